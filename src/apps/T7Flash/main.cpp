@@ -1,0 +1,16 @@
+// T7Flash: the drive DSP and FPGA firmware loader.
+#include <QApplication>
+#include <QDialog>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QDialog w;
+    char title[128];
+    std::snprintf(title, sizeof title, "%s Firmware Update Tools %s %s %s", "KVR-T7 DSP+FPGA", "V3.03",
+                  "(Customer Version)", "");
+    w.setWindowTitle(title);
+    w.resize(480, 320);
+    w.show();
+    return app.exec();
+}

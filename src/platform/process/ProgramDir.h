@@ -1,0 +1,18 @@
+// The folder of the running program: files that ship beside the executable
+// (language texts, KIVO_SOFT.ini, the Data folder, icons) are found here.
+#pragma once
+
+#include <string>
+
+namespace kivo {
+
+// Directory part of the executable's full path, with no trailing slash.
+// The environment variable KIVO_DATA_DIR, when set, takes its place (the
+// tests use it to run against the build's data folder).
+std::string GetProgramDir();
+// Makes GetProgramDir return `dir` from now on (an empty text undoes it).
+void SetProgramDir(const std::string& dir);
+// GetProgramDir() + "/" + name.
+std::string ProgramFile(const std::string& name);
+
+}  // namespace kivo

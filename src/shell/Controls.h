@@ -1,0 +1,75 @@
+// A few controls that Qt has no direct widget for: a group of radio
+// buttons chosen by index, a static text with a hint, categorised buttons
+// and a key/value list. Windows use them like any other Qt widget.
+#pragma once
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStringList>
+#include <QTableWidget>
+#include <QToolBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <vector>
+
+namespace kivo {
+
+class TStaticText : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+};
+
+class TRadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit TRadioGroup(QWidget* parent = nullptr);
+    void setItems(const QStringList& items);
+    int count() const { return static_cast<int>(m_buttons.size()); }
+    QString itemText(int i) const;
+    void setItemText(int i, const QString& text);
+    int itemIndex() const;          // -1 when none is chosen
+    void setItemIndex(int i);
+    QRadioButton* button(int i) const;
+signals:
+    void itemIndexChanged(int index);
+
+private:
+    QVBoxLayout* m_layout;
+    QButtonGroup* m_group;
+    std::vector<QRadioButton*> m_buttons;
+};
+
+class TCategoryButtons : public QToolBox {
+    Q_OBJECT
+public:
+    using QToolBox::QToolBox;
+    int addCategory(const QString& caption);
+    QToolButton* addButton(int category, const QString& caption);
+    int categoryCount() const { return count(); }
+    int buttonCount(int category) const;
+    QToolButton* button(int category, int i) const;
+    QString categoryCaption(int category) const { return itemText(category); }
+    void setCategoryCaption(int category, const QString& text) { setItemText(category, text); }
+
+private:
+    std::vector<std::vector<QToolButton*>> m_buttons;
+};
+
+// Two columns, key and value; data rows are numbered from 1 as in a grid
+// with one fixed title row.
+class TValueListEditor : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit TValueListEditor(QWidget* parent = nullptr);
+    int rowCountWithTitle() const { return rowCount() + 1; }
+    void insertRow(const QString& key, const QString& value);
+    QString key(int row) const;  // row >= 1
+    void setKey(int row, const QString& key);
+    QString value(int row) const;
+    void setValue(int row, const QString& value);
+};
+
+}  // namespace kivo

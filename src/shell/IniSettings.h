@@ -1,0 +1,62 @@
+// Accessors of KIVO_SOFT.ini, the settings store. Every writer saves the
+// file at once, so the file on disk always matches memory. Integer values
+// are decimal or "0x" hexadecimal; an empty or non-numeric value gives the
+// reader's default.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+namespace kivo {
+
+extern std::atomic<int> gBroadCast;  // settings dialog: assign the station (0/1)
+extern std::atomic<int> gDevIdx;     // device-type index of the settings dialog
+
+int ReadLangSW();
+bool SaveLangSW(int language);
+int ReadDevIdx();
+
+// The connection settings kept per device type in section "Dev" + n.
+struct COM_SETTING {
+    int port = 1;      // COM port index, 0 = COM1
+    int station = 1;
+    int baud = 3;      // baud-rate index
+    int protocol = 6;  // framing index
+};
+// At the settings dialog's creation the defaults are port 1, station 1,
+// baud 3, framing 6; on a device-type change they are port 0, baud 0,
+// framing 0 and station 0 for KIVO-R to KIVO-T (n <= 3), 127 otherwise.
+COM_SETTING ReadComSetting(int devIdx, bool atCreation);
+bool SaveComSetting(int devIdx, const COM_SETTING& setting);
+
+int ReadBroadCast();  // any non-zero value reads as 1
+bool SaveBroadCastDevIdx();
+int ReadS20M2();
+int ReadScopeShakingMode();
+
+// 0 writes 0; -1 adds one to the stored count; any other value is written.
+bool SetHWErrorNo(int value);
+int GetHWErrorNo();
+
+// [Global] First: returns true (and writes First=1) when the settings
+// dialog is created for the first time, so it opens on its language page.
+bool TakeFirstRun();
+// Adds one to [RWERR] OpenToday.
+bool AddOpenToday();
+
+// Section "T7_KIVO" or "T7J_KIVO": the settings of the communication-mode switch.
+struct T7_COMM_SETTING {
+    int port = 6;
+    int baud = 3;
+    int protocol = 6;
+};
+T7_COMM_SETTING ReadT7CommSetting(const std::string& section);
+bool SaveT7CommSetting(const std::string& section, const T7_COMM_SETTING& s, int station);
+bool SaveT7CommPort(const std::string& section, int port, int station);
+
+// "All Back to Default Setting": every key whose name holds "def" gives its
+// value to the key named by the text before the separator in front of
+// "def" (Port_def -> Port), in the same section; the file is saved once.
+bool ResetSettingsToDefaults();
+
+}  // namespace kivo
