@@ -39,6 +39,10 @@ extern CSharedText gLastError;      // last failure text of any routine
 extern CSharedText gLastCommError;  // detail of the last drive-link failure
 extern CSharedText gScopeErrCode;
 extern CSharedText gProductTitle;   // application title, set by the main window
+// Software version and build texts that the data-file writers store in
+// their headers: the about box's version and build cells.
+extern CSharedText gSoftwareVersionText;
+extern CSharedText gBuildText;
 
 // Language index: 0 English, 1 Traditional Chinese, 2 Simplified Chinese,
 // 3 Turkish, 4 Korean, 5 Thai.

@@ -1,5 +1,7 @@
 #include "shell/Routines.h"
 
+#include <array>
+#include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <mutex>
@@ -10,10 +12,55 @@
 namespace kivo {
 
 namespace {
+
 std::mutex gHandlerMutex;
 std::function<void(const std::string&)> gShowMsgHandler;
-std::function<bool(const std::string&)> gLogMemoHandler;
+std::array<std::function<bool(const std::string&)>, 5> gPaneHandlers;
 std::mutex gLogMutex;
+int gLogInfLine = 0;
+
+bool CallPane(ShellPane pane, const std::string& text) {
+    std::function<bool(const std::string&)> h;
+    {
+        std::lock_guard lock(gHandlerMutex);
+        h = gPaneHandlers[static_cast<size_t>(pane)];
+    }
+    return h && h(text);
+}
+
+// Date and time texts of a log line.
+void Now(std::string& date, std::string& time) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char d[32], t[32];
+    std::strftime(d, sizeof d, "%Y-%m-%d", &tm);
+    std::strftime(t, sizeof t, "%H:%M:%S", &tm);
+    date = d;
+    time = t;
+}
+
+std::string OneLine(const std::string& text) {
+    std::string line = text;  // one log entry is one line of the file
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    return line;
+}
+
+// Writes under date/time with a key of its own; the caller holds gLogMutex.
+void WriteDated(CMemIniFile& log, const std::string& line) {
+    std::string date, time;
+    Now(date, time);
+    std::string key = time;
+    for (int n = 1; log.ValueExists(date, key); ++n) key = time + "." + std::to_string(n);
+    log.WriteString(date, key, line);
+}
+
+void SaveLog(CMemIniFile& log) {
+    std::string err;
+    if (!log.Save(&err)) gLastError = err;
+}
+
 }  // namespace
 
 void SetShowMsgHandler(std::function<void(const std::string&)> handler) {
@@ -32,34 +79,48 @@ void ShowMsg(const std::string& text) {
     else std::cerr << text << std::endl;
 }
 
-void SetLogMemoHandler(std::function<bool(const std::string&)> handler) {
+void SetPaneHandler(ShellPane pane, std::function<bool(const std::string&)> handler) {
     std::lock_guard lock(gHandlerMutex);
-    gLogMemoHandler = std::move(handler);
+    gPaneHandlers[static_cast<size_t>(pane)] = std::move(handler);
 }
 
 void Log(const std::string& text) {
-    std::function<bool(const std::string&)> memo;
-    {
-        std::lock_guard lock(gHandlerMutex);
-        memo = gLogMemoHandler;
-    }
-    if (memo && memo(text)) return;
+    if (CallPane(ShellPane::LogMemo, text)) return;
     IniStore log = IniLog();
     if (!log) return;
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char date[32], time[32];
-    std::strftime(date, sizeof date, "%Y-%m-%d", &tm);
-    std::strftime(time, sizeof time, "%H:%M:%S", &tm);
     std::lock_guard lock(gLogMutex);
-    std::string key = time;
-    for (int n = 1; log->ValueExists(date, key); ++n) key = std::string(time) + "." + std::to_string(n);
-    std::string line = text;  // one log entry is one line of the file
-    for (char& c : line)
-        if (c == '\n' || c == '\r') c = ' ';
-    log->WriteString(date, key, line);
-    log->Save();
+    WriteDated(*log, OneLine(text));
+    SaveLog(*log);
+}
+
+void LogInf(const std::string& text) {
+    IniStore log = IniLog();
+    if (!log) return;
+    std::lock_guard lock(gLogMutex);
+    const std::string line = OneLine(text);
+    ++gLogInfLine;
+    WriteDated(*log, line);
+    log->WriteString("LogInf", std::to_string(gLogInfLine), line);
+    SaveLog(*log);
+}
+
+void ClearDegInf() {
+    IniStore log = IniLog();
+    if (!log) return;
+    std::lock_guard lock(gLogMutex);
+    for (const std::string& key : log->ReadSection("DEGINF")) log->WriteString("DEGINF", key, "-1");
+    SaveLog(*log);
+}
+
+void AddMsg(const std::string& text) { CallPane(ShellPane::AddMsg, text); }
+void AppendMainMsg(const std::string& text) { CallPane(ShellPane::AppendMain, text); }
+void AppendErrMsg(const std::string& text) { CallPane(ShellPane::AppendErr, text); }
+void ClearMainMsg() { CallPane(ShellPane::ClearMain, std::string()); }
+
+std::string FormatId16(unsigned address) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%04X", address & 0xFFFFu);
+    return buf;
 }
 
 }  // namespace kivo

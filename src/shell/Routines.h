@@ -1,4 +1,6 @@
-// Shared message and log routines of the main program.
+// Shared message, log and pane routines of the main program. Any thread
+// may call them; the main window installs the handlers that reach its
+// panes and message boxes in the user-interface thread.
 #pragma once
 
 #include <functional>
@@ -6,17 +8,38 @@
 
 namespace kivo {
 
-// Shows a text in a message box and stores it as gLastError. The main
-// window installs the box; without one the text is written to stderr.
+// Shows a text in a message box and stores it as gLastError. Without an
+// installed box the text is written to stderr.
 void ShowMsg(const std::string& text);
 void SetShowMsgHandler(std::function<void(const std::string&)> handler);
 
-// Writes a log line: into the debug memo while one is installed and
+// Writes a log line: into the debug memo while the debug pages are
 // visible, otherwise into the log file of the language (section = date,
 // key = time, value = the message). Two lines in the same second get keys
 // of their own ("21:04:05", "21:04:05.1", ...), so none overwrites another.
 void Log(const std::string& text);
-// Returns true when the memo took the line.
-void SetLogMemoHandler(std::function<bool(const std::string&)> handler);
+// The same line written twice: by date and time, and in section "LogInf"
+// under a running line number.
+void LogInf(const std::string& text);
+// Resets every key of the log's section "DEGINF" to "-1".
+void ClearDegInf();
+
+// The main window's panes.
+enum class ShellPane {
+    LogMemo,      // debug memo; its handler returns false while the pages are hidden
+    AddMsg,       // message memo, showing the project pane first
+    AppendMain,   // message memo, nothing shown
+    AppendErr,    // error memo, showing the message pane first
+    ClearMain,    // clears the message memo
+};
+void SetPaneHandler(ShellPane pane, std::function<bool(const std::string&)> handler);
+
+void AddMsg(const std::string& text);
+void AppendMainMsg(const std::string& text);
+void AppendErrMsg(const std::string& text);
+void ClearMainMsg();
+
+// A register address as "0x%04X".
+std::string FormatId16(unsigned address);
 
 }  // namespace kivo

@@ -2,6 +2,7 @@
 // the slave side by its path, the test plays the device on the master side.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -187,17 +188,24 @@ TEST_F(SerialPty, ReadTimeoutsFollowCommTimeouts) {
             }
         if (early) std::this_thread::sleep_for(50ms);  // let the bytes reach the port
         const auto t0 = Clock::now();
+        std::atomic<bool> readDone{false};
         std::thread device([&] {
             for (const Send& s : c.sends) {
                 if (s.atMs < 0) continue;
                 std::this_thread::sleep_until(t0 + std::chrono::milliseconds(s.atMs));
                 DeviceSends(s.bytes);
             }
+            // Watchdog: a read that ignores its time-outs is ended by a hang-up
+            // instead of blocking the test run.
+            while (!readDone.load() && Clock::now() - t0 < 10s) std::this_thread::sleep_for(1ms);
+            if (!readDone.load()) CloseMaster();
         });
         bool ok = false;
         const std::string got = PortReads(c.ask, &ok);
         const long long ms = MsSince(t0);
+        readDone = true;
         device.join();
+        ASSERT_GE(m_master, 0) << "the read did not end by itself";
         EXPECT_TRUE(ok) << m_port.LastError();
         EXPECT_EQ(got, c.expect);
         EXPECT_GE(ms, c.minMs);

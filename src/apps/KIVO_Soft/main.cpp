@@ -1,34 +1,39 @@
 // KIVO_Soft: the configuration program of the KIVO servo drives.
 #include <QApplication>
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QMessageBox>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
 
-#include "shell/Captions.h"
-#include "shell/Globals.h"
-#include "shell/IniSettings.h"
-#include "shell/Routines.h"
-#include "shell/Texts.h"
+#include "shell/MAIN.h"
+#include "shell/MSG.h"
+#include "shell/MainState.h"
+#include "shell/Mylog.h"
+#include "shell/WelcomeForm.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    kivo::SetShowMsgHandler([](const std::string& text) {
-        QMessageBox::information(nullptr, QApplication::applicationName(), kivo::Q(text));
-    });
-    if (!kivo::Init_INI_File()) {
-        QMessageBox::critical(nullptr, "KIVO_Soft", "Open INI File Fail!");
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !(platform && *platform)) {
+        std::fprintf(stderr,
+                     "KIVO_Soft needs a graphical display, and none was found "
+                     "(DISPLAY and WAYLAND_DISPLAY are not set).\n");
         return 1;
     }
-    kivo::gLanguage = kivo::ReadLangSW();
+    QApplication app(argc, argv);
+    kivo::CMyLog log;
+    {
+        kivo::TWelcomeForm_F splash;
+        splash.show();
+        app.processEvents();
+        QThread::msleep(1000);
+    }
+    QApplication::setApplicationName("Norva KIVO-Soft");
+    kivo::InstallMessageBox();
 
-    QMainWindow main;
-    main.setObjectName("Main_F");
-    main.setWindowTitle("KIVO_Soft");
-    main.setCentralWidget(new QMdiArea(&main));
-    main.resize(1024, 720);
-    kivo::LoadCaptions(&main);
-    main.show();
-    int rc = app.exec();
-    kivo::Free_INI_File();
-    return rc;
+    kivo::TMain_F mainForm;
+    if (mainForm.InitFailed()) return 1;
+    kivo::TMSG_F msgForm(&mainForm);
+    mainForm.showMaximized();
+    // The start-up timer opens the settings dialog once the windows are built.
+    kivo::gOpenSettingsAtStart = true;
+    return app.exec();
 }

@@ -1,0 +1,729 @@
+#include "shell/MAIN.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "link/ComLock.h"
+#include "link/Comm_base.h"
+#include "link/ThdBackground.h"
+#include "monitor/MonThread.h"
+#include "params/ParaThread.h"
+#include "platform/db/Db.h"
+#include "platform/help/Help.h"
+#include "platform/msg/Messages.h"
+#include "platform/process/Process.h"
+#include "platform/process/ProgramDir.h"
+#include "platform/sync/InstanceSlots.h"
+#include "scope/ScopeThread_KIVO.h"
+#include "shell/Captions.h"
+#include "shell/Globals.h"
+#include "shell/IniSettings.h"
+#include "shell/KIVO_R_About.h"
+#include "shell/Pictures.h"
+#include "shell/Routines.h"
+#include "shell/Texts.h"
+
+namespace kivo {
+
+namespace {
+
+TMain_F* gMainForm = nullptr;
+
+bool InUiThread() { return QThread::currentThread() == qApp->thread(); }
+
+// Runs `fn` in the user-interface thread: at once when already there,
+// otherwise queued (the calling worker does not wait for it).
+template <typename F>
+void OnUi(QObject* ctx, F fn) {
+    if (InUiThread()) fn();
+    else QMetaObject::invokeMethod(ctx, std::move(fn), Qt::QueuedConnection);
+}
+
+// A clickable picture (the on/off-line image of the tool bar).
+class ClickLabel : public QLabel {
+public:
+    std::function<void()> onClick;
+    using QLabel::QLabel;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && onClick) onClick();
+    }
+};
+
+void NotBuiltYet(const char* what) {
+    ShowMsg(std::string(what) + " is not available in this version.");
+}
+
+}  // namespace
+
+TMain_F* MainForm() { return gMainForm; }
+
+void InstallMessageBox() {
+    SetShowMsgHandler([](const std::string& text) {
+        OnUi(qApp, [t = Q(text)] {
+            TMain_F* main = MainForm();
+            QMessageBox::information(main && main->isVisible() ? main : nullptr, QApplication::applicationName(), t);
+        });
+    });
+}
+std::uint32_t MainHandle() { return gMainForm ? gMainForm->m_msgTarget : 0; }
+
+TMain_F::TMain_F(QWidget* parent) : QMainWindow(parent) {
+    gMainForm = this;
+    setObjectName("Main_F");
+    setWindowTitle("Norva KIVO-Soft");
+    setAcceptDrops(true);
+    showSettingsDialog = [this] {
+        // Stands in for the communication settings until that dialog is built.
+        QDialog d(this);
+        d.setObjectName("Setting_F");
+        d.setWindowTitle(Q(GetCaption("Setting_F", "Cap", "Communication Setting")));
+        auto* layout = new QVBoxLayout(&d);
+        layout->addWidget(new QLabel("The program is off-line.", &d));
+        auto* ok = new QPushButton("OK", &d);
+        ok->setDefault(true);
+        connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
+        layout->addWidget(ok, 0, Qt::AlignRight);
+        d.exec();
+    };
+    try {
+        BuildPanes();
+        BuildMenus();
+        BuildToolBars();
+        BuildStatusBar();
+        InstallRoutines();
+
+        if (!Init_INI_File()) throw KivoError("Open INI File Fail!");
+        gLanguage = ReadLangSW();
+        gLanguageApplied = gLanguage.load();
+        gProductTitle = "KIVO-Soft";
+        LoadCaptions(this);
+        ReadS20M2();
+        ReadScopeShakingMode();
+        gBroadCast = ReadBroadCast();
+        SetToolBarHints();
+
+        gBgThread = std::make_unique<TAppBackgroundThread>();
+        gParaThread = std::make_unique<CParaThread>();
+        gMonThread = std::make_unique<TMonThread>();
+        gScopeThread = std::make_unique<CScpRThread>();
+
+        gComm = std::make_shared<BASE_COMM>();  // every operation fails until a drive is connected
+        CreateComMutex();
+        m_slot = std::make_unique<CInstanceSlots>("KIVO_Soft_ALLI", 3);
+        if (!m_slot->TryTakeSlot()) {
+            ShowMsg(GetFormMsg("Main_F", 4, "Program has been open for too many times!") + "\n\n" +
+                    GetFormMsg("Main_F", 5,
+                               "In order not to consume too system resource such as to effect normal execution,") +
+                    "\n" + GetFormMsg("Main_F", 6, "Recommend you to close some repetitions!"));
+        }
+        m_msgTarget = RegisterMsgTarget([this](const MSG& m) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, m] {
+                    if (m.message == MSG_COMM_EVENT) OnCommEvent(static_cast<int>(m.wParam), static_cast<int>(m.lParam));
+                    else if (m.message == MSG_GO_OFFLINE) OnGoOffline();
+                },
+                Qt::QueuedConnection);
+        });
+        SetStatusText(3, "OFF Line");
+    } catch (const KivoError& e) {
+        m_initFailed = true;
+        ShowMsg(e.what());
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    } catch (const std::exception& e) {
+        ShowMsg(std::string("@0-0-0:\nMain Form init fail!(1)\n") + e.what() + "\nGetLastError()=" +
+                std::to_string(errno) + ":" + std::strerror(errno));
+    }
+}
+
+TMain_F::~TMain_F() {
+    FormDestroy();
+    if (m_msgTarget) UnregisterMsgTarget(m_msgTarget);
+    for (auto pane : {ShellPane::LogMemo, ShellPane::AddMsg, ShellPane::AppendMain, ShellPane::AppendErr,
+                      ShellPane::ClearMain})
+        SetPaneHandler(pane, nullptr);
+    SetStatusTextHandler(nullptr);
+    if (gMainForm == this) gMainForm = nullptr;
+}
+
+bool TMain_F::HoldsInstanceSlot() const { return m_slot && m_slot->HoldsSlot(); }
+
+// ---------------------------------------------------------------- building
+
+QAction* TMain_F::Act(QMenu* menu, const char* name, const char* caption, void (TMain_F::*slot)()) {
+    auto* a = new QAction(QString::fromUtf8(caption), this);
+    a->setObjectName(name);
+    if (slot) connect(a, &QAction::triggered, this, slot);
+    else a->setEnabled(false);
+    if (menu) menu->addAction(a);
+    return a;
+}
+
+QToolButton* TMain_F::Tool(QToolBar* bar, const char* name, const char* caption, QAction* same) {
+    auto* b = new QToolButton(this);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    if (same) {
+        b->setEnabled(same->isEnabled());
+        connect(b, &QToolButton::clicked, same, &QAction::trigger);
+        connect(same, &QAction::changed, b, [b, same] { b->setEnabled(same->isEnabled()); });
+    } else {
+        b->setEnabled(false);
+    }
+    bar->addWidget(b);
+    return b;
+}
+
+void TMain_F::BuildMenus() {
+    QMenuBar* mb = menuBar();
+    mb->setObjectName("MainMenu1");
+    auto menu = [&](const char* name, const char* title) {
+        QMenu* m = mb->addMenu(title);
+        m->setObjectName(name);
+        return m;
+    };
+
+    QMenu* file = menu("muFile", "&File");
+    QAction* open = Act(file, "muOpenFiles", "&Open", &TMain_F::muOpenFilesClick);
+    open->setShortcut(QKeySequence::Open);
+    Act(file, "muOpenParaFile", "Open Parameter File", nullptr);
+    connect(Act(file, "muOpenScopeFile", "Open Scope File", nullptr), &QAction::triggered, this,
+            [this] { OpenWithFilter(3); });
+    for (QAction* a : file->actions())
+        if (a->objectName() == "muOpenParaFile" || a->objectName() == "muOpenScopeFile") {
+            a->setEnabled(true);
+            if (a->objectName() == "muOpenParaFile")
+                connect(a, &QAction::triggered, this, [this] { OpenWithFilter(2); });
+        }
+    QAction* closeChild = Act(file, "FileCloseItem", "&Close", nullptr);
+    closeChild->setEnabled(true);
+    closeChild->setVisible(false);
+    connect(closeChild, &QAction::triggered, this, [this] { m_mdi->closeActiveSubWindow(); });
+
+    QMenu* setting = menu("muSetting", "&Setting");
+    Act(setting, "muSettingF", "Setting Form", nullptr)->setEnabled(true);
+    connect(setting->actions().back(), &QAction::triggered, this, [this] {
+        if (showSettingsDialog) showSettingsDialog();
+    });
+    QMenu* lang = setting->addMenu("Language");
+    lang->setObjectName("muLanguage");
+    const char* langItems[6][2] = {{"muLagEng", "English"}, {"muLagBig5", "Traditional Chinese"},
+                                   {"MuLagGB", "Simplified Chinese"}, {"muTurkish", "Turkish"},
+                                   {"muKorean", "Korean"},            {"muThai", "Thai"}};
+    for (int i = 0; i < 6; ++i) {
+        QAction* a = Act(lang, langItems[i][0], langItems[i][1], nullptr);
+        a->setEnabled(true);
+        a->setVisible(i < 3);
+        connect(a, &QAction::triggered, this, [this, i] {
+            gLanguage = i;
+            ChangeLanguage();
+        });
+    }
+
+    // Tool windows are built by their own parts of the program; their
+    // commands are present and disabled until then.
+    QMenu* tools = menu("muTools", "&Tools");
+    Act(tools, "muScope", "Data Scope");
+    Act(tools, "muGainJog", "Gain / Jog");
+    Act(tools, "muDIO", "DI/O Diagnostic");
+    Act(tools, "muMon", "Status Monitor");
+    Act(tools, "muAnalog", "Analog input offset zeroing")->setVisible(false);
+    Act(tools, "muGain", "Servo Tuning")->setVisible(false);
+    Act(tools, "muAutoTune", "Auto Tuning")->setVisible(false);
+    Act(tools, "muPelmora", "Pelmora", &TMain_F::muPelmoraClick);
+    Act(tools, "muSysDist", "System Analysis");
+    Act(tools, "muMotorAna", "Motor Analysis")->setVisible(false);
+    Act(tools, "Zposadjustmetn1", "Z-pos adjustment");
+    Act(tools, "muAlarm", "Alarm Information");
+
+    QMenu* para = menu("muParameter", "&Parameter");
+    Act(para, "muPara", "Parameter List");
+    Act(para, "muParaWizard", "Parameter Wizard");
+    Act(para, "ECAM1", "E-CAM");
+    Act(para, "PrModeSetting1", "PrMode Setting");
+    muCapCmp = Act(para, "muCapCmp", "Capture/Compare");
+    Act(para, "MotorParameterSetting1", "Motor Parameter Editor")->setVisible(false);
+    Act(para, "MotorParameterWizard1", "Motor Parameter Wizard")->setVisible(false);
+    Act(para, "muParCfgTool", "Para. Cfg. Tool")->setVisible(false);
+    Act(para, "muKIVOTool", "KIVO Tool")->setVisible(false);
+
+    muBurn = menu("muBurn", "Hidden Functions");
+    muBurn->menuAction()->setVisible(false);
+    Act(muBurn, "EncoderEdit1", "Encoder Edit");
+    QAction* burnDrv = Act(muBurn, "muBurnDriver", "Burn KVR-T Driver", nullptr);
+    burnDrv->setEnabled(true);
+    connect(burnDrv, &QAction::triggered, this,
+            [this] { StartOrRaiseLoader("Sigflash", "Sigflash", 2, "Open DSP Flash APP Err!"); });
+    QAction* burnPad = Act(muBurn, "muBurnKeyPad", "Burn KeyPad", nullptr);
+    burnPad->setEnabled(true);
+    connect(burnPad, &QAction::triggered, this,
+            [this] { StartOrRaiseLoader("Padflash", "Padflash", 3, "Open KeyPad Flash APP Err!"); });
+    QAction* burnT7 = Act(muBurn, "T7BurnFuntion1", "T7 Burn Funtion", nullptr);
+    burnT7->setEnabled(true);
+    connect(burnT7, &QAction::triggered, this,
+            [this] { StartOrRaiseLoader("T7Flash", "T7Flash", 3, "Open T7Flash_v3.03.exe Err!"); });
+
+    QMenu* window = menu("muWindow", "&Window");
+    muProject = Act(window, "muProject", "Project", nullptr);
+    muProject->setEnabled(true);
+    muProject->setCheckable(true);
+    connect(muProject, &QAction::triggered, this, [this](bool on) { SetProjectPanel(on); });
+    auto mdiAct = [&](const char* name, const char* cap, auto fn) {
+        QAction* a = Act(window, name, cap, nullptr);
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, fn);
+        return a;
+    };
+    mdiAct("muCascade", "&Cascade", [this] { m_mdi->cascadeSubWindows(); });
+    mdiAct("muHorizon", "Tile &Horizontally", [this] { m_mdi->tileSubWindows(); });
+    mdiAct("muVertical", "Tile &Vertically", [this] { m_mdi->tileSubWindows(); });
+    mdiAct("muMinAll", "&Minimize All", [this] {
+        for (auto* w : m_mdi->subWindowList()) w->showMinimized();
+    });
+    mdiAct("muArrangeAll", "&Arrange All", [this] { m_mdi->tileSubWindows(); })->setVisible(false);
+
+    QMenu* help = menu("muHelp", "&Help");
+    Act(help, "muTopic", "Topic", nullptr)->setEnabled(true);
+    connect(help->actions().back(), &QAction::triggered, this, [this] { OpenHelp("010Main.htm"); });
+    Act(help, "muParaHelp", "Parameter ", nullptr)->setEnabled(true);
+    connect(help->actions().back(), &QAction::triggered, this, [this] { OpenHelp("025ParaContent_R7.htm"); });
+    Act(help, "muSupport", "Support", &TMain_F::muSupportClick);
+    Act(help, "muVersionChange", "Version History", &TMain_F::muVersionChangeClick);
+    Act(help, "muAbout", "&About", nullptr)->setEnabled(true);
+    connect(help->actions().back(), &QAction::triggered, this, [this] { m_about->exec(); });
+
+    // Keys without menu items.
+    auto key = [&](const char* name, const QKeySequence& seq, auto fn, bool enabled = true) {
+        auto* a = new QAction(this);
+        a->setObjectName(name);
+        a->setShortcut(seq);
+        a->setShortcutContext(Qt::ApplicationShortcut);
+        a->setEnabled(enabled);
+        connect(a, &QAction::triggered, this, fn);
+        addAction(a);
+        return a;
+    };
+    key("FileNew1", QKeySequence("Ctrl+N"), [] {});
+    key("actShowDeg", QKeySequence(Qt::Key_F12), [this] { actShowDegExecute(); });
+    key("Action1", QKeySequence("Ctrl+T"), [] {});
+    // Developer options, debug pages and the on/off-line keys come with
+    // their dialogs; until then the keys do nothing.
+    key("actGod", QKeySequence("Ctrl+Alt+G"), [] {}, false);
+    key("actDebugInf", QKeySequence(Qt::Key_F2), [] {}, false);
+    key("actSvoON", QKeySequence(Qt::Key_F3), [] {}, false);
+    key("actSvoOff", QKeySequence(Qt::Key_F4), [] {}, false);
+}
+
+void TMain_F::BuildToolBars() {
+    ToolBar1 = addToolBar("ToolBar1");
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setMovable(false);
+    auto find = [this](const char* name) { return findChild<QAction*>(name); };
+    Tool(ToolBar1, "tbSetting", "Setting", find("muSettingF"));
+    Tool(ToolBar1, "tbScope", "Scope", find("muScope"));
+    Tool(ToolBar1, "tbGain", "Gain", find("muGainJog"));
+    Tool(ToolBar1, "tbDIO", "DIO", find("muDIO"));
+    Tool(ToolBar1, "tbMon", "Monitor", find("muMon"));
+    Tool(ToolBar1, "tbAnalog", "Analog", find("muAnalog"))->setEnabled(false);
+    Tool(ToolBar1, "tbAlarm", "Alarm", find("muAlarm"));
+    Tool(ToolBar1, "tbPara", "Parameter", find("muPara"));
+    Tool(ToolBar1, "tbParaWizard", "Wizard", find("muParaWizard"));
+    Tool(ToolBar1, "tbECAM", "E-CAM", find("ECAM1"));
+    Tool(ToolBar1, "tbPrMode", "PR Mode", find("PrModeSetting1"));
+    QToolButton* cc = Tool(ToolBar1, "tbCapCmp", "CAP/CMP", find("muCapCmp"));
+    cc->setToolTip("Capture/Compare");
+    Tool(ToolBar1, "tbTopic", "Help", find("muTopic"));
+    Tool(ToolBar1, "tbParaHelp", "Para. Help", find("muParaHelp"));
+    Tool(ToolBar1, "tbAbout", "About", find("muAbout"));
+    auto* onOff = new ClickLabel(this);
+    onOff->setObjectName("imgOnOff");
+    onOff->setCursor(Qt::PointingHandCursor);
+    onOff->onClick = [this] { imgOnOffClick(); };
+    imgOnOff = onOff;
+    ToolBar1->addWidget(imgOnOff);
+    SetOnOffPicture(false);
+
+    ToolBar2 = addToolBar("ToolBar2");
+    ToolBar2->setObjectName("ToolBar2");
+    ToolBar2->setMovable(false);
+    Tool(ToolBar2, "tbCascade", "Cascade", find("muCascade"));
+    Tool(ToolBar2, "tbHorizon", "Horizontal", find("muHorizon"));
+    Tool(ToolBar2, "tbVertical", "Vertical", find("muVertical"));
+}
+
+void TMain_F::BuildPanes() {
+    m_vsplit = new QSplitter(Qt::Vertical, this);
+    m_vsplit->setObjectName("SplitterMsg");
+    m_hsplit = new QSplitter(Qt::Horizontal, m_vsplit);
+
+    PanelPrj = new QWidget(m_hsplit);
+    PanelPrj->setObjectName("PanelPrj");
+    auto* prjLayout = new QVBoxLayout(PanelPrj);
+    prjLayout->setContentsMargins(0, 0, 0, 0);
+    auto* prjHead = new QWidget(PanelPrj);
+    prjHead->setObjectName("HeaderControlPrj");
+    auto* ph = new QHBoxLayout(prjHead);
+    ph->setContentsMargins(2, 0, 0, 0);
+    auto* prjCaption = new QLabel("Project", prjHead);
+    prjCaption->setObjectName("lbPrjCaption");
+    ph->addWidget(prjCaption, 1);
+    m_prjToggle = new QToolButton(prjHead);
+    m_prjToggle->setText("<");
+    m_prjToggle->setFixedWidth(28);
+    connect(m_prjToggle, &QToolButton::clicked, this, [this] {
+        const bool wide = PanelPrj->width() > 30;
+        PanelPrj->setFixedWidth(wide ? 30 : 300);
+        m_prjToggle->setText(wide ? ">" : "<");
+    });
+    ph->addWidget(m_prjToggle);
+    auto* prjClose = new QToolButton(prjHead);
+    prjClose->setText("x");
+    prjClose->setFixedWidth(22);
+    connect(prjClose, &QToolButton::clicked, this, [this] { SetProjectPanel(false); });
+    ph->addWidget(prjClose);
+    prjLayout->addWidget(prjHead);
+    MemoMSG = new QPlainTextEdit(PanelPrj);
+    MemoMSG->setObjectName("MemoMSG");
+    MemoMSG->setReadOnly(true);
+    MemoMSG->setLineWrapMode(QPlainTextEdit::NoWrap);
+    prjLayout->addWidget(MemoMSG, 1);
+    PanelPrj->hide();
+
+    m_mdi = new QMdiArea(m_hsplit);
+    m_mdi->setObjectName("MDIClient");
+    m_hsplit->setStretchFactor(1, 1);
+
+    paMsg = new QWidget(m_vsplit);
+    paMsg->setObjectName("paMsg");
+    auto* msgLayout = new QVBoxLayout(paMsg);
+    msgLayout->setContentsMargins(0, 0, 0, 0);
+    auto* msgHead = new QWidget(paMsg);
+    msgHead->setObjectName("hcMsg");
+    auto* mh = new QHBoxLayout(msgHead);
+    mh->setContentsMargins(2, 0, 0, 0);
+    auto* msgCaption = new QLabel("Message", msgHead);
+    msgCaption->setObjectName("lbMsgCaption");
+    mh->addWidget(msgCaption, 1);
+    auto* msgClose = new QToolButton(msgHead);
+    msgClose->setText("x");
+    msgClose->setFixedWidth(22);
+    connect(msgClose, &QToolButton::clicked, paMsg, &QWidget::hide);
+    mh->addWidget(msgClose);
+    msgLayout->addWidget(msgHead);
+    meErrMsg = new QPlainTextEdit(paMsg);
+    meErrMsg->setObjectName("meErrMsg");
+    meErrMsg->setReadOnly(true);
+    msgLayout->addWidget(meErrMsg, 1);
+    paMsg->hide();
+    m_vsplit->setStretchFactor(0, 1);
+
+    setCentralWidget(m_vsplit);
+    m_about = new TKIVO_R_About_F(this);
+
+    // "Show Message" of the pop-up menu.
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* n19 = new QAction("Show Message", this);
+    n19->setObjectName("N19");
+    connect(n19, &QAction::triggered, this, &TMain_F::N19Click);
+    addAction(n19);
+}
+
+void TMain_F::BuildStatusBar() {
+    QStatusBar* sb = statusBar();
+    sb->setObjectName("StatusBarApp");
+    for (size_t i = 0; i < m_panels.size(); ++i) {
+        m_panels[i] = new QLabel(sb);
+        m_panels[i]->setObjectName(QString("StatusPanel%1").arg(i));
+        m_panels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        sb->addWidget(m_panels[i]);
+    }
+    SetStatusTextHandler([this](int panel, const std::string& text) {
+        if (panel < 0 || panel >= static_cast<int>(m_panels.size())) return;
+        OnUi(this, [this, panel, t = Q(text)] { m_panels[static_cast<size_t>(panel)]->setText(t); });
+    });
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(1000);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName("Timer2");
+    Timer2->setInterval(100);
+    connect(Timer2, &QTimer::timeout, this, &TMain_F::Timer2Timer);
+    Timer2->start();
+    LayoutStatusPanels();
+}
+
+void TMain_F::LayoutStatusPanels() {
+    const int w = statusBar()->width();
+    const int widths[5] = {std::max(250, static_cast<int>(std::floor(0.2 * w))), 150, std::max(0, w - 560), 80, 80};
+    for (size_t i = 0; i < m_panels.size(); ++i) m_panels[i]->setFixedWidth(widths[i]);
+}
+
+void TMain_F::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    LayoutStatusPanels();
+}
+
+void TMain_F::InstallRoutines() {
+    SetPaneHandler(ShellPane::AddMsg, [this](const std::string& text) {
+        OnUi(this, [this, t = Q(text)] {
+            if (!PanelPrj->isVisible()) ShowMsgPanel(true);
+            MemoMSG->appendPlainText(t);
+        });
+        return true;
+    });
+    SetPaneHandler(ShellPane::AppendMain, [this](const std::string& text) {
+        OnUi(this, [this, t = Q(text)] { MemoMSG->appendPlainText(t); });
+        return true;
+    });
+    SetPaneHandler(ShellPane::AppendErr, [this](const std::string& text) {
+        OnUi(this, [this, t = Q(text)] {
+            if (!paMsg->isVisible()) N19Click();
+            meErrMsg->appendPlainText(t);
+        });
+        return true;
+    });
+    SetPaneHandler(ShellPane::ClearMain, [this](const std::string&) {
+        OnUi(this, [this] { MemoMSG->clear(); });
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------- panes
+
+void TMain_F::ShowMsgPanel(bool show) {
+    if (show && !PanelPrj->isVisible()) {
+        PanelPrj->setFixedWidth(300);
+        MemoMSG->setStyleSheet("color: maroon;");
+    }
+    PanelPrj->setVisible(show);
+}
+
+void TMain_F::SetProjectPanel(bool show) {
+    PanelPrj->setVisible(show);
+    muProject->setChecked(show);
+    PanelPrj->setFixedWidth(300);
+    MemoMSG->setStyleSheet("color: navy;");
+}
+
+void TMain_F::N19Click() { paMsg->show(); }
+
+// ---------------------------------------------------------------- commands
+
+void TMain_F::SetToolBarHints() {
+    const struct {
+        const char* button;
+        int id;
+        const char* def;
+    } hints[] = {{"tbSetting", 102, "Main Form or Tool Bar"}, {"tbScope", 103, "Scope"},
+                 {"tbGain", 104, "Servo Tuning "},           {"tbDIO", 105, "DIO Diagnostic / Jog"},
+                 {"tbMon", 106, "Status Monitor"},           {"tbAnalog", 113, "Analog Zero"},
+                 {"tbAlarm", 107, "Alarm"},                  {"tbPara", 108, "Parameter"},
+                 {"tbParaWizard", 109, "Setup Wizard"},      {"tbTopic", 110, "User Manual"},
+                 {"tbParaHelp", 111, "Parameter Manual"},    {"tbAbout", 112, "About KVR-T SW"},
+                 {"tbCascade", 120, "Cascade"},              {"tbHorizon", 121, "Tile Horizontally"},
+                 {"tbVertical", 122, "Tile Vertically"},     {"tbECAM", 115, "E-CAM"},
+                 {"tbPrMode", 116, "PR Mode Setup"}};
+    for (const auto& h : hints)
+        if (auto* b = findChild<QToolButton*>(h.button)) b->setToolTip(Q(GetFormMsg("Main_F", h.id, h.def)));
+}
+
+void TMain_F::ChangeLanguage() {
+    SaveLangSW(gLanguage.load());
+    // The texts of the language are read again, then every showing window
+    // is translated.
+    Reload_INI_File();
+    LoadCaptions(this);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && !w->objectName().isEmpty()) LoadCaptions(w);
+    for (auto* sub : m_mdi->subWindowList())
+        if (sub->widget() && sub->isVisible()) LoadCaptions(sub->widget());
+    SetToolBarHints();
+}
+
+void TMain_F::muOpenFilesClick() { OpenWithFilter(1); }
+
+void TMain_F::OpenWithFilter(int filter) {
+    const QStringList filters = {"All files (*.*)", "Parameter File (*.par)", "Scope Data File (*.scp)"};
+    QString selected = filters[std::clamp(filter, 1, 3) - 1];
+    QString name = QFileDialog::getOpenFileName(this, QString(), QString(), filters.join(";;"), &selected);
+    if (!name.isEmpty()) OpenAllKindFile(S(name));
+}
+
+void TMain_F::OpenAllKindFile(const std::string& fileName) {
+    try {
+        const std::string ext = S(QFileInfo(Q(fileName)).suffix().toLower());
+        if (ext == "par" || ext == "doc" || ext == "xls" || ext == "txt") NotBuiltYet("The parameter editor");
+        else if (ext == "scp") NotBuiltYet("The scope window");
+        else if (ext == "ecd") NotBuiltYet("The E-CAM editor");
+        else if (ext == "cac") NotBuiltYet("The capture/compare editor");
+        else if (ext == "dit") NotBuiltYet("The system analysis window");
+        else ShowMsg("Unknow File Format!");
+    } catch (const std::exception& e) {
+        ShowMsg(std::string("OpenAllKindFile() Failed! :") + e.what());
+    }
+}
+
+void TMain_F::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void TMain_F::dropEvent(QDropEvent* e) {
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (urls.isEmpty()) return;
+    e->acceptProposedAction();
+    // Only the first dropped file is opened.
+    const std::string name = S(urls.first().toLocalFile());
+    QMetaObject::invokeMethod(this, [this, name] { OpenAllKindFile(name); }, Qt::QueuedConnection);
+}
+
+bool TMain_F::SetupDBAlias() {
+    std::string err;
+    if (SetupAlias(gDbAlias, ProgramFile("Data"), &err)) return true;
+    ShowMsg("It can't connect to DB! Please set it manually!:\n" + err);
+    return false;
+}
+
+void TMain_F::muPelmoraClick() {
+    std::string err;
+    if (!StartProgram("KIVO_Pelmora", {}, &err)) ShowMsg("Open KIVO_Pelmora Failed!");
+}
+
+void TMain_F::StartOrRaiseLoader(const char* id, const char* program, int failId, const char* failDefault) {
+    if (RaiseRunningInstance(id)) return;
+    std::string err;
+    if (!StartProgram(program, {}, &err)) ShowMsg(GetFormMsg("Main_F", failId, failDefault));
+}
+
+void TMain_F::OpenHelp(const char* topic) {
+    const int lang = gLanguage.load();
+    const char* file = lang == 1 ? "KIVO_Soft_CHT.chm" : lang == 2 ? "KIVO_Soft_CHS.chm" : "KIVO_Soft_ENG.chm";
+    std::string err;
+    if (!ShowHelp(file, topic, &err)) ShowMsg(err);
+}
+
+void TMain_F::muVersionChangeClick() {
+    const int lang = gLanguage.load();
+    const char* doc = lang == 1 ? "CHT_Version.pdf" : lang == 2 ? "CHS_Version.pdf" : "ENG_Version.pdf";
+    OpenDocument(doc, nullptr);  // nothing is shown when it fails
+}
+
+void TMain_F::muSupportClick() {
+    const int lang = gLanguage.load();
+    IniStore s = IniSettings();
+    const std::string url = s ? s->ReadString("Support", lang == 1 ? "UrlCHT" : "Url", "") : "";
+    if (url.empty() || !OpenDocument(url, nullptr)) ShowMsg("CreateProcess failed.");
+}
+
+void TMain_F::actShowDegExecute() {
+    const std::string text = gLastCommError.get();
+    Log(text);
+    ShowMsg(text);
+}
+
+void TMain_F::imgOnOffClick() {
+    // Going on-line and off-line comes with the connection settings.
+}
+
+void TMain_F::SetOnOffPicture(bool online) {
+    QPixmap p = LoadIconPicture(online ? "ON.bmp" : "OFF.bmp");
+    if (p.isNull()) imgOnOff->setText(online ? "ON" : "OFF");
+    else imgOnOff->setPixmap(p);
+}
+
+// ---------------------------------------------------------------- messages
+
+void TMain_F::OnCommEvent(int kind, int code) {
+    const CCommStats::Result r = gCommStats.Count(kind, code);
+    if (r.other) Log("other:" + std::to_string(kind) + ":" + std::to_string(code));
+    if (!r.goOffline) return;
+    gOnLine = false;
+    if (gParaThread) gParaThread->Command = 0;  // ends a running parameter job
+    if (auto comm = GetComm()) comm->SetThreadCmd(0);
+    SetStatusText(3, "OFF Line");
+    SetOnOffPicture(false);
+    ShowMsg(GetMsg("Setting_F", 126, "Unable to access device!  Switch to off-line!") + "\n\n" + gLastError.get());
+}
+
+void TMain_F::OnGoOffline() {
+    if (!gOnLine) return;
+    gOnLine = false;
+    SetStatusText(3, "OFF Line");
+    SetOnOffPicture(false);
+}
+
+void TMain_F::Timer2Timer() {
+    if (!gOpenSettingsAtStart) return;
+    Timer2->stop();
+    gOpenSettingsAtStart = false;
+    if (showSettingsDialog) showSettingsDialog();
+}
+
+// ---------------------------------------------------------------- closing
+
+void TMain_F::closeEvent(QCloseEvent* e) {
+    if (gScopeRunning.load() == 1) {
+        ShowMsg(GetGlobalSysMsg(1, "Scope is Running!"));
+        e->ignore();
+        return;
+    }
+    try {
+        m_slot.reset();  // gives the instance slot back when this copy held one
+        if (gParaThread) {
+            gParaThread->Command = CParaThread::JOB_END;
+            gParaThread->Resume();
+            gParaThread->Terminate();
+            gParaThread->WaitFor();
+            gParaThread.reset();
+        }
+    } catch (const std::exception& ex) {
+        gLastError = ex.what();
+    }
+    m_closing = true;
+    e->accept();
+}
+
+void TMain_F::FormDestroy() {
+    if (m_destroyed || m_initFailed) return;
+    m_destroyed = true;
+    try {
+        AddOpenToday();
+        SaveBroadCastDevIdx();
+        Free_INI_File();
+    } catch (const std::exception& e) {
+        gLastError = e.what();
+    }
+}
+
+}  // namespace kivo

@@ -1,0 +1,136 @@
+// The MDI main window of KIVO_Soft.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "shell/MainState.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace kivo {
+
+class CParaThread;
+class CScpRThread;
+class TAppBackgroundThread;
+class TMonThread;
+class TKIVO_R_About_F;
+class CInstanceSlots;
+
+std::uint32_t MainHandle();
+// Makes ShowMsg show a modal message box in the user-interface thread,
+// whatever thread calls it (a worker does not wait for the box).
+void InstallMessageBox();
+
+class TMain_F : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMain_F(QWidget* parent = nullptr);
+    ~TMain_F() override;
+
+    // Program-wide workers, created suspended.
+    std::unique_ptr<TAppBackgroundThread> gBgThread;
+    std::unique_ptr<CParaThread> gParaThread;
+    std::unique_ptr<TMonThread> gMonThread;
+    std::unique_ptr<CScpRThread> gScopeThread;
+
+    bool InitFailed() const { return m_initFailed; }
+    bool HoldsInstanceSlot() const;
+
+    // Messages of the drive link and of other programs.
+    void OnCommEvent(int kind, int code);
+    void OnGoOffline();
+
+    void ChangeLanguage();
+    void SetToolBarHints();
+    void OpenAllKindFile(const std::string& fileName);
+    bool SetupDBAlias();
+    void ShowMsgPanel(bool show);
+    void SetProjectPanel(bool show);
+    void N19Click();  // "Show Message"
+
+    // The modal settings dialog; the start-up timer opens it once.
+    std::function<void()> showSettingsDialog;
+
+    QMdiArea* mdiArea() const { return m_mdi; }
+    QLabel* statusPanel(int i) const { return m_panels[static_cast<size_t>(i)]; }
+    QPlainTextEdit* memoMsg() const { return MemoMSG; }
+    QPlainTextEdit* errMemo() const { return meErrMsg; }
+    QWidget* projectPane() const { return PanelPrj; }
+    QWidget* messagePane() const { return paMsg; }
+    TKIVO_R_About_F* aboutBox() const { return m_about; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    void BuildMenus();
+    void BuildToolBars();
+    void BuildPanes();
+    void BuildStatusBar();
+    void InstallRoutines();
+    void Timer2Timer();
+    void FormDestroy();
+    void LayoutStatusPanels();
+    void StartOrRaiseLoader(const char* id, const char* program, int failId, const char* failDefault);
+    void OpenHelp(const char* topic);
+    void SetOnOffPicture(bool online);
+
+    QAction* Act(QMenu* menu, const char* name, const char* caption, void (TMain_F::*slot)() = nullptr);
+    QToolButton* Tool(QToolBar* bar, const char* name, const char* caption, QAction* same = nullptr);
+
+    void muOpenFilesClick();
+    void OpenWithFilter(int filter);
+    void muPelmoraClick();
+    void muVersionChangeClick();
+    void muSupportClick();
+    void actShowDegExecute();
+    void imgOnOffClick();
+
+    QMdiArea* m_mdi = nullptr;
+    QWidget* PanelPrj = nullptr;
+    QPlainTextEdit* MemoMSG = nullptr;
+    QWidget* paMsg = nullptr;
+    QPlainTextEdit* meErrMsg = nullptr;
+    QSplitter* m_vsplit = nullptr;
+    QSplitter* m_hsplit = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QToolBar* ToolBar2 = nullptr;
+    QToolButton* m_prjToggle = nullptr;
+    QLabel* imgOnOff = nullptr;
+    QAction* muProject = nullptr;
+    QAction* muCapCmp = nullptr;
+    QMenu* muBurn = nullptr;
+    std::array<QLabel*, 5> m_panels{};
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    TKIVO_R_About_F* m_about = nullptr;
+    std::unique_ptr<CInstanceSlots> m_slot;
+    bool m_initFailed = false;
+    bool m_closing = false;
+    bool m_destroyed = false;
+    std::uint32_t m_msgTarget = 0;
+    friend std::uint32_t MainHandle();
+};
+
+// The main window of the run (null before it is built and after it is gone).
+TMain_F* MainForm();
+// Its message handle: the reader thread posts MSG_COMM_EVENT here, other
+// programs MSG_GO_OFFLINE (0 when there is no main window).
+std::uint32_t MainHandle();
+
+}  // namespace kivo

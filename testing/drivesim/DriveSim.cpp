@@ -1,0 +1,549 @@
+#include "DriveSim.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "SimFrames.h"
+#include "SimLine.h"
+#include "SimRegisters.h"
+
+namespace kivo::sim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kMaxRtuHeld = 300;    // bytes held while waiting for a frame's end
+constexpr std::size_t kMaxAsciiHeld = 600;  // characters of one ASCII frame
+constexpr int kIdlePollMs = 200;
+
+LineFormat FormatOf(const SimConfig& c) { return {c.baud, c.dataBits, c.parity, c.stopBits}; }
+
+std::uint16_t U16(const Bytes& b, std::size_t i) { return static_cast<std::uint16_t>(b[i] << 8 | b[i + 1]); }
+
+void Put16(Bytes& b, std::uint16_t v) {
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+    b.push_back(static_cast<std::uint8_t>(v & 0xFF));
+}
+
+// Requests of the known functions have a fixed shape; a frame that does not fit
+// it is taken for a damaged one and ignored.
+bool WellFormed(const Bytes& pdu) {
+    if (pdu.size() < 2) return false;
+    switch (pdu[1]) {
+    case kFnReadHolding:
+    case kFnWriteSingle:
+    case kFnIdentify:
+    case kFnDescribe:
+        return pdu.size() == 6;
+    case kFnWriteMultiple:
+        return pdu.size() >= 7 && pdu.size() == 7u + pdu[6];
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
+struct CDriveSim::Impl {
+    // Shared with the caller's threads, under m.
+    mutable std::mutex m;
+    SimConfig cfg;
+    CRegisterMap regs;
+    std::uint64_t gen = 0;  // changes with every new configuration
+    Fault fault = Fault::None;
+    int faultCount = 0;
+    int faultCode = 2;
+    int faultDelayMs = 0;
+    std::string path;
+    int wakeW = -1;
+    std::atomic<std::uint64_t> requests{0};
+    std::atomic<std::uint64_t> answers{0};
+
+    // Owned by Start/Stop, and by the server thread while it runs.
+    int master = -1;
+    int slave = -1;  // our own fd on the slave side: the master's line settings, and the
+                     // pty stays alive when the master closes its end
+    int wakeR = -1;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> vanished{false};  // set by the server thread before it ends
+    PtyKeeps keeps;
+
+    // Server thread only.
+    Bytes rx;
+    Clock::time_point rxWireEnd{};
+    std::uint64_t seenGen = 0;
+
+    bool Open();
+    void CloseAll();
+    void Wake();
+    void DrainWake();
+    bool WaitUntil(Clock::time_point t);
+    void Run();
+    void ReadInput(const SimConfig& c);
+    void FeedAscii(std::uint8_t b, const SimConfig& c);
+    void TryRtuFrames(const SimConfig& c);
+    void EndRtuFrame(const SimConfig& c);
+    void Handle(const Bytes& pdu, const SimConfig& c);
+    Bytes Execute(const Bytes& pdu, LineChange& change);  // under m
+    void Send(Bytes pdu, Fault f, int delayMs, const SimConfig& c);
+    bool WriteAll(const std::uint8_t* p, std::size_t n);
+    void Vanish();
+};
+
+bool CDriveSim::Impl::Open() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) return false;
+    char name[128] = {};
+    if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
+        CloseAll();
+        return false;
+    }
+    slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    int wake[2] = {-1, -1};
+    if (slave < 0 || pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+        CloseAll();
+        return false;
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    keeps = ProbePty(slave);
+    SimConfig c;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        c = cfg;
+        path = name;
+        wakeR = wake[0];
+        wakeW = wake[1];
+    }
+    SetRawLine(slave, FormatOf(c));
+    return true;
+}
+
+void CDriveSim::Impl::CloseAll() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+    master = slave = -1;
+    std::lock_guard<std::mutex> lock(m);
+    if (wakeR >= 0) close(wakeR);
+    if (wakeW >= 0) close(wakeW);
+    wakeR = wakeW = -1;
+}
+
+void CDriveSim::Impl::Wake() {
+    // Under m (the caller holds it).
+    if (wakeW >= 0) {
+        const char b = 1;
+        [[maybe_unused]] ssize_t n = write(wakeW, &b, 1);
+    }
+}
+
+void CDriveSim::Impl::DrainWake() {
+    char buf[64];
+    for (int i = 0; i < 16 && read(wakeR, buf, sizeof buf) > 0; ++i) {
+    }
+}
+
+// Waits until t or Stop; false when stopped.
+bool CDriveSim::Impl::WaitUntil(Clock::time_point t) {
+    for (;;) {
+        if (stop) return false;
+        const auto now = Clock::now();
+        if (now >= t) return true;
+        const auto left = t - now;
+        if (left < std::chrono::milliseconds(1)) {
+            std::this_thread::sleep_for(left);
+            continue;
+        }
+        pollfd p{wakeR, POLLIN, 0};
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+        if (poll(&p, 1, static_cast<int>(std::min<long long>(ms, kIdlePollMs))) > 0) DrainWake();
+    }
+}
+
+void CDriveSim::Impl::Run() {
+    {
+        std::lock_guard<std::mutex> lock(m);
+        seenGen = gen;
+    }
+    rx.clear();
+    while (!stop && !vanished) {
+        SimConfig c;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            c = cfg;
+            if (gen != seenGen) {
+                seenGen = gen;
+                rx.clear();
+            }
+        }
+        const LineFormat fmt = FormatOf(c);
+        int timeoutMs = kIdlePollMs;
+        if (c.framing == Framing::RTU && !rx.empty()) {
+            const auto left = rxWireEnd + RtuSilence(fmt) - Clock::now();
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+            timeoutMs = static_cast<int>(std::clamp<long long>(ms, 0, kIdlePollMs));
+        }
+        pollfd fds[2] = {{master, POLLIN, 0}, {wakeR, POLLIN, 0}};
+        const int r = poll(fds, 2, timeoutMs);
+        if (r < 0 && errno != EINTR) break;
+        if (r > 0 && (fds[1].revents & POLLIN) != 0) {
+            // A new configuration: take it before reading what came with it.
+            DrainWake();
+            std::lock_guard<std::mutex> lock(m);
+            c = cfg;
+            if (gen != seenGen) {
+                seenGen = gen;
+                rx.clear();
+            }
+        }
+        if (stop) break;
+        if (r > 0 && (fds[0].revents & POLLIN) != 0) {
+            ReadInput(c);
+        } else if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR)) != 0) {
+            // Nobody on the other side; we hold the slave open, so this is brief.
+            WaitUntil(Clock::now() + std::chrono::milliseconds(5));
+        }
+        if (vanished || stop) break;
+        if (c.framing == Framing::RTU && !rx.empty() && Clock::now() >= rxWireEnd + RtuSilence(FormatOf(c)))
+            EndRtuFrame(c);
+    }
+}
+
+void CDriveSim::Impl::ReadInput(const SimConfig& c) {
+    std::uint8_t buf[512];
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) return;
+    const auto now = Clock::now();
+    const LineFormat fmt = FormatOf(c);
+    const auto seen = ReadLine(slave);
+    if (!seen || !LineMatches(*seen, fmt, keeps)) {
+        rx.clear();  // sent at another rate or format: the drive's UART sees noise
+        return;
+    }
+    rxWireEnd = c.wireTiming ? std::max(rxWireEnd, now) + WireTime(fmt, static_cast<std::size_t>(n)) : now;
+    if (c.framing == Framing::ASCII) {
+        for (ssize_t i = 0; i < n && !vanished && !stop; ++i) FeedAscii(buf[i], c);
+        return;
+    }
+    rx.insert(rx.end(), buf, buf + n);
+    if (rx.size() > kMaxRtuHeld) {
+        rx.clear();  // no silence in sight: endless noise
+        return;
+    }
+    TryRtuFrames(c);
+}
+
+void CDriveSim::Impl::FeedAscii(std::uint8_t b, const SimConfig& c) {
+    if (b == ':') {  // a frame starts; whatever came before is dropped
+        rx.assign(1, b);
+        return;
+    }
+    if (rx.empty()) return;  // noise between frames
+    rx.push_back(b);
+    if (rx.size() > kMaxAsciiHeld) {
+        rx.clear();
+        return;
+    }
+    if (b == '\n' && rx.size() >= 3 && rx[rx.size() - 2] == '\r') {
+        const std::string_view body(reinterpret_cast<const char*>(rx.data()) + 1, rx.size() - 3);
+        const auto pdu = AsciiDecode(body);
+        rx.clear();
+        if (pdu) Handle(*pdu, c);
+    }
+}
+
+// A request that is complete by its function's length and CRC is served at once;
+// anything else waits for the line's silence.
+void CDriveSim::Impl::TryRtuFrames(const SimConfig& c) {
+    for (int guard = 0; guard < 64 && !rx.empty() && !vanished && !stop; ++guard) {
+        const int len = RtuRequestLength(rx.data(), rx.size());
+        if (len <= 2 || rx.size() < static_cast<std::size_t>(len)) return;
+        const auto n = static_cast<std::size_t>(len);
+        const std::uint16_t crc = Crc16(rx.data(), n - 2);
+        if (rx[n - 2] != (crc & 0xFF) || rx[n - 1] != (crc >> 8)) return;
+        const Bytes pdu(rx.begin(), rx.begin() + static_cast<std::ptrdiff_t>(n - 2));
+        rx.erase(rx.begin(), rx.begin() + static_cast<std::ptrdiff_t>(n));
+        Handle(pdu, c);
+    }
+}
+
+// The line fell silent: what was received is one frame, or it is dropped.
+void CDriveSim::Impl::EndRtuFrame(const SimConfig& c) {
+    Bytes frame;
+    frame.swap(rx);
+    if (frame.size() < 4) return;
+    const std::size_t n = frame.size();
+    const std::uint16_t crc = Crc16(frame.data(), n - 2);
+    if (frame[n - 2] != (crc & 0xFF) || frame[n - 1] != (crc >> 8)) return;
+    frame.resize(n - 2);
+    Handle(frame, c);
+}
+
+void CDriveSim::Impl::Handle(const Bytes& pdu, const SimConfig& c) {
+    if (!WellFormed(pdu)) return;
+    const std::uint8_t st = pdu[0];
+    const std::uint8_t fn = pdu[1];
+    const bool broadcast = st == 0;
+    const bool mine = st == c.station || (st == 255 && c.answers255);
+    if (!mine && !broadcast) return;
+    if (broadcast && fn != kFnWriteSingle && fn != kFnWriteMultiple) return;  // nothing to do, no answer
+
+    if (c.wireTiming) {
+        // The request is not all here before its last character has crossed the
+        // wire, and an RTU drive answers after the silence that ends it.
+        auto t = rxWireEnd;
+        if (c.framing == Framing::RTU) t += RtuSilence(FormatOf(c));
+        if (!WaitUntil(t)) return;
+    }
+
+    Bytes answer;
+    LineChange change;
+    Fault f = Fault::None;
+    int delayMs = 0;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        ++requests;
+        if (broadcast) {
+            Execute(pdu, change);
+        } else {
+            if (fault != Fault::None && faultCount != 0) {
+                f = fault;
+                delayMs = faultDelayMs;
+                if (faultCount > 0 && --faultCount == 0) fault = Fault::None;
+            }
+            if (f == Fault::Exception)
+                answer = {st, static_cast<std::uint8_t>(fn | 0x80), static_cast<std::uint8_t>(faultCode)};
+            else if (f != Fault::Vanish)
+                answer = Execute(pdu, change);
+        }
+    }
+    if (f == Fault::Vanish) {
+        Vanish();
+        return;
+    }
+    if (!broadcast) Send(std::move(answer), f, delayMs, c);
+    if (change.Any()) {
+        std::lock_guard<std::mutex> lock(m);
+        if (change.station) cfg.station = *change.station;
+        if (change.baud) cfg.baud = *change.baud;
+        if (change.protocol) {
+            cfg.framing = change.protocol->rtu ? Framing::RTU : Framing::ASCII;
+            cfg.dataBits = change.protocol->dataBits;
+            cfg.parity = change.protocol->parity;
+            cfg.stopBits = change.protocol->stopBits;
+        }
+        regs.Reflect(cfg);
+        ++gen;
+    }
+}
+
+Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
+    const std::uint8_t st = pdu[0];
+    const std::uint8_t fn = pdu[1];
+    auto exception = [&](std::uint8_t code) { return Bytes{st, static_cast<std::uint8_t>(fn | 0x80), code}; };
+    switch (fn) {
+    case kFnReadHolding: {
+        const std::uint16_t addr = U16(pdu, 2);
+        const std::uint16_t count = U16(pdu, 4);
+        if (count == 0) return exception(kExZeroCount);
+        if (count > kMaxWords) return exception(kExTooMany);
+        std::vector<std::uint16_t> words;
+        if (const std::uint8_t code = regs.Read(addr, count, words)) return exception(code);
+        Bytes out{st, fn, static_cast<std::uint8_t>(2 * count)};
+        for (std::uint16_t w : words) Put16(out, w);
+        return out;
+    }
+    case kFnWriteSingle: {
+        if (const std::uint8_t code = regs.Write(U16(pdu, 2), {U16(pdu, 4)}, change)) return exception(code);
+        return pdu;  // the echo
+    }
+    case kFnWriteMultiple: {
+        const std::uint16_t addr = U16(pdu, 2);
+        const std::uint16_t count = U16(pdu, 4);
+        if (count == 0) return exception(kExZeroCount);
+        if (count > kMaxWords) return exception(kExTooMany);
+        if (pdu[6] != 2 * count) return exception(kExIllegalValue);
+        std::vector<std::uint16_t> values;
+        for (std::size_t i = 0; i < count; ++i) values.push_back(U16(pdu, 7 + 2 * i));
+        if (const std::uint8_t code = regs.Write(addr, values, change)) return exception(code);
+        return Bytes(pdu.begin(), pdu.begin() + 6);
+    }
+    case kFnIdentify: {
+        if (!cfg.identifies) return exception(kExIllegalFunction);
+        Bytes out{st, fn, 6};
+        Put16(out, static_cast<std::uint16_t>(cfg.family));
+        Put16(out, static_cast<std::uint16_t>(cfg.series));
+        Put16(out, static_cast<std::uint16_t>(cfg.subtype));
+        return out;
+    }
+    case kFnDescribe: {
+        // Always the whole 16-word block, whatever count was asked for.
+        std::array<std::uint16_t, 16> block{};
+        if (const std::uint8_t code = regs.Describe(U16(pdu, 2), block)) return exception(code);
+        Bytes out{st, fn, 32};
+        for (std::uint16_t w : block) Put16(out, w);
+        return out;
+    }
+    default:
+        return exception(kExIllegalFunction);
+    }
+}
+
+void CDriveSim::Impl::Send(Bytes pdu, Fault f, int delayMs, const SimConfig& c) {
+    if (f == Fault::NoReply || pdu.size() < 2) return;
+    if (f == Fault::WrongStation) pdu[0] = pdu[0] >= 254 ? 1 : static_cast<std::uint8_t>(pdu[0] + 1);
+    if (f == Fault::WrongFunction) pdu[1] ^= 0x01;
+
+    Bytes wire;
+    if (c.framing == Framing::RTU) {
+        wire = RtuFrame(pdu);
+        if (f == Fault::BadChecksum) {
+            wire[wire.size() - 2] ^= 0xFF;
+            wire[wire.size() - 1] ^= 0xFF;
+        }
+    } else {
+        std::string text = AsciiFrame(pdu);
+        if (f == Fault::BadChecksum) {
+            // The LRC is the two characters before CR LF: put LRC + 1 there.
+            const std::uint8_t bad = static_cast<std::uint8_t>(Lrc(pdu.data(), pdu.size()) + 1);
+            static const char kHex[] = "0123456789ABCDEF";
+            text[text.size() - 4] = kHex[bad >> 4];
+            text[text.size() - 3] = kHex[bad & 0x0F];
+        }
+        wire.assign(text.begin(), text.end());
+    }
+    if (f == Fault::ShortReply) wire.resize(std::max<std::size_t>(1, wire.size() / 2));
+    const Bytes garbage = c.framing == Framing::RTU ? Bytes{0xFF, 0x00, 0x5A} : Bytes{'#', '?', 0x7F};
+    if (f == Fault::GarbageBefore) wire.insert(wire.begin(), garbage.begin(), garbage.end());
+    if (f == Fault::GarbageAfter) wire.insert(wire.end(), garbage.begin(), garbage.end());
+    if (f == Fault::Slow && !WaitUntil(Clock::now() + std::chrono::milliseconds(delayMs))) return;
+
+    if (!c.wireTiming) {
+        if (WriteAll(wire.data(), wire.size())) ++answers;
+        return;
+    }
+    // Hold the line: a character is handed over once it has crossed the wire.
+    const auto ct = CharTime(FormatOf(c));
+    const auto t0 = Clock::now();
+    std::size_t sent = 0;
+    for (std::size_t guard = 0; sent < wire.size() && guard < 4 * wire.size() + 1000; ++guard) {
+        const auto now = Clock::now();
+        const auto done = static_cast<std::size_t>((now - t0) / ct);
+        const std::size_t due = std::min(wire.size(), done);
+        if (due > sent) {
+            if (!WriteAll(wire.data() + sent, due - sent)) return;
+            sent = due;
+            continue;
+        }
+        const Clock::time_point next = t0 + ct * static_cast<long long>(sent + 1);
+        if (!WaitUntil(std::max<Clock::time_point>(next, now + std::chrono::microseconds(500)))) return;
+    }
+    if (sent > 0) ++answers;
+}
+
+bool CDriveSim::Impl::WriteAll(const std::uint8_t* p, std::size_t n) {
+    std::size_t done = 0;
+    for (int tries = 0; done < n && tries < 50; ++tries) {
+        const ssize_t w = write(master, p + done, n - done);
+        if (w > 0) {
+            done += static_cast<std::size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno != EAGAIN && errno != EINTR) return false;
+        pollfd pf{master, POLLOUT, 0};
+        poll(&pf, 1, 20);  // the master is not reading: give it a moment
+        if (stop) return false;
+    }
+    return done == n;
+}
+
+void CDriveSim::Impl::Vanish() {
+    vanished = true;  // first: a master that sees the port go may call Start at once
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+    master = slave = -1;
+}
+
+CDriveSim::CDriveSim(SimConfig cfg) : d_(std::make_unique<Impl>()) {
+    d_->cfg = cfg;
+    d_->regs.Build(cfg.series);
+    d_->regs.Reflect(cfg);
+}
+
+CDriveSim::~CDriveSim() { Stop(); }
+
+bool CDriveSim::Start() {
+    if (d_->thread.joinable()) {
+        if (!d_->vanished) return true;
+        d_->thread.join();  // it ends by itself once the port has vanished
+        d_->CloseAll();
+    }
+    if (!d_->Open()) return false;
+    d_->stop = false;
+    d_->vanished = false;
+    d_->thread = std::thread([this] { d_->Run(); });
+    return true;
+}
+
+void CDriveSim::Stop() {
+    d_->stop = true;
+    {
+        std::lock_guard<std::mutex> lock(d_->m);
+        d_->Wake();
+    }
+    if (d_->thread.joinable()) d_->thread.join();
+    d_->CloseAll();
+}
+
+std::string CDriveSim::PtyPath() const {
+    std::lock_guard<std::mutex> lock(d_->m);
+    return d_->path;
+}
+
+void CDriveSim::SetConfig(const SimConfig& cfg) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    if (cfg.series != d_->cfg.series) d_->regs.Build(cfg.series);
+    d_->cfg = cfg;
+    d_->regs.Reflect(cfg);
+    ++d_->gen;
+    d_->Wake();
+}
+
+SimConfig CDriveSim::Config() const {
+    std::lock_guard<std::mutex> lock(d_->m);
+    return d_->cfg;
+}
+
+void CDriveSim::SetFault(Fault f, int count, int exceptionCode, int delayMs) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->fault = count == 0 ? Fault::None : f;
+    d_->faultCount = f == Fault::None ? 0 : count;
+    d_->faultCode = exceptionCode;
+    d_->faultDelayMs = delayMs;
+}
+
+std::uint16_t CDriveSim::Reg(std::uint16_t addr) const {
+    std::lock_guard<std::mutex> lock(d_->m);
+    return d_->regs.Get(addr);
+}
+
+void CDriveSim::SetReg(std::uint16_t addr, std::uint16_t value) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->regs.Set(addr, value);
+}
+
+std::uint64_t CDriveSim::Requests() const { return d_->requests; }
+std::uint64_t CDriveSim::Answers() const { return d_->answers; }
+
+}  // namespace kivo::sim

@@ -1,0 +1,343 @@
+#include "SimRegisters.h"
+
+#include <cstring>
+
+namespace kivo::sim {
+
+namespace {
+
+constexpr std::uint16_t S(int series) { return static_cast<std::uint16_t>(1u << series); }
+constexpr std::uint16_t kR = S(1), kT = S(2), kR7 = S(4), kT7 = S(5), kK = S(6), kR7S = S(8);
+constexpr std::uint16_t kOld = kR | kT;
+constexpr std::uint16_t kNew = kR7 | kT7 | kK | kR7S;
+
+// ATTR_708 of the old (16-bit) layout: bit 0 word, 1 signed, 2 RAM, 3 EEPROM,
+// 4 parameter file, 5 read only, 8-11 decimal places, 13 write-all.
+constexpr std::uint16_t kOldRw = 0x201D;
+constexpr std::uint16_t kOldRwSigned = kOldRw | 0x0002;
+constexpr std::uint16_t kOldRo = 0x0021;
+constexpr std::uint16_t kOldCmd = 0x0005;  // RAM only, not in files
+constexpr std::uint16_t kOldDec1 = 0x0100;
+// ATTR_709 of the old layout: bit 13 hex display.
+constexpr std::uint16_t kOldHex = 0x2000;
+
+// ATTR_708 of the new (32-bit) layout: bits 0-2 decimal code (d = code - 1),
+// 4 not in write-all, 7 unsigned, 8 not while servo on, 9 after reboot,
+// 10 read only, 11 RAM only, 13 32-bit, 14-15 display base (non-zero: hex).
+constexpr std::uint16_t kU16 = 0x0080;
+constexpr std::uint16_t kS32 = 0x2000;
+constexpr std::uint16_t kU32 = 0x2080;
+constexpr std::uint16_t kHex = 0x4000;
+constexpr std::uint16_t kSon = 0x0100;
+constexpr std::uint16_t kReboot = 0x0200;
+constexpr std::uint16_t kRo = 0x0400;
+constexpr std::uint16_t kRam = 0x0800;
+constexpr std::uint16_t kNoWriteAll = 0x0010;
+
+// Parameters of the 16-bit families. Add rows here; the register is
+// group * 0x100 + index.
+const ParamDef kOldTable[] = {
+    {kOld, 0, 0, 0, 32767, 0, kOldRo, 0, "FWVER", "", Role::Firmware},
+    {kOld, 0, 1, 0, 0xFFFF, 0, kOldRo, kOldHex, "ALRM", ""},
+    {kOld, 0, 2, 0, 18, 0, kOldRw, 0, "STSEL", ""},
+    {kT, 0, 9, 0, 0xFFFF, 0, kOldRo, kOldHex, "SVSTS", ""},   // 0x0009: drive status, bit 1 servo on
+    {kR, 0, 17, 0, 0xFFFF, 0, kOldRo, kOldHex, "SVSTS", ""},  // 0x0011: drive status, bit 1 servo on
+    {kOld, 1, 0, 0, 0x1132, 0x2, kOldRw, kOldHex, "PLSIN", ""},
+    {kOld, 1, 1, 0, 0x0110, 0, kOldRw, kOldHex, "CTLMD", ""},
+    {kOld, 1, 34, 1, 20000, 200, kOldRw, 0, "TACC", "ms"},
+    {kOld, 1, 35, 1, 20000, 200, kOldRw, 0, "TDEC", "ms"},
+    {kOld, 1, 36, 0, 10000, 0, kOldRw, 0, "TSCRV", "ms"},
+    {kOld, 1, 40, -5000, 5000, 0, kOldRwSigned, 0, "VOFS", "mV"},
+    {kOld, 2, 0, 0, 1023, 35, kOldRw, 0, "KPP", "rad/s"},
+    {kOld, 2, 4, 0, 20000, 500, kOldRw, 0, "KVP", "rad/s"},
+    {kOld, 2, 6, 0, 1023, 100, kOldRw, 0, "KVI", ""},
+    {kOld, 2, 8, 0, 0xFFFF, 0, kOldCmd, kOldHex, "SPCMD", "", Role::AccessWord},
+    {kR, 3, 0, 1, 127, 1, kOldRw, 0, "STADR", "", Role::Station},
+    {kT, 3, 0, 1, 254, 1, kOldRw, 0, "STADR", "", Role::Station},
+    {kOld, 3, 1, 0, 7, 1, kOldRw, 0, "BAUD", "", Role::BaudIndex},
+    {kOld, 3, 2, 0, 9, 6, kOldRw, 0, "PROTO", "", Role::ProtocolIndex},
+    {kOld, 3, 3, 0, 1, 0, kOldRw, 0, "CMFLT", ""},
+    {kOld, 3, 4, 0, 200, 0, kOldRw | kOldDec1, 0, "CMWDT", "sec"},
+    {kOld, 3, 5, 0, 1, 0, kOldRw, 0, "CMMOD", ""},
+    {kOld, 3, 6, 0, 0x1FFF, 0, kOldRw, kOldHex, "DISRC", ""},
+    {kOld, 3, 7, 0, 1000, 0, kOldRw, 0, "CMDLY", "0.5ms"},
+    {kOld, 3, 8, 0, 0x00FF, 0, kOldRw, kOldHex, "MONMD", ""},
+    {kR, 6, 37, 0, 0xFFFF, 0, kOldRo, kOldHex, "SVSTS", ""},  // 0x0625: status read after unlocking
+};
+
+// Parameters of the 32-bit families. Add rows here; the register is
+// group * 0x100 + index * 2 (low word), the next one the high word.
+const ParamDef kNewTable[] = {
+    {kNew, 0, 0, 0, 0xFFFF, 0, kU16 | kRo, 0, "FWVER", "", Role::Firmware},
+    {kNew, 0, 1, 0, 0xFFFF, 0, kHex | kRo, 0, "ALRM", ""},
+    {kNew, 0, 2, 0, 100, 0, kU16, 0, "STSEL", ""},
+    {kR7 | kT7, 0, 46, 0, 0xFFFF, 0, kHex | kRo, 0, "SVSTS", ""},  // 0x005C: drive status, bit 1 servo on
+    {kNew, 1, 0, 0, 0x1132, 0x2, kHex | kSon | kReboot, 0, "PLSIN", ""},
+    {kNew, 1, 1, 0, 0x1110, 0, kHex | kSon | kReboot, 0, "CTLMD", ""},
+    {kNew, 1, 34, 1, 65500, 200, kU16, 0, "TACC", "ms"},
+    {kNew, 1, 35, 1, 65500, 200, kU16, 0, "TDEC", "ms"},
+    {kNew, 1, 40, -10000, 10000, 0, 0x0003, 0, "VOFS", "V"},  // signed 16-bit, two decimals
+    {kNew, 1, 44, 1, 536870911, 16, kU32 | kSon, 0, "GR1", "pulse"},
+    {kNew, 1, 45, 1, 2147483647, 10, kU32 | kSon, 0, "GR2", "pulse"},
+    {kNew, 2, 0, 0, 2047, 35, kU16, 0, "KPP", "rad/s"},
+    {kNew, 2, 4, 0, 8191, 500, kU16, 0, "KVP", "rad/s"},
+    {kNew, 2, 8, 0, 0xFFFF, 0, kHex | kRam | kNoWriteAll, 0, "SPCMD", "", Role::AccessWord},
+    {kNew, 3, 0, 1, 254, 1, kU16 | kReboot, 0, "STADR", "", Role::Station},
+    {kNew, 3, 1, 0, 7, 5, kU16 | kReboot, 0, "BAUD", "", Role::BaudIndex},
+    {kNew, 3, 2, 0, 9, 6, kU16 | kReboot, 0, "PROTO", "", Role::ProtocolIndex},
+    {kNew, 3, 3, 0, 1, 0, kU16, 0, "CMFLT", ""},
+    {kNew, 3, 4, 0, 20000, 0, kU16, 0, "CMWDT", "ms"},
+    {kNew, 3, 5, 0, 1, 0, kU16, 0, "CMMOD", ""},
+    {kNew, 3, 6, 0, 0x1FFF, 0, kHex, 0, "DISRC", ""},
+    {kNew, 3, 7, 0, 1000, 0, kU16, 0, "CMDLY", "0.5ms"},
+    {kNew, 3, 8, 0, 0xFFFF, 0, kHex, 0, "MONMD", ""},
+    {kNew, 5, 19, -2147483647, 2147483647, 1000000, kS32 | 0x0007, 0, "ECMSC", ""},  // six decimals
+    {kR7 | kR7S, 6, 2, 0, 0x7FFFFFFF, 0, kHex | kS32, 0, "PDEF1", ""},
+    {kR7 | kR7S, 6, 3, -2147483647, 2147483647, 0, kS32, 0, "PDAT1", "PUU"},
+    {kR7S, 0xFD, 0, 0, 0xFFFF, 0, kU16 | kRo, 0, "EXTRA", "", Role::Extra},
+};
+
+bool IsNewLayoutSeries(int series) { return series != 1 && series != 2; }
+
+// New layout: two characters per word, the first in the high byte.
+void PackPairs(const char* text, std::uint16_t* words, int nWords) {
+    const std::size_t n = std::strlen(text);
+    for (int w = 0; w < nWords; ++w) {
+        const std::size_t i = static_cast<std::size_t>(w) * 2;
+        const std::uint8_t a = i < n ? static_cast<std::uint8_t>(text[i]) : 0;
+        const std::uint8_t b = i + 1 < n ? static_cast<std::uint8_t>(text[i + 1]) : 0;
+        words[w] = static_cast<std::uint16_t>(a << 8 | b);
+    }
+}
+
+// Old layout: one character per word, in the low byte.
+void PackSingles(const char* text, std::uint16_t* words, int nWords) {
+    const std::size_t n = std::strlen(text);
+    for (int w = 0; w < nWords; ++w)
+        words[w] = static_cast<std::size_t>(w) < n ? static_cast<std::uint8_t>(text[w]) : 0;
+}
+
+std::uint16_t Hi(std::int64_t v) { return static_cast<std::uint16_t>((static_cast<std::uint64_t>(v) >> 16) & 0xFFFF); }
+std::uint16_t Lo(std::int64_t v) { return static_cast<std::uint16_t>(static_cast<std::uint64_t>(v) & 0xFFFF); }
+
+}  // namespace
+
+CRegisterMap::CRegisterMap() : cells_(0x10000) { Build(4); }
+
+std::uint16_t CRegisterMap::RegisterOf(const ParamDef& p) const {
+    return static_cast<std::uint16_t>(p.group * 0x100 + (newLayout_ ? p.index * 2 : p.index));
+}
+
+bool CRegisterMap::ReadOnly(const ParamDef& p) const {
+    return newLayout_ ? (p.attr708 & 0x0400) != 0 : (p.attr708 & 0x0020) != 0;
+}
+
+bool CRegisterMap::Signed(const ParamDef& p) const {
+    return newLayout_ ? (p.attr708 & 0xC080) == 0 : (p.attr708 & 0x0002) != 0;
+}
+
+bool CRegisterMap::Wide(const ParamDef& p) const { return newLayout_ && (p.attr708 & 0x2000) != 0; }
+
+bool CRegisterMap::Locked(const Cell& c) const {
+    if (c.param < 0 || !Hidden(params_[static_cast<std::size_t>(c.param)])) return false;
+    const bool open = accessWord_ == 0 ? lastCommand_ != 0 : lastCommand_ == accessWord_;
+    return !open;
+}
+
+std::int64_t CRegisterMap::ValueOf(const ParamDef& p, std::uint16_t lo, std::uint16_t hi) const {
+    if (!newLayout_) return Signed(p) ? static_cast<std::int16_t>(lo) : lo;
+    const std::uint32_t both = static_cast<std::uint32_t>(hi) << 16 | lo;
+    if (Signed(p)) return static_cast<std::int32_t>(both);
+    return Wide(p) ? static_cast<std::int64_t>(both) : lo;
+}
+
+void CRegisterMap::Store(const ParamDef& p, std::int64_t value) {
+    const std::uint16_t reg = RegisterOf(p);
+    cells_[reg].value = Lo(value);
+    if (newLayout_) cells_[static_cast<std::uint16_t>(reg + 1)].value = Hi(value);
+}
+
+const ParamDef* CRegisterMap::Find(Role role) const {
+    for (const auto& p : params_)
+        if (p.role == role) return &p;
+    return nullptr;
+}
+
+void CRegisterMap::Build(int series) {
+    cells_.assign(0x10000, Cell{});
+    params_.clear();
+    newLayout_ = IsNewLayoutSeries(series);
+    lastCommand_ = 0;
+    const std::uint16_t bit = series >= 0 && series < 16 ? S(series) : S(4);
+    auto add = [&](const ParamDef& p) {
+        if ((p.series & bit) == 0) return;
+        params_.push_back(p);
+    };
+    if (newLayout_) {
+        for (const auto& p : kNewTable) add(p);
+    } else {
+        for (const auto& p : kOldTable) add(p);
+    }
+    for (std::size_t i = 0; i < params_.size(); ++i) {
+        const ParamDef& p = params_[i];
+        const std::uint16_t reg = RegisterOf(p);
+        const int words = newLayout_ ? 2 : 1;
+        for (int w = 0; w < words; ++w) {
+            Cell& c = cells_[static_cast<std::uint16_t>(reg + w)];
+            c.mapped = true;
+            c.param = static_cast<std::int16_t>(i);
+            c.word = static_cast<std::uint8_t>(w);
+        }
+        Store(p, p.def);
+    }
+}
+
+void CRegisterMap::Reflect(const SimConfig& cfg) {
+    accessWord_ = cfg.accessWord;
+    if (const ParamDef* p = Find(Role::Firmware)) Store(*p, cfg.firmware);
+    if (const ParamDef* p = Find(Role::Extra)) Store(*p, cfg.extra);
+    if (const ParamDef* p = Find(Role::Station)) Store(*p, cfg.station);
+    if (const ParamDef* p = Find(Role::BaudIndex))
+        if (auto i = IndexFromBaud(cfg.baud)) Store(*p, *i);
+    if (const ParamDef* p = Find(Role::ProtocolIndex)) {
+        const ProtocolFormat f{cfg.framing == Framing::RTU, cfg.dataBits, cfg.parity, cfg.stopBits};
+        if (auto i = IndexFromProtocol(f)) Store(*p, *i);
+    }
+}
+
+std::uint8_t CRegisterMap::Read(std::uint16_t addr, std::uint16_t count, std::vector<std::uint16_t>& out) const {
+    out.clear();
+    if (static_cast<std::uint32_t>(addr) + count > 0x10000) return kExIllegalAddress;
+    for (std::uint32_t a = addr; a < static_cast<std::uint32_t>(addr) + count; ++a) {
+        const Cell& c = cells_[a];
+        if (!c.mapped || Locked(c)) return kExIllegalAddress;
+        out.push_back(c.value);
+    }
+    return 0;
+}
+
+std::uint8_t CRegisterMap::Write(std::uint16_t addr, const std::vector<std::uint16_t>& values, LineChange& change) {
+    const std::uint32_t end = static_cast<std::uint32_t>(addr) + values.size();
+    if (end > 0x10000) return kExIllegalAddress;
+
+    // Check everything first: a refused write changes nothing.
+    for (std::uint32_t a = addr; a < end; ++a) {
+        const Cell& c = cells_[a];
+        if (!c.mapped || Locked(c)) return kExIllegalAddress;
+        if (c.param >= 0 && ReadOnly(params_[static_cast<std::size_t>(c.param)])) return kExReadOnly;
+    }
+
+    // The new value of each parameter the write touches, and whether the write
+    // sets it whole (a range check needs the whole value).
+    struct Touched {
+        int param;
+        std::uint16_t lo, hi;
+        bool loSet, hiSet;
+    };
+    std::vector<Touched> touched;
+    for (std::uint32_t a = addr; a < end; ++a) {
+        const Cell& c = cells_[a];
+        if (c.param < 0) continue;
+        if (touched.empty() || touched.back().param != c.param) {
+            const ParamDef& p = params_[static_cast<std::size_t>(c.param)];
+            const std::uint16_t reg = RegisterOf(p);
+            touched.push_back({c.param, cells_[reg].value,
+                               newLayout_ ? cells_[static_cast<std::uint16_t>(reg + 1)].value : std::uint16_t{0},
+                               false, false});
+        }
+        Touched& t = touched.back();
+        const std::uint16_t v = values[a - addr];
+        if (c.word == 0) {
+            t.lo = v;
+            t.loSet = true;
+        } else {
+            t.hi = v;
+            t.hiSet = true;
+        }
+    }
+    for (Touched& t : touched) {
+        const ParamDef& p = params_[static_cast<std::size_t>(t.param)];
+        bool whole = t.loSet && (t.hiSet || !newLayout_);
+        if (newLayout_ && !Wide(p) && t.loSet && !t.hiSet) {
+            // A 16-bit parameter of the new layout written through its low word only.
+            const bool neg = Signed(p) && (t.lo & 0x8000) != 0;
+            t.hi = neg ? 0xFFFF : 0;
+            whole = true;
+        }
+        if (!whole) continue;
+        const std::int64_t v = ValueOf(p, t.lo, t.hi);
+        if (v < p.min || v > p.max) return kExIllegalValue;
+    }
+
+    for (std::uint32_t a = addr; a < end; ++a) cells_[a].value = values[a - addr];
+    for (const Touched& t : touched) {
+        const ParamDef& p = params_[static_cast<std::size_t>(t.param)];
+        const std::uint16_t reg = RegisterOf(p);
+        if (newLayout_) cells_[static_cast<std::uint16_t>(reg + 1)].value = t.hi;
+        const std::int64_t v = ValueOf(p, t.lo, t.hi);
+        switch (p.role) {
+        case Role::AccessWord:
+            lastCommand_ = t.lo;
+            break;
+        // On the 16-bit families a new station, baud rate or format takes effect
+        // at once (after this answer); the 32-bit families take it at the next
+        // power-up, which the simulation does not have.
+        case Role::Station:
+            if (!newLayout_) change.station = static_cast<int>(v);
+            break;
+        case Role::BaudIndex:
+            if (!newLayout_) change.baud = BaudFromIndex(static_cast<int>(v));
+            break;
+        case Role::ProtocolIndex:
+            if (!newLayout_) change.protocol = ProtocolFromIndex(static_cast<int>(v));
+            break;
+        default:
+            break;
+        }
+    }
+    return 0;
+}
+
+std::uint8_t CRegisterMap::Describe(std::uint16_t number, std::array<std::uint16_t, 16>& block) const {
+    block.fill(0);
+    for (const ParamDef& p : params_) {
+        if ((p.group << 8 | p.index) != number) continue;
+        const std::uint16_t reg = RegisterOf(p);
+        if (Locked(cells_[reg])) return kExIllegalAddress;
+        if (newLayout_) {
+            block[0] = Hi(p.max);
+            block[1] = Lo(p.max);
+            block[2] = Hi(p.min);
+            block[3] = Lo(p.min);
+            block[4] = Hi(p.def);
+            block[5] = Lo(p.def);
+            block[6] = p.attr708;
+            block[7] = p.attr709;
+            PackPairs(p.code, &block[8], 3);
+            PackPairs(p.unit, &block[11], 3);
+            block[14] = cells_[static_cast<std::uint16_t>(reg + 1)].value;
+            block[15] = cells_[reg].value;
+        } else {
+            block[0] = Lo(p.max);
+            block[1] = Lo(p.min);
+            block[2] = Lo(p.def);
+            block[3] = p.attr708;
+            block[4] = p.attr709;
+            PackSingles(p.code, &block[5], 5);
+            PackSingles(p.unit, &block[10], 5);
+            block[15] = cells_[reg].value;
+        }
+        return 0;
+    }
+    return kExIllegalAddress;
+}
+
+std::uint16_t CRegisterMap::Get(std::uint16_t addr) const { return cells_[addr].value; }
+
+void CRegisterMap::Set(std::uint16_t addr, std::uint16_t value) {
+    Cell& c = cells_[addr];
+    c.mapped = true;
+    c.value = value;
+}
+
+}  // namespace kivo::sim

@@ -1,0 +1,108 @@
+// The holding registers of the simulated drive: the parameters of its family
+// (one word each on the 16-bit families R and T, two words, low word first, on
+// the 32-bit families R7, T7, K and R7S), their 16-word definition blocks for
+// function 0xF0, and a few status registers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "DriveSim.h"
+#include "SimLine.h"
+
+namespace kivo::sim {
+
+// Modbus exception codes as the drive uses them.
+enum : std::uint8_t {
+    kExIllegalFunction = 1,  // unknown function (also: no such parameter group)
+    kExIllegalAddress = 2,   // no such parameter / register
+    kExIllegalValue = 3,     // value outside the parameter's range, malformed count
+    kExTooMany = 4,          // more registers than one request may carry
+    kExZeroCount = 5,        // a count of 0
+    kExReadOnly = 6,         // write to a read-only parameter
+};
+
+// Registers one request may read or write.
+constexpr int kMaxWords = 64;
+
+// What a parameter stands for besides its value.
+enum class Role : std::uint8_t {
+    Plain,
+    Firmware,       // P0-00: firmware version
+    Station,        // P3-00: station address
+    BaudIndex,      // P3-01: baud index
+    ProtocolIndex,  // P3-02: protocol index (framing and format)
+    Extra,          // R7S: the extra identity word at 0xFD00
+    AccessWord,     // P2-08: special commands; opens the hidden groups
+};
+
+// One parameter in a family's table. Group 0x00-0x0F is P0-P15, 0xFD-0xFF the
+// hidden groups; the parameter number (for function 0xF0) is group * 0x100 + index.
+struct ParamDef {
+    std::uint16_t series;  // bit n set: drives of series n have it
+    std::uint8_t group;
+    std::uint8_t index;
+    std::int32_t min, max, def;
+    std::uint16_t attr708, attr709;
+    const char* code;
+    const char* unit;
+    Role role = Role::Plain;
+};
+
+// A write whose effect on the line comes once the answer is out.
+struct LineChange {
+    std::optional<int> station;
+    std::optional<int> baud;
+    std::optional<ProtocolFormat> protocol;
+    bool Any() const { return station || baud || protocol; }
+};
+
+class CRegisterMap {
+public:
+    CRegisterMap();
+
+    // Maps the parameters of the series' family at their defaults; clears all else.
+    void Build(int series);
+    // Puts identity and line settings into their parameters, and the access word.
+    void Reflect(const SimConfig& cfg);
+
+    bool NewLayout() const { return newLayout_; }
+
+    // 0 or a Modbus exception code.
+    std::uint8_t Read(std::uint16_t addr, std::uint16_t count, std::vector<std::uint16_t>& out) const;
+    std::uint8_t Write(std::uint16_t addr, const std::vector<std::uint16_t>& values, LineChange& change);
+    std::uint8_t Describe(std::uint16_t number, std::array<std::uint16_t, 16>& block) const;
+
+    // Raw access for tests and the program: no checks, no side effects. Set maps
+    // an unmapped register as a plain read-write register.
+    std::uint16_t Get(std::uint16_t addr) const;
+    void Set(std::uint16_t addr, std::uint16_t value);
+
+private:
+    struct Cell {
+        std::uint16_t value = 0;
+        std::int16_t param = -1;  // index into params_, -1 for a plain register
+        std::uint8_t word = 0;    // 0 low word, 1 high word
+        bool mapped = false;
+    };
+
+    std::uint16_t RegisterOf(const ParamDef& p) const;
+    bool Hidden(const ParamDef& p) const { return p.group >= 0xFD; }
+    bool Locked(const Cell& c) const;
+    bool ReadOnly(const ParamDef& p) const;
+    bool Signed(const ParamDef& p) const;
+    bool Wide(const ParamDef& p) const;  // new layout, 32-bit value
+    std::int64_t ValueOf(const ParamDef& p, std::uint16_t lo, std::uint16_t hi) const;
+    void Store(const ParamDef& p, std::int64_t value);
+    const ParamDef* Find(Role role) const;
+
+    std::vector<Cell> cells_;
+    std::vector<ParamDef> params_;
+    bool newLayout_ = true;
+    std::uint16_t accessWord_ = 0;  // the word that opens the hidden groups; 0: any non-zero word
+    std::uint16_t lastCommand_ = 0;  // last word written to P2-08
+};
+
+}  // namespace kivo::sim

@@ -1,0 +1,121 @@
+// kivo-drivesim: a simulated KIVO drive on a pseudo-terminal. Prints the pty's
+// path on one line and serves until SIGINT or SIGTERM.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "DriveSim.h"
+
+namespace {
+
+void Usage(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: kivo-drivesim [--station N] [--rtu|--ascii] [--baud N] [--format 8N1]\n"
+                 "                     [--series N] [--subtype N] [--firmware N] [--extra N]\n"
+                 "                     [--wire-timing]\n"
+                 "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S\n"
+                 "  format: data bits (7, 8), parity (N, E, O), stop bits (1, 2)\n");
+}
+
+bool ToInt(const char* s, long lo, long hi, long& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(s, &end, 0);
+    if (errno != 0 || end == s || *end != '\0' || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+bool ParseFormat(const std::string& f, kivo::sim::SimConfig& cfg) {
+    if (f.size() != 3) return false;
+    if (f[0] != '7' && f[0] != '8') return false;
+    const char parity = static_cast<char>(std::toupper(static_cast<unsigned char>(f[1])));
+    if (parity != 'N' && parity != 'E' && parity != 'O') return false;
+    if (f[2] != '1' && f[2] != '2') return false;
+    cfg.dataBits = f[0] - '0';
+    cfg.parity = parity;
+    cfg.stopBits = f[2] - '0';
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    kivo::sim::SimConfig cfg;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](long lo, long hi, long& out) {
+            if (i + 1 >= argc || !ToInt(argv[i + 1], lo, hi, out)) {
+                std::fprintf(stderr, "kivo-drivesim: %s needs a number from %ld to %ld\n", a.c_str(), lo, hi);
+                std::exit(2);
+            }
+            ++i;
+        };
+        long v = 0;
+        if (a == "--station") {
+            value(1, 255, v);
+            cfg.station = static_cast<int>(v);
+        } else if (a == "--rtu") {
+            cfg.framing = kivo::sim::Framing::RTU;
+        } else if (a == "--ascii") {
+            cfg.framing = kivo::sim::Framing::ASCII;
+        } else if (a == "--baud") {
+            value(300, 4000000, v);
+            cfg.baud = static_cast<int>(v);
+        } else if (a == "--format") {
+            if (i + 1 >= argc || !ParseFormat(argv[i + 1], cfg)) {
+                std::fprintf(stderr, "kivo-drivesim: --format needs a format such as 8N1 or 7E1\n");
+                return 2;
+            }
+            ++i;
+        } else if (a == "--series") {
+            value(1, 255, v);
+            cfg.series = static_cast<std::int16_t>(v);
+        } else if (a == "--subtype") {
+            value(0, 255, v);
+            cfg.subtype = static_cast<std::int16_t>(v);
+        } else if (a == "--firmware") {
+            value(0, 65535, v);
+            cfg.firmware = static_cast<std::int32_t>(v);
+        } else if (a == "--extra") {
+            value(0, 65535, v);
+            cfg.extra = static_cast<std::int32_t>(v);
+        } else if (a == "--wire-timing") {
+            cfg.wireTiming = true;
+        } else if (a == "--help" || a == "-h") {
+            Usage(stdout);
+            return 0;
+        } else {
+            std::fprintf(stderr, "kivo-drivesim: unknown option %s\n", a.c_str());
+            Usage(stderr);
+            return 2;
+        }
+    }
+
+    // Block the stop signals before the server thread starts, so that only
+    // sigwait below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    kivo::sim::CDriveSim sim(cfg);
+    if (!sim.Start()) {
+        std::fprintf(stderr, "kivo-drivesim: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
+        return 1;
+    }
+    std::cout << sim.PtyPath() << std::endl;
+
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    sim.Stop();
+    return 0;
+}

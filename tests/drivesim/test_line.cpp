@@ -1,0 +1,137 @@
+// The simulated drive's line: rate and format the master set on the pty, wire
+// timing, and the kivo-drivesim program.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "DriveSim.h"
+#include "TestPort.h"
+
+extern char** environ;
+
+using kivo::sim::CDriveSim;
+using kivo::sim::Framing;
+using kivo::sim::SimConfig;
+using kivo::test::Ascii;
+using kivo::test::Bytes;
+using kivo::test::Rtu;
+using kivo::test::TestPort;
+
+namespace {
+
+const Bytes kRequest = Rtu({1, 3, 0x00, 0x00, 0x00, 0x01});
+const Bytes kAnswer = Rtu({1, 3, 2, 0x03, 0xEB});
+
+TEST(DriveSimLine, AnswersOnlyAtItsOwnBaudRate) {
+    CDriveSim sim({.baud = 38400, .series = 4, .firmware = 1003});
+    ASSERT_TRUE(sim.Start());
+    TestPort port(sim.PtyPath(), 19200);
+    port.Send(kRequest);
+    EXPECT_TRUE(port.Silent()) << "19200 against 38400";
+    EXPECT_EQ(sim.Requests(), 0u);
+
+    port.SetLine(38400);
+    EXPECT_EQ(port.Ask(kRequest, kAnswer.size()), kAnswer);
+
+    SimConfig c = sim.Config();
+    c.baud = 57600;
+    sim.SetConfig(c);
+    port.Send(kRequest);
+    EXPECT_TRUE(port.Silent()) << "the drive moved to 57600";
+    port.SetLine(57600);
+    EXPECT_EQ(port.Ask(kRequest, kAnswer.size()), kAnswer);
+}
+
+TEST(DriveSimLine, FormatThePtyDropsDoesNotSilenceTheDrive) {
+    // A pty forgets parity and data bits; the drive cannot tell them, so only the
+    // rate decides. 7E1 ASCII set by the master against an 8N1 ASCII drive:
+    CDriveSim sim({.framing = Framing::ASCII, .baud = 9600, .series = 4, .firmware = 1003});
+    ASSERT_TRUE(sim.Start());
+    TestPort port(sim.PtyPath(), 9600, "7E1");
+    EXPECT_EQ(port.Ask(Ascii("010300000001"), 15), Ascii("010302" "03EB"));
+}
+
+TEST(DriveSimLine, WireTimingHoldsTheLine) {
+    // 9600 8N1: 10 bits a character, about 1.04 ms; an 8-byte request and a
+    // 7-byte answer take at least 15 character times.
+    CDriveSim sim({.baud = 9600, .series = 4, .firmware = 1003, .wireTiming = true});
+    ASSERT_TRUE(sim.Start());
+    TestPort port(sim.PtyPath(), 9600);
+    const auto t0 = std::chrono::steady_clock::now();
+    const Bytes a = port.Ask(kRequest, kAnswer.size(), 1000);
+    const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(a, kAnswer);
+    EXPECT_GE(ms, 15 * 1.04 * 0.95);
+}
+
+class Program {
+public:
+    explicit Program(std::vector<std::string> args) {
+        args.insert(args.begin(), KIVO_DRIVESIM_EXE);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        posix_spawn_file_actions_addclose(&fa, out[0]);
+        if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        close(out[1]);
+        stdout_ = fdopen(out[0], "r");
+    }
+    ~Program() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (stdout_) fclose(stdout_);
+    }
+    std::string Line() {
+        char buf[256] = {};
+        if (!stdout_ || !fgets(buf, sizeof buf, stdout_)) return {};
+        std::string s = buf;
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        return s;
+    }
+    int Terminate() {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    bool started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+    FILE* stdout_ = nullptr;
+};
+
+TEST(DriveSimProgram, ServesOnThePrintedPtyUntilTerminated) {
+    Program prog({"--station", "5", "--ascii", "--baud", "19200", "--format", "7E1", "--series", "2", "--subtype",
+                  "1", "--firmware", "321"});
+    ASSERT_TRUE(prog.started());
+    const std::string path = prog.Line();
+    ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+
+    TestPort port(path, 19200, "7E1");
+    EXPECT_EQ(port.Ask(Ascii("050300000001"), 15), Ascii("050302" "0141"));
+    EXPECT_EQ(port.Ask(Ascii("056700120003"), 23), Ascii("056706" "0003" "0002" "0001"));
+    EXPECT_EQ(prog.Terminate(), 0);
+}
+
+TEST(DriveSimProgram, RefusesBadOptions) {
+    Program prog({"--format", "9Q3"});
+    ASSERT_TRUE(prog.started());
+    EXPECT_EQ(prog.Line(), "");
+    EXPECT_EQ(prog.Terminate(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QUrl>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "TextsFixture.h"
+#include "link/Comm_base.h"
+#include "params/ParaThread.h"
+#include "platform/msg/Messages.h"
+#include "platform/sync/InstanceSlots.h"
+#include "shell/Captions.h"
+#include "shell/IniSettings.h"
+#include "shell/MAIN.h"
+#include "shell/Routines.h"
+
+namespace kivo::test {
+namespace {
+
+void Pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class MainWindow : public TextsTest {
+protected:
+    void SetUp() override {
+        TextsTest::SetUp();
+        setenv("KIVO_LOCK_DIR", dir.str().c_str(), 1);  // instance slots of this test only
+        gScopeRunning = 0;
+        gOnLine = false;
+        gCommStats.Clear();
+    }
+    void TearDown() override {
+        main.reset();
+        unsetenv("KIVO_LOCK_DIR");
+        TextsTest::TearDown();
+    }
+    // Builds the main window and catches what it shows.
+    void Build() {
+        main = std::make_unique<TMain_F>();
+        main->showSettingsDialog = [this] { ++settingsShown; };
+        SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
+    }
+    std::unique_ptr<TMain_F> main;
+    int settingsShown = 0;
+    std::vector<std::string> shown;
+};
+
+TEST_F(MainWindow, StartsAndOpensTheSettingsDialogOnce) {
+    Build();
+    main->show();
+    ASSERT_FALSE(main->InitFailed());
+    EXPECT_EQ(main->windowTitle(), "Norva KIVO-Soft");
+    EXPECT_TRUE(main->HoldsInstanceSlot());
+    EXPECT_TRUE(main->gParaThread->Suspended());
+    gOpenSettingsAtStart = true;
+    Pump(400);
+    EXPECT_EQ(settingsShown, 1);
+    EXPECT_EQ(main->statusPanel(3)->text(), "OFF Line");
+    EXPECT_TRUE(shown.empty());
+    // The status bar: first panel at least 250, the fixed ones as laid out.
+    main->resize(1000, 600);
+    Pump(50);
+    EXPECT_GE(main->statusPanel(0)->width(), 250);
+    EXPECT_EQ(main->statusPanel(1)->width(), 150);
+    EXPECT_EQ(main->statusPanel(3)->width(), 80);
+    for (const char* name : {"muOpenFiles", "muPelmora", "muAbout", "muProject"})
+        EXPECT_NE(main->findChild<QAction*>(name), nullptr) << name;
+    EXPECT_FALSE(main->findChild<QAction*>("muScope")->isEnabled());
+}
+
+TEST_F(MainWindow, FilesAreRoutedByExtension) {
+    Build();
+    main->show();
+    main->OpenAllKindFile("/tmp/readme.xyz");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Unknow File Format!");
+
+    // Only the first of several dropped files is opened.
+    shown.clear();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/a.xyz"), QUrl::fromLocalFile("/tmp/b.xyz"),
+                  QUrl::fromLocalFile("/tmp/c.xyz")});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(main.get(), &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(main.get(), &drop);
+    Pump(50);
+    EXPECT_EQ(shown, std::vector<std::string>{"Unknow File Format!"});
+    shown.clear();
+    main->OpenAllKindFile("/tmp/SET.PAR");  // upper-case extensions route the same way
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0], "Unknow File Format!");
+}
+
+TEST_F(MainWindow, FourthCopyWarnsAndRunsOn) {
+    std::vector<std::unique_ptr<CInstanceSlots>> others;
+    for (int i = 0; i < 3; ++i) others.push_back(std::make_unique<CInstanceSlots>("KIVO_Soft_ALLI", 3, dir.str()));
+    for (auto& o : others) o->TryTakeSlot();
+    for (auto& o : others) ASSERT_TRUE(o->HoldsSlot());
+    SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
+    main = std::make_unique<TMain_F>();
+    main->showSettingsDialog = [] {};
+    EXPECT_FALSE(main->InitFailed());
+    EXPECT_FALSE(main->HoldsInstanceSlot());
+    // The main window installs its own box; what it showed while building went through ours.
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0],
+              "Program has been open for too many times!\n\nIn order not to consume too system resource such "
+              "as to effect normal execution,\nRecommend you to close some repetitions!");
+    main.reset();
+    // Closing the fourth copy leaves the three slots of the others taken.
+    for (auto& o : others) EXPECT_TRUE(o->HoldsSlot());
+    CInstanceSlots fifth("KIVO_Soft_ALLI", 3, dir.str());
+    EXPECT_FALSE(fifth.TryTakeSlot());
+}
+
+TEST_F(MainWindow, CloseIsRefusedWhileTheScopeRuns) {
+    Build();
+    main->show();
+    gScopeRunning = 1;
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(shown, std::vector<std::string>{"Scope is Running!"});
+    EXPECT_NE(main->gParaThread, nullptr);
+    gScopeRunning = 0;
+    EXPECT_TRUE(main->close());
+    EXPECT_EQ(main->gParaThread, nullptr);  // job 31 ended the worker
+}
+
+TEST_F(MainWindow, OpenTodayGrowsAtEveryExit) {
+    for (int i = 0; i < 2; ++i) {
+        Build();
+        main->close();
+        main.reset();
+    }
+    Open(0);
+    EXPECT_EQ(IniSettings()->ReadInteger("RWERR", "OpenToday", -1), 2);
+}
+
+TEST_F(MainWindow, LinkFailureGoesOffLine) {
+    Build();
+    gOnLine = true;
+    gLastError = "port read failed";
+    main->OnCommEvent(4, 1);  // survived by the reader: counted only
+    EXPECT_TRUE(gOnLine);
+    EXPECT_TRUE(shown.empty());
+    main->OnCommEvent(4, 11);
+    EXPECT_FALSE(gOnLine);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Unable to access device!  Switch to off-line!\n\nport read failed");
+    EXPECT_EQ(main->statusPanel(3)->text(), "OFF Line");
+    EXPECT_EQ(gCommStats.Get("APP_INF_4.01"), 2u);
+    EXPECT_EQ(gCommStats.Total(), 2u);
+
+    // Posted from another thread, as the reader does.
+    gOnLine = true;
+    shown.clear();
+    std::thread([] { PostMessage(MainHandle(), MSG_COMM_EVENT, 4, 12); }).join();
+    Pump(50);
+    EXPECT_FALSE(gOnLine);
+    EXPECT_EQ(shown.size(), 1u);
+    main->OnCommEvent(9, 9);
+    EXPECT_EQ(gCommStats.Get("others"), 1u);
+}
+
+TEST_F(MainWindow, LanguageSwitchRecaptionsShowingWindows) {
+    dir.write("Caption_2.ini", "[Main_F]\nCap.2=主窗口\n[Tool_F]\nCap.2=工具\nlbX.Cap.2=标签\n");
+    Build();
+    main->show();
+    QWidget tool;
+    tool.setObjectName("Tool_F");
+    tool.setWindowTitle("Tool");
+    auto* lb = new QLabel("label", &tool);
+    lb->setObjectName("lbX");
+    tool.show();
+    gLanguage = 2;
+    main->ChangeLanguage();
+    EXPECT_EQ(main->windowTitle(), "主窗口");
+    EXPECT_EQ(tool.windowTitle(), "工具");
+    EXPECT_EQ(lb->text(), "标签");
+    EXPECT_EQ(ReadLangSW(), 2);
+}
+
+}  // namespace
+}  // namespace kivo::test
