@@ -47,6 +47,7 @@
 #include "shell/Globals.h"
 #include "shell/IniSettings.h"
 #include "shell/KIVO_R_About.h"
+#include "shell/MainDebug.h"
 #include "shell/Pictures.h"
 #include "shell/Routines.h"
 #include "shell/Texts.h"
@@ -341,7 +342,10 @@ void TMain_F::BuildMenus() {
     // Developer options, debug pages and the on/off-line keys come with
     // their dialogs; until then the keys do nothing.
     key("actGod", QKeySequence("Ctrl+Alt+G"), [] {}, false);
-    key("actDebugInf", QKeySequence(Qt::Key_F2), [] {}, false);
+    key("actDebugInf", QKeySequence(Qt::Key_F2), [this] { actDebugInfExecute(); });
+    key("actSelectAllLog", QKeySequence::SelectAll, [this] {
+        if (PageControlPrj->isVisible()) PageControlPrj->Memo1->selectAll();
+    });
     key("actSvoON", QKeySequence(Qt::Key_F3), [] {}, false);
     key("actSvoOff", QKeySequence(Qt::Key_F4), [] {}, false);
 }
@@ -396,9 +400,9 @@ void TMain_F::BuildPanes() {
     prjHead->setObjectName("HeaderControlPrj");
     auto* ph = new QHBoxLayout(prjHead);
     ph->setContentsMargins(2, 0, 0, 0);
-    auto* prjCaption = new QLabel("Project", prjHead);
-    prjCaption->setObjectName("lbPrjCaption");
-    ph->addWidget(prjCaption, 1);
+    m_prjCaption = new QLabel("Project", prjHead);
+    m_prjCaption->setObjectName("lbPrjCaption");
+    ph->addWidget(m_prjCaption, 1);
     m_prjToggle = new QToolButton(prjHead);
     m_prjToggle->setText("<");
     m_prjToggle->setFixedWidth(28);
@@ -414,11 +418,22 @@ void TMain_F::BuildPanes() {
     connect(prjClose, &QToolButton::clicked, this, [this] { SetProjectPanel(false); });
     ph->addWidget(prjClose);
     prjLayout->addWidget(prjHead);
-    MemoMSG = new QPlainTextEdit(PanelPrj);
+    m_prjBody = new QWidget(PanelPrj);
+    m_prjBody->setObjectName("Panel1");
+    auto* bodyLayout = new QVBoxLayout(m_prjBody);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    MemoMSG = new QPlainTextEdit(m_prjBody);
     MemoMSG->setObjectName("MemoMSG");
     MemoMSG->setReadOnly(true);
     MemoMSG->setLineWrapMode(QPlainTextEdit::NoWrap);
-    prjLayout->addWidget(MemoMSG, 1);
+    bodyLayout->addWidget(MemoMSG, 1);
+    prjLayout->addWidget(m_prjBody, 1);
+    PageControlPrj = new TMainDebugPages(this);
+    PageControlPrj->setParent(PanelPrj);
+    prjLayout->addWidget(PageControlPrj, 1);
+    PageControlPrj->hide();
+    connect(PageControlPrj, &QTabWidget::currentChanged, this,
+            [this](int i) { m_prjCaption->setText(PageControlPrj->tabText(i)); });
     PanelPrj->hide();
 
     m_mdi = new QMdiArea(m_hsplit);
@@ -473,9 +488,6 @@ void TMain_F::BuildStatusBar() {
         if (panel < 0 || panel >= static_cast<int>(m_panels.size())) return;
         OnUi(this, [this, panel, t = Q(text)] { m_panels[static_cast<size_t>(panel)]->setText(t); });
     });
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName("Timer1");
-    Timer1->setInterval(1000);
     Timer2 = new QTimer(this);
     Timer2->setObjectName("Timer2");
     Timer2->setInterval(100);
@@ -496,6 +508,12 @@ void TMain_F::resizeEvent(QResizeEvent* e) {
 }
 
 void TMain_F::InstallRoutines() {
+    SetPaneHandler(ShellPane::LogMemo, [this](const std::string& text) {
+        // Only while the debug pages show; read from any thread.
+        if (!m_debugVisible) return false;
+        OnUi(this, [this, t = Q(text)] { PageControlPrj->Memo1->appendPlainText(t); });
+        return true;
+    });
     SetPaneHandler(ShellPane::AddMsg, [this](const std::string& text) {
         OnUi(this, [this, t = Q(text)] {
             if (!PanelPrj->isVisible()) ShowMsgPanel(true);
@@ -538,6 +556,24 @@ void TMain_F::SetProjectPanel(bool show) {
 }
 
 void TMain_F::N19Click() { paMsg->show(); }
+
+void TMain_F::actDebugInfExecute() {
+    const bool show = !PageControlPrj->isVisible();
+    auto* pageLayout = PageControlPrj->pageMessage->layout();
+    if (show) {
+        PanelPrj->show();
+        PanelPrj->setFixedWidth(std::max(PanelPrj->width(), 300));
+        m_prjBody->hide();
+        pageLayout->addWidget(MemoMSG);
+        PageControlPrj->show();
+        PageControlPrj->setCurrentIndex(2);
+    } else {
+        PageControlPrj->hide();
+        m_prjBody->layout()->addWidget(MemoMSG);
+        m_prjBody->show();
+    }
+    m_debugVisible = show;
+}
 
 // ---------------------------------------------------------------- commands
 
@@ -666,6 +702,7 @@ void TMain_F::SetOnOffPicture(bool online) {
 
 void TMain_F::OnCommEvent(int kind, int code) {
     const CCommStats::Result r = gCommStats.Count(kind, code);
+    PageControlPrj->ShowCommEvent(kind, code);
     if (r.other) Log("other:" + std::to_string(kind) + ":" + std::to_string(code));
     if (!r.goOffline) return;
     gOnLine = false;
@@ -699,6 +736,12 @@ void TMain_F::closeEvent(QCloseEvent* e) {
         return;
     }
     try {
+        // A T7 drive gets its usual communication mode back (the connect
+        // route switched P3-05 to 1), serialised with running transactions.
+        if (gOnLine && gDevice.DeviceTypeCode() == DEV_T7 && LockCom(COMLOCK_MAIN_FORM)) {
+            if (auto comm = GetComm()) comm->Write_1(0x030A, 0);
+            UnlockCom();
+        }
         m_slot.reset();  // gives the instance slot back when this copy held one
         if (gParaThread) {
             gParaThread->Command = CParaThread::JOB_END;

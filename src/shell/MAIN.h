@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -26,6 +27,7 @@ class CScpRThread;
 class TAppBackgroundThread;
 class TMonThread;
 class TKIVO_R_About_F;
+class TMainDebugPages;
 class CInstanceSlots;
 
 std::uint32_t MainHandle();
@@ -70,6 +72,9 @@ public:
     QWidget* projectPane() const { return PanelPrj; }
     QWidget* messagePane() const { return paMsg; }
     TKIVO_R_About_F* aboutBox() const { return m_about; }
+    TMainDebugPages* debugPages() const { return PageControlPrj; }
+    // F2: shows or hides the debug pages.
+    void actDebugInfExecute();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -104,6 +109,9 @@ private:
     QMdiArea* m_mdi = nullptr;
     QWidget* PanelPrj = nullptr;
     QPlainTextEdit* MemoMSG = nullptr;
+    QWidget* m_prjBody = nullptr;  // holds the memo while the debug pages are hidden
+    QLabel* m_prjCaption = nullptr;
+    TMainDebugPages* PageControlPrj = nullptr;
     QWidget* paMsg = nullptr;
     QPlainTextEdit* meErrMsg = nullptr;
     QSplitter* m_vsplit = nullptr;
@@ -116,11 +124,11 @@ private:
     QAction* muCapCmp = nullptr;
     QMenu* muBurn = nullptr;
     std::array<QLabel*, 5> m_panels{};
-    QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     TKIVO_R_About_F* m_about = nullptr;
     std::unique_ptr<CInstanceSlots> m_slot;
     bool m_initFailed = false;
+    std::atomic<bool> m_debugVisible{false};
     bool m_closing = false;
     bool m_destroyed = false;
     std::uint32_t m_msgTarget = 0;

@@ -4,6 +4,7 @@
 
 namespace kivo {
 
+DeviceID gDevice;
 std::atomic<std::uint8_t> gScopeRunning{0};
 std::atomic<int> gLanguageApplied{0};
 std::atomic<bool> gOpenSettingsAtStart{false};

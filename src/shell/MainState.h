@@ -8,8 +8,11 @@
 #include <map>
 #include <string>
 
+#include "link/DeviceID.h"
+
 namespace kivo {
 
+extern DeviceID gDevice;                      // identification of the connected drive
 extern std::atomic<std::uint8_t> gScopeRunning;  // a capture runs
 extern std::atomic<int> gLanguageApplied;     // language at start
 extern std::atomic<bool> gOpenSettingsAtStart;  // the start-up timer may open the settings dialog

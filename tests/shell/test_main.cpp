@@ -21,6 +21,11 @@
 #include "shell/Captions.h"
 #include "shell/IniSettings.h"
 #include "shell/MAIN.h"
+#include "shell/MainDebug.h"
+#include "shell/Controls.h"
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QLineEdit>
 #include "shell/Routines.h"
 
 namespace kivo::test {
@@ -191,6 +196,67 @@ TEST_F(MainWindow, LanguageSwitchRecaptionsShowingWindows) {
     EXPECT_EQ(tool.windowTitle(), "工具");
     EXPECT_EQ(lb->text(), "标签");
     EXPECT_EQ(ReadLangSW(), 2);
+}
+
+
+TEST_F(MainWindow, DebugPagesToggleAndTakeTheLog) {
+    Build();
+    main->show();
+    TMainDebugPages* pages = main->debugPages();
+    QPlainTextEdit* memo = main->memoMsg();
+    QWidget* home = memo->parentWidget();
+    main->actDebugInfExecute();
+    EXPECT_TRUE(pages->isVisible());
+    EXPECT_EQ(pages->currentIndex(), 2);
+    EXPECT_EQ(memo->parentWidget(), pages->pageMessage);
+    Log("to the memo");
+    Pump(20);
+    EXPECT_EQ(pages->Memo1->toPlainText(), "to the memo");
+    EXPECT_TRUE(IniLog()->ReadSections().empty());  // nothing went to the log file
+    main->actDebugInfExecute();
+    EXPECT_FALSE(pages->isVisible());
+    EXPECT_EQ(memo->parentWidget(), home);
+    Log("to the file");
+    EXPECT_EQ(IniLog()->ReadSections().size(), 1u);
+}
+
+TEST_F(MainWindow, DebugCountersAndCalculator) {
+    Build();
+    TMainDebugPages* pages = main->debugPages();
+    main->OnCommEvent(4, 1);
+    main->OnCommEvent(6, 14);
+    EXPECT_EQ(pages->stCnt->text(), "2");
+    EXPECT_EQ(pages->st1->text(), "6");
+    pages->UpdateCounters();
+    auto valueOf = [&](const char* label) {
+        for (int r = 0; r < pages->sgPM->rowCount(); ++r)
+            if (pages->sgPM->item(r, 0)->text() == label) return pages->sgPM->item(r, 1)->text();
+        return QString("<no row>");
+    };
+    EXPECT_EQ(valueOf("4)APP_INF_4.01="), "1");
+    EXPECT_EQ(valueOf("14)APP_INF_6.14="), "1");
+    pages->ClearCounters();
+    pages->UpdateCounters();
+    EXPECT_EQ(valueOf("4)APP_INF_4.01="), "0");
+    EXPECT_EQ(valueOf("1)others="), "0");
+    EXPECT_EQ(pages->stCnt->text(), "0");
+
+    auto calc = [&](const std::vector<int>& bytes, int kind) {
+        pages->Edit4->setText(QString::number(bytes.size()));
+        for (size_t i = 0; i < bytes.size(); ++i)
+            pages->sgCRC->setItem(static_cast<int>(i), 1, new QTableWidgetItem(QString::number(bytes[i])));
+        pages->rgCRC->setItemIndex(kind);
+        pages->CalcCrc();
+        return pages->lbCRC->text();
+    };
+    EXPECT_EQ(calc({1, 3, 0, 0, 0, 1}, 0), "CRC=0xA84");
+    std::vector<int> frame;
+    for (char c : std::string(":010300000001FB\r\n")) frame.push_back(static_cast<unsigned char>(c));
+    EXPECT_EQ(calc(frame, 1), "LRC=FB");
+    pages->sgCRC->setItem(0, 1, new QTableWidgetItem("x"));
+    pages->rgCRC->setItemIndex(0);
+    pages->CalcCrc();
+    ASSERT_EQ(shown.size(), 1u);  // a cell that is not a number
 }
 
 }  // namespace

@@ -1,0 +1,356 @@
+#include "shell/MainDebug.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstring>
+
+#include "link/ComLock.h"
+#include "link/Comm_base.h"
+#include "link/ThdBackground.h"
+#include "monitor/MonThread.h"
+#include "params/ParaThread.h"
+#include "scope/ScopeThread_KIVO.h"
+#include "shell/Captions.h"
+#include "shell/Controls.h"
+#include "shell/DebugTools.h"
+#include "shell/Globals.h"
+#include "shell/MAIN.h"
+#include "shell/Routines.h"
+
+namespace kivo {
+
+namespace {
+
+QPushButton* Button(QWidget* parent, QLayout* layout, const char* name, const char* text) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    layout->addWidget(b);
+    return b;
+}
+
+QLabel* Field(QWidget* parent, const char* name) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    l->setMinimumWidth(60);
+    return l;
+}
+
+// Rows of the counter list: label shown, counter name.
+const char* const kCounterRows[][2] = {
+    {"1)others=", "others"},          {"2)APP_INF_1=", ""},                 {"3)APP_INF_2=", ""},
+    {"4)APP_INF_4.01=", "APP_INF_4.01"}, {"5)APP_INF_4.02=", "APP_INF_4.02"}, {"6)APP_INF_4.03=", "APP_INF_4.03"},
+    {"7)APP_INF_6.01=", "APP_INF_6.01"}, {"8)APP_INF_6.02=", "APP_INF_6.02"}, {"9)APP_INF_6.03=", "APP_INF_6.03"},
+    {"10)APP_INF_6.10=", "APP_INF_6.10"}, {"11)APP_INF_6.11=", "APP_INF_6.11"}, {"12)APP_INF_6.12=", "APP_INF_6.12"},
+    {"13)APP_INF_6.13=", "APP_INF_6.13"}, {"14)APP_INF_6.14=", "APP_INF_6.14"}, {"15)APP_INF_6.17=", "APP_INF_6.17"},
+    {"16)APP_INF_5.09=", "APP_INF_5.09"}, {"17)APP_INF_5.10=", "APP_INF_5.10"}, {"18)APP_INF_5.16=", "APP_INF_5.16"},
+    {"19)APP_INF_5.17=", ""},            {"20)APP_INF_5.17=", "APP_INF_5.17"}, {"21)=", ""},
+};
+
+}  // namespace
+
+TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main) {
+    setObjectName("PageControlPrj");
+
+    // "Project": port probe.
+    auto* project = new QWidget(this);
+    project->setObjectName("tsProject");
+    auto* pl = new QVBoxLayout(project);
+    tvPort = new QTreeWidget(project);
+    tvPort->setObjectName("tvPort");
+    tvPort->setHeaderHidden(true);
+    tvPort->addTopLevelItem(new QTreeWidgetItem(QStringList{"Ports"}));
+    pl->addWidget(tvPort, 1);
+    Button(project, pl, "BitBtn4", "Probe Ports")->setEnabled(false);
+    addTab(project, "Project");
+
+    // "Setting": log test.
+    auto* setting = new QWidget(this);
+    setting->setObjectName("tsSetting");
+    auto* sl = new QVBoxLayout(setting);
+    connect(Button(setting, sl, "Button1", "Log Test"), &QPushButton::clicked, this, [this] {
+        Log("i=6,ik=6inow=5");
+        Log("Yes 1");
+        Log("No 2");
+        setCurrentIndex(2);
+    });
+    Button(setting, sl, "BitBtn2", "Show Setting");
+    sl->addStretch();
+    addTab(setting, "Setting");
+
+    // "Inf": worker and lock states.
+    auto* inf = new QWidget(this);
+    inf->setObjectName("tsInf");
+    auto* il = new QVBoxLayout(inf);
+    auto* boxes = new QGridLayout;
+    int n = 0;
+    for (const char* name : {"DIOF", "MonF", "AnalogF", "ParaF", "ParaWizardF", "SettingF", "ScopeF", "GainF", "BgThd",
+                             "MonThd", "ParaThd", "ScpThd", "SCPAthd", "ComThd"}) {
+        auto* cb = new QCheckBox(name, inf);
+        cb->setObjectName(QString("cb") + name);
+        cb->setEnabled(false);
+        boxes->addWidget(cb, n / 4, n % 4);
+        m_stateBoxes.emplace_back(name, cb);
+        ++n;
+    }
+    il->addLayout(boxes);
+    auto* lockRow = new QHBoxLayout;
+    Label1 = Field(inf, "Label1");
+    Label2 = Field(inf, "Label2");
+    lockRow->addWidget(new QLabel("COM lock:", inf));
+    lockRow->addWidget(Label1, 1);
+    lockRow->addWidget(Label2);
+    il->addLayout(lockRow);
+    Memo1 = new QPlainTextEdit(inf);
+    Memo1->setObjectName("Memo1");
+    Memo1->setReadOnly(true);
+    il->addWidget(Memo1, 1);
+    auto* infButtons = new QHBoxLayout;
+    connect(Button(inf, infButtons, "BitBtn1", "Clear"), &QPushButton::clicked, Memo1, &QPlainTextEdit::clear);
+    auto* enableTimer = new QCheckBox("Enable Timer", inf);
+    enableTimer->setObjectName("cbTimer");
+    infButtons->addWidget(enableTimer);
+    connect(Button(inf, infButtons, "Button5", "Free COM port"), &QPushButton::clicked, this, [] { UnlockCom(); });
+    connect(Button(inf, infButtons, "Button6", "Thd State"), &QPushButton::clicked, this, [this] {
+        auto state = [](CWorkerThread* t) { return t && !t->Suspended() ? 1 : 0; };
+        Log("BgThd Cmd=" + std::to_string(m_main->gBgThread ? m_main->gBgThread->Command.load() : 0) +
+            ", BgThd Status=" + std::to_string(state(m_main->gBgThread.get())));
+        Log("MonThd Cmd=" + std::to_string(m_main->gMonThread ? m_main->gMonThread->Command.load() : 0) +
+            ", Status=" + std::to_string(state(m_main->gMonThread.get())) + ", MaxMonItem(nCmdPara)=0");
+        Log("ParaThd Cmd=" + std::to_string(m_main->gParaThread ? m_main->gParaThread->Command.load() : 0) +
+            ", Staus=" + std::to_string(state(m_main->gParaThread.get())));
+    });
+    il->addLayout(infButtons);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TMainDebugPages::Timer1Timer);
+    connect(enableTimer, &QCheckBox::toggled, this, [this](bool on) { on ? Timer1->start() : Timer1->stop(); });
+    addTab(inf, "Inf");
+
+    // "Message": the message memo moves here while the pages show.
+    pageMessage = new QWidget(this);
+    pageMessage->setObjectName("tsMessage");
+    auto* ml = new QVBoxLayout(pageMessage);
+    sgZRW = new QTableWidget(10, 2, pageMessage);
+    sgZRW->setObjectName("sgZRW");
+    sgZRW->setMaximumHeight(120);
+    ml->addWidget(sgZRW);
+    connect(Button(pageMessage, ml, "Button7", "Reset"), &QPushButton::clicked, this, &TMainDebugPages::FillZrwGrid);
+    FillZrwGrid();
+    addTab(pageMessage, "Message");
+
+    // "TabSheet3": serial set-up dump and number conversion.
+    auto* ts3 = new QWidget(this);
+    ts3->setObjectName("TabSheet3");
+    auto* t3 = new QVBoxLayout(ts3);
+    Memo3 = new QPlainTextEdit(ts3);
+    Memo3->setObjectName("Memo3");
+    Memo3->setReadOnly(true);
+    t3->addWidget(Memo3, 1);
+    auto* t3row = new QHBoxLayout;
+    connect(Button(ts3, t3row, "Button3", "Show Com DCB Inf."), &QPushButton::clicked, this, &TMainDebugPages::ShowDcb);
+    Edit3 = new QLineEdit("0x100000000", ts3);
+    Edit3->setObjectName("Edit3");
+    t3row->addWidget(Edit3);
+    connect(Button(ts3, t3row, "Button4", "Sys Inf"), &QPushButton::clicked, this,
+            [this] { Memo3->appendPlainText(Q(SysInfLine(S(Edit3->text())))); });
+    t3->addLayout(t3row);
+    addTab(ts3, "TabSheet3");
+
+    // Scope pages: filled by the scope window while it exists.
+    for (const char* page : {"Scope Inf", "Scope Data"}) {
+        auto* w = new QWidget(this);
+        w->setObjectName(page == std::string("Scope Inf") ? "tsScopeInf" : "tsScopeData");
+        auto* l = new QVBoxLayout(w);
+        auto* grid = new QTableWidget(10, page == std::string("Scope Inf") ? 4 : 11, w);
+        grid->setObjectName(page == std::string("Scope Inf") ? "sgI" : "sgV1");
+        l->addWidget(grid);
+        addTab(w, page);
+    }
+
+    // "TabSheet6": CRC/LRC calculator.
+    auto* ts6 = new QWidget(this);
+    ts6->setObjectName("TabSheet6");
+    auto* t6 = new QVBoxLayout(ts6);
+    sgCRC = new QTableWidget(100, 2, ts6);
+    sgCRC->setObjectName("sgCRC");
+    sgCRC->verticalHeader()->hide();
+    for (int r = 0; r < 100; ++r) sgCRC->setItem(r, 0, new QTableWidgetItem(QString::number(r)));
+    t6->addWidget(sgCRC, 1);
+    auto* t6form = new QFormLayout;
+    Edit4 = new QLineEdit("10", ts6);
+    Edit4->setObjectName("Edit4");
+    t6form->addRow("Data No: (Max=100)", Edit4);
+    t6->addLayout(t6form);
+    rgCRC = new TRadioGroup(ts6);
+    rgCRC->setObjectName("rgCRC");
+    rgCRC->setItems({"CRC", "LRC"});
+    rgCRC->setItemIndex(0);
+    t6->addWidget(rgCRC);
+    connect(Button(ts6, t6, "BitBtn6", "Cale CRC/LRC"), &QPushButton::clicked, this, &TMainDebugPages::CalcCrc);
+    lbCRC = Field(ts6, "lbCRC");
+    t6->addWidget(lbCRC);
+    addTab(ts6, "TabSheet6");
+
+    // "Postmessage": drive-link event counters.
+    auto* pm = new QWidget(this);
+    pm->setObjectName("tsPostmessage");
+    auto* pml = new QVBoxLayout(pm);
+    sgPM = new QTableWidget(static_cast<int>(std::size(kCounterRows)), 2, pm);
+    sgPM->setObjectName("sgPM");
+    sgPM->verticalHeader()->hide();
+    sgPM->horizontalHeader()->hide();
+    for (int r = 0; r < sgPM->rowCount(); ++r) {
+        sgPM->setItem(r, 0, new QTableWidgetItem(kCounterRows[r][0]));
+        sgPM->setItem(r, 1, new QTableWidgetItem(QString()));
+    }
+    pml->addWidget(sgPM, 1);
+    auto* fields = new QHBoxLayout;
+    stCnt = Field(pm, "stCnt");
+    st1 = Field(pm, "st1");
+    st2 = Field(pm, "st2");
+    st3 = Field(pm, "st3");
+    stASDegErr = Field(pm, "stASDegErr");
+    for (QLabel* f : {stCnt, st1, st2, st3, stASDegErr}) fields->addWidget(f);
+    pml->addLayout(fields);
+    auto* pmButtons = new QHBoxLayout;
+    connect(Button(pm, pmButtons, "btUpdate", "update"), &QPushButton::clicked, this, &TMainDebugPages::UpdateCounters);
+    connect(Button(pm, pmButtons, "btClearCounter", "clear counter"), &QPushButton::clicked, this,
+            &TMainDebugPages::ClearCounters);
+    connect(Button(pm, pmButtons, "btClear", "clear"), &QPushButton::clicked, this, [this] {
+        for (int r = 0; r < sgPM->rowCount(); ++r) sgPM->item(r, 1)->setText(QString());
+    });
+    auto* Edit5 = new QLineEdit("0", pm);
+    Edit5->setObjectName("Edit5");
+    pmButtons->addWidget(Edit5);
+    connect(Button(pm, pmButtons, "btGetLastErr", "GetLaseErr"), &QPushButton::clicked, this, [Edit5] {
+        bool ok = false;
+        const int err = Edit5->text().trimmed().toInt(&ok);
+        if (ok) Log(std::strerror(err));
+    });
+    pml->addLayout(pmButtons);
+    auto* noBreak = new QCheckBox("Set ZRW no break when ReadFile/Write failed", pm);
+    noBreak->setObjectName("cbNoBreak");
+    connect(noBreak, &QCheckBox::toggled, this, [](bool on) {
+        if (auto comm = GetComm()) comm->NoBreakCount = on ? 1 : 0;
+    });
+    pml->addWidget(noBreak);
+    addTab(pm, "Postmessage");
+
+    connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+        QWidget* page = widget(index);
+        if (!page) return;
+        if (page->objectName() == "TabSheet6") {
+            for (int r = 0; r < 100; ++r) sgCRC->item(r, 0)->setText(QString::number(r));
+        } else if (page->objectName() == "tsPostmessage") {
+            UpdateCounters();
+        }
+    });
+}
+
+void TMainDebugPages::FillZrwGrid() {
+    for (int r = 1; r <= 4; ++r) {
+        sgZRW->setItem(r, 0, new QTableWidgetItem(QString::number(200 + r)));
+        sgZRW->setItem(r, 1, new QTableWidgetItem("0"));
+    }
+}
+
+void TMainDebugPages::ShowCommEvent(int kind, int code) {
+    stCnt->setText(QString::number(gCommStats.Total()));
+    st1->setText(QString::number(kind));
+    st2->setText(QString::number(code));
+    if (kind == 4) {
+        st3->setText("4: stop");
+        if (auto comm = GetComm()) stASDegErr->setText(QString::number(comm->NoBreakCount));
+    }
+}
+
+void TMainDebugPages::UpdateCounters() {
+    for (int r = 0; r < sgPM->rowCount(); ++r) {
+        const char* counter = kCounterRows[r][1];
+        if (*counter) sgPM->item(r, 1)->setText(QString::number(gCommStats.Get(counter)));
+    }
+    auto comm = GetComm();
+    Log("Com->NotBreakWhenR_WfileFailed:" + std::to_string(comm ? comm->NoBreakCount : 0));
+}
+
+void TMainDebugPages::ClearCounters() {
+    gCommStats.Clear();
+    stCnt->setText("0");
+}
+
+void TMainDebugPages::CalcCrc() {
+    try {
+        bool ok = false;
+        int n = Edit4->text().trimmed().toInt(&ok);
+        if (!ok) throw KivoError("'" + S(Edit4->text()) + "' is not a valid integer value");
+        n = std::clamp(n, 0, 100);
+        std::vector<std::uint8_t> bytes;
+        for (int i = 0; i < n; ++i) {
+            QTableWidgetItem* cell = sgCRC->item(i, 1);
+            const QString text = cell ? cell->text().trimmed() : QString();
+            const int v = text.toInt(&ok);
+            if (!ok) throw KivoError("'" + S(text) + "' is not a valid integer value");
+            bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        }
+        lbCRC->setText(Q(rgCRC->itemIndex() == 1 ? DebugLrcText(bytes) : DebugCrcText(bytes)));
+    } catch (const std::exception& e) {
+        ShowMsg(e.what());
+    }
+}
+
+void TMainDebugPages::ShowDcb() {
+    DCB dcb;
+    if (auto comm = GetComm()) comm->GetDCB(&dcb);
+    for (const std::string& line : DcbDumpLines(dcb)) Memo3->appendPlainText(Q(line));
+}
+
+void TMainDebugPages::Timer1Timer() {
+    try {
+        auto set = [this](const char* name, bool on) {
+            for (auto& [n, cb] : m_stateBoxes)
+                if (std::strcmp(n, name) == 0) cb->setChecked(on);
+        };
+        auto running = [](CWorkerThread* t) { return t && !t->Suspended() && !t->Finished(); };
+        set("DIOF", FormOpen(FormId::DIO));
+        set("MonF", FormOpen(FormId::MonState));
+        set("AnalogF", FormOpen(FormId::AnalogZero));
+        set("ParaF", FormOpen(FormId::ParaList));
+        set("ParaWizardF", FormOpen(FormId::ParaWizard));
+        set("BgThd", running(m_main->gBgThread.get()));
+        set("MonThd", running(m_main->gMonThread.get()));
+        set("ParaThd", running(m_main->gParaThread.get()));
+        set("ScpThd", running(m_main->gParaThread.get()));
+        set("SCPAthd", running(m_main->gScopeThread.get()));
+        for (auto& [n, cb] : m_stateBoxes)
+            if (std::strcmp(n, "ParaThd") == 0 && m_main->gParaThread)
+                cb->setText(QString("ParThd:%1:%2").arg(m_main->gParaThread->Command.load()).arg(
+                    running(m_main->gParaThread.get()) ? 1 : 0));
+        if (auto comm = GetComm(); comm && comm->IsOpen()) {
+            for (auto& [n, cb] : m_stateBoxes)
+                if (std::strcmp(n, "ComThd") == 0) {
+                    cb->setChecked(comm->GetThreadCmd() != 0);
+                    cb->setText(QString("%1,%2, ").arg(comm->GetCounter()).arg(comm->GetThreadCmd()));
+                }
+        }
+        Label1->setText(Q(GetLockOwnerName()));
+        Label2->setText(QString::number(gComWaitResult.load()));
+    } catch (...) {
+        // A refresh that fails is skipped; the next tick tries again.
+    }
+}
+
+}  // namespace kivo

@@ -1,0 +1,61 @@
+// The main window's hidden debug pages (F2): worker and lock states,
+// drive-link event counters, serial set-up dump and a CRC/LRC calculator.
+#pragma once
+
+#include <QTabWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QTableWidget;
+class QTimer;
+class QTreeWidget;
+
+namespace kivo {
+
+class TMain_F;
+class TRadioGroup;
+
+class TMainDebugPages : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit TMainDebugPages(TMain_F* main);
+
+    // Shows the last drive-link event (total, kind, code) in the fields of
+    // the page "Postmessage".
+    void ShowCommEvent(int kind, int code);
+    void Timer1Timer();      // refresh of the page "Inf"
+    void UpdateCounters();   // "update" of the page "Postmessage"
+    void ClearCounters();    // "clear counter"
+    void CalcCrc();          // "Cale CRC/LRC"
+    void ShowDcb();          // "Show Com DCB Inf."
+
+    QPlainTextEdit* Memo1 = nullptr;  // log lines while the pages are visible
+    QPlainTextEdit* Memo3 = nullptr;
+    QWidget* pageMessage = nullptr;
+    QTableWidget* sgZRW = nullptr;
+    QTableWidget* sgCRC = nullptr;
+    QLineEdit* Edit4 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    TRadioGroup* rgCRC = nullptr;
+    QLabel* lbCRC = nullptr;
+    QTableWidget* sgPM = nullptr;
+    QLabel* stCnt = nullptr;
+    QLabel* st1 = nullptr;
+    QLabel* st2 = nullptr;
+    QLabel* st3 = nullptr;
+    QLabel* stASDegErr = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QTimer* Timer1 = nullptr;
+
+private:
+    void FillZrwGrid();
+    TMain_F* m_main;
+    QTreeWidget* tvPort = nullptr;
+    std::vector<std::pair<const char*, QCheckBox*>> m_stateBoxes;
+};
+
+}  // namespace kivo
