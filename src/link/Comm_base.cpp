@@ -1,5 +1,7 @@
 #include "link/Comm_base.h"
 
+#include "shell/IniSettings.h"
+
 #include <cstdio>
 
 #include "platform/sync/Tick.h"
@@ -157,7 +159,9 @@ bool BASE_COMM::GetDeviceCode(DeviceID* out) {
         if (!Read_N(REG_P0_00, 1, &word)) return false;
         out->firmware = static_cast<std::int16_t>(word);
         if (out->series == 8) {
-            if (!Write_1(REG_P2_08, kHiddenAccessWord)) return false;
+            std::uint16_t access = 0;
+            if (!ReadDriveAccessWord(kHiddenAccessKey, access)) return false;
+            if (!Write_1(REG_P2_08, access)) return false;
             if (!Read_N(REG_H1_00, 1, &word)) return false;
             out->extra = word;
         }

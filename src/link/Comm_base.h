@@ -120,8 +120,9 @@ enum CommCause : int {
 };
 
 // The word written into P2-08 (register 0x0210) to open the hidden
-// registers (0xFD00...) of an R7S drive.
-inline constexpr std::uint16_t kHiddenAccessWord = 0x5AA5;
+// registers (0xFD00...) of an R7S drive is the setting [DriveAccess]
+// HiddenWord of KIVO_SOFT.ini.
+inline constexpr const char* kHiddenAccessKey = "HiddenWord";
 inline constexpr std::uint16_t REG_P0_00 = 0x0000;
 inline constexpr std::uint16_t REG_P2_08 = 0x0210;
 inline constexpr std::uint16_t REG_P3_00 = 0x0300;

@@ -115,6 +115,18 @@ bool SaveT7CommPort(const std::string& section, int port, int station) {
     return WriteInts(section, {{"Port", port}, {"Sta", station}});
 }
 
+bool ReadDriveAccessWord(const std::string& key, std::uint16_t& out) {
+    IniStore s = IniSettings();
+    long long v = 0;
+    if (!s || !CMemIniFile::ParseInt(s->ReadString("DriveAccess", key, ""), v) || v < 0 || v > 0xFFFF) {
+        gLastError = "The drive access word \"" + key + "\" is not set ([DriveAccess] " + key +
+                     " in KIVO_SOFT.ini).";
+        return false;
+    }
+    out = static_cast<std::uint16_t>(v);
+    return true;
+}
+
 bool ResetSettingsToDefaults() {
     IniStore s = IniSettings();
     if (!s) return SaveStore(s);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace kivo {
@@ -53,6 +54,11 @@ struct T7_COMM_SETTING {
 T7_COMM_SETTING ReadT7CommSetting(const std::string& section);
 bool SaveT7CommSetting(const std::string& section, const T7_COMM_SETTING& s, int station);
 bool SaveT7CommPort(const std::string& section, int port, int station);
+
+// Access words that a drive keeps to itself (the word that opens its hidden
+// registers, unlock words). They are settings of section "DriveAccess" with
+// no built-in value: false, with the reason in gLastError, when not set.
+bool ReadDriveAccessWord(const std::string& key, std::uint16_t& out);
 
 // "All Back to Default Setting": every key whose name holds "def" gives its
 // value to the key named by the text before the separator in front of

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "platform/help/Help.h"
 #include "shell/Globals.h"
 #include "shell/Texts.h"
 
@@ -116,6 +117,12 @@ void AddMsg(const std::string& text) { CallPane(ShellPane::AddMsg, text); }
 void AppendMainMsg(const std::string& text) { CallPane(ShellPane::AppendMain, text); }
 void AppendErrMsg(const std::string& text) { CallPane(ShellPane::AppendErr, text); }
 void ClearMainMsg() { CallPane(ShellPane::ClearMain, std::string()); }
+
+int OpenHelpTopic(int windowId) {
+    std::string err;
+    if (!ShowHelpTopic(gLanguage.load(), windowId, &err)) ShowMsg(err);
+    return 1;
+}
 
 std::string FormatId16(unsigned address) {
     char buf[16];

@@ -39,6 +39,10 @@ void AppendMainMsg(const std::string& text);
 void AppendErrMsg(const std::string& text);
 void ClearMainMsg();
 
+// Shows the help topic of a window (ids as the COM-lock owner ids) in the
+// help file of the language; a missing help file is reported. Returns 1.
+int OpenHelpTopic(int windowId);
+
 // A register address as "0x%04X".
 std::string FormatId16(unsigned address);
 

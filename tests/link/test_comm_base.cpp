@@ -172,12 +172,17 @@ TEST_F(CommBase, IdentifiedDriveGetsItsSignedFirmwareAndOnlyR7SItsExtraWord) {
         f.regs[0x0000] = 1003;
         f.regs[0xFD00] = 0x8123;
         DeviceID d;
+        // The access word is a setting: without it nothing is unlocked.
+        EXPECT_FALSE(f.GetDeviceCode(&d));
+        EXPECT_TRUE(f.writes.empty());
+        EXPECT_NE(gLastError.get().find("[DriveAccess] HiddenWord"), std::string::npos);
+        IniSettings()->WriteString("DriveAccess", "HiddenWord", "0x5AA5");
         ASSERT_TRUE(f.GetDeviceCode(&d));
         EXPECT_EQ(d.DeviceTypeCode(), DEV_R7S);
         EXPECT_EQ(d.firmware, 1003);
         EXPECT_EQ(d.extra, 0x8123);
         ASSERT_EQ(f.writes.size(), 1u);
-        EXPECT_EQ(f.writes[0], std::make_pair(REG_P2_08, kHiddenAccessWord));
+        EXPECT_EQ(f.writes[0], std::make_pair(REG_P2_08, std::uint16_t{0x5AA5}));
     }
 }
 
@@ -216,6 +221,7 @@ TEST_F(CommBase, SilentDriveFailsAfterThreeRegisterReadsWhateverTheRetryLimit) {
 }
 
 TEST_F(CommBase, ServoOnIsBitOneOfTheStatusWordOfTheSeries) {
+    IniSettings()->WriteString("DriveAccess", "HiddenWord", "0x5AA5");
     struct Case {
         std::int16_t series;
         std::uint16_t reg;

@@ -112,7 +112,12 @@ TEST_F(DriveSimTest, AutoDetectFindsTheDriveOnAnotherPortAt38400Rtu8E1Station5) 
 
 TEST_F(DriveSimTest, IdentifiesAnR7SWithItsFirmwareAndExtraWord) {
     for (const int protocol : {4, 7}) {
+        // The access word is a setting on the PC and known to the drive.
+        IniSettings()->WriteString("DriveAccess", "HiddenWord", "0x3C69");
         auto s = StartSim(protocol, 8);
+        SimConfig cfg = s->Config();
+        cfg.accessWord = 0x3C69;
+        s->SetConfig(cfg);
         CKIVO_COMM c;
         OpenWith(c, protocol);
         ASSERT_TRUE(c.UpdateDeviceCode()) << gLastError.get();
