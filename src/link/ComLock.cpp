@@ -41,6 +41,25 @@ std::string WaitResultText(std::uint32_t r) {
     }
 }
 
+// The wait of LockCom and CComObjectSwap: takes the lock for `owner` or
+// composes the failure text.
+bool WaitComMutex(int owner, std::uint32_t timeoutMs) {
+    int err = 0;
+    const std::uint32_t r = ComMutex()->Wait(timeoutMs, &err);
+    gComWaitResult = r;
+    if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) {
+        tOwners.push_back(owner);
+        gComLockOwner = owner;
+        return true;
+    }
+    const std::string sys = std::to_string(err) + ":" + std::strerror(err);
+    gLastError = GetGlobalSysMsg(104, "Can't get com port control!") + "\n\nUsed By:" +
+                 std::to_string(gComLockOwner.load()) + ", Caller:" + std::to_string(owner) +
+                 "\nGetLastError()=" + sys + "\ndwWaitComRslt=" + std::to_string(r) + ":" +
+                 "  \n\nGetLastError()=" + sys + WaitResultText(r);
+    return false;
+}
+
 }  // namespace
 
 void CreateComMutex(const std::string& dir) {
@@ -62,20 +81,7 @@ bool LockCom(int owner) {
         gLastError = "(2)" + GetGlobalSysMsg(105, "It's Off-Line now! Please Set it On-Line!");
         return false;
     }
-    int err = 0;
-    const std::uint32_t r = ComMutex()->Wait(kComLockWaitMs, &err);
-    gComWaitResult = r;
-    if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) {
-        tOwners.push_back(owner);
-        gComLockOwner = owner;
-        return true;
-    }
-    const std::string sys = std::to_string(err) + ":" + std::strerror(err);
-    gLastError = GetGlobalSysMsg(104, "Can't get com port control!") + "\n\nUsed By:" +
-                 std::to_string(gComLockOwner.load()) + ", Caller:" + std::to_string(owner) +
-                 "\nGetLastError()=" + sys + "\ndwWaitComRslt=" + std::to_string(r) + ":" +
-                 "  \n\nGetLastError()=" + sys + WaitResultText(r);
-    return false;
+    return WaitComMutex(owner, kComLockWaitMs);
 }
 
 void UnlockCom() {
@@ -87,6 +93,12 @@ void UnlockCom() {
     } catch (const std::exception& e) {
         ShowMsg(e.what());
     }
+}
+
+CComObjectSwap::CComObjectSwap(int owner, std::uint32_t timeoutMs) : m_locked(WaitComMutex(owner, timeoutMs)) {}
+
+CComObjectSwap::~CComObjectSwap() {
+    if (m_locked) UnlockCom();
 }
 
 bool ComLockedByThisThread() {

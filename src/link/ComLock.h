@@ -77,6 +77,24 @@ void UnlockCom();
 // Whether the calling thread holds the lock.
 bool ComLockedByThisThread();
 
+// Holds the COM-port lock while the connection object gComm is replaced,
+// so that no thread is in the middle of a transaction on the old object.
+// Unlike LockCom it asks nothing of the link (a program off-line or with a
+// closed port replaces its object too); it only waits, at most timeoutMs,
+// for the holder to finish. Recursive like LockCom. When the wait fails,
+// Locked() is false and gLastError holds the reason in LockCom's words.
+class CComObjectSwap {
+public:
+    explicit CComObjectSwap(int owner, std::uint32_t timeoutMs = kComLockWaitMs);
+    ~CComObjectSwap();
+    CComObjectSwap(const CComObjectSwap&) = delete;
+    CComObjectSwap& operator=(const CComObjectSwap&) = delete;
+    bool Locked() const { return m_locked; }
+
+private:
+    bool m_locked = false;
+};
+
 // Name of the holder for the debug panel; "Unknown" for ids without one.
 std::string GetLockOwnerName();
 std::string GetLockOwnerName(int id);

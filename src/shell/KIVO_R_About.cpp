@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <fstream>
 
+#include "link/PortList.h"
 #include "shell/Captions.h"
 #include "shell/Controls.h"
 #include "shell/Globals.h"
@@ -16,14 +16,7 @@
 
 namespace kivo {
 
-std::string UsbDriverVersion() {
-    for (const char* module : {"/sys/module/cp210x/version", "/sys/module/cp210x/srcversion"}) {
-        std::ifstream f(module);
-        std::string v;
-        if (f && std::getline(f, v) && !v.empty()) return v;
-    }
-    return "";
-}
+std::string UsbDriverVersion() { return GetUSBDriverState().version; }
 
 TKIVO_R_About_F::TKIVO_R_About_F(QWidget* parent) : QDialog(parent) {
     setObjectName("KIVO_R_About_F");

@@ -15,8 +15,11 @@ namespace kivo::test {
 
 class FakeSysfs {
 public:
-    explicit FakeSysfs(const TempDir& dir)
-        : m_sys(std::filesystem::path(dir.str()) / "sys"),
+    // The tree's sys folder is `sysName` in `dir`; /dev and the kernel
+    // module folder are shared by every tree of `dir`, as they would be
+    // by two looks at one machine.
+    explicit FakeSysfs(const TempDir& dir, const std::string& sysName = "sys")
+        : m_sys(std::filesystem::path(dir.str()) / sysName),
           m_dev(std::filesystem::path(dir.str()) / "dev"),
           m_modules(std::filesystem::path(dir.str()) / "modules") {
         std::filesystem::create_directories(m_sys / "class" / "tty");
@@ -113,6 +116,8 @@ public:
     // The device node of a tty in the fake /dev: a link to `target` (a
     // pseudo-terminal, say) or an empty file.
     void AddDevNode(const std::string& tty, const std::string& target = "") {
+        std::error_code ec;
+        std::filesystem::remove(m_dev / tty, ec);
         if (target.empty())
             Write(m_dev / tty, "");
         else
@@ -123,6 +128,7 @@ public:
         std::filesystem::create_directories(m_dev / "serial" / "by-id");
         std::filesystem::create_symlink("../../" + tty, m_dev / "serial" / "by-id" / name);
     }
+    void RemoveIdLinks() { std::filesystem::remove_all(m_dev / "serial"); }
     std::string IdLink(const std::string& name) const { return (m_dev / "serial" / "by-id" / name).string(); }
 
     static void Write(const std::filesystem::path& p, const std::string& text) {

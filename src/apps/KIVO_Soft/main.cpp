@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "link/Setting.h"
 #include "shell/MAIN.h"
 #include "shell/MSG.h"
 #include "shell/MainState.h"
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
     kivo::TMain_F mainForm;
     if (mainForm.InitFailed()) return 1;
     kivo::TMSG_F msgForm(&mainForm);
+    kivo::TSetting_F settingForm(&mainForm, mainForm.gBgThread.get());
+    mainForm.showSettingsDialog = [&settingForm] { settingForm.exec(); };
+    settingForm.onLanguageChanged = [&mainForm] { mainForm.ChangeLanguage(); };
     mainForm.showMaximized();
     // The start-up timer opens the settings dialog once the windows are built.
     kivo::gOpenSettingsAtStart = true;

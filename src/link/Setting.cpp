@@ -1,0 +1,748 @@
+#include "link/Setting.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "link/ComLock.h"
+#include "link/PortList.h"
+#include "platform/msg/Messages.h"
+#include "shell/Captions.h"
+#include "shell/Common.h"
+#include "shell/Controls.h"
+#include "shell/Globals.h"
+#include "shell/IniSettings.h"
+#include "shell/MainState.h"
+#include "shell/Routines.h"
+#include "shell/Texts.h"
+
+namespace kivo {
+
+namespace {
+
+std::string Txt(int id, const std::string& def) { return GetFormMsg("Setting_F", id, def); }
+
+// Identity of the models of the device-type list.
+struct MODEL_ID {
+    std::int16_t series, subtype;
+};
+constexpr MODEL_ID kModelIds[7] = {{1, 0}, {1, 1}, {1, 4}, {2, 0}, {4, 0}, {5, 0}, {5, 1}};
+
+void Wait(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+
+}  // namespace
+
+DeviceID ModelIdentity(int modelIndex) {
+    DeviceID d;
+    if (modelIndex < 0 || modelIndex > 6) return d;
+    d.family = 3;
+    d.series = kModelIds[modelIndex].series;
+    d.subtype = kModelIds[modelIndex].subtype;
+    return d;
+}
+
+TSetting_F::TSetting_F(QWidget* parent, TAppBackgroundThread* bgThread)
+    : QDialog(parent), m_bgThread(bgThread) {
+    setObjectName("Setting_F");
+    setWindowTitle("Setting");
+    resize(393, 550);
+    auto* outer = new QVBoxLayout(this);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName("PageControl1");
+    outer->addWidget(PageControl1, 1);
+    BuildUsbPage();
+    BuildOtherPages();
+
+    auto* buttons = new QHBoxLayout;
+    BitBtn1 = new QPushButton("Help", this);
+    BitBtn1->setObjectName("BitBtn1");
+    buttons->addWidget(BitBtn1);
+    buttons->addStretch();
+    bbOK = new QPushButton("OK", this);
+    bbOK->setObjectName("bbOK");
+    bbOK->setDefault(true);
+    buttons->addWidget(bbOK);
+    bbCancel = new QPushButton("Cancel", this);
+    bbCancel->setObjectName("bbCancel");
+    buttons->addWidget(bbCancel);
+    outer->addLayout(buttons);
+    stInf = new TStaticText(this);
+    stInf->setObjectName("stInf");
+    stInf->setWordWrap(true);
+    outer->addWidget(stInf);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(50);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        pbAuto->setValue(pbAuto->value() > 59 ? pbAuto->value() - 10 : pbAuto->value() + 1);
+    });
+    auto* action1 = new QShortcut(QKeySequence("Ctrl+Alt+T"), this);
+    action1->setObjectName("Action1");
+    connect(action1, &QShortcut::activated, this, &TSetting_F::Action1Execute);
+
+    connect(bbCancel, &QPushButton::clicked, this, &TSetting_F::bbCancelClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &TSetting_F::BitBtn1Click);
+    connect(bbWriteCom, &QPushButton::clicked, this, &TSetting_F::bbWriteComClick);
+    connect(rdgpLang, &TRadioGroup::itemIndexChanged, this, [this] { rdgpLangClick(); });
+    connect(rbOnLine, &QRadioButton::clicked, this, &TSetting_F::rbOnLineClick);
+    connect(rbOffLine, &QRadioButton::clicked, this, &TSetting_F::rbOffLineClick);
+    connect(rbCN4, &QRadioButton::clicked, this, [this] { rbCN4Click(rbCN4); });
+    connect(rbCN3, &QRadioButton::clicked, this, [this] { rbCN4Click(rbCN3); });
+    connect(rgT7ComType, &TRadioGroup::itemIndexChanged, this, [this] { rgT7ComTypeClick(); });
+    connect(cbDevType, &QComboBox::activated, this, [this] { cbDevTypeChange(); });
+    connect(cbUserSetUSB, &QCheckBox::clicked, this, &TSetting_F::cbUserSetUSBClick);
+    connect(cbAssignPort, &QCheckBox::clicked, this, &TSetting_F::cbAssignPortClick);
+    connect(cbAssignStat, &QCheckBox::clicked, this, &TSetting_F::cbAssignStatClick);
+    connect(cbDevList, &QComboBox::activated, this, [this] { cbDevListChange(); });
+    connect(cbShowAllPort, &QCheckBox::clicked, this, &TSetting_F::cbShowAllPortClick);
+    connect(cbShowHelp, &QCheckBox::clicked, this, &TSetting_F::cbShowHelpClick);
+
+    m_handle = RegisterMsgTarget([this](const MSG& m) {
+        QMetaObject::invokeMethod(
+            this, [this, m] { OnBgThreadMessage(static_cast<int>(m.wParam), m.lParam); }, Qt::QueuedConnection);
+    });
+    inf.owner = m_handle;
+
+    // Construction reads only settings; no drive is contacted.
+    gOnLine = false;
+    try {
+        cbDevType->clear();
+        for (int i = 0; i < 7; ++i) cbDevType->addItem(kModelNames[i]);
+        PageControl1->setTabVisible(PageControl1->indexOf(tsInstUSBDriver), false);
+        PageControl1->setTabVisible(PageControl1->indexOf(tsProperty), false);
+        if (TakeFirstRun()) PageControl1->setCurrentWidget(TabSheet_Lang);
+        gDevIdx = ReadDevIdx();
+        const COM_SETTING c = ReadComSetting(gDevIdx, true);
+        if (auto comm = GetComm()) {
+            comm->PortIndex = c.port;
+            comm->Station = c.station;
+            comm->BaudIndex = c.baud;
+            comm->ProtocolIndex = c.protocol;
+        }
+    } catch (const std::exception& e) {
+        gLastError = e.what();
+    }
+}
+
+TSetting_F::~TSetting_F() {
+    if (m_handle) UnregisterMsgTarget(m_handle);
+}
+
+void TSetting_F::BuildUsbPage() {
+    TabSheet_USB = new QWidget(PageControl1);
+    TabSheet_USB->setObjectName("TabSheet_USB");
+    auto* v = new QVBoxLayout(TabSheet_USB);
+
+    auto* top = new QFormLayout;
+    cbDevType = new QComboBox(TabSheet_USB);
+    cbDevType->setObjectName("cbDevType");
+    top->addRow(new QLabel("Device Type :", TabSheet_USB), cbDevType);
+    v->addLayout(top);
+
+    auto* panel3 = new QHBoxLayout;
+    rbOffLine = new QRadioButton("Off-Line", TabSheet_USB);
+    rbOffLine->setObjectName("rbOffLine");
+    rbOffLine->setChecked(true);
+    rbOnLine = new QRadioButton("On-Line", TabSheet_USB);
+    rbOnLine->setObjectName("rbOnLine");
+    panel3->addWidget(rbOffLine);
+    panel3->addWidget(rbOnLine);
+    cbUserSetUSB = new QCheckBox("Manual Setting", TabSheet_USB);
+    cbUserSetUSB->setObjectName("cbUserSetUSB");
+    panel3->addStretch();
+    panel3->addWidget(cbUserSetUSB);
+    v->addLayout(panel3);
+
+    gbAutoDete = new QGroupBox("Auto Detect", TabSheet_USB);
+    gbAutoDete->setObjectName("gbAutoDete");
+    auto* ag = new QGridLayout(gbAutoDete);
+    stSelDevInf = new TStaticText(gbAutoDete);
+    stSelDevInf->setObjectName("stSelDevInf");
+    stSelDevInf->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ag->addWidget(stSelDevInf, 0, 0, 1, 3);
+    cbDevList = new QComboBox(gbAutoDete);
+    cbDevList->setObjectName("cbDevList");
+    ag->addWidget(cbDevList, 1, 0, 1, 3);
+    cbAssignPort = new QCheckBox("Assign Port", gbAutoDete);
+    cbAssignPort->setObjectName("cbAssignPort");
+    cbAssignPort->setChecked(true);
+    ag->addWidget(cbAssignPort, 2, 0);
+    cbAssignStat = new QCheckBox("Assign Sataion", gbAutoDete);
+    cbAssignStat->setObjectName("cbAssignStat");
+    ag->addWidget(cbAssignStat, 3, 0);
+    bbAutoDetc = new QPushButton("Auto Detect", gbAutoDete);
+    bbAutoDetc->setObjectName("bbAutoDetc");
+    ag->addWidget(bbAutoDetc, 4, 0);
+    pbAuto = new QProgressBar(gbAutoDete);
+    pbAuto->setObjectName("pbAuto");
+    pbAuto->setRange(0, 54);
+    pbAuto->setValue(0);
+    ag->addWidget(pbAuto, 4, 1);
+    stPos = new TStaticText(gbAutoDete);
+    stPos->setObjectName("stPos");
+    ag->addWidget(stPos, 4, 2);
+    v->addWidget(gbAutoDete);
+
+    gbManulSet = new QGroupBox(TabSheet_USB);
+    gbManulSet->setObjectName("gbManulSet");
+    auto* mg = new QGridLayout(gbManulSet);
+    lbPort = new QLabel("Port :", gbManulSet);
+    lbPort->setObjectName("lbPort");
+    cbxPort = new QComboBox(gbManulSet);
+    cbxPort->setObjectName("cbxPort");
+    for (const std::string& name : AllComPortNames()) cbxPort->addItem(Q(name));
+    cbShowAllPort = new QCheckBox("Show All Port", gbManulSet);
+    cbShowAllPort->setObjectName("cbShowAllPort");
+    cbShowAllPort->setChecked(true);
+    lbStation = new QLabel("Station :", gbManulSet);
+    lbStation->setObjectName("lbStation");
+    cbxStation = new QComboBox(gbManulSet);
+    cbxStation->setObjectName("cbxStation");
+    cbxStation->setEditable(true);
+    for (int i = 1; i <= 24; ++i) cbxStation->addItem(QString::number(i));
+    cbxStation->setEditText("127");
+    lbBaud = new QLabel("Baud :", gbManulSet);
+    lbBaud->setObjectName("lbBaud");
+    cbxBaud = new QComboBox(gbManulSet);
+    cbxBaud->setObjectName("cbxBaud");
+    cbxBaud->addItems({"0 : 4800", "1 : 9600", "2 : 19200", "3 : 38400", "4 : 57600", "5 : 115200"});
+    lbPtcl = new QLabel("Protocol :", gbManulSet);
+    lbPtcl->setObjectName("lbPtcl");
+    cbxProtocol = new QComboBox(gbManulSet);
+    cbxProtocol->setObjectName("cbxProtocol");
+    cbxProtocol->addItems({"0 : 7,N,2  ( ASCII )", "1 : 7,E,1  ( ASCII )", "2 : 7,O,1  ( ASCII )",
+                           "3 : 8,N,2  ( ASCII )", "4 : 8,E,1  ( ASCII )", "5 : 8,O,1  ( ASCII )",
+                           "6 : 8,N,2  ( RTU )", "7 : 8,E,1  ( RTU )", "8 : 8,O,1  ( RTU )"});
+    mg->addWidget(lbPort, 0, 0);
+    mg->addWidget(cbxPort, 0, 1);
+    mg->addWidget(cbShowAllPort, 0, 2);
+    mg->addWidget(lbStation, 1, 0);
+    mg->addWidget(cbxStation, 1, 1);
+    mg->addWidget(lbBaud, 2, 0);
+    mg->addWidget(cbxBaud, 2, 1);
+    mg->addWidget(lbPtcl, 3, 0);
+    mg->addWidget(cbxProtocol, 3, 1);
+    bbWriteCom = new QPushButton("Write to Drive", gbManulSet);
+    bbWriteCom->setObjectName("bbWriteCom");
+    mg->addWidget(bbWriteCom, 4, 1);
+    v->addWidget(gbManulSet);
+
+    stT7Note = new TStaticText("Please make sure if P3-05 is set to 1.", TabSheet_USB);
+    stT7Note->setObjectName("stT7Note");
+    stT7Note->hide();
+    v->addWidget(stT7Note);
+    rgT7ComType = new TRadioGroup(TabSheet_USB);
+    rgT7ComType->setObjectName("rgT7ComType");
+    rgT7ComType->setItems({"P3-05=0: RS-232 via Modbus communication", "P3-05=1: RS-232 upon KIVO-Soft software"});
+    rgT7ComType->setItemIndex(1);
+    v->addWidget(rgT7ComType);
+    gbR7ComType = new QGroupBox("Select Port Connector", TabSheet_USB);
+    gbR7ComType->setObjectName("gbR7ComType");
+    auto* rg = new QHBoxLayout(gbR7ComType);
+    rbCN4 = new QRadioButton("CN4 (USB)", gbR7ComType);
+    rbCN4->setObjectName("rbCN4");
+    rbCN4->setChecked(true);
+    rbCN3 = new QRadioButton("CN3 (RS-485/232)", gbR7ComType);
+    rbCN3->setObjectName("rbCN3");
+    rg->addWidget(rbCN4);
+    rg->addWidget(rbCN3);
+    v->addWidget(gbR7ComType);
+    v->addStretch();
+    PageControl1->addTab(TabSheet_USB, "USB Port");
+}
+
+void TSetting_F::BuildOtherPages() {
+    TabSheet_Lang = new QWidget(PageControl1);
+    TabSheet_Lang->setObjectName("TabSheet_Lang");
+    auto* lv = new QVBoxLayout(TabSheet_Lang);
+    rdgpLang = new TRadioGroup(TabSheet_Lang);
+    rdgpLang->setObjectName("rdgpLang");
+    rdgpLang->setTitle(" Select Language :  ");
+    rdgpLang->setItems({"1.  English", "2.  Traditional Chinese", "3.  Simplified Chinese"});
+    rdgpLang->setItemIndex(0);
+    lv->addWidget(rdgpLang);
+    lv->addStretch();
+    PageControl1->addTab(TabSheet_Lang, "Language");
+
+    TabSheet_Comm = new QWidget(PageControl1);
+    TabSheet_Comm->setObjectName("TabSheet_Comm");
+    auto* cv = new QVBoxLayout(TabSheet_Comm);
+    cbDevByUser = new QComboBox(TabSheet_Comm);
+    cbDevByUser->setObjectName("cbDevByUser");
+    for (int i = 0; i < 7; ++i) cbDevByUser->addItem(kModelNames[i]);
+    cv->addWidget(cbDevByUser);
+    cv->addStretch();
+    PageControl1->addTab(TabSheet_Comm, "Comm Port");
+
+    tsInstUSBDriver = new QWidget(PageControl1);
+    tsInstUSBDriver->setObjectName("tsInstUSBDriver");
+    auto* uv = new QVBoxLayout(tsInstUSBDriver);
+    stUsbInstInf = new TStaticText("Information", tsInstUSBDriver);
+    stUsbInstInf->setObjectName("stUsbInstInf");
+    stUsbInstInf->setWordWrap(true);
+    uv->addWidget(stUsbInstInf);
+    Memo1 = new QPlainTextEdit(tsInstUSBDriver);
+    Memo1->setObjectName("Memo1");
+    Memo1->setReadOnly(true);
+    uv->addWidget(Memo1, 1);
+    auto* ub = new QHBoxLayout;
+    auto* readInf = new QPushButton("Read USB INF", tsInstUSBDriver);
+    readInf->setObjectName("BitBtn2");
+    connect(readInf, &QPushButton::clicked, this, [this] {
+        std::vector<std::string> memo;
+        CheckUSBDevice(memo);
+        for (const auto& line : memo) Memo1->appendPlainText(Q(line));
+    });
+    ub->addWidget(readInf);
+    auto* scan = new QPushButton("BitBtn5", tsInstUSBDriver);
+    scan->setObjectName("BitBtn5");
+    connect(scan, &QPushButton::clicked, this, &TSetting_F::BitBtn5Click);
+    ub->addWidget(scan);
+    uv->addLayout(ub);
+    PageControl1->addTab(tsInstUSBDriver, "Install USB Driver");
+
+    tsProperty = new QWidget(PageControl1);
+    tsProperty->setObjectName("tsProperty");
+    auto* pv = new QVBoxLayout(tsProperty);
+    auto* reset = new QPushButton("All Back to Default Setting", tsProperty);
+    reset->setObjectName("BitBtn3");
+    connect(reset, &QPushButton::clicked, this, &TSetting_F::BitBtn3Click);
+    pv->addWidget(reset);
+    Memo2 = new QPlainTextEdit(tsProperty);
+    Memo2->setObjectName("Memo2");
+    Memo3 = new QPlainTextEdit(tsProperty);
+    Memo3->setObjectName("Memo3");
+    pv->addWidget(Memo2, 1);
+    pv->addWidget(Memo3, 1);
+    cbShowHelp = new QCheckBox("Help", tsProperty);
+    cbShowHelp->setObjectName("cbShowHelp");
+    cbShowHelp->hide();
+    pv->addWidget(cbShowHelp);
+    PageControl1->addTab(tsProperty, "Properties");
+}
+
+bool TSetting_F::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return QDialog::event(e);
+}
+
+int TSetting_F::ModelIndex() const { return cbDevType->currentIndex(); }
+
+void TSetting_F::ShowError(const std::string& text) { ShowMsg(text); }
+
+void TSetting_F::FormActivate() {
+    try {
+        LoadCaptions(this);
+        if (auto comm = GetComm()) {
+            cbxPort->setCurrentIndex(comm->PortIndex);
+            cbxStation->setEditText(QString::number(comm->Station));
+            cbxBaud->setCurrentIndex(comm->BaudIndex);
+            cbxProtocol->setCurrentIndex(comm->ProtocolIndex);
+        }
+        if (rdgpLang->itemIndex() != gLanguage.load() && gLanguage.load() < rdgpLang->count())
+            rdgpLang->setItemIndex(gLanguage.load());
+        bbWriteCom->setEnabled(gOnLine);
+        cbAssignStat->setChecked(gBroadCast.load() != 0);
+        cbDevType->setCurrentIndex(gDevIdx.load());
+        cbDevTypeChange();
+        if (gOnLine) {
+            rbOnLine->setChecked(true);
+            SetStatusText(3, "ON Line");
+        } else {
+            rbOffLine->setChecked(true);
+            SetStatusText(3, "OFF Line");
+        }
+        PageControl1->setTabVisible(PageControl1->indexOf(TabSheet_Comm), false);
+    } catch (const std::exception& e) {
+        ShowMsg(e.what());
+    }
+}
+
+void TSetting_F::done(int result) {
+    FormClose();
+    QDialog::done(result);
+}
+
+void TSetting_F::FormClose() {
+    cbShowHelpClick();
+    if (gDevice.family == 0) {
+        const int model = ModelIndex();
+        gDevice = model >= 0 ? ModelIdentity(model) : ModelIdentity(4);
+        gDevice.extra = 0;
+    }
+    SetStatusText(3, gOnLine ? "ON Line" : "OFF Line");
+    SetStatusText(4, kModelNames[std::clamp(ModelIndex(), 0, 6)]);
+}
+
+void TSetting_F::SetDetectButtons(bool idle) {
+    bbAutoDetc->setText(Q(idle ? Txt(4, "Start Auto Detect") : Txt(5, "Stop Auto Detect")));
+    bbWriteCom->setEnabled(idle);
+    bbCancel->setEnabled(idle);
+    bbOK->setEnabled(idle);
+}
+
+void TSetting_F::SetVCLEnabled(bool enabled) {
+    for (QWidget* w : std::initializer_list<QWidget*>{cbxPort, bbAutoDetc, cbAssignStat, cbxStation, cbxBaud,
+                                                      cbxProtocol, bbWriteCom})
+        w->setEnabled(enabled);
+}
+
+void TSetting_F::OnBgThreadMessage(int code, std::intptr_t arg) {
+    auto comm = GetComm();
+    if (code == BG_DETECT_TRYING) {
+        cbxPort->setCurrentIndex(static_cast<int>((arg >> 16) & 0xFFFF));
+        cbxBaud->setCurrentIndex(static_cast<int>((arg >> 8) & 0xFF));
+        cbxProtocol->setCurrentIndex(static_cast<int>(arg & 0xFF));
+        pbAuto->setValue(std::min(pbAuto->value() + 1, pbAuto->maximum()));
+        stPos->setText(QString("%1/%2").arg(pbAuto->value()).arg(pbAuto->maximum()));
+    } else if (code == BG_DETECT_FAILED) {
+        pbAuto->setValue(pbAuto->maximum());
+        bbWriteCom->setEnabled(false);
+        if (IsT7Family()) {
+            cbDevList->show();
+            pbAuto->hide();
+        }
+        ShowMsg(gLastError.get());
+        SetDetectButtons(true);
+    } else if (code == BG_DETECT_FOUND && comm) {
+        pbAuto->setValue(pbAuto->maximum());
+        comm->CloseCom();
+        Wait(5);
+        if (!comm->InitCom(comm->PortIndex, comm->BaudIndex, comm->ProtocolIndex)) {
+            ShowMsg("InitCom Error:  ComBaud=" + std::to_string(comm->BaudIndex) +
+                    ", protocol=" + std::to_string(comm->ProtocolIndex) + "\n" + gLastError.get());
+            SetDetectButtons(true);
+            return;
+        }
+        cbxPort->setCurrentIndex(comm->PortIndex);
+        cbxStation->setEditText(QString::number(comm->Station));
+        cbxBaud->setCurrentIndex(comm->BaudIndex);
+        cbxProtocol->setCurrentIndex(comm->ProtocolIndex);
+        Wait(5);
+        SetDetectButtons(true);
+        bbWriteCom->setEnabled(true);
+        if (IsT7Family()) {
+            cbDevList->show();
+            pbAuto->hide();
+            const char* section = ModelIndex() == 6 ? "T7J_KIVO" : "T7_KIVO";
+            SaveT7CommSetting(section, {comm->PortIndex, cbxBaud->currentIndex(), cbxProtocol->currentIndex()},
+                              comm->Station);
+            for (int i = 0; i < static_cast<int>(gDeviceList.size()); ++i)
+                if (gDeviceList[static_cast<size_t>(i)].port == cbxPort->currentIndex() + 1) {
+                    cbDevList->setCurrentIndex(i);
+                    break;
+                }
+            const std::uint16_t p305[2] = {1, 0};
+            if (!comm->Write_N(0x030A, 2, p305)) ShowMsg(gLastError.get());
+        }
+        comm->CloseCom();
+        rbOnLine->setChecked(true);
+        gLastCommError.clear();
+        ShowMsg(Txt(0, "Auto Detection Success !"));
+    }
+}
+
+void TSetting_F::bbWriteComClick() {
+    if (gScopeRunning.load() == 1) {
+        ShowMsg(GetGlobalSysMsg(1, "Scope is Running!"));
+        return;
+    }
+    auto comm = GetComm();
+    try {
+        if (!comm) throw KivoError(gLastError.get());
+        bool ok = false;
+        const int station = cbxStation->currentText().trimmed().toInt(&ok);
+        if (!ok) throw KivoError(Txt(6, "Station number must be an interger"));
+        const int model = ModelIndex();
+        if (model >= 0 && model <= 3) {
+            if (station < 1 || station > 254) throw KivoError(Txt(1, "Station no. must be within range)") + "(1~254)");
+            if (station > 127) throw KivoError(Txt(1, "Station no. must be within range)") + "(1~127)");
+        }
+        if (comm->IsOpen()) comm->CloseCom();
+        auto reopen = [&] {
+            comm->CloseCom();
+            if (!comm->OpenCom()) throw KivoError(gLastError.get());
+        };
+        if (!comm->OpenCom()) throw KivoError(gLastError.get());
+        if (!comm->Write_1(0x0300, static_cast<std::uint16_t>(station))) throw KivoError(gLastError.get());
+        comm->Station = station;
+        reopen();
+        if (model != 4 && model != 5) {
+            // Each setting goes out at the settings in force before it; the
+            // port is reopened with the new value after it.
+            if (!comm->Write_1(0x0301, static_cast<std::uint16_t>(cbxBaud->currentIndex())))
+                throw KivoError(gLastError.get());
+            comm->BaudIndex = cbxBaud->currentIndex();
+            reopen();
+            if (!comm->Write_1(0x0302, static_cast<std::uint16_t>(cbxProtocol->currentIndex())))
+                throw KivoError(gLastError.get());
+            comm->ProtocolIndex = cbxProtocol->currentIndex();
+            reopen();
+        }
+        UnlockCom();
+        std::string text = Txt(3, "Set Com Port Satation, Baud Rate, Protocol Successfully!");
+        if (model == 4)
+            text += "\n\n" + GetMsg("ParaList_F", 116, "Station has been changed!") + "\n\n" +
+                    GetMsg("ParaList_F", 115, "Please to restart the Servo to enable new setting! ");
+        ShowMsg(text);
+    } catch (const std::exception& e) {
+        ShowMsg(std::string("Write Error!\n") + e.what());
+        UnlockCom();
+    }
+}
+
+void TSetting_F::bbCancelClick() {
+    if (gOnLine) {
+        SetStatusText(3, "ON Line");
+    } else {
+        if (gDevice.DeviceTypeCode() == 0) gDevice = ModelIdentity(4);
+        SetStatusText(3, "OFF Line");
+    }
+    SetStatusText(4, kModelNames[std::clamp(ModelIndex(), 0, 6)]);
+    reject();
+}
+
+void TSetting_F::rdgpLangClick() {
+    if (m_inLanguageChange) return;
+    m_inLanguageChange = true;
+    gLanguage = rdgpLang->itemIndex();
+    Reload_INI_File();
+    LoadCaptions(this);
+    const int selected = cbDevByUser->currentIndex();
+    cbDevByUser->clear();
+    for (int i = 200; i <= 206; ++i) cbDevByUser->addItem(Q(Txt(i, "")));
+    cbDevByUser->setCurrentIndex(selected);
+    stUsbInstInf->setText(Q(Txt(19, "USB Driver is not installed, it's unable to connect to Servo!") + "\n\n\n" +
+                            Txt(20, "Install USB Driver?")));
+    if (onLanguageChanged) onLanguageChanged();
+    m_inLanguageChange = false;
+}
+
+void TSetting_F::rbOnLineClick() {
+    if (IsR7() || IsT7Family()) {
+        UpdateDevList();
+        cbDevList->show();
+        pbAuto->hide();
+    }
+}
+
+void TSetting_F::rbOffLineClick() {
+    cbDevList->clear();
+    stSelDevInf->setText(QString());
+}
+
+void TSetting_F::rbCN4Click(QObject* sender) {
+    if (!IsR7()) return;
+    gbManulSet->show();
+    const bool cn3 = sender == rbCN3;
+    if (!cn3) {
+        cbDevList->show();
+        pbAuto->hide();
+        stSelDevInf->show();
+        stInf->setText(QString());
+    } else {
+        cbDevList->hide();
+        pbAuto->show();
+        stSelDevInf->hide();
+        cbAssignPort->setEnabled(true);
+        cbAssignStat->setEnabled(true);
+        stInf->setText(Q(Txt(34, "Scope can't run on-line monitor function if you select CN3 connector!")));
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{lbBaud, cbxBaud, lbPtcl, cbxProtocol}) w->setVisible(cn3);
+}
+
+void TSetting_F::rgT7ComTypeClick() {
+    const bool p305 = rgT7ComType->itemIndex() == 1;
+    if (p305) {
+        cbDevList->show();
+        pbAuto->hide();
+        stSelDevInf->show();
+        stInf->setText(QString());
+    } else {
+        cbDevList->hide();
+        pbAuto->show();
+        stSelDevInf->hide();
+        cbAssignPort->setEnabled(true);
+        cbAssignStat->setEnabled(true);
+        stInf->setText(Q(Txt(33, "Select P3-05=0:0: RS-232 via Modbus communication, Scope can't run on-line "
+                                 "monitor function!")));
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{lbBaud, cbxBaud, lbPtcl, cbxProtocol}) w->setVisible(!p305);
+    stT7Note->setVisible(p305 && cbUserSetUSB->isChecked());
+}
+
+void TSetting_F::cbDevTypeChange() {
+    try {
+        stInf->setText(QString());
+        const int idx = ModelIndex();
+        const bool manual = cbUserSetUSB->isChecked();
+        const bool r7 = idx == 4, t7 = idx == 5 || idx == 6, newer = idx >= 4 && idx <= 6;
+        cbDevList->setVisible((r7 && rbCN4->isChecked()) || (t7 && rgT7ComType->itemIndex() == 1));
+        stSelDevInf->setVisible(r7 && rbCN4->isChecked());
+        for (QWidget* w : std::initializer_list<QWidget*>{pbAuto, lbBaud, lbPtcl, cbxBaud, cbxProtocol})
+            w->setVisible(!newer);
+        cbAssignStat->setChecked(idx == 0);
+        stT7Note->setVisible(manual && t7);
+        rgT7ComType->setVisible(manual && t7);
+        gbR7ComType->setVisible(manual && r7);
+        IniStore s = IniSettings();
+        auto read = [&](const char* key, int def) {
+            return s ? s->ReadInteger("DEV" + std::to_string(idx), key, def) : def;
+        };
+        if (idx >= 0 && idx <= 3) {
+            cbxPort->setCurrentIndex(read("Port", 0));
+            cbxStation->setCurrentIndex(read("Sta", 0) - 1);
+            cbxBaud->setCurrentIndex(read("Baud", 0));
+            cbxProtocol->setCurrentIndex(read("Protocol", 0));
+            cbUserSetUSB->setChecked(false);
+        } else if (t7) {
+            cbxPort->setCurrentIndex(read("Port", 0));
+            cbxStation->setEditText(QString::number(read("Sta", 127)));
+            cbxBaud->setCurrentIndex(std::min(7, cbxBaud->count() - 1));
+            cbxProtocol->setCurrentIndex(6);
+            gbManulSet->setVisible(manual);
+            if (rbOnLine->isChecked()) UpdateDevList();
+            cbAssignPort->setEnabled(false);
+            cbAssignStat->setChecked(false);
+            stSelDevInf->raise();
+            rgT7ComTypeClick();
+        } else if (r7) {
+            cbAssignPort->setEnabled(false);
+            cbAssignStat->setChecked(false);
+            stSelDevInf->raise();
+            gbManulSet->setVisible(manual);
+            cbxStation->setEditText(QString::number(read("Sta", 127)));
+            if (rbOnLine->isChecked()) UpdateDevList();
+            if (manual) {
+                cbAssignPort->setChecked(false);
+                cbAssignStat->setChecked(false);
+            } else {
+                rbCN4->setChecked(true);
+            }
+            if (rbCN3->isChecked()) rbCN4Click(rbCN3);
+        }
+        gbManulSet->setVisible(!newer || (newer && manual));
+        if (t7) cbAssignPort->setChecked(false);
+        cbUserSetUSB->setVisible(newer);
+        cbAssignPort->setEnabled(!r7);
+        cbAssignStat->setEnabled(idx != 0 && idx != 4);
+        if (idx >= 0) gDevIdx = idx;
+        bbAutoDetc->raise();
+    } catch (...) {
+        // The layout stays as far as it was arranged.
+    }
+}
+
+void TSetting_F::cbUserSetUSBClick() {
+    const int idx = ModelIndex();
+    const bool manual = cbUserSetUSB->isChecked();
+    const bool t7 = idx == 5 || idx == 6;
+    if (idx >= 4 && idx <= 6) gbManulSet->setVisible(manual);
+    cbAssignPort->setVisible(!manual || !cbAssignPort->isChecked());
+    cbAssignStat->setVisible(!manual || !cbAssignStat->isChecked());
+    bbAutoDetc->setEnabled(!manual);
+    stT7Note->setVisible(manual && t7 && rgT7ComType->itemIndex() == 1);
+    rgT7ComType->setVisible(manual && t7);
+    gbR7ComType->setVisible(manual && idx == 4);
+}
+
+void TSetting_F::MovePortControls(bool intoAutoGroup) {
+    auto* grid = static_cast<QGridLayout*>((intoAutoGroup ? gbAutoDete : gbManulSet)->layout());
+    const int row = intoAutoGroup ? 2 : 0;
+    grid->addWidget(lbPort, row, intoAutoGroup ? 1 : 0);
+    grid->addWidget(cbxPort, row, intoAutoGroup ? 2 : 1);
+    if (!intoAutoGroup) grid->addWidget(cbShowAllPort, row, 2);
+}
+
+void TSetting_F::MoveStationControls(bool intoAutoGroup) {
+    auto* grid = static_cast<QGridLayout*>((intoAutoGroup ? gbAutoDete : gbManulSet)->layout());
+    const int row = intoAutoGroup ? 3 : 1;
+    grid->addWidget(lbStation, row, intoAutoGroup ? 1 : 0);
+    grid->addWidget(cbxStation, row, intoAutoGroup ? 2 : 1);
+}
+
+void TSetting_F::cbAssignPortClick() { MovePortControls(cbAssignPort->isChecked()); }
+void TSetting_F::cbAssignStatClick() { MoveStationControls(cbAssignStat->isChecked()); }
+
+void TSetting_F::UpdateDevList() {
+    const std::vector<std::string> entries = UpdateBridgeDeviceList();
+    cbDevList->clear();
+    for (const std::string& e : entries) cbDevList->addItem(Q(e));
+    if (!entries.empty()) {
+        stSelDevInf->setStyleSheet("color: black;");
+        cbDevList->setCurrentIndex(0);
+        cbDevListChange();
+    } else {
+        stSelDevInf->setStyleSheet("color: red;");
+        stSelDevInf->setText(Q(Txt(18, "No devices found!")));
+    }
+}
+
+void TSetting_F::cbDevListChange() {
+    const int i = cbDevList->currentIndex();
+    if (i < 0 || i >= static_cast<int>(gDeviceList.size())) return;
+    stSelDevInf->setText(Q(gDeviceList[static_cast<size_t>(i)].name));
+    rbOnLine->setChecked(true);
+}
+
+void TSetting_F::cbxPortDropDown() {
+    if (cbShowAllPort->isChecked()) return;
+    const QString kept = cbxPort->currentText();
+    cbxPort->clear();
+    for (const std::string& e : UpdatePortDeviceList()) cbxPort->addItem(Q(e));
+    cbxPort->setCurrentIndex(cbxPort->findText(kept));
+}
+
+void TSetting_F::cbShowAllPortClick() {
+    if (cbShowAllPort->isChecked()) {
+        const int kept = cbxPort->currentIndex();
+        cbxPort->clear();
+        for (const std::string& name : AllComPortNames()) cbxPort->addItem(Q(name));
+        cbxPort->setCurrentIndex(kept);
+    } else {
+        cbxPortDropDown();
+    }
+}
+
+void TSetting_F::Action1Execute() {
+    const bool show = !PageControl1->isTabVisible(PageControl1->indexOf(tsInstUSBDriver));
+    PageControl1->setTabVisible(PageControl1->indexOf(tsInstUSBDriver), show);
+    PageControl1->setTabVisible(PageControl1->indexOf(tsProperty), show);
+}
+
+void TSetting_F::BitBtn1Click() { OpenHelpTopic(PageControl1->currentWidget() == TabSheet_Lang ? 274 : 273); }
+
+void TSetting_F::BitBtn3Click() {
+    ResetSettingsToDefaults();
+    IniStore s = IniSettings();
+    Memo2->clear();
+    Memo3->clear();
+    if (!s) return;
+    for (const std::string& section : s->ReadSections()) {
+        Memo2->appendPlainText(Q(section));
+        for (const std::string& key : s->ReadSection(section))
+            if (key.find("def") != std::string::npos) Memo3->appendPlainText(Q(key));
+    }
+}
+
+void TSetting_F::BitBtn5Click() { ScanComPorts(); }
+
+void TSetting_F::cbShowHelpClick() { resize(cbShowHelp->isChecked() ? 825 : 393, 550); }
+
+}  // namespace kivo

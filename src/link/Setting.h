@@ -1,0 +1,148 @@
+// The communication settings dialog: drive model, port, station, baud rate
+// and framing, automatic detection, writing the settings into the drive,
+// the language choice and going on-line or off-line.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <string>
+
+#include "link/Comm_base.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTimer;
+class QWidget;
+
+namespace kivo {
+
+class TRadioGroup;
+class TStaticText;
+class TAppBackgroundThread;
+
+class TSetting_F : public QDialog {
+    Q_OBJECT
+public:
+    // `bgThread` runs the Modbus automatic detection (may be null in tests
+    // that do not detect).
+    explicit TSetting_F(QWidget* parent = nullptr, TAppBackgroundThread* bgThread = nullptr);
+    ~TSetting_F() override;
+
+    // The dialog's message handle (MSG_BG_THREAD arrives here).
+    HWND Handle() const { return m_handle; }
+
+    void FormActivate();
+    void FormClose();
+    void OnBgThreadMessage(int code, std::intptr_t arg);
+    void SetDetectButtons(bool idle);
+    void SetVCLEnabled(bool enabled);
+
+    void bbWriteComClick();
+    void bbCancelClick();
+    void rdgpLangClick();
+    void rbOnLineClick();
+    void rbOffLineClick();
+    void rbCN4Click(QObject* sender);
+    void rgT7ComTypeClick();
+    void cbDevTypeChange();
+    void cbUserSetUSBClick();
+    void cbAssignPortClick();
+    void cbAssignStatClick();
+    void UpdateDevList();
+    void cbDevListChange();
+    void cbxPortDropDown();
+    void cbShowAllPortClick();
+    void Action1Execute();
+    void BitBtn1Click();
+    void BitBtn3Click();
+    void BitBtn5Click();
+    void cbShowHelpClick();
+
+    // The model index of cbDevType (-1: none), and the family helpers.
+    int ModelIndex() const;
+    bool IsR7() const { return ModelIndex() == 4; }
+    bool IsT7Family() const { return ModelIndex() == 5 || ModelIndex() == 6; }
+
+    // Pages and controls, by their names.
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet_USB = nullptr;
+    QWidget* TabSheet_Lang = nullptr;
+    QWidget* TabSheet_Comm = nullptr;
+    QWidget* tsInstUSBDriver = nullptr;
+    QWidget* tsProperty = nullptr;
+    QPushButton* bbOK = nullptr;
+    QPushButton* bbCancel = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    TStaticText* stInf = nullptr;
+    QComboBox* cbDevType = nullptr;
+    QRadioButton* rbOffLine = nullptr;
+    QRadioButton* rbOnLine = nullptr;
+    QCheckBox* cbUserSetUSB = nullptr;
+    QGroupBox* gbAutoDete = nullptr;
+    TStaticText* stSelDevInf = nullptr;
+    QComboBox* cbDevList = nullptr;
+    QCheckBox* cbAssignPort = nullptr;
+    QCheckBox* cbAssignStat = nullptr;
+    QPushButton* bbAutoDetc = nullptr;
+    QProgressBar* pbAuto = nullptr;
+    TStaticText* stPos = nullptr;
+    QLabel* lbPort = nullptr;
+    QComboBox* cbxPort = nullptr;
+    QCheckBox* cbShowAllPort = nullptr;
+    QGroupBox* gbManulSet = nullptr;
+    QLabel* lbBaud = nullptr;
+    QComboBox* cbxBaud = nullptr;
+    QLabel* lbPtcl = nullptr;
+    QComboBox* cbxProtocol = nullptr;
+    QLabel* lbStation = nullptr;
+    QComboBox* cbxStation = nullptr;
+    QPushButton* bbWriteCom = nullptr;
+    TStaticText* stT7Note = nullptr;
+    TRadioGroup* rgT7ComType = nullptr;
+    QGroupBox* gbR7ComType = nullptr;
+    QRadioButton* rbCN4 = nullptr;
+    QRadioButton* rbCN3 = nullptr;
+    TRadioGroup* rdgpLang = nullptr;
+    QComboBox* cbDevByUser = nullptr;
+    TStaticText* stUsbInstInf = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+    QPlainTextEdit* Memo3 = nullptr;
+    QCheckBox* cbShowHelp = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    // Runs after a language choice so that the main window translates the
+    // other windows (the main window sets it).
+    std::function<void()> onLanguageChanged;
+
+    // The job record of the Modbus automatic detection.
+    AUTODETECT_INF_CLASS inf;
+
+protected:
+    bool event(QEvent* e) override;
+    void done(int result) override;
+
+private:
+    void BuildUsbPage();
+    void BuildOtherPages();
+    void ShowError(const std::string& text);
+    void MovePortControls(bool intoAutoGroup);
+    void MoveStationControls(bool intoAutoGroup);
+
+    TAppBackgroundThread* m_bgThread;
+    HWND m_handle = 0;
+    bool m_inLanguageChange = false;
+};
+
+// The identity a model of the device-type list stands for when no drive has
+// identified itself: family 3 and the series and subtype of the model.
+DeviceID ModelIdentity(int modelIndex);
+
+}  // namespace kivo
