@@ -263,7 +263,6 @@ private:
     bool IsReaderThread() const;
 
     // Reader side.
-    struct RxState;
     void ResetRx();
     bool SendPendingFrame();
     bool PortFailure(bool write, int err);
@@ -271,7 +270,6 @@ private:
     void HandleReply(const std::uint8_t* payload, int n);
     void HandleSamples(std::uint8_t type, const std::uint8_t* payload, int n);
     void AppendRow();
-    void AppendPatch(const std::int32_t (*values)[8]);
     void CheckStreamTargets() const;
     void CountLink(int i);
     void CountStat(int i);

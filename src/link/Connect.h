@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,6 +97,11 @@ struct CONNECT_HOOKS {
 // be made, gComm becomes a plain BASE_COMM and the result is false.
 bool NewComType(int type);
 
+class BASE_COMM;
+// Tests: makes NewComType create its objects with `factory` (empty: the
+// protocol classes). A factory may throw or return null to play a failure.
+void SetComFactoryForTest(std::function<std::shared_ptr<BASE_COMM>(int type)> factory);
+
 // Identification of the connected drive for tool windows (mode 0: the
 // caller holds the COM-port lock) and the parameter worker (mode 2: taken
 // here with owner COMLOCK_DEVICE_INFO). True, with *out filled (firmware
@@ -137,7 +143,7 @@ public:
     // USB connection test of the automatic detection over every entry of
     // gDeviceList; modelCode 4 for R7, 5 for T7 and T7J. 1 a drive
     // answered (its port and station are in gComm), 0 none, -1 error.
-    int Test_Connect_ZWR(const CONNECT_INPUT& in, CONNECT_OUTPUT& out, int modelCode);
+    int Test_Connect_ZWR(CONNECT_OUTPUT& out, int modelCode);
     // T7 and T7J: puts the drive's RS-232 port into the program's own
     // protocol (P3-05 := 1) over Modbus. 1 P3-05 was already 1, 2 it was set
     // (both leave the port open), 0 no answer (the tried port and station

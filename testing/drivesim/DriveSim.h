@@ -37,6 +37,51 @@ struct SimConfig {
     bool answers255 = true;          // station 255 reaches any drive (the master's "any station")
     bool identifies = true;          // answers 0x67; false: illegal function, like old firmware
     std::uint16_t accessWord = 0;    // P2-08 word that opens the hidden groups (0xFD00...); 0: any non-zero word
+    // The streaming link of the newer series (their USB port): requests come as plain
+    // RTU frames, and everything the drive sends goes out in stream packets; a Modbus
+    // answer is a type-0 packet. While a stream runs, an answer takes the place of
+    // one sample packet (the drive's rows of that packet are lost).
+    bool zrw = false;
+};
+
+// The drive's fastest sampling: a step of 0.0625 ms.
+constexpr double kMaxStreamRateHz = 16000.0;
+
+// Sample values of a stream: channel k of row n is start[k] + step[k] * n, cut to
+// 16 bits (or 32 bits for channels 1 and 2 when `wide`).
+struct StreamPattern {
+    std::int32_t start[4] = {0, 0, 0, 0};
+    std::int32_t step[4] = {1, 1, 1, 1};
+    bool wide = false;  // channels 1 and 2 as 32-bit values (bytes 0-3 and 4-7 of a block)
+    // The value the drive sends for channel k (0..3) of row n.
+    std::int32_t Value(int k, std::uint64_t row) const;
+};
+
+// Stream packet types the drive sends.
+enum class StreamKind : std::uint8_t {
+    Blocks = 9,   // 8 sample blocks of 8 bytes: ch1 @0, ch3 @2, ch2 @4, ch4 @6 (16-bit LE)
+    Pairs = 10,   // 16 blocks of 4 bytes: ch1 @0, ch3 @2
+    Row = 16,     // one 8-byte block and a status byte
+    Status = 17,  // 10 status bytes
+};
+// Rows one packet of the kind carries (1 for Status).
+int RowsPerPacket(StreamKind kind);
+
+enum class StreamFault {
+    None,
+    BadChecksum,       // the check bytes of the next packets are wrong
+    LengthOutOfRange,  // a start byte and a length byte of `arg` (101..255) before the next packets
+    Gap,               // the next packets are not sent (their rows are lost)
+    Noise,             // `arg` bytes of noise (no start byte among them) before the next packets
+};
+
+struct StreamStats {
+    std::uint64_t rows = 0;          // rows sent in sample packets
+    std::uint64_t packets = 0;       // sample packets sent (faulty ones included)
+    std::uint64_t answerSlots = 0;   // packet slots taken by Modbus answers
+    std::uint64_t skippedRows = 0;   // rows lost to answer slots and Gap faults
+    std::uint64_t faults = 0;        // packets a stream fault touched
+    std::uint64_t writeDrops = 0;    // packets the master did not take in time (pty full)
 };
 
 enum class Fault {
@@ -79,6 +124,17 @@ public:
     // address maps it as a plain register.
     std::uint16_t Reg(std::uint16_t addr) const;
     void SetReg(std::uint16_t addr, std::uint16_t value);
+
+    // Streaming (SimConfig::zrw): sample packets of `kind` at `rateHz` rows per
+    // second (at most kMaxStreamRateHz) for `channels` channels (the others send 0).
+    // False when not in zrw mode or the rate is out of range. A running stream is
+    // replaced; the row count starts again at 0.
+    bool StartStream(StreamKind kind, int channels, double rateHz, const StreamPattern& pattern = {});
+    void StopStream();
+    bool Streaming() const;
+    // Fault on the next `count` sample packets (Fault None clears).
+    void SetStreamFault(StreamFault f, int count = 1, int arg = 0);
+    StreamStats Stream() const;
 
     std::uint64_t Requests() const;  // requests received and understood (for this drive)
     std::uint64_t Answers() const;   // answers put on the line (faulty ones included)

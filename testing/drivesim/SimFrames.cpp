@@ -29,6 +29,31 @@ Bytes RtuFrame(const Bytes& pdu) {
     return out;
 }
 
+void StreamChecks(const std::uint8_t* data, std::size_t len, std::uint8_t& check1, std::uint8_t& check2) {
+    std::uint8_t x = 0xFF;
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < len; ++i) {
+        x = static_cast<std::uint8_t>((x ^ data[i]) & 0xFF) >> 1;
+        sum = static_cast<std::uint8_t>(sum + data[i]);
+    }
+    check1 = x;
+    check2 = sum;
+}
+
+Bytes StreamPacket(std::uint8_t type, const Bytes& payload) {
+    Bytes body;
+    body.reserve(payload.size() + 3);
+    body.push_back(type);
+    body.insert(body.end(), payload.begin(), payload.end());
+    std::uint8_t c1 = 0, c2 = 0;
+    StreamChecks(body.data(), body.size(), c1, c2);
+    body.push_back(c1);
+    body.push_back(c2);
+    Bytes out{kStreamStart, static_cast<std::uint8_t>(body.size())};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
 namespace {
 const char kHex[] = "0123456789ABCDEF";
 

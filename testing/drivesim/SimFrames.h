@@ -33,6 +33,17 @@ std::optional<Bytes> AsciiDecode(std::string_view body);
 // requests have no length of their own (the frame ends at the line's silence).
 int RtuRequestLength(const std::uint8_t* data, std::size_t len);
 
+// Stream packets of the streaming link (drives of the newer series on their USB
+// port): [0xFE][L][type][payload][check 1][check 2], L = the bytes after the length
+// byte (type, payload and both checks), 3 to 100. Both checks cover the type byte
+// and the payload: check 1 starts at 0xFF and takes (check 1 XOR b) >> 1 for each
+// byte b, check 2 is the 8-bit sum.
+constexpr std::uint8_t kStreamStart = 0xFE;
+constexpr std::size_t kStreamMaxLength = 100;
+void StreamChecks(const std::uint8_t* data, std::size_t len, std::uint8_t& check1, std::uint8_t& check2);
+// The whole packet; the payload must leave L within 100 (at most 97 bytes).
+Bytes StreamPacket(std::uint8_t type, const Bytes& payload);
+
 // Modbus function codes the drive knows.
 enum : std::uint8_t {
     kFnReadHolding = 0x03,

@@ -259,7 +259,9 @@ TEST_F(BackgroundThread, ResultsArePostedAfterThePortIsClosedAndAThrowingJobStil
         ASSERT_EQ(posts.size(), 1u);
         EXPECT_EQ(posts[0].msg.message, MSG_BG_THREAD);
         EXPECT_FALSE(posts[0].portOpen);
-        if (c.error) EXPECT_EQ(gLastError.get(), c.error);
+        if (c.error) {
+            EXPECT_EQ(gLastError.get(), c.error);
+        }
     }
     EXPECT_EQ(comm->detections, 4);
 }

@@ -1,0 +1,188 @@
+// The settings dialog under the offscreen platform, against the simulated
+// drive where it talks to one.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <memory>
+
+#include "DriveSim.h"
+#include "PtyPeer.h"
+#include "link/Comm_kivo.h"
+#include "link/Setting.h"
+#include "shell/IniSettings.h"
+#include "shell/MainState.h"
+#include "shell/Routines.h"
+
+using namespace kivo;
+using namespace kivo::test;
+using kivo::sim::CDriveSim;
+using kivo::sim::Framing;
+using kivo::sim::SimConfig;
+
+namespace {
+
+constexpr int kCom = 4;
+
+class SettingDialog : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        gComm = std::make_shared<BASE_COMM>();
+        gOnLine = false;
+        gDevice.Clear();
+        gScopeRunning = 0;
+        SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
+    }
+    void TearDown() override {
+        SetShowMsgHandler(nullptr);
+        if (auto c = GetComm()) c->CloseCom();
+        gComm = std::make_shared<BASE_COMM>();
+        LinkTest::TearDown();
+    }
+    // A drive of `series` at 115200, RTU 8N2, station 1, and gComm connected to it.
+    std::unique_ptr<CDriveSim> Drive(int series) {
+        SimConfig c;
+        c.station = 1;
+        c.framing = Framing::RTU;
+        c.baud = 115200;
+        c.series = static_cast<std::int16_t>(series);
+        auto s = std::make_unique<CDriveSim>(c);
+        EXPECT_TRUE(s->Start());
+        MapCom(kCom, s->PtyPath());
+        auto comm = std::make_shared<CKIVO_COMM>();
+        comm->PortIndex = kCom - 1;
+        comm->BaudIndex = 5;
+        comm->ProtocolIndex = 6;
+        comm->Station = 1;
+        gComm = comm;
+        return s;
+    }
+    std::vector<std::string> shown;
+};
+
+TEST_F(SettingDialog, FirstRunOpensOnTheLanguagePage) {
+    TSetting_F first;
+    EXPECT_EQ(first.PageControl1->currentWidget(), first.TabSheet_Lang);
+    EXPECT_EQ(IniSettings()->ReadInteger("Global", "First", 0), 1);
+    Open(0);  // read again from disk: it was saved
+    EXPECT_EQ(IniSettings()->ReadInteger("Global", "First", 0), 1);
+    TSetting_F second;
+    EXPECT_EQ(second.PageControl1->currentWidget(), second.TabSheet_USB);
+    EXPECT_EQ(second.cbDevType->count(), 7);
+    EXPECT_EQ(second.cbDevType->itemText(6), "KIVO-T7J");
+}
+
+TEST_F(SettingDialog, ConstructionTakesTheStoredConnection) {
+    IniSettings()->WriteString("Global", "DevIdx", "4");  // no section Dev4
+    TSetting_F d;
+    auto comm = GetComm();
+    EXPECT_EQ(comm->PortIndex, 1);
+    EXPECT_EQ(comm->Station, 1);
+    EXPECT_EQ(comm->BaudIndex, 3);
+    EXPECT_EQ(comm->ProtocolIndex, 6);
+    EXPECT_EQ(gDevIdx, 4);
+}
+
+TEST_F(SettingDialog, DetectionProgressAndButtons) {
+    TSetting_F d;
+    d.pbAuto->setRange(0, 54);
+    d.OnBgThreadMessage(1001, 3 * 0x10000 + 2 * 0x100 + 6);
+    EXPECT_EQ(d.cbxPort->currentText(), "COM4");
+    EXPECT_EQ(d.cbxBaud->currentIndex(), 2);
+    EXPECT_EQ(d.cbxProtocol->currentIndex(), 6);
+    EXPECT_EQ(d.pbAuto->value(), 1);
+    d.SetDetectButtons(false);
+    EXPECT_EQ(d.bbAutoDetc->text(), "Stop Auto Detect");
+    EXPECT_FALSE(d.bbOK->isEnabled());
+    gLastError = "nothing found";
+    d.OnBgThreadMessage(1002, 0);
+    EXPECT_EQ(d.bbAutoDetc->text(), "Start Auto Detect");
+    EXPECT_TRUE(d.bbOK->isEnabled());
+    EXPECT_EQ(shown, std::vector<std::string>{"nothing found"});
+}
+
+TEST_F(SettingDialog, WriteToDriveOnAT) {
+    TSetting_F d;  // takes the stored connection into gComm; the drive's comes next
+    auto sim = Drive(2);
+    d.cbDevType->setCurrentIndex(3);  // KIVO-T
+    d.cbxStation->setEditText("9");
+    d.cbxBaud->setCurrentIndex(4);
+    d.cbxProtocol->setCurrentIndex(7);
+    d.bbWriteComClick();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Set Com Port Satation, Baud Rate, Protocol Successfully!");
+    // Each write went out at the settings in force before it.
+    EXPECT_EQ(sim->Reg(0x0300), 9);
+    EXPECT_EQ(sim->Reg(0x0301), 4);
+    EXPECT_EQ(sim->Reg(0x0302), 7);
+    auto comm = GetComm();
+    EXPECT_EQ(comm->Station, 9);
+    EXPECT_EQ(comm->BaudIndex, 4);
+    EXPECT_EQ(comm->ProtocolIndex, 7);
+}
+
+TEST_F(SettingDialog, WriteToDriveOnAnR7WritesTheStationOnly) {
+    TSetting_F d;
+    auto sim = Drive(4);
+    const std::uint16_t baudBefore = sim->Reg(0x0302);
+    d.cbDevType->setCurrentIndex(4);
+    d.cbxStation->setEditText("200");  // no range check on the R7: the drive decides
+    d.bbWriteComClick();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Set Com Port Satation, Baud Rate, Protocol Successfully!\n\nStation has been changed!", 0),
+              0u)
+        << shown[0];
+    EXPECT_EQ(sim->Reg(0x0300), 200);
+    EXPECT_EQ(sim->Reg(0x0302), baudBefore);
+}
+
+TEST_F(SettingDialog, WriteToDriveRefusals) {
+    TSetting_F d;
+    d.cbDevType->setCurrentIndex(0);
+    d.cbxStation->setEditText("200");
+    d.bbWriteComClick();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Write Error!\nStation no. must be within range)(1~127)");
+    gScopeRunning = 1;
+    d.bbWriteComClick();
+    EXPECT_EQ(shown.back(), "Scope is Running!");
+    gScopeRunning = 0;
+}
+
+TEST_F(SettingDialog, CloseAndCancelGiveAnIdentityWhenNoneWasRead) {
+    {
+        TSetting_F d;
+        d.cbDevType->setCurrentIndex(2);  // KIVO-RT
+        d.FormClose();
+        EXPECT_EQ(gDevice.family, 3);
+        EXPECT_EQ(gDevice.series, 1);
+        EXPECT_EQ(gDevice.subtype, 4);
+    }
+    gDevice.Clear();
+    TSetting_F d;
+    d.bbCancelClick();
+    EXPECT_EQ(gDevice.DeviceTypeCode(), DEV_R7);
+}
+
+TEST_F(SettingDialog, ModelLayout) {
+    TSetting_F d;
+    d.cbDevType->setCurrentIndex(3);
+    d.cbDevTypeChange();
+    EXPECT_FALSE(d.cbxBaud->isHidden());
+    EXPECT_TRUE(d.cbUserSetUSB->isHidden());
+    EXPECT_EQ(gDevIdx, 3);
+    d.cbDevType->setCurrentIndex(4);
+    d.cbDevTypeChange();
+    EXPECT_TRUE(d.cbxBaud->isHidden());
+    EXPECT_FALSE(d.cbUserSetUSB->isHidden());
+    EXPECT_FALSE(d.cbAssignPort->isEnabled());
+    EXPECT_EQ(d.cbxStation->currentText(), "127");
+}
+
+}  // namespace
