@@ -10,6 +10,7 @@
 #include "link/Comm_kivo.h"
 #include "link/Comm_zrw.h"
 #include "link/PortList.h"
+#include "params/Datatype.h"
 #include "platform/process/ProgramDir.h"
 #include "platform/sync/Tick.h"
 #include "shell/Globals.h"
@@ -112,28 +113,6 @@ DeviceID ModelDeviceID(int model) {
     d.series = kSeries[model];
     d.subtype = kSubtype[model];
     return d;
-}
-
-std::string ConnectDeviceName(const DeviceID& dev) {
-    if (dev.family != 3) return "Not KIVO Servo Product!";
-    switch (dev.series) {
-        case 1:
-            if (dev.firmware == 3203 || dev.subtype == 0) return "KIVO-R Servo";
-            if (dev.subtype == 1) return "KIVO-R+ Servo";
-            if (dev.subtype == 4) return "KIVO-RT Servo";
-            return "Unknown Servo Type";
-        case 2:
-            if (dev.subtype == 0) return "KIVO-T Servo";
-            if (dev.subtype == 1) return "KIVO-VX Servo";
-            return "Unknown Servo Type";
-        case 4: return "KIVO-R7 Servo";
-        case 5: return dev.subtype == 1 ? "KIVO-T7J Servo" : "KIVO-T7 Servo";
-        case 6: return "KIVO-K Servo";
-        case 8: return "KIVO-R7S Servo";
-        default:
-            return "Unknown Servo Type![" + std::to_string(dev.family) + "],[" + std::to_string(dev.series) + "],[" +
-                   std::to_string(dev.subtype) + "]";
-    }
 }
 
 std::string OnOffPicturePath(bool online) {
@@ -342,7 +321,7 @@ bool CConnector::ApplySetting(const CONNECT_INPUT& in, CONNECT_OUTPUT& out) {
     c.baud = comm->BaudIndex;
     c.protocol = comm->ProtocolIndex;
     SaveComSetting(gDevIdx, c);
-    SetStatusText(4, ConnectDeviceName(gDevice));
+    SetStatusText(4, GetDeviceName(gDevice));
     return true;
 }
 
@@ -438,7 +417,7 @@ int CConnector::Connect(const CONNECT_INPUT& in, CONNECT_OUTPUT& out) {
             Sleep(20);
             comm->CloseCom();
         }
-        out.mainCaption = "Norva KIVO-Soft - " + ConnectDeviceName(gDevice);
+        out.mainCaption = "Norva KIVO-Soft - " + GetDeviceName(gDevice);
         SetStatusText(3, OnOffText(gOnLine));
         out.onOffPicture = gOnLine.load();
         return 1;

@@ -119,10 +119,6 @@ void SetDevByUserClearHandler(std::function<void()> handler);
 // The identity a model of the device-type list stands for off-line:
 // family 3 and the model's series and subtype; all 0 for no model.
 DeviceID ModelDeviceID(int model);
-// The model name of an identity ("KIVO-R7 Servo"). It stands in for
-// GetDeviceName of the parameter engine (params/Datatype.h) until the
-// drive link can link that unit; the names are the same.
-std::string ConnectDeviceName(const DeviceID& dev);
 // The on/off picture file in the program folder: "icons/ON.bmp" or "icons/OFF.bmp".
 std::string OnOffPicturePath(bool online);
 

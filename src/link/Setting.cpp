@@ -48,6 +48,12 @@ void Wait(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
 
 }  // namespace
 
+std::function<bool(const std::string&, bool)> TSetting_F::askUser = [](const std::string& text, bool yesNo) {
+    const auto buttons = yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok | QMessageBox::Cancel;
+    const auto answer = QMessageBox::question(nullptr, QString(), Q(text), buttons);
+    return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
+};
+
 DeviceID ModelIdentity(int modelIndex) {
     DeviceID d;
     if (modelIndex < 0 || modelIndex > 6) return d;
@@ -127,6 +133,7 @@ TSetting_F::TSetting_F(QWidget* parent, TAppBackgroundThread* bgThread)
         PageControl1->setTabVisible(PageControl1->indexOf(tsInstUSBDriver), false);
         PageControl1->setTabVisible(PageControl1->indexOf(tsProperty), false);
         if (TakeFirstRun()) PageControl1->setCurrentWidget(TabSheet_Lang);
+        CheckUSBDriverNow();
         gDevIdx = ReadDevIdx();
         const COM_SETTING c = ReadComSetting(gDevIdx, true);
         if (auto comm = GetComm()) {
@@ -137,7 +144,14 @@ TSetting_F::TSetting_F(QWidget* parent, TAppBackgroundThread* bgThread)
         }
     } catch (const std::exception& e) {
         gLastError = e.what();
+        CheckUSBDriverNow();
     }
+}
+
+bool TSetting_F::CheckUSBDriverNow() {
+    return CheckUSBDriver([](const std::string& text, AskButtons b) {
+        return askUser ? askUser(text, b == AskButtons::YesNo) : false;
+    });
 }
 
 TSetting_F::~TSetting_F() {

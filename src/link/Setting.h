@@ -64,6 +64,7 @@ public:
     void BitBtn3Click();
     void BitBtn5Click();
     void cbShowHelpClick();
+    bool CheckUSBDriverNow();
 
     // The model index of cbDevType (-1: none), and the family helpers.
     int ModelIndex() const;
@@ -121,6 +122,10 @@ public:
     // Runs after a language choice so that the main window translates the
     // other windows (the main window sets it).
     std::function<void()> onLanguageChanged;
+
+    // Asks the user a yes/no (or OK/cancel) question; a message box by
+    // default. Tests replace it.
+    static std::function<bool(const std::string&, bool yesNo)> askUser;
 
     // The job record of the Modbus automatic detection.
     AUTODETECT_INF_CLASS inf;

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -53,7 +55,75 @@ bool WellFormed(const Bytes& pdu) {
     }
 }
 
+void PutLe16(std::uint8_t* p, std::int32_t v) {
+    p[0] = static_cast<std::uint8_t>(v & 0xFF);
+    p[1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+}
+
+void PutLe32(std::uint8_t* p, std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
+}
+
+// One 8-byte sample block of row n: ch1 @0, ch3 @2, ch2 @4, ch4 @6, or the two
+// 32-bit channels 1 @0 and 2 @4.
+void PutBlock(std::uint8_t* b, const StreamPattern& p, int channels, std::uint64_t row) {
+    auto v = [&](int k) { return k < channels ? p.Value(k, row) : 0; };
+    if (p.wide) {
+        PutLe32(b, v(0));
+        PutLe32(b + 4, v(1));
+        return;
+    }
+    PutLe16(b, v(0));
+    PutLe16(b + 2, v(2));
+    PutLe16(b + 4, v(1));
+    PutLe16(b + 6, v(3));
+}
+
+// The payload of a sample packet that starts at row n.
+Bytes SamplePayload(StreamKind kind, const StreamPattern& p, int channels, std::uint64_t row) {
+    Bytes out;
+    switch (kind) {
+    case StreamKind::Blocks:
+        out.resize(64);
+        for (int b = 0; b < 8; ++b) PutBlock(out.data() + 8 * b, p, channels, row + static_cast<std::uint64_t>(b));
+        break;
+    case StreamKind::Pairs:
+        out.resize(64);
+        for (int b = 0; b < 16; ++b) {
+            const std::uint64_t r = row + static_cast<std::uint64_t>(b);
+            PutLe16(out.data() + 4 * b, channels > 0 ? p.Value(0, r) : 0);
+            PutLe16(out.data() + 4 * b + 2, channels > 2 ? p.Value(2, r) : 0);
+        }
+        break;
+    case StreamKind::Row:
+        out.resize(9);
+        PutBlock(out.data(), p, channels, row);
+        out[8] = static_cast<std::uint8_t>(row & 0xFF);
+        break;
+    case StreamKind::Status:
+        out.resize(10);
+        for (int i = 0; i < 8; ++i) out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(row >> (8 * i));
+        break;
+    }
+    return out;
+}
+
 }  // namespace
+
+std::int32_t StreamPattern::Value(int k, std::uint64_t row) const {
+    const std::int64_t v = static_cast<std::int64_t>(start[k]) + static_cast<std::int64_t>(step[k]) * static_cast<std::int64_t>(row);
+    if (wide && k < 2) return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+}
+
+int RowsPerPacket(StreamKind kind) {
+    switch (kind) {
+    case StreamKind::Blocks: return 8;
+    case StreamKind::Pairs: return 16;
+    default: return 1;
+    }
+}
 
 struct CDriveSim::Impl {
     // Shared with the caller's threads, under m.
@@ -80,6 +150,23 @@ struct CDriveSim::Impl {
     std::atomic<bool> vanished{false};  // set by the server thread before it ends
     PtyKeeps keeps;
 
+    // The stream (under m), and its thread.
+    bool streamOn = false;
+    StreamKind streamKind = StreamKind::Blocks;
+    int streamChannels = 4;
+    double streamRate = 0;
+    StreamPattern streamPattern;
+    std::deque<Bytes> slotAnswers;  // answers waiting for the next packet slot
+    StreamFault streamFault = StreamFault::None;
+    int streamFaultCount = 0;
+    int streamFaultArg = 0;
+    StreamStats streamStats;
+    std::thread streamThread;
+    std::atomic<bool> streamStop{false};
+    // One writer at a time on the master side (the server and the stream thread);
+    // Vanish closes it under this lock too.
+    std::mutex wm;
+
     // Server thread only.
     Bytes rx;
     Clock::time_point rxWireEnd{};
@@ -98,8 +185,10 @@ struct CDriveSim::Impl {
     void Handle(const Bytes& pdu, const SimConfig& c);
     Bytes Execute(const Bytes& pdu, LineChange& change);  // under m
     void Send(Bytes pdu, Fault f, int delayMs, const SimConfig& c);
-    bool WriteAll(const std::uint8_t* p, std::size_t n);
+    bool WriteAll(const std::uint8_t* p, std::size_t n);  // caller holds wm
     void Vanish();
+    void StreamLoop();
+    void EndStream();
 };
 
 bool CDriveSim::Impl::Open() {
@@ -423,12 +512,22 @@ void CDriveSim::Impl::Send(Bytes pdu, Fault f, int delayMs, const SimConfig& c) 
         }
         wire.assign(text.begin(), text.end());
     }
+    if (c.zrw) wire = StreamPacket(0, wire);  // every answer travels in a type-0 packet
     if (f == Fault::ShortReply) wire.resize(std::max<std::size_t>(1, wire.size() / 2));
     const Bytes garbage = c.framing == Framing::RTU ? Bytes{0xFF, 0x00, 0x5A} : Bytes{'#', '?', 0x7F};
     if (f == Fault::GarbageBefore) wire.insert(wire.begin(), garbage.begin(), garbage.end());
     if (f == Fault::GarbageAfter) wire.insert(wire.end(), garbage.begin(), garbage.end());
     if (f == Fault::Slow && !WaitUntil(Clock::now() + std::chrono::milliseconds(delayMs))) return;
 
+    if (c.zrw) {
+        std::lock_guard<std::mutex> lock(m);
+        if (streamOn) {  // it takes the next packet slot
+            slotAnswers.push_back(std::move(wire));
+            ++answers;
+            return;
+        }
+    }
+    std::lock_guard<std::mutex> writeLock(wm);
     if (!c.wireTiming) {
         if (WriteAll(wire.data(), wire.size())) ++answers;
         return;
@@ -453,6 +552,7 @@ void CDriveSim::Impl::Send(Bytes pdu, Fault f, int delayMs, const SimConfig& c) 
 }
 
 bool CDriveSim::Impl::WriteAll(const std::uint8_t* p, std::size_t n) {
+    if (master < 0) return false;
     std::size_t done = 0;
     for (int tries = 0; done < n && tries < 50; ++tries) {
         const ssize_t w = write(master, p + done, n - done);
@@ -470,9 +570,103 @@ bool CDriveSim::Impl::WriteAll(const std::uint8_t* p, std::size_t n) {
 
 void CDriveSim::Impl::Vanish() {
     vanished = true;  // first: a master that sees the port go may call Start at once
+    std::lock_guard<std::mutex> writeLock(wm);
     if (master >= 0) close(master);
     if (slave >= 0) close(slave);
     master = slave = -1;
+}
+
+// Sends one packet per slot at the stream's rate; a waiting Modbus answer takes
+// the slot instead (the slot's rows are lost, as on the drive).
+void CDriveSim::Impl::StreamLoop() {
+    const auto t0 = Clock::now();
+    auto lineFree = t0;
+    std::uint64_t slot = 0;
+    std::uint64_t row = 0;
+    while (!streamStop && !stop && !vanished) {
+        Bytes out;
+        bool wireTiming = false;
+        LineFormat fmt;
+        double period = 0;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            wireTiming = cfg.wireTiming;
+            fmt = FormatOf(cfg);
+            const int rpp = RowsPerPacket(streamKind);
+            period = rpp / streamRate;
+            if (!slotAnswers.empty()) {
+                out = std::move(slotAnswers.front());
+                slotAnswers.pop_front();
+                ++streamStats.answerSlots;
+                streamStats.skippedRows += static_cast<std::uint64_t>(rpp);
+            } else {
+                StreamFault f = StreamFault::None;
+                if (streamFault != StreamFault::None && streamFaultCount > 0) {
+                    f = streamFault;
+                    if (--streamFaultCount == 0) streamFault = StreamFault::None;
+                    ++streamStats.faults;
+                }
+                if (f == StreamFault::Gap) {
+                    streamStats.skippedRows += static_cast<std::uint64_t>(rpp);
+                } else {
+                    out = StreamPacket(static_cast<std::uint8_t>(streamKind),
+                                       SamplePayload(streamKind, streamPattern, streamChannels, row));
+                    if (f == StreamFault::BadChecksum) out.back() ^= 0x5A;
+                    if (f == StreamFault::LengthOutOfRange) {
+                        const int len = streamFaultArg > kStreamMaxLength && streamFaultArg <= 255 ? streamFaultArg : 0xC8;
+                        out.insert(out.begin(), {kStreamStart, static_cast<std::uint8_t>(len)});
+                    }
+                    if (f == StreamFault::Noise) {
+                        Bytes noise;
+                        for (int i = 0; i < std::max(1, streamFaultArg); ++i)
+                            noise.push_back(static_cast<std::uint8_t>(0x11 + 0x25 * i) == kStreamStart
+                                                ? 0x00
+                                                : static_cast<std::uint8_t>(0x11 + 0x25 * i));
+                        out.insert(out.begin(), noise.begin(), noise.end());
+                    }
+                    streamStats.rows += static_cast<std::uint64_t>(rpp);
+                    ++streamStats.packets;
+                }
+            }
+            row += static_cast<std::uint64_t>(rpp);
+        }
+        if (!out.empty()) {
+            if (wireTiming) {
+                // The line carries one packet after the other at the baud rate.
+                const auto now = Clock::now();
+                if (lineFree > now && !WaitUntil(lineFree)) break;
+                lineFree = std::max(lineFree, Clock::now()) + WireTime(fmt, out.size());
+            }
+            bool ok = false;
+            {
+                std::lock_guard<std::mutex> writeLock(wm);
+                ok = WriteAll(out.data(), out.size());
+            }
+            if (!ok) {
+                std::lock_guard<std::mutex> lock(m);
+                ++streamStats.writeDrops;
+            }
+        }
+        ++slot;
+        const auto next = t0 + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(period * static_cast<double>(slot)));
+        while (!streamStop && !stop && Clock::now() < next)
+            std::this_thread::sleep_until(std::min(next, Clock::now() + std::chrono::milliseconds(20)));
+    }
+}
+
+// Stops the stream thread; answers still waiting for a slot go out at once.
+void CDriveSim::Impl::EndStream() {
+    streamStop = true;
+    if (streamThread.joinable()) streamThread.join();
+    std::deque<Bytes> left;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        streamOn = false;
+        left.swap(slotAnswers);
+    }
+    std::lock_guard<std::mutex> writeLock(wm);
+    for (const Bytes& a : left) WriteAll(a.data(), a.size());
 }
 
 CDriveSim::CDriveSim(SimConfig cfg) : d_(std::make_unique<Impl>()) {
@@ -487,6 +681,7 @@ bool CDriveSim::Start() {
     if (d_->thread.joinable()) {
         if (!d_->vanished) return true;
         d_->thread.join();  // it ends by itself once the port has vanished
+        d_->EndStream();
         d_->CloseAll();
     }
     if (!d_->Open()) return false;
@@ -497,6 +692,7 @@ bool CDriveSim::Start() {
 }
 
 void CDriveSim::Stop() {
+    d_->EndStream();
     d_->stop = true;
     {
         std::lock_guard<std::mutex> lock(d_->m);
@@ -541,6 +737,43 @@ std::uint16_t CDriveSim::Reg(std::uint16_t addr) const {
 void CDriveSim::SetReg(std::uint16_t addr, std::uint16_t value) {
     std::lock_guard<std::mutex> lock(d_->m);
     d_->regs.Set(addr, value);
+}
+
+bool CDriveSim::StartStream(StreamKind kind, int channels, double rateHz, const StreamPattern& pattern) {
+    if (!(rateHz > 0 && rateHz <= kMaxStreamRateHz) || channels < 1 || channels > 4) return false;
+    d_->EndStream();
+    {
+        std::lock_guard<std::mutex> lock(d_->m);
+        if (!d_->cfg.zrw || d_->master < 0) return false;
+        d_->streamOn = true;
+        d_->streamKind = kind;
+        d_->streamChannels = channels;
+        d_->streamRate = rateHz;
+        d_->streamPattern = pattern;
+        d_->streamStats = StreamStats{};
+    }
+    d_->streamStop = false;
+    d_->streamThread = std::thread([this] { d_->StreamLoop(); });
+    return true;
+}
+
+void CDriveSim::StopStream() { d_->EndStream(); }
+
+bool CDriveSim::Streaming() const {
+    std::lock_guard<std::mutex> lock(d_->m);
+    return d_->streamOn;
+}
+
+void CDriveSim::SetStreamFault(StreamFault f, int count, int arg) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->streamFault = count <= 0 ? StreamFault::None : f;
+    d_->streamFaultCount = f == StreamFault::None ? 0 : count;
+    d_->streamFaultArg = arg;
+}
+
+StreamStats CDriveSim::Stream() const {
+    std::lock_guard<std::mutex> lock(d_->m);
+    return d_->streamStats;
 }
 
 std::uint64_t CDriveSim::Requests() const { return d_->requests; }

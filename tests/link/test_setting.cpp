@@ -38,6 +38,10 @@ protected:
         gDevice.Clear();
         gScopeRunning = 0;
         SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
+        TSetting_F::askUser = [this](const std::string& t, bool) {
+            asked.push_back(t);
+            return false;
+        };
     }
     void TearDown() override {
         SetShowMsgHandler(nullptr);
@@ -64,6 +68,7 @@ protected:
         return s;
     }
     std::vector<std::string> shown;
+    std::vector<std::string> asked;
 };
 
 TEST_F(SettingDialog, FirstRunOpensOnTheLanguagePage) {
