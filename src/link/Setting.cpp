@@ -22,6 +22,7 @@
 
 #include "link/ComLock.h"
 #include "link/PortList.h"
+#include "link/ThdBackground.h"
 #include "platform/msg/Messages.h"
 #include "shell/Captions.h"
 #include "shell/Common.h"
@@ -103,6 +104,8 @@ TSetting_F::TSetting_F(QWidget* parent, TAppBackgroundThread* bgThread)
     connect(action1, &QShortcut::activated, this, &TSetting_F::Action1Execute);
 
     connect(bbCancel, &QPushButton::clicked, this, &TSetting_F::bbCancelClick);
+    connect(bbOK, &QPushButton::clicked, this, &TSetting_F::bbOKClick);
+    connect(bbAutoDetc, &QPushButton::clicked, this, &TSetting_F::bbAutoDetcClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TSetting_F::BitBtn1Click);
     connect(bbWriteCom, &QPushButton::clicked, this, &TSetting_F::bbWriteComClick);
     connect(rdgpLang, &TRadioGroup::itemIndexChanged, this, [this] { rdgpLangClick(); });
@@ -469,6 +472,190 @@ void TSetting_F::OnBgThreadMessage(int code, std::intptr_t arg) {
         rbOnLine->setChecked(true);
         gLastCommError.clear();
         ShowMsg(Txt(0, "Auto Detection Success !"));
+    }
+}
+
+CONNECT_INPUT TSetting_F::Input() const {
+    CONNECT_INPUT in;
+    in.model = ModelIndex();
+    in.online = rbOnLine->isChecked();
+    in.stationText = S(cbxStation->currentText());
+    in.portIndex = cbxPort->currentIndex();
+    in.baudIndex = cbxBaud->currentIndex();
+    in.protocolIndex = cbxProtocol->currentIndex();
+    in.manualSetting = cbUserSetUSB->isChecked();
+    in.assignStation = cbAssignStat->isChecked();
+    in.assignPort = cbAssignPort->isChecked();
+    in.connectorCN4 = rbCN4->isChecked();
+    in.t7ComType = rgT7ComType->itemIndex();
+    const int sel = cbDevList->currentIndex();
+    in.devListCom = sel >= 0 && sel < static_cast<int>(gDeviceList.size()) ? gDeviceList[static_cast<size_t>(sel)].port : 0;
+    in.language = rdgpLang->itemIndex();
+    return in;
+}
+
+void TSetting_F::Apply(const CONNECT_OUTPUT& out) {
+    if (out.checkOffLine) rbOffLine->setChecked(true);
+    if (out.stationText) cbxStation->setEditText(Q(*out.stationText));
+    if (out.portListIndex) cbxPort->setCurrentIndex(*out.portListIndex);
+    if (out.devListEntries) {
+        cbDevList->clear();
+        for (const std::string& e : *out.devListEntries) cbDevList->addItem(Q(e));
+    }
+    if (out.devListIndex) cbDevList->setCurrentIndex(*out.devListIndex);
+    if (out.devListChanged) cbDevListChange();
+    if (out.selDevInfText) {
+        stSelDevInf->setText(Q(*out.selDevInfText));
+        stSelDevInf->setStyleSheet(out.selDevInfRed ? "color: red;" : "color: black;");
+    }
+    if (onMainWindowOutput) onMainWindowOutput(out);
+}
+
+bool TSetting_F::ApplySetting() {
+    CConnector c;
+    c.Hooks = hooks;
+    CONNECT_OUTPUT out;
+    const bool ok = c.ApplySetting(Input(), out);
+    Apply(out);
+    if (ok && out.closeDialog && isVisible()) accept();
+    return ok;
+}
+
+int TSetting_F::Connect() {
+    CConnector c;
+    c.Hooks = hooks;
+    CONNECT_OUTPUT out;
+    const int r = c.Connect(Input(), out);
+    Apply(out);
+    return r;
+}
+
+void TSetting_F::bbOKClick() {
+    if (!ApplySetting()) ShowMsg(gLastError.get());
+}
+
+void TSetting_F::bbAutoDetcClick() {
+    const int model = ModelIndex();
+    if (model < 0) {
+        ShowMsg(Txt(30, "Please select one device type before auto-detect!"));
+        return;
+    }
+    // A click while a detection runs only stops it.
+    if (m_bgThread && m_bgThread->Busy()) {
+        m_bgThread->RequestStop();
+        return;
+    }
+    bbAutoDetc->setEnabled(false);
+    try {
+        CConnector c;
+        c.Hooks = hooks;
+        if (model == 4) {
+            cbDevList->show();
+            pbAuto->hide();
+            CONNECT_OUTPUT out;
+            const int r = c.Test_Connect_ZWR(out, 4);
+            Apply(out);
+            if (r == 1) {
+                gLastCommError.clear();
+                ShowMsg(Txt(0, "Auto Detection Success!"));
+            } else if (r < 0) {
+                ShowMsg(gLastError.get());
+            }
+            bbAutoDetc->setEnabled(true);
+            return;
+        }
+        if (model == 5 || model == 6) {
+            cbDevList->show();
+            pbAuto->hide();
+            const int r = c.T7_KIVO_P305(Input());
+            if (r > 0) {
+                auto comm = GetComm();
+                cbxProtocol->setCurrentIndex(comm->ProtocolIndex);
+                cbxPort->setCurrentIndex(comm->PortIndex);
+                cbxStation->setEditText(QString::number(comm->Station));
+                cbxBaud->setCurrentIndex(comm->BaudIndex);
+                comm->BaudIndex = 6;
+                comm->ProtocolIndex = 6;
+                UpdateDevList();
+                for (int i = 0; i < static_cast<int>(gDeviceList.size()); ++i)
+                    if (gDeviceList[static_cast<size_t>(i)].port == cbxPort->currentIndex() + 1) {
+                        cbDevList->setCurrentIndex(i);
+                        break;
+                    }
+                bbAutoDetc->setEnabled(true);
+                gLastCommError.clear();
+                ShowMsg(Txt(0, "Auto Detection Success !"));
+                return;
+            }
+            CONNECT_OUTPUT out;
+            const int r2 = c.Test_Connect_ZWR(out, 5);
+            Apply(out);
+            bbAutoDetc->setEnabled(true);
+            if (r2 > 0) {
+                gLastCommError.clear();
+                ShowMsg(Txt(0, "Auto Detection Success !"));
+                return;
+            }
+            if (r2 == -1) {
+                ShowMsg(gLastError.get());
+                return;
+            }
+        }
+        // The Modbus detection, in the background worker.
+        bbAutoDetc->setEnabled(true);
+        cbDevList->hide();
+        pbAuto->show();
+        if (m_bgThread && m_bgThread->Busy()) {
+            if (m_bgThread->Command.load() == TAppBackgroundThread::CMD_AUTO_DETECT) m_bgThread->RequestStop();
+            return;
+        }
+        const bool t7 = model == 5 || model == 6;
+        if (cbxStation->currentText().trimmed().isEmpty()) cbxStation->setEditText(t7 ? "127" : "1");
+        bool ok = false;
+        const int station = cbxStation->currentText().trimmed().toInt(&ok);
+        if (!ok) throw KivoError(Txt(6, "Station number must be an interger"));
+        if (cbAssignStat->isChecked()) {
+            if (model == 5 && (station < 1 || station > 127))
+                throw KivoError(Txt(1, "Station no. must be within range!") + "(1~127)");
+            if (model != 5 && (station < 1 || station > 255))
+                throw KivoError(Txt(1, "Station no. must be within range!") + "(1~254)");
+        }
+        if (!NewComType(COM_TYPE_KIVO)) throw KivoError(gLastError.get());
+        auto comm = GetComm();
+        const T7_COMM_SETTING t7s = ReadT7CommSetting("T7_KIVO");
+        comm->PortIndex = cbxPort->currentIndex();
+        comm->BaudIndex = t7s.baud;
+        comm->ProtocolIndex = t7s.protocol;
+        comm->Station = cbAssignStat->isChecked() ? station : 255;
+        inf.owner = m_handle;
+        inf.msgId = static_cast<std::int32_t>(MSG_BG_THREAD);
+        inf.useFixedPort = cbAssignPort->isChecked();
+        inf.fixedPort = cbxPort->currentIndex();
+        if (!cbAssignPort->isChecked()) {
+            UpdateDevList();
+            cbDevList->setCurrentIndex(-1);
+            inf.portList.clear();
+            for (const ST_DEVICE& dev : gDeviceList)
+                if (!(model == 5 && dev.port == 1)) inf.portList.push_back(dev.port);
+        }
+        inf.station = station;
+        comm->StopAutoDetect = false;
+        if (gScopeRunning.load() == 1) {
+            ShowMsg(GetGlobalSysMsg(1, "Scope is Running!"));
+            return;
+        }
+        comm->CloseCom();
+        pbAuto->setValue(0);
+        SetDetectButtons(false);
+        const int ports = cbAssignPort->isChecked() ? 1 : static_cast<int>(inf.portList.size());
+        pbAuto->setRange(0, 54 * std::max(1, ports));
+        if (!m_bgThread || !m_bgThread->StartAutoDetect(&inf)) {
+            SetDetectButtons(true);
+            throw KivoError("Auto_Detect() Failed!");
+        }
+    } catch (const std::exception& e) {
+        bbAutoDetc->setEnabled(true);
+        ShowMsg(e.what());
     }
 }
 

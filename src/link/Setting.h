@@ -8,6 +8,7 @@
 #include <string>
 
 #include "link/Comm_base.h"
+#include "link/Connect.h"
 
 class QCheckBox;
 class QComboBox;
@@ -43,6 +44,15 @@ public:
     void OnBgThreadMessage(int code, std::intptr_t arg);
     void SetDetectButtons(bool idle);
     void SetVCLEnabled(bool enabled);
+
+    void bbAutoDetcClick();
+    void bbOKClick();
+    // The routes with what the dialog's controls say.
+    CONNECT_INPUT Input() const;
+    // Shows what a route asks the dialog and the main window to show.
+    void Apply(const CONNECT_OUTPUT& out);
+    bool ApplySetting();
+    int Connect();
 
     void bbWriteComClick();
     void bbCancelClick();
@@ -122,6 +132,11 @@ public:
     // Runs after a language choice so that the main window translates the
     // other windows (the main window sets it).
     std::function<void()> onLanguageChanged;
+    // Shows a route's caption and on/off picture in the main window.
+    std::function<void(const CONNECT_OUTPUT&)> onMainWindowOutput;
+    // Hooks of the routes into other windows (the tuning window's panel,
+    // the language refresh of every window).
+    CONNECT_HOOKS hooks;
 
     // Asks the user a yes/no (or OK/cancel) question; a message box by
     // default. Tests replace it.

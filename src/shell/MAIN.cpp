@@ -346,8 +346,12 @@ void TMain_F::BuildMenus() {
     key("actSelectAllLog", QKeySequence::SelectAll, [this] {
         if (PageControlPrj->isVisible()) PageControlPrj->Memo1->selectAll();
     });
-    key("actSvoON", QKeySequence(Qt::Key_F3), [] {}, false);
-    key("actSvoOff", QKeySequence(Qt::Key_F4), [] {}, false);
+    key("actSvoON", QKeySequence(Qt::Key_F3), [this] {
+        if (connectRoute) connectRoute(true);
+    });
+    key("actSvoOff", QKeySequence(Qt::Key_F4), [this] {
+        if (connectRoute) connectRoute(false);
+    });
 }
 
 void TMain_F::BuildToolBars() {
@@ -689,7 +693,13 @@ void TMain_F::actShowDegExecute() {
 }
 
 void TMain_F::imgOnOffClick() {
-    // Going on-line and off-line comes with the connection settings.
+    if (gOnLine) {
+        if (connectRoute) connectRoute(false);
+    } else if (applySettingRoute && !applySettingRoute()) {
+        ShowMsg(gLastError.get());
+        if (showSettingsDialog) showSettingsDialog();
+    }
+    UnlockCom();
 }
 
 void TMain_F::SetOnOffPicture(bool online) {
@@ -705,6 +715,7 @@ void TMain_F::OnCommEvent(int kind, int code) {
     PageControlPrj->ShowCommEvent(kind, code);
     if (r.other) Log("other:" + std::to_string(kind) + ":" + std::to_string(code));
     if (!r.goOffline) return;
+    if (checkOffLine) checkOffLine();
     gOnLine = false;
     if (gParaThread) gParaThread->Command = 0;  // ends a running parameter job
     if (auto comm = GetComm()) comm->SetThreadCmd(0);
@@ -715,6 +726,10 @@ void TMain_F::OnCommEvent(int kind, int code) {
 
 void TMain_F::OnGoOffline() {
     if (!gOnLine) return;
+    if (connectRoute) {
+        connectRoute(false);
+        return;
+    }
     gOnLine = false;
     SetStatusText(3, "OFF Line");
     SetOnOffPicture(false);

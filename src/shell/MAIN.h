@@ -64,6 +64,15 @@ public:
 
     // The modal settings dialog; the start-up timer opens it once.
     std::function<void()> showSettingsDialog;
+    // The settings dialog's routes: the USB route with its on/off choice set
+    // to `online` (F3, F4, the on/off picture while on-line, MSG_GO_OFFLINE),
+    // its OK (the on/off picture while off-line), and checking its OFF-line
+    // button when the link fails.
+    std::function<int(bool online)> connectRoute;
+    std::function<bool()> applySettingRoute;
+    std::function<void()> checkOffLine;
+
+    void SetOnOffPicture(bool online);
 
     QMdiArea* mdiArea() const { return m_mdi; }
     QLabel* statusPanel(int i) const { return m_panels[static_cast<size_t>(i)]; }
@@ -93,7 +102,6 @@ private:
     void LayoutStatusPanels();
     void StartOrRaiseLoader(const char* id, const char* program, int failId, const char* failDefault);
     void OpenHelp(const char* topic);
-    void SetOnOffPicture(bool online);
 
     QAction* Act(QMenu* menu, const char* name, const char* caption, void (TMain_F::*slot)() = nullptr);
     QToolButton* Tool(QToolBar* bar, const char* name, const char* caption, QAction* same = nullptr);

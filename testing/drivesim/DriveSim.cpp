@@ -613,7 +613,7 @@ void CDriveSim::Impl::StreamLoop() {
                                        SamplePayload(streamKind, streamPattern, streamChannels, row));
                     if (f == StreamFault::BadChecksum) out.back() ^= 0x5A;
                     if (f == StreamFault::LengthOutOfRange) {
-                        const int len = streamFaultArg > kStreamMaxLength && streamFaultArg <= 255 ? streamFaultArg : 0xC8;
+                        const int len = streamFaultArg > static_cast<int>(kStreamMaxLength) && streamFaultArg <= 255 ? streamFaultArg : 0xC8;
                         out.insert(out.begin(), {kStreamStart, static_cast<std::uint8_t>(len)});
                     }
                     if (f == StreamFault::Noise) {

@@ -19,9 +19,12 @@ void Usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: kivo-drivesim [--station N] [--rtu|--ascii] [--baud N] [--format 8N1]\n"
                  "                     [--series N] [--subtype N] [--firmware N] [--extra N]\n"
-                 "                     [--wire-timing]\n"
+                 "                     [--wire-timing] [--zrw [--stream TYPE:RATE[:CHANNELS]]]\n"
                  "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S\n"
-                 "  format: data bits (7, 8), parity (N, E, O), stop bits (1, 2)\n");
+                 "  format: data bits (7, 8), parity (N, E, O), stop bits (1, 2)\n"
+                 "  zrw: the streaming link (answers in type-0 stream packets); --stream sends\n"
+                 "        sample packets of TYPE 9, 10, 16 or 17 at RATE rows/s (up to 16000)\n"
+                 "        for CHANNELS channels (default 4), ramp values\n");
 }
 
 bool ToInt(const char* s, long lo, long hi, long& out) {
@@ -47,8 +50,24 @@ bool ParseFormat(const std::string& f, kivo::sim::SimConfig& cfg) {
 
 }  // namespace
 
+// "TYPE:RATE[:CHANNELS]"
+bool ParseStream(const std::string& text, kivo::sim::StreamKind& kind, double& rate, int& channels) {
+    int type = 0;
+    char rest[64] = {};
+    if (std::sscanf(text.c_str(), "%d:%lf%63s", &type, &rate, rest) < 2) return false;
+    channels = 4;
+    if (rest[0] == ':' && std::sscanf(rest + 1, "%d", &channels) != 1) return false;
+    if (type != 9 && type != 10 && type != 16 && type != 17) return false;
+    kind = static_cast<kivo::sim::StreamKind>(type);
+    return rate > 0 && rate <= kivo::sim::kMaxStreamRateHz && channels >= 1 && channels <= 4;
+}
+
 int main(int argc, char** argv) {
     kivo::sim::SimConfig cfg;
+    bool stream = false;
+    kivo::sim::StreamKind streamKind = kivo::sim::StreamKind::Blocks;
+    double streamRate = 0;
+    int streamChannels = 4;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](long lo, long hi, long& out) {
@@ -89,6 +108,16 @@ int main(int argc, char** argv) {
             cfg.extra = static_cast<std::int32_t>(v);
         } else if (a == "--wire-timing") {
             cfg.wireTiming = true;
+        } else if (a == "--zrw") {
+            cfg.zrw = true;
+            cfg.framing = kivo::sim::Framing::RTU;
+        } else if (a == "--stream") {
+            if (i + 1 >= argc || !ParseStream(argv[i + 1], streamKind, streamRate, streamChannels)) {
+                std::fprintf(stderr, "kivo-drivesim: --stream needs TYPE:RATE[:CHANNELS] such as 9:16000:4\n");
+                return 2;
+            }
+            ++i;
+            stream = true;
         } else if (a == "--help" || a == "-h") {
             Usage(stdout);
             return 0;
@@ -113,6 +142,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << sim.PtyPath() << std::endl;
+    if (stream && !sim.StartStream(streamKind, streamChannels, streamRate)) {
+        std::fprintf(stderr, "kivo-drivesim: --stream needs --zrw\n");
+        sim.Stop();
+        return 2;
+    }
 
     int sig = 0;
     sigwait(&stopSignals, &sig);

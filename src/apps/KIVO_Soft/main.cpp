@@ -1,5 +1,6 @@
 // KIVO_Soft: the configuration program of the KIVO servo drives.
 #include <QApplication>
+#include <QRadioButton>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,20 @@ int main(int argc, char** argv) {
     kivo::TSetting_F settingForm(&mainForm, mainForm.gBgThread.get());
     mainForm.showSettingsDialog = [&settingForm] { settingForm.exec(); };
     settingForm.onLanguageChanged = [&mainForm] { mainForm.ChangeLanguage(); };
+    settingForm.hooks.applyLanguage = [&mainForm] { mainForm.ChangeLanguage(); };
+    settingForm.onMainWindowOutput = [&mainForm](const kivo::CONNECT_OUTPUT& out) {
+        if (out.mainCaption) mainForm.setWindowTitle(QString::fromStdString(*out.mainCaption));
+        if (out.onOffPicture) mainForm.SetOnOffPicture(*out.onOffPicture);
+    };
+    mainForm.connectRoute = [&settingForm](bool online) {
+        (online ? settingForm.rbOnLine : settingForm.rbOffLine)->setChecked(true);
+        return settingForm.Connect();
+    };
+    mainForm.applySettingRoute = [&settingForm] {
+        settingForm.rbOnLine->setChecked(true);
+        return settingForm.ApplySetting();
+    };
+    mainForm.checkOffLine = [&settingForm] { settingForm.rbOffLine->setChecked(true); };
     mainForm.showMaximized();
     // The start-up timer opens the settings dialog once the windows are built.
     kivo::gOpenSettingsAtStart = true;
