@@ -39,12 +39,6 @@ namespace {
 
 std::string Txt(int id, const std::string& def) { return GetFormMsg("Setting_F", id, def); }
 
-// Identity of the models of the device-type list.
-struct MODEL_ID {
-    std::int16_t series, subtype;
-};
-constexpr MODEL_ID kModelIds[7] = {{1, 0}, {1, 1}, {1, 4}, {2, 0}, {4, 0}, {5, 0}, {5, 1}};
-
 void Wait(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
 
 }  // namespace
@@ -54,15 +48,6 @@ std::function<bool(const std::string&, bool)> TSetting_F::askUser = [](const std
     const auto answer = QMessageBox::question(nullptr, QString(), Q(text), buttons);
     return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
 };
-
-DeviceID ModelIdentity(int modelIndex) {
-    DeviceID d;
-    if (modelIndex < 0 || modelIndex > 6) return d;
-    d.family = 3;
-    d.series = kModelIds[modelIndex].series;
-    d.subtype = kModelIds[modelIndex].subtype;
-    return d;
-}
 
 TSetting_F::TSetting_F(QWidget* parent, TAppBackgroundThread* bgThread)
     : QDialog(parent), m_bgThread(bgThread) {
@@ -127,6 +112,11 @@ TSetting_F::TSetting_F(QWidget* parent, TAppBackgroundThread* bgThread)
             this, [this, m] { OnBgThreadMessage(static_cast<int>(m.wParam), m.lParam); }, Qt::QueuedConnection);
     });
     inf.owner = m_handle;
+    // An identification that found no drive clears the model choice of the
+    // hidden page; it may come from the parameter worker.
+    SetDevByUserClearHandler([this] {
+        QMetaObject::invokeMethod(this, [this] { cbDevByUser->setCurrentIndex(-1); }, Qt::QueuedConnection);
+    });
 
     // Construction reads only settings; no drive is contacted.
     gOnLine = false;
@@ -158,6 +148,7 @@ bool TSetting_F::CheckUSBDriverNow() {
 }
 
 TSetting_F::~TSetting_F() {
+    SetDevByUserClearHandler(nullptr);
     if (m_handle) UnregisterMsgTarget(m_handle);
 }
 
@@ -400,7 +391,7 @@ void TSetting_F::FormClose() {
     cbShowHelpClick();
     if (gDevice.family == 0) {
         const int model = ModelIndex();
-        gDevice = model >= 0 ? ModelIdentity(model) : ModelIdentity(4);
+        gDevice = model >= 0 ? ModelDeviceID(model) : ModelDeviceID(4);
         gDevice.extra = 0;
     }
     SetStatusText(3, gOnLine ? "ON Line" : "OFF Line");
@@ -712,7 +703,7 @@ void TSetting_F::bbCancelClick() {
     if (gOnLine) {
         SetStatusText(3, "ON Line");
     } else {
-        if (gDevice.DeviceTypeCode() == 0) gDevice = ModelIdentity(4);
+        if (gDevice.DeviceTypeCode() == 0) gDevice = ModelDeviceID(4);
         SetStatusText(3, "OFF Line");
     }
     SetStatusText(4, kModelNames[std::clamp(ModelIndex(), 0, 6)]);

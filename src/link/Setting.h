@@ -161,8 +161,4 @@ private:
     bool m_inLanguageChange = false;
 };
 
-// The identity a model of the device-type list stands for when no drive has
-// identified itself: family 3 and the series and subtype of the model.
-DeviceID ModelIdentity(int modelIndex);
-
 }  // namespace kivo

@@ -62,6 +62,18 @@ inline Bytes BlocksPayload(const std::function<std::vector<int>(int)>& row) {
     return p;
 }
 
+// "%02X " per byte, as the link shows its frames.
+inline std::string HexText(const Bytes& b) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string s;
+    for (unsigned char c : b) {
+        s += hex[c >> 4];
+        s += hex[c & 15];
+        s += ' ';
+    }
+    return s;
+}
+
 inline bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {

@@ -190,4 +190,47 @@ TEST_F(SettingDialog, ModelLayout) {
     EXPECT_EQ(d.cbxStation->currentText(), "127");
 }
 
+TEST_F(SettingDialog, OkGoesOnLineByTheModbusRoute) {
+    TSetting_F d;
+    auto sim = Drive(2);  // a KIVO-T at 115200, RTU 8N2, station 1
+    CONNECT_OUTPUT seen;
+    d.onMainWindowOutput = [&](const CONNECT_OUTPUT& out) { seen = out; };
+    d.cbDevType->setCurrentIndex(3);
+    d.cbDevTypeChange();  // as a choice in the list does
+    d.rbOnLine->setChecked(true);
+    d.cbxPort->setCurrentIndex(kCom - 1);
+    d.cbxStation->setEditText("1");
+    d.cbxBaud->setCurrentIndex(5);
+    d.cbxProtocol->setCurrentIndex(6);
+    ASSERT_TRUE(d.ApplySetting()) << gLastError.get();
+    EXPECT_TRUE(gOnLine);
+    EXPECT_EQ(gDevice.DeviceTypeCode(), DEV_T);
+    EXPECT_EQ(GetComm()->RetryLimit, 3);
+    ASSERT_TRUE(seen.onOffPicture.has_value());
+    EXPECT_TRUE(*seen.onOffPicture);
+    // The connection settings are kept for the model.
+    EXPECT_EQ(ReadComSetting(3, true).baud, 5);
+
+    // Off-line again: the port is closed and the model's identity stays.
+    d.rbOffLine->setChecked(true);
+    ASSERT_TRUE(d.ApplySetting());
+    EXPECT_FALSE(gOnLine);
+    EXPECT_FALSE(GetComm()->IsOpen());
+}
+
+TEST_F(SettingDialog, OkWithASilentDriveFailsClearly) {
+    TSetting_F d;
+    auto sim = Drive(2);
+    sim->SetFault(kivo::sim::Fault::NoReply);
+    d.cbDevType->setCurrentIndex(3);
+    d.rbOnLine->setChecked(true);
+    d.cbxPort->setCurrentIndex(kCom - 1);
+    d.cbxStation->setEditText("1");
+    d.cbxBaud->setCurrentIndex(5);
+    d.cbxProtocol->setCurrentIndex(6);
+    EXPECT_FALSE(d.ApplySetting());
+    EXPECT_FALSE(gOnLine);
+    EXPECT_NE(gLastError.get().find("Read Device Information Error!"), std::string::npos) << gLastError.get();
+}
+
 }  // namespace
