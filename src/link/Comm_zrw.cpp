@@ -564,8 +564,9 @@ bool CZRW_COMM::WaitTxDone(int length, std::uint32_t ticket) {
 }
 
 bool CZRW_COMM::Fits(const Expect& expect, const std::uint8_t* a, int n) const {
-    if (n < 2 || (a[1] & 0x7F) != expect.function) return false;
-    if ((a[1] & 0x80) == 0 && expect.echoBytes > 0 && n >= 2 + expect.echoBytes)
+    // The function, or its exception form (function 0xF0 has bit 7 set already).
+    if (n < 2 || (a[1] != expect.function && a[1] != (expect.function | 0x80))) return false;
+    if (a[1] == expect.function && expect.echoBytes > 0 && n >= 2 + expect.echoBytes)
         return std::memcmp(a + 2, expect.echo, static_cast<std::size_t>(expect.echoBytes)) == 0;
     return true;
 }

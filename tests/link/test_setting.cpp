@@ -15,6 +15,8 @@
 #include "PtyPeer.h"
 #include "link/Comm_kivo.h"
 #include "link/Setting.h"
+#include "link/ThdBackground.h"
+#include <QElapsedTimer>
 #include "shell/IniSettings.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
@@ -231,6 +233,44 @@ TEST_F(SettingDialog, OkWithASilentDriveFailsClearly) {
     EXPECT_FALSE(d.ApplySetting());
     EXPECT_FALSE(gOnLine);
     EXPECT_NE(gLastError.get().find("Read Device Information Error!"), std::string::npos) << gLastError.get();
+}
+
+TEST_F(SettingDialog, AutoDetectFindsTheDriveInTheBackground) {
+    TAppBackgroundThread worker;
+    TSetting_F d(nullptr, &worker);
+    SimConfig c;
+    c.station = 1;
+    c.framing = Framing::RTU;
+    c.baud = 38400;
+    c.series = 2;
+    CDriveSim sim(c);
+    ASSERT_TRUE(sim.Start());
+    MapCom(kCom, sim.PtyPath());
+    d.cbDevType->setCurrentIndex(3);
+    d.cbDevTypeChange();
+    d.cbAssignPort->setChecked(true);
+    d.cbxPort->setCurrentIndex(kCom - 1);
+    d.cbxStation->setEditText("1");
+    d.bbAutoDetcClick();
+    EXPECT_EQ(d.bbAutoDetc->text(), "Stop Auto Detect");
+    QElapsedTimer t;
+    t.start();
+    while (shown.empty() && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Auto Detection Success !");
+    EXPECT_EQ(d.cbxPort->currentText(), "COM4");
+    EXPECT_EQ(d.cbxBaud->currentIndex(), 3);
+    EXPECT_EQ(d.cbxProtocol->currentIndex(), 6);
+    EXPECT_EQ(d.cbxStation->currentText(), "1");
+    EXPECT_EQ(d.bbAutoDetc->text(), "Start Auto Detect");
+    EXPECT_TRUE(d.rbOnLine->isChecked());
+}
+
+TEST_F(SettingDialog, AutoDetectNeedsAModel) {
+    TSetting_F d;
+    d.cbDevType->setCurrentIndex(-1);
+    d.bbAutoDetcClick();
+    EXPECT_EQ(shown, std::vector<std::string>{"Please select one device type before auto-detect!"});
 }
 
 }  // namespace

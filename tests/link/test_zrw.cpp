@@ -124,8 +124,10 @@ TEST_F(ZrwRawTest, SamplePacketTypesFillTheFourQueues) {
     }
     EXPECT_EQ(ch2, std::vector<int>(16, 0));
 
-    // Type 16: each packet gives the row of the one before it.
+    // Type 16: each packet gives the row of the one before it; the first
+    // comes from the unpack buffer as cleared at the stream's start.
     for (auto& q : queues) q.Clear();
+    ClearStreamPacket();
     Bytes row(9, '\0');
     PutLe16(row, 0, 11);
     PutLe16(row, 4, 22);
@@ -238,7 +240,7 @@ TEST_F(ZrwRawTest, GapPatchAtAModbusAnswerDuringACapture) {
         }
         drive.Send(reply);
         ASSERT_TRUE(WaitFor([&] { return CountOf(TakeAll(scopeQ), ZRW_SCOPE_REPLY, 1) == 1; }));
-        if (c.newStream) StartStream(link);  // empties nothing: the queues keep their rows
+        if (c.newStream) link.SetScopeBuffers(&queues[0], &queues[1], &queues[2], &queues[3]);
         drive.Send(StreamPacket(9, BlocksPayload([&](int) { return std::vector<int>(4, c.first); })));
         expected += 8 + static_cast<int>(c.patched.size());
         ASSERT_TRUE(WaitFor([&] { return queues[3].Count() == expected; }));
