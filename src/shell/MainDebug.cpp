@@ -18,6 +18,9 @@
 
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
+#include "link/Comm_zrw.h"
+#include "platform/sync/TimeOut.h"
+#include "shell/IniSettings.h"
 #include "link/ThdBackground.h"
 #include "monitor/MonThread.h"
 #include "params/ParaThread.h"
@@ -73,7 +76,7 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
     tvPort->setHeaderHidden(true);
     tvPort->addTopLevelItem(new QTreeWidgetItem(QStringList{"Ports"}));
     pl->addWidget(tvPort, 1);
-    Button(project, pl, "BitBtn4", "Probe Ports")->setEnabled(false);
+    connect(Button(project, pl, "BitBtn4", "Probe Ports"), &QPushButton::clicked, this, &TMainDebugPages::BitBtn4Click);
     addTab(project, "Project");
 
     // "Setting": log test.
@@ -316,6 +319,60 @@ void TMainDebugPages::ShowDcb() {
     DCB dcb;
     if (auto comm = GetComm()) comm->GetDCB(&dcb);
     for (const std::string& line : DcbDumpLines(dcb)) Memo3->appendPlainText(Q(line));
+}
+
+void TMainDebugPages::RefreshPortList() {
+    m_portList.clear();
+    ST_DEVICE dev;
+    for (int i = 0;; ++i) {
+        const int r = GetPortDeviceInfo(i, "Ports", &dev);
+        if (r == PORTINFO_NO_CLASS) {
+            ShowMsg("Incorrect name of Class GPIB");
+            break;
+        }
+        if (r != PORTINFO_FOUND) break;
+        const std::string& n = dev.name;
+        if (n.find("(COM") != std::string::npos || n.find("CP210") != std::string::npos ||
+            n.find("R7") != std::string::npos || n.find("USB") != std::string::npos) {
+            dev.port = ParseComNumber(n);
+            // An entry without a COM number cannot be probed.
+            if (dev.port > 0) m_portList.push_back(dev);
+        }
+    }
+}
+
+void TMainDebugPages::BitBtn4Click() {
+    QTreeWidgetItem* root = tvPort->topLevelItem(0);
+    qDeleteAll(root->takeChildren());
+    RefreshPortList();
+    for (const ST_DEVICE& dev : m_portList) {
+        CZRW_COMM probe;
+        probe.PortIndex = dev.port - 1;
+        probe.Station = 255;
+        probe.BaudIndex = 401;
+        probe.ProtocolIndex = 6;
+        SetHWErrorNo(0);
+        probe.CloseCom();
+        DelayMs(5);
+        const bool opened = probe.OpenCom();
+        DelayMs(50);
+        bool read = false;
+        std::uint16_t words[2] = {};
+        for (int i = 0; opened && i < 3 && !read; ++i) read = probe.Read_N(0x0300, 2, words);
+        if (read) probe.Station = words[0];
+        probe.CloseCom();
+        const QString com = QString("Com%1").arg(dev.port);
+        auto* node = new QTreeWidgetItem(root, QStringList{!opened ? com + " InitCom() Failed!"
+                                                          : read  ? com + " OK!"
+                                                                  : com + " XX!"});
+        if (opened && !read)
+            new QTreeWidgetItem(node, QStringList{Q("Err=" + gLastError.get() + ":" + gLastCommError.get())});
+        for (const QString& line : {Q(dev.name), QString("Port:%1").arg(probe.PortIndex),
+                                    QString("Station:%1").arg(probe.Station), QString("Baud Rate:%1").arg(probe.BaudIndex),
+                                    QString("Protocol%1").arg(probe.ProtocolIndex)})
+            new QTreeWidgetItem(node, QStringList{line});
+    }
+    root->setExpanded(true);
 }
 
 void TMainDebugPages::Timer1Timer() {

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QTabWidget>
+#include <vector>
+
+#include "link/PortList.h"
 
 class QCheckBox;
 class QLabel;
@@ -31,6 +34,9 @@ public:
     void ClearCounters();    // "clear counter"
     void CalcCrc();          // "Cale CRC/LRC"
     void ShowDcb();          // "Show Com DCB Inf."
+    void BitBtn4Click();     // port probe of the page "Project"
+    void RefreshPortList();
+    QTreeWidget* portTree() const { return tvPort; }
 
     QPlainTextEdit* Memo1 = nullptr;  // log lines while the pages are visible
     QPlainTextEdit* Memo3 = nullptr;
@@ -54,6 +60,7 @@ public:
 private:
     void FillZrwGrid();
     TMain_F* m_main;
+    std::vector<ST_DEVICE> m_portList;  // gPortList: the page's own port list
     QTreeWidget* tvPort = nullptr;
     std::vector<std::pair<const char*, QCheckBox*>> m_stateBoxes;
 };
