@@ -352,8 +352,6 @@ bool TSetting_F::event(QEvent* e) {
 
 int TSetting_F::ModelIndex() const { return cbDevType->currentIndex(); }
 
-void TSetting_F::ShowError(const std::string& text) { ShowMsg(text); }
-
 void TSetting_F::FormActivate() {
     try {
         LoadCaptions(this);
@@ -739,43 +737,30 @@ void TSetting_F::rbOffLineClick() {
     stSelDevInf->setText(QString());
 }
 
+void TSetting_F::ShowRoute(bool usb, const std::string& modbusNote) {
+    // The USB route picks a bridge from the device list; the Modbus route
+    // shows the detection progress and the line settings.
+    cbDevList->setVisible(usb);
+    pbAuto->setVisible(!usb);
+    stSelDevInf->setVisible(usb);
+    if (!usb) {
+        cbAssignPort->setEnabled(true);
+        cbAssignStat->setEnabled(true);
+    }
+    stInf->setText(usb ? QString() : Q(modbusNote));
+    for (QWidget* w : std::initializer_list<QWidget*>{lbBaud, cbxBaud, lbPtcl, cbxProtocol}) w->setVisible(!usb);
+}
+
 void TSetting_F::rbCN4Click(QObject* sender) {
     if (!IsR7()) return;
     gbManulSet->show();
-    const bool cn3 = sender == rbCN3;
-    if (!cn3) {
-        cbDevList->show();
-        pbAuto->hide();
-        stSelDevInf->show();
-        stInf->setText(QString());
-    } else {
-        cbDevList->hide();
-        pbAuto->show();
-        stSelDevInf->hide();
-        cbAssignPort->setEnabled(true);
-        cbAssignStat->setEnabled(true);
-        stInf->setText(Q(Txt(34, "Scope can't run on-line monitor function if you select CN3 connector!")));
-    }
-    for (QWidget* w : std::initializer_list<QWidget*>{lbBaud, cbxBaud, lbPtcl, cbxProtocol}) w->setVisible(cn3);
+    ShowRoute(sender != rbCN3, Txt(34, "Scope can't run on-line monitor function if you select CN3 connector!"));
 }
 
 void TSetting_F::rgT7ComTypeClick() {
     const bool p305 = rgT7ComType->itemIndex() == 1;
-    if (p305) {
-        cbDevList->show();
-        pbAuto->hide();
-        stSelDevInf->show();
-        stInf->setText(QString());
-    } else {
-        cbDevList->hide();
-        pbAuto->show();
-        stSelDevInf->hide();
-        cbAssignPort->setEnabled(true);
-        cbAssignStat->setEnabled(true);
-        stInf->setText(Q(Txt(33, "Select P3-05=0:0: RS-232 via Modbus communication, Scope can't run on-line "
-                                 "monitor function!")));
-    }
-    for (QWidget* w : std::initializer_list<QWidget*>{lbBaud, cbxBaud, lbPtcl, cbxProtocol}) w->setVisible(!p305);
+    ShowRoute(p305, Txt(33, "Select P3-05=0:0: RS-232 via Modbus communication, Scope can't run on-line "
+                            "monitor function!"));
     stT7Note->setVisible(p305 && cbUserSetUSB->isChecked());
 }
 

@@ -152,7 +152,7 @@ protected:
 private:
     void BuildUsbPage();
     void BuildOtherPages();
-    void ShowError(const std::string& text);
+    void ShowRoute(bool usb, const std::string& modbusNote);
     void MovePortControls(bool intoAutoGroup);
     void MoveStationControls(bool intoAutoGroup);
 

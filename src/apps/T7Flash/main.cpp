@@ -3,15 +3,9 @@
 #include <QDialog>
 #include <cstdio>
 
-#include "platform/process/InstanceBeacon.h"
-
-namespace {
-constexpr char kInstanceId[] = "T7Flash";
-}
+#include "loaders/LoaderWindow.h"
 
 int main(int argc, char** argv) {
-    // One loader at a time: a running copy comes to the front instead.
-    if (kivo::RaiseRunningInstance(kInstanceId)) return 0;
     QApplication app(argc, argv);
     QDialog w;
     char title[128];
@@ -19,18 +13,5 @@ int main(int argc, char** argv) {
                   "(Customer Version)", "");
     w.setWindowTitle(title);
     w.resize(480, 320);
-    kivo::CInstanceBeacon beacon(kInstanceId, [&w] {
-        QMetaObject::invokeMethod(
-            &w,
-            [&w] {
-                w.showNormal();
-                w.raise();
-                w.activateWindow();
-            },
-            Qt::QueuedConnection);
-    });
-    // Another copy won the race to the socket since our first look.
-    if (!beacon.IsListening() && kivo::RaiseRunningInstance(kInstanceId)) return 0;
-    w.show();
-    return app.exec();
+    return kivo::RunLoaderWindow("T7Flash", w);
 }
