@@ -462,6 +462,12 @@ void CZRW_COMM::SetNotifyCount(int samples) {
     std::atomic_ref<std::int32_t>(NotifyCount).store(samples, kRelaxed);
 }
 
+void CZRW_COMM::SetPatch(bool enabled, int mode, int value) {
+    std::atomic_ref<std::int32_t>(PatchMode).store(mode, kRelaxed);
+    std::atomic_ref<std::int32_t>(PatchValue).store(value, kRelaxed);
+    std::atomic_ref<std::uint8_t>(PatchEnabled).store(enabled ? 1 : 0, std::memory_order_release);
+}
+
 std::int32_t* CZRW_COMM::GetErrCounters() { return m_errCounters; }
 std::int32_t* CZRW_COMM::GetStatCounters() { return m_statCounters; }
 
@@ -796,7 +802,7 @@ bool CZRW_COMM::Write_1_RTU(std::uint8_t station, std::uint16_t address, std::ui
     }
     if (n == 5 && (m_answer[1] & 0x80)) {
         ModbusExcCode = m_answer[2];
-        return Fail(C_EXCEPTION, prefix, ModbusErrText(), false);
+        return Fail(C_EXCEPTION, prefix, "", false);
     }
     return Fail(C_BYTE_COUNT, prefix, "", false);
 }
@@ -827,7 +833,7 @@ bool CZRW_COMM::Write_N_RTU(std::uint8_t station, std::uint16_t address, std::ui
     const int n = m_answerLen;
     if (n == 5 && (m_answer[1] & 0x80)) {
         ModbusExcCode = m_answer[2];
-        return Fail(C_EXCEPTION, prefix, ModbusErrText(), false);
+        return Fail(C_EXCEPTION, prefix, "", false);
     }
     if (n != 8) return Fail(C_LENGTH, prefix, "", false);
     if (!CheckRxCRC(6)) return Fail(C_CRC, prefix, "", false);
@@ -1045,7 +1051,7 @@ void CZRW_COMM::HandleReply(const std::uint8_t* payload, int n) {
 
     if (gScopeRunning.load() != 1 || m_notifyWnd.load() == 0) return;
     PostScope(ZRW_SCOPE_REPLY, 1);
-    if (std::atomic_ref<std::uint8_t>(PatchEnabled).load(kRelaxed) == 0) return;
+    if (std::atomic_ref<std::uint8_t>(PatchEnabled).load(std::memory_order_acquire) == 0) return;
     std::lock_guard<std::mutex> lock(m_streamMutex);
     if (!m_streaming) return;  // the queues may be gone
     if (m_seenGen != m_streamGen) {

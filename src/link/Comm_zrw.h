@@ -213,6 +213,11 @@ public:
     std::int32_t* GetErrCounters() override;
     std::int32_t* GetStatCounters() override;
 
+    // The stream patch settings of BASE_COMM (PatchEnabled, PatchMode,
+    // PatchValue), written so that the running reader may read them: a
+    // window sets them through this rather than by plain stores.
+    void SetPatch(bool enabled, int mode, int value);
+
     // Stores the reader command; 10 also resumes the reader.
     void RunThread(int command);
     // Appends the CRC-16 to the first `length` bytes of the send buffer.

@@ -33,6 +33,7 @@
 
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
+#include "link/Comm_zrw.h"
 #include "link/ThdBackground.h"
 #include "monitor/MonThread.h"
 #include "params/ParaThread.h"
@@ -156,6 +157,7 @@ TMain_F::TMain_F(QWidget* parent) : QMainWindow(parent) {
                 },
                 Qt::QueuedConnection);
         });
+        gMainNotifyHandle = m_msgTarget;  // the reader thread reports link trouble here
         SetStatusText(3, "OFF Line");
     } catch (const KivoError& e) {
         m_initFailed = true;
@@ -169,7 +171,10 @@ TMain_F::TMain_F(QWidget* parent) : QMainWindow(parent) {
 
 TMain_F::~TMain_F() {
     FormDestroy();
-    if (m_msgTarget) UnregisterMsgTarget(m_msgTarget);
+    if (m_msgTarget) {
+        if (gMainNotifyHandle.load() == m_msgTarget) gMainNotifyHandle = 0;
+        UnregisterMsgTarget(m_msgTarget);
+    }
     for (auto pane : {ShellPane::LogMemo, ShellPane::AddMsg, ShellPane::AppendMain, ShellPane::AppendErr,
                       ShellPane::ClearMain})
         SetPaneHandler(pane, nullptr);

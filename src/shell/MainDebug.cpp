@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "link/ComLock.h"
@@ -61,6 +62,9 @@ const char* const kCounterRows[][2] = {
     {"16)APP_INF_5.09=", "APP_INF_5.09"}, {"17)APP_INF_5.10=", "APP_INF_5.10"}, {"18)APP_INF_5.16=", "APP_INF_5.16"},
     {"19)APP_INF_5.17=", ""},            {"20)APP_INF_5.17=", "APP_INF_5.17"}, {"21)=", ""},
 };
+
+// The reader thread counts the port failures it survives in this field.
+unsigned NoBreakOf(BASE_COMM& comm) { return std::atomic_ref<std::uint8_t>(comm.NoBreakCount).load(); }
 
 }  // namespace
 
@@ -248,7 +252,7 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
     auto* noBreak = new QCheckBox("Set ZRW no break when ReadFile/Write failed", pm);
     noBreak->setObjectName("cbNoBreak");
     connect(noBreak, &QCheckBox::toggled, this, [](bool on) {
-        if (auto comm = GetComm()) comm->NoBreakCount = on ? 1 : 0;
+        if (auto comm = GetComm()) std::atomic_ref<std::uint8_t>(comm->NoBreakCount).store(on ? 1 : 0);
     });
     pml->addWidget(noBreak);
     addTab(pm, "Postmessage");
@@ -277,7 +281,7 @@ void TMainDebugPages::ShowCommEvent(int kind, int code) {
     st2->setText(QString::number(code));
     if (kind == 4) {
         st3->setText("4: stop");
-        if (auto comm = GetComm()) stASDegErr->setText(QString::number(comm->NoBreakCount));
+        if (auto comm = GetComm()) stASDegErr->setText(QString::number(NoBreakOf(*comm)));
     }
 }
 
@@ -287,7 +291,7 @@ void TMainDebugPages::UpdateCounters() {
         if (*counter) sgPM->item(r, 1)->setText(QString::number(gCommStats.Get(counter)));
     }
     auto comm = GetComm();
-    Log("Com->NotBreakWhenR_WfileFailed:" + std::to_string(comm ? comm->NoBreakCount : 0));
+    Log("Com->NotBreakWhenR_WfileFailed:" + std::to_string(comm ? NoBreakOf(*comm) : 0));
 }
 
 void TMainDebugPages::ClearCounters() {

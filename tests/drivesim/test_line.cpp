@@ -127,6 +127,29 @@ TEST(DriveSimProgram, ServesOnThePrintedPtyUntilTerminated) {
     EXPECT_EQ(prog.Terminate(), 0);
 }
 
+TEST(DriveSimProgram, StreamsOnTheStreamingLink) {
+    Program prog({"--zrw", "--stream", "9:1000:2"});
+    ASSERT_TRUE(prog.started());
+    const std::string path = prog.Line();
+    ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+    TestPort port(path);
+    const Bytes b = port.Receive(69, 1000);
+    ASSERT_EQ(b.size(), 69u);
+    EXPECT_EQ(b[0], 0xFE);
+    EXPECT_EQ(b[1], 67);
+    EXPECT_EQ(b[2], 9);
+    EXPECT_EQ(prog.Terminate(), 0);
+
+    Program noLink({"--stream", "9:1000"});  // sample packets need the streaming link
+    ASSERT_TRUE(noLink.started());
+    noLink.Line();
+    EXPECT_EQ(noLink.Terminate(), 2);
+    Program tooFast({"--zrw", "--stream", "9:20000"});
+    ASSERT_TRUE(tooFast.started());
+    EXPECT_EQ(tooFast.Line(), "");
+    EXPECT_EQ(tooFast.Terminate(), 2);
+}
+
 TEST(DriveSimProgram, RefusesBadOptions) {
     Program prog({"--format", "9Q3"});
     ASSERT_TRUE(prog.started());

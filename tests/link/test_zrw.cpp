@@ -126,8 +126,10 @@ TEST_F(ZrwRawTest, SamplePacketTypesFillTheFourQueues) {
 
     // Type 16: each packet gives the row of the one before it; the first
     // comes from the unpack buffer as cleared at the stream's start.
+    link.StopScopeStream();  // the unpack record changes only between streams
     for (auto& q : queues) q.Clear();
     ClearStreamPacket();
+    link.SetScopeBuffers(&queues[0], &queues[1], &queues[2], &queues[3]);
     Bytes row(9, '\0');
     PutLe16(row, 0, 11);
     PutLe16(row, 4, 22);
@@ -190,12 +192,15 @@ TEST_F(ZrwRawTest, SamplePacketsThatCannotBeStoredLeaveTheQueuesAlone) {
     EXPECT_EQ(queues[0].Count(), 0);
 
     // A decoder position outside the unpack buffer.
-    link.SetScopeBuffers(&queues[0], &queues[1], &queues[2], &queues[3]);
+    link.StopScopeStream();
     gStreamUnpack.pos[2] = 17;
+    link.SetScopeBuffers(&queues[0], &queues[1], &queues[2], &queues[3]);
     drive.Send(good);
     ASSERT_TRUE(WaitFor([&] { return CountOf(TakeAll(mainQ), ZRW_COMM_READER, 14) == 1; }));
     EXPECT_EQ(queues[0].Count(), 0);
+    link.StopScopeStream();
     gStreamUnpack.pos[2] = 3;
+    link.SetScopeBuffers(&queues[0], &queues[1], &queues[2], &queues[3]);
 
     // A sample packet whose payload does not fit its type, checks right.
     drive.Send(StreamPacket(9, Bytes(63, '\x05')) + StreamPacket(16, Bytes(8, '\x05')));
@@ -228,9 +233,7 @@ TEST_F(ZrwRawTest, GapPatchAtAModbusAnswerDuringACapture) {
         CZRW_COMM link;
         Open(link, drive.Path());
         StartStream(link);
-        link.PatchEnabled = 1;
-        link.PatchMode = c.mode;
-        link.PatchValue = c.value;
+        link.SetPatch(true, c.mode, c.value);
         gScopeRunning = 1;
         int expected = 0;
         if (c.before) {

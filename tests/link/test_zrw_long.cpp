@@ -78,8 +78,7 @@ TEST_F(ZrwLongTest, AMinuteOfFourChannelsAtTheHighestRateWithReadsInBetween) {
     Open(link, drive.PtyPath());
     StartStream(link, kCapacity);
     link.SetNotifyCount(320);
-    link.PatchEnabled = 1;
-    link.PatchMode = 1;
+    link.SetPatch(true, 1, 0);
     gScopeRunning = 1;
 
     sim::StreamPattern pattern;
