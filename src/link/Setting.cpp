@@ -25,6 +25,7 @@
 #include "link/ThdBackground.h"
 #include "platform/msg/Messages.h"
 #include "shell/Captions.h"
+#include "shell/MAIN.h"
 #include "shell/Common.h"
 #include "shell/Controls.h"
 #include "shell/Globals.h"
@@ -921,5 +922,24 @@ void TSetting_F::BitBtn3Click() {
 void TSetting_F::BitBtn5Click() { ScanComPorts(); }
 
 void TSetting_F::cbShowHelpClick() { resize(cbShowHelp->isChecked() ? 825 : 393, 550); }
+
+void ConnectMainWindow(TMain_F& main, TSetting_F& setting) {
+    main.showSettingsDialog = [&setting] { setting.exec(); };
+    setting.onLanguageChanged = [&main] { main.ChangeLanguage(); };
+    setting.hooks.applyLanguage = [&main] { main.ChangeLanguage(); };
+    setting.onMainWindowOutput = [&main](const CONNECT_OUTPUT& out) {
+        if (out.mainCaption) main.setWindowTitle(Q(*out.mainCaption));
+        if (out.onOffPicture) main.SetOnOffPicture(*out.onOffPicture);
+    };
+    main.connectRoute = [&setting](bool online) {
+        (online ? setting.rbOnLine : setting.rbOffLine)->setChecked(true);
+        return setting.Connect();
+    };
+    main.applySettingRoute = [&setting] {
+        setting.rbOnLine->setChecked(true);
+        return setting.ApplySetting();
+    };
+    main.checkOffLine = [&setting] { setting.rbOffLine->setChecked(true); };
+}
 
 }  // namespace kivo

@@ -161,4 +161,10 @@ private:
     bool m_inLanguageChange = false;
 };
 
+class TMain_F;
+// Joins the main window and the settings dialog: the start-up timer and the
+// menu show the dialog, F3/F4, the on/off picture and MSG_GO_OFFLINE run its
+// routes, and its routes set the main window's caption and picture.
+void ConnectMainWindow(TMain_F& main, TSetting_F& setting);
+
 }  // namespace kivo

@@ -1,6 +1,5 @@
 // KIVO_Soft: the configuration program of the KIVO servo drives.
 #include <QApplication>
-#include <QRadioButton>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
@@ -35,22 +34,7 @@ int main(int argc, char** argv) {
     if (mainForm.InitFailed()) return 1;
     kivo::TMSG_F msgForm(&mainForm);
     kivo::TSetting_F settingForm(&mainForm, mainForm.gBgThread.get());
-    mainForm.showSettingsDialog = [&settingForm] { settingForm.exec(); };
-    settingForm.onLanguageChanged = [&mainForm] { mainForm.ChangeLanguage(); };
-    settingForm.hooks.applyLanguage = [&mainForm] { mainForm.ChangeLanguage(); };
-    settingForm.onMainWindowOutput = [&mainForm](const kivo::CONNECT_OUTPUT& out) {
-        if (out.mainCaption) mainForm.setWindowTitle(QString::fromStdString(*out.mainCaption));
-        if (out.onOffPicture) mainForm.SetOnOffPicture(*out.onOffPicture);
-    };
-    mainForm.connectRoute = [&settingForm](bool online) {
-        (online ? settingForm.rbOnLine : settingForm.rbOffLine)->setChecked(true);
-        return settingForm.Connect();
-    };
-    mainForm.applySettingRoute = [&settingForm] {
-        settingForm.rbOnLine->setChecked(true);
-        return settingForm.ApplySetting();
-    };
-    mainForm.checkOffLine = [&settingForm] { settingForm.rbOffLine->setChecked(true); };
+    kivo::ConnectMainWindow(mainForm, settingForm);
     mainForm.showMaximized();
     // The start-up timer opens the settings dialog once the windows are built.
     kivo::gOpenSettingsAtStart = true;

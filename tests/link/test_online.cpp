@@ -1,0 +1,113 @@
+// Going on-line and off-line as the user does: the main window, the settings
+// dialog and a simulated drive on the USB route.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QRadioButton>
+#include <cstdlib>
+#include <memory>
+
+#include "DriveSim.h"
+#include "PtyPeer.h"
+#include "link/Setting.h"
+#include "shell/MAIN.h"
+#include "shell/MainState.h"
+#include "shell/Routines.h"
+
+using namespace kivo;
+using namespace kivo::test;
+using kivo::sim::CDriveSim;
+using kivo::sim::Framing;
+using kivo::sim::SimConfig;
+
+namespace {
+
+constexpr int kCom = 7;
+
+void Pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class OnLine : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        setenv("KIVO_LOCK_DIR", dir.str().c_str(), 1);
+        gOnLine = false;
+        gDevice.Clear();
+        TSetting_F::askUser = [](const std::string&, bool) { return false; };
+        main = std::make_unique<TMain_F>();
+        setting = std::make_unique<TSetting_F>(main.get(), main->gBgThread.get());
+        ConnectMainWindow(*main, *setting);
+        SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
+    }
+    void TearDown() override {
+        SetShowMsgHandler(nullptr);
+        if (auto c = GetComm()) c->CloseCom();
+        setting.reset();
+        main.reset();
+        gComm = std::make_shared<BASE_COMM>();
+        unsetenv("KIVO_LOCK_DIR");
+        LinkTest::TearDown();
+    }
+    // An R7 on the USB route, chosen by hand in the dialog.
+    std::unique_ptr<CDriveSim> R7OnUsb() {
+        SimConfig c;
+        c.station = 1;
+        c.framing = Framing::RTU;
+        c.baud = 921600;
+        c.series = 4;
+        c.firmware = 1003;
+        c.zrw = true;
+        auto s = std::make_unique<CDriveSim>(c);
+        EXPECT_TRUE(s->Start());
+        MapCom(kCom, s->PtyPath());
+        setting->cbDevType->setCurrentIndex(4);
+        setting->cbDevTypeChange();
+        setting->cbUserSetUSB->setChecked(true);
+        setting->cbUserSetUSBClick();
+        setting->cbxPort->setCurrentIndex(kCom - 1);
+        setting->cbxStation->setEditText("1");
+        return s;
+    }
+    std::unique_ptr<TMain_F> main;
+    std::unique_ptr<TSetting_F> setting;
+    std::vector<std::string> shown;
+};
+
+TEST_F(OnLine, F3AndF4GoOnLineAndOffLineOverUsb) {
+    auto sim = R7OnUsb();
+    ASSERT_EQ(main->connectRoute(true), 1) << gLastError.get();  // F3
+    EXPECT_TRUE(gOnLine);
+    EXPECT_EQ(gDevice.DeviceTypeCode(), DEV_R7);
+    EXPECT_EQ(gDevice.firmware, 1003);
+    EXPECT_EQ(main->windowTitle(), "Norva KIVO-Soft - KIVO-R7 Servo");
+    EXPECT_EQ(main->statusPanel(3)->text(), "ON Line");
+    ASSERT_EQ(main->connectRoute(false), 1);  // F4
+    EXPECT_FALSE(gOnLine);
+    EXPECT_EQ(main->statusPanel(3)->text(), "OFF Line");
+    EXPECT_TRUE(shown.empty()) << shown[0];
+}
+
+TEST_F(OnLine, UnpluggingTheDriveTakesTheProgramOffLine) {
+    auto sim = R7OnUsb();
+    ASSERT_EQ(main->connectRoute(true), 1) << gLastError.get();
+    ASSERT_TRUE(gOnLine);
+    sim->Stop();  // the cable is pulled
+    QElapsedTimer t;
+    t.start();
+    while (gOnLine && t.elapsed() < 15000) Pump(50);
+    EXPECT_FALSE(gOnLine);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().rfind("Unable to access device!  Switch to off-line!", 0), 0u) << shown.back();
+    EXPECT_TRUE(setting->rbOffLine->isChecked());
+    EXPECT_EQ(main->statusPanel(3)->text(), "OFF Line");
+}
+
+}  // namespace
