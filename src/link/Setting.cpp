@@ -339,6 +339,56 @@ void TSetting_F::BuildOtherPages() {
     Memo3->setObjectName("Memo3");
     pv->addWidget(Memo2, 1);
     pv->addWidget(Memo3, 1);
+    // "Advance Manual Connect Port": a direct connection for service staff.
+    auto* gb2 = new QGroupBox("Advance Manual Connect Port", tsProperty);
+    gb2->setObjectName("GroupBox2");
+    auto* g2 = new QFormLayout(gb2);
+    ComboBox1 = new QComboBox(gb2);
+    ComboBox1->setObjectName("ComboBox1");
+    for (const std::string& name : AllComPortNames()) ComboBox1->addItem(Q(name));
+    ComboBox1->setCurrentText("COM5");
+    ComboBox2 = new QComboBox(gb2);
+    ComboBox2->setObjectName("ComboBox2");
+    ComboBox2->setEditable(true);
+    ComboBox2->setEditText("127");
+    ComboBox3 = new QComboBox(gb2);
+    ComboBox3->setObjectName("ComboBox3");
+    ComboBox3->addItems({"[0] : 4800", "[1] : 9600", "[2] : 19200", "[3] : 38400", "[4] : 57600", "[5] : 115200",
+                         "[6]: 115200 x 2", "[7] : 115200 x 4", "[401]:115200*8"});
+    ComboBox3->setCurrentIndex(6);
+    ComboBox4 = new QComboBox(gb2);
+    ComboBox4->setObjectName("ComboBox4");
+    for (int i = 0; i < cbxProtocol->count(); ++i) ComboBox4->addItem(cbxProtocol->itemText(i));
+    ComboBox4->setCurrentIndex(6);
+    rgCOMmode = new TRadioGroup(gb2);
+    rgCOMmode->setObjectName("rgCOMmode");
+    rgCOMmode->setTitle("COMM Mode");
+    rgCOMmode->setItems({"KIVO_COM", "ZRW_COM"});
+    rgCOMmode->setItemIndex(0);
+    cbForceDev = new QCheckBox("Assign Device", gb2);
+    cbForceDev->setObjectName("cbForceDev");
+    Edit1 = new QLineEdit("3", gb2);
+    Edit1->setObjectName("Edit1");
+    Edit2 = new QLineEdit("4", gb2);
+    Edit2->setObjectName("Edit2");
+    Edit3 = new QLineEdit("0", gb2);
+    Edit3->setObjectName("Edit3");
+    auto* connectBtn = new QPushButton("Connect", gb2);
+    connectBtn->setObjectName("BitBtn4");
+    connect(connectBtn, &QPushButton::clicked, this, &TSetting_F::BitBtn4Click);
+    g2->addRow("Port", ComboBox1);
+    g2->addRow("Station", ComboBox2);
+    g2->addRow("Baud", ComboBox3);
+    g2->addRow("Protocol", ComboBox4);
+    g2->addRow(rgCOMmode);
+    g2->addRow(cbForceDev);
+    auto* ids = new QHBoxLayout;
+    ids->addWidget(Edit1);
+    ids->addWidget(Edit2);
+    ids->addWidget(Edit3);
+    g2->addRow("Family, series, subtype", ids);
+    g2->addRow(connectBtn);
+    pv->addWidget(gb2);
     cbShowHelp = new QCheckBox("Help", tsProperty);
     cbShowHelp->setObjectName("cbShowHelp");
     cbShowHelp->hide();
@@ -646,6 +696,41 @@ void TSetting_F::bbAutoDetcClick() {
     } catch (const std::exception& e) {
         bbAutoDetc->setEnabled(true);
         ShowMsg(e.what());
+    }
+}
+
+void TSetting_F::BitBtn4Click() {
+    // Stores no settings and leaves the retry limit; errors go to a plain box.
+    auto fail = [this](const std::string& text) { QMessageBox::information(this, QString(), Q(text)); };
+    try {
+        if (!NewComType(rgCOMmode->itemIndex() == 1 ? COM_TYPE_ZRW : COM_TYPE_KIVO)) return fail(gLastError.get());
+        auto comm = GetComm();
+        bool ok = false;
+        const int station = ComboBox2->currentText().trimmed().toInt(&ok);
+        if (!ok) return fail("'" + S(ComboBox2->currentText()) + "' is not a valid integer value");
+        const QString baudText = ComboBox3->currentText();
+        const int open = baudText.indexOf('['), close = baudText.indexOf(']');
+        const int baud = open >= 0 && close > open ? baudText.mid(open + 1, close - open - 1).toInt(&ok) : 0;
+        if (!ok) return fail("'" + S(baudText) + "' is not a valid baud rate");
+        comm->PortIndex = ComboBox1->currentIndex();
+        comm->Station = station;
+        comm->BaudIndex = baud;
+        comm->ProtocolIndex = ComboBox4->currentIndex();
+        if (!comm->OpenCom()) return fail(gLastError.get());
+        gOnLine = true;
+        SetStatusText(3, "ON Line");
+        CONNECT_OUTPUT out;
+        out.onOffPicture = true;
+        if (onMainWindowOutput) onMainWindowOutput(out);
+        comm->GetDeviceCode(&gDevice);  // the result is not checked: the developer may force it below
+        if (cbForceDev->isChecked()) {
+            gDevice.family = static_cast<std::int16_t>(Edit1->text().trimmed().toInt());
+            gDevice.series = static_cast<std::int16_t>(Edit2->text().trimmed().toInt());
+            gDevice.subtype = static_cast<std::int16_t>(Edit3->text().trimmed().toInt());
+        }
+        accept();
+    } catch (const std::exception& e) {
+        fail(e.what());
     }
 }
 

@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -47,6 +48,7 @@ public:
 
     void bbAutoDetcClick();
     void bbOKClick();
+    void BitBtn4Click();
     // The routes with what the dialog's controls say.
     CONNECT_INPUT Input() const;
     // Shows what a route asks the dialog and the main window to show.
@@ -127,6 +129,15 @@ public:
     QPlainTextEdit* Memo2 = nullptr;
     QPlainTextEdit* Memo3 = nullptr;
     QCheckBox* cbShowHelp = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QComboBox* ComboBox2 = nullptr;
+    QComboBox* ComboBox3 = nullptr;
+    QComboBox* ComboBox4 = nullptr;
+    TRadioGroup* rgCOMmode = nullptr;
+    QCheckBox* cbForceDev = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLineEdit* Edit3 = nullptr;
     QTimer* Timer1 = nullptr;
 
     // Runs after a language choice so that the main window translates the

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -271,6 +272,22 @@ TEST_F(SettingDialog, AutoDetectNeedsAModel) {
     d.cbDevType->setCurrentIndex(-1);
     d.bbAutoDetcClick();
     EXPECT_EQ(shown, std::vector<std::string>{"Please select one device type before auto-detect!"});
+}
+
+TEST_F(SettingDialog, DirectConnectionFromThePropertiesPage) {
+    TSetting_F d;
+    auto sim = Drive(4);
+    d.ComboBox1->setCurrentIndex(kCom - 1);
+    d.ComboBox2->setEditText("1");
+    d.ComboBox3->setCurrentIndex(5);  // "[5] : 115200"
+    d.ComboBox4->setCurrentIndex(6);
+    d.cbForceDev->setChecked(true);
+    d.Edit2->setText("5");
+    d.BitBtn4Click();
+    EXPECT_TRUE(gOnLine);
+    EXPECT_EQ(gDevice.DeviceTypeCode(), DEV_T7);  // forced over what the drive said
+    EXPECT_EQ(GetComm()->RetryLimit, 1);
+    EXPECT_TRUE(shown.empty());
 }
 
 }  // namespace
