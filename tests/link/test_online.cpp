@@ -13,6 +13,7 @@
 
 #include "DriveSim.h"
 #include "PtyPeer.h"
+#include "link/PortList.h"
 #include "link/Setting.h"
 #include "shell/MAIN.h"
 #include "shell/MainState.h"
@@ -108,6 +109,26 @@ TEST_F(OnLine, UnpluggingTheDriveTakesTheProgramOffLine) {
     EXPECT_EQ(shown.back().rfind("Unable to access device!  Switch to off-line!", 0), 0u) << shown.back();
     EXPECT_TRUE(setting->rbOffLine->isChecked());
     EXPECT_EQ(main->statusPanel(3)->text(), "OFF Line");
+}
+
+TEST_F(OnLine, OkTakesTheUsbRouteForAnR7OnCN4) {
+    auto sim = R7OnUsb();
+    setting->cbUserSetUSB->setChecked(false);
+    setting->cbUserSetUSBClick();
+    setting->rbCN4->setChecked(true);
+    // The bridge the port scan found, as the device list shows it.
+    gDeviceList = {ST_DEVICE{kCom, 0, "CP2102 USB to UART Bridge Controller (COM7)", "1-1.2"}};
+    setting->cbDevList->clear();
+    setting->cbDevList->addItem("[COM7] : 1-1.2");
+    setting->cbDevList->setCurrentIndex(0);
+    setting->rbOnLine->setChecked(true);
+    ASSERT_TRUE(setting->ApplySetting()) << gLastError.get();
+    EXPECT_TRUE(gOnLine);
+    EXPECT_EQ(GetComm()->PortIndex, kCom - 1);
+    EXPECT_EQ(GetComm()->BaudIndex, 401);
+    EXPECT_EQ(GetComm()->RetryLimit, 3);
+    EXPECT_EQ(main->windowTitle(), "Norva KIVO-Soft - KIVO-R7 Servo");
+    gDeviceList.clear();
 }
 
 }  // namespace
