@@ -292,4 +292,35 @@ std::string BASE_COMM::ErrFuncText() {
     return s;
 }
 
+bool BASE_COMM::RetryDeviceID(std::uint8_t station, DeviceID* out) {
+    return Retry([&] { return RtuFlag ? Read_DeviceID_RTU(station, out) : Read_DeviceID_ASCII(station, out); },
+                 false);
+}
+
+bool BASE_COMM::RetryCFG(std::uint8_t station, std::uint16_t address, std::uint16_t count, std::uint16_t* buf) {
+    return Retry([&] { return RtuFlag ? Read_CFG_RTU(station, address, count, buf)
+                                      : Read_CFG_ASCII(station, address, count, buf); },
+                 false);
+}
+
+bool BASE_COMM::RetryRead_N(std::uint8_t station, std::uint16_t address, std::uint16_t count, std::uint16_t* buf,
+                            bool reopen) {
+    return Retry([&] { return RtuFlag ? Read_N_RTU(station, address, count, buf)
+                                      : Read_N_ASCII(station, address, count, buf); },
+                 reopen);
+}
+
+bool BASE_COMM::RetryWrite_1(std::uint8_t station, std::uint16_t address, std::uint16_t value) {
+    return Retry([&] { return RtuFlag ? Write_1_RTU(station, address, value, true)
+                                      : Write_1_ASCII(station, address, value); },
+                 false);
+}
+
+bool BASE_COMM::RetryWrite_N(std::uint8_t station, std::uint16_t address, std::uint16_t count,
+                             const std::uint16_t* values) {
+    return Retry([&] { return RtuFlag ? Write_N_RTU(station, address, count, values)
+                                      : Write_N_ASCII(station, address, count, values); },
+                 false);
+}
+
 }  // namespace kivo

@@ -255,6 +255,15 @@ protected:
     template <class Try>
     bool Retry(Try&& once, bool reopen);
     void ReopenAfterFailure();
+
+    // The retried forms of the protocol classes: the RTU or ASCII request
+    // by RtuFlag, in the retry loop above.
+    bool RetryDeviceID(std::uint8_t station, DeviceID* out);
+    bool RetryCFG(std::uint8_t station, std::uint16_t address, std::uint16_t count, std::uint16_t* buf);
+    bool RetryRead_N(std::uint8_t station, std::uint16_t address, std::uint16_t count, std::uint16_t* buf,
+                     bool reopen);
+    bool RetryWrite_1(std::uint8_t station, std::uint16_t address, std::uint16_t value);
+    bool RetryWrite_N(std::uint8_t station, std::uint16_t address, std::uint16_t count, const std::uint16_t* values);
 };
 
 template <class Try>

@@ -541,34 +541,23 @@ bool CKIVO_COMM::Read_CFG_RTU(std::uint8_t station, std::uint16_t address, std::
 
 // ---- retried forms (no re-open) ----
 
-bool CKIVO_COMM::Read_DeviceID_Auto(std::uint8_t station, DeviceID* out) {
-    return Retry([&] { return RtuFlag ? Read_DeviceID_RTU(station, out) : Read_DeviceID_ASCII(station, out); },
-                 false);
-}
+bool CKIVO_COMM::Read_DeviceID_Auto(std::uint8_t station, DeviceID* out) { return RetryDeviceID(station, out); }
 
 bool CKIVO_COMM::Read_CFG_Auto(std::uint8_t station, std::uint16_t address, std::uint16_t count, std::uint16_t* buf) {
-    return Retry([&] { return RtuFlag ? Read_CFG_RTU(station, address, count, buf)
-                                      : Read_CFG_ASCII(station, address, count, buf); },
-                 false);
+    return RetryCFG(station, address, count, buf);
 }
 
 bool CKIVO_COMM::Read_N_Auto(std::uint8_t station, std::uint16_t address, std::uint16_t count, std::uint16_t* buf) {
-    return Retry([&] { return RtuFlag ? Read_N_RTU(station, address, count, buf)
-                                      : Read_N_ASCII(station, address, count, buf); },
-                 false);
+    return RetryRead_N(station, address, count, buf, false);
 }
 
 bool CKIVO_COMM::Write_1_Auto(std::uint8_t station, std::uint16_t address, std::uint16_t value) {
-    return Retry([&] { return RtuFlag ? Write_1_RTU(station, address, value, true)
-                                      : Write_1_ASCII(station, address, value); },
-                 false);
+    return RetryWrite_1(station, address, value);
 }
 
 bool CKIVO_COMM::Write_N_Auto(std::uint8_t station, std::uint16_t address, std::uint16_t count,
-                              const std::uint16_t* values) {
-    return Retry([&] { return RtuFlag ? Write_N_RTU(station, address, count, values)
-                                      : Write_N_ASCII(station, address, count, values); },
-                 false);
+                             const std::uint16_t* values) {
+    return RetryWrite_N(station, address, count, values);
 }
 
 // ---- scope blocks ----
