@@ -224,23 +224,19 @@ void TMain_F::BuildMenus() {
     QMenu* file = menu("muFile", "&File");
     QAction* open = Act(file, "muOpenFiles", "&Open", &TMain_F::muOpenFilesClick);
     open->setShortcut(QKeySequence::Open);
-    Act(file, "muOpenParaFile", "Open Parameter File", nullptr);
-    connect(Act(file, "muOpenScopeFile", "Open Scope File", nullptr), &QAction::triggered, this,
-            [this] { OpenWithFilter(3); });
-    for (QAction* a : file->actions())
-        if (a->objectName() == "muOpenParaFile" || a->objectName() == "muOpenScopeFile") {
-            a->setEnabled(true);
-            if (a->objectName() == "muOpenParaFile")
-                connect(a, &QAction::triggered, this, [this] { OpenWithFilter(2); });
-        }
-    QAction* closeChild = Act(file, "FileCloseItem", "&Close", nullptr);
-    closeChild->setEnabled(true);
-    closeChild->setVisible(false);
-    connect(closeChild, &QAction::triggered, this, [this] { m_mdi->closeActiveSubWindow(); });
+    // Actions with a command of their own.
+    auto cmd = [this](QMenu* menu, const char* name, const char* caption, auto fn) {
+        QAction* a = Act(menu, name, caption, nullptr);
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, fn);
+        return a;
+    };
+    cmd(file, "muOpenParaFile", "Open Parameter File", [this] { OpenWithFilter(2); });
+    cmd(file, "muOpenScopeFile", "Open Scope File", [this] { OpenWithFilter(3); });
+    cmd(file, "FileCloseItem", "&Close", [this] { m_mdi->closeActiveSubWindow(); })->setVisible(false);
 
     QMenu* setting = menu("muSetting", "&Setting");
-    Act(setting, "muSettingF", "Setting Form", nullptr)->setEnabled(true);
-    connect(setting->actions().back(), &QAction::triggered, this, [this] {
+    cmd(setting, "muSettingF", "Setting Form", [this] {
         if (showSettingsDialog) showSettingsDialog();
     });
     QMenu* lang = setting->addMenu("Language");
@@ -249,13 +245,10 @@ void TMain_F::BuildMenus() {
                                    {"MuLagGB", "Simplified Chinese"}, {"muTurkish", "Turkish"},
                                    {"muKorean", "Korean"},            {"muThai", "Thai"}};
     for (int i = 0; i < 6; ++i) {
-        QAction* a = Act(lang, langItems[i][0], langItems[i][1], nullptr);
-        a->setEnabled(true);
-        a->setVisible(i < 3);
-        connect(a, &QAction::triggered, this, [this, i] {
+        cmd(lang, langItems[i][0], langItems[i][1], [this, i] {
             gLanguage = i;
             ChangeLanguage();
-        });
+        })->setVisible(i < 3);
     }
 
     // Tool windows are built by their own parts of the program; their
@@ -288,47 +281,30 @@ void TMain_F::BuildMenus() {
     muBurn = menu("muBurn", "Hidden Functions");
     muBurn->menuAction()->setVisible(false);
     Act(muBurn, "EncoderEdit1", "Encoder Edit");
-    QAction* burnDrv = Act(muBurn, "muBurnDriver", "Burn KVR-T Driver", nullptr);
-    burnDrv->setEnabled(true);
-    connect(burnDrv, &QAction::triggered, this,
-            [this] { StartOrRaiseLoader("Sigflash", "Sigflash", 2, "Open DSP Flash APP Err!"); });
-    QAction* burnPad = Act(muBurn, "muBurnKeyPad", "Burn KeyPad", nullptr);
-    burnPad->setEnabled(true);
-    connect(burnPad, &QAction::triggered, this,
-            [this] { StartOrRaiseLoader("Padflash", "Padflash", 3, "Open KeyPad Flash APP Err!"); });
-    QAction* burnT7 = Act(muBurn, "T7BurnFuntion1", "T7 Burn Funtion", nullptr);
-    burnT7->setEnabled(true);
-    connect(burnT7, &QAction::triggered, this,
-            [this] { StartOrRaiseLoader("T7Flash", "T7Flash", 3, "Open T7Flash_v3.03.exe Err!"); });
+    cmd(muBurn, "muBurnDriver", "Burn KVR-T Driver",
+        [this] { StartOrRaiseLoader("Sigflash", "Sigflash", 2, "Open DSP Flash APP Err!"); });
+    cmd(muBurn, "muBurnKeyPad", "Burn KeyPad",
+        [this] { StartOrRaiseLoader("Padflash", "Padflash", 3, "Open KeyPad Flash APP Err!"); });
+    cmd(muBurn, "T7BurnFuntion1", "T7 Burn Funtion",
+        [this] { StartOrRaiseLoader("T7Flash", "T7Flash", 3, "Open T7Flash_v3.03.exe Err!"); });
 
     QMenu* window = menu("muWindow", "&Window");
-    muProject = Act(window, "muProject", "Project", nullptr);
-    muProject->setEnabled(true);
+    muProject = cmd(window, "muProject", "Project", [this](bool on) { SetProjectPanel(on); });
     muProject->setCheckable(true);
-    connect(muProject, &QAction::triggered, this, [this](bool on) { SetProjectPanel(on); });
-    auto mdiAct = [&](const char* name, const char* cap, auto fn) {
-        QAction* a = Act(window, name, cap, nullptr);
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this, fn);
-        return a;
-    };
-    mdiAct("muCascade", "&Cascade", [this] { m_mdi->cascadeSubWindows(); });
-    mdiAct("muHorizon", "Tile &Horizontally", [this] { m_mdi->tileSubWindows(); });
-    mdiAct("muVertical", "Tile &Vertically", [this] { m_mdi->tileSubWindows(); });
-    mdiAct("muMinAll", "&Minimize All", [this] {
+    cmd(window, "muCascade", "&Cascade", [this] { m_mdi->cascadeSubWindows(); });
+    cmd(window, "muHorizon", "Tile &Horizontally", [this] { m_mdi->tileSubWindows(); });
+    cmd(window, "muVertical", "Tile &Vertically", [this] { m_mdi->tileSubWindows(); });
+    cmd(window, "muMinAll", "&Minimize All", [this] {
         for (auto* w : m_mdi->subWindowList()) w->showMinimized();
     });
-    mdiAct("muArrangeAll", "&Arrange All", [this] { m_mdi->tileSubWindows(); })->setVisible(false);
+    cmd(window, "muArrangeAll", "&Arrange All", [this] { m_mdi->tileSubWindows(); })->setVisible(false);
 
     QMenu* help = menu("muHelp", "&Help");
-    Act(help, "muTopic", "Topic", nullptr)->setEnabled(true);
-    connect(help->actions().back(), &QAction::triggered, this, [this] { OpenHelp("010Main.htm"); });
-    Act(help, "muParaHelp", "Parameter ", nullptr)->setEnabled(true);
-    connect(help->actions().back(), &QAction::triggered, this, [this] { OpenHelp("025ParaContent_R7.htm"); });
+    cmd(help, "muTopic", "Topic", [this] { OpenHelp("010Main.htm"); });
+    cmd(help, "muParaHelp", "Parameter ", [this] { OpenHelp("025ParaContent_R7.htm"); });
     Act(help, "muSupport", "Support", &TMain_F::muSupportClick);
     Act(help, "muVersionChange", "Version History", &TMain_F::muVersionChangeClick);
-    Act(help, "muAbout", "&About", nullptr)->setEnabled(true);
-    connect(help->actions().back(), &QAction::triggered, this, [this] { m_about->exec(); });
+    cmd(help, "muAbout", "&About", [this] { m_about->exec(); });
 
     // Keys without menu items.
     auto key = [&](const char* name, const QKeySequence& seq, auto fn, bool enabled = true) {
