@@ -1,27 +1,190 @@
-// The parameter worker: one thread for every parameter job of the windows.
-// Job 31 ends the thread.
+// The parameter worker: one thread for every long parameter job of the
+// windows (reading and writing the drive's values, files, definitions).
+//
+// A window gives a job only while the thread is suspended:
+//   1. wait (at most 3000 ms) until Suspended();
+//   2. fill the request block (TargetWnd, CallerKind, SilentFlag = 0,
+//      PrimarySet, SecondSet, and as the job needs FileName, Group, Index);
+//   3. write the job code into Command and Resume();
+//   4. handle the MSG_PARA_THREAD events; after an item event that waits,
+//      set gUiAck to 1 once the item is shown.
+// Writing Command = 0 cancels the running job at its next test (also a job
+// waiting on gUiAck). Closing the target window (unregistering its handle)
+// cancels a wait as well. Shut-down: Command = JOB_END, Resume(),
+// Terminate(), WaitFor(), delete.
+//
+// After every job the thread releases the COM-port lock, posts (201, 0) and
+// suspends itself. Job 31 ends the thread (after its (202, 31)).
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "params/Para_ds.h"
+#include "platform/msg/Messages.h"
 #include "platform/thread/WorkerThread.h"
+#include "shell/Globals.h"
 
 namespace kivo {
 
+// Job codes (the value written into CParaThread::Command).
+enum PARA_THREAD_JOB : std::int32_t {
+    PJOB_NONE = 0,
+    PJOB_READ_CONFIG = 1,        // definitions from the drive
+    PJOB_READ_ALL = 2,           // all values from the drive
+    PJOB_LOAD_CONFIG = 4,        // definitions from the definition store
+    PJOB_LOAD_CONFIG_1005 = 5,   // definitions from a .par file of format 0x1005
+    PJOB_WRITE_1 = 8,            // write one value
+    PJOB_WRITE_MODIFIED = 9,     // write the modified values
+    PJOB_READ_1 = 10,            // read one value
+    PJOB_LOAD_PAR = 11,          // values of a .par file
+    PJOB_WRITE_KEYPAD = 12,      // keypad parameter-ROM block
+    PJOB_NOTHING = 13,
+    PJOB_CONVERT = 14,
+    PJOB_COMPARE_DRIVE = 15,
+    PJOB_IMPORT_WORD = 16,
+    PJOB_IMPORT_EXCEL = 17,
+    PJOB_IMPORT_TEXT = 18,
+    PJOB_CONVERT_WRITE_ALL = 19,
+    PJOB_SAVE_PAR = 21,
+    PJOB_SAVE_TEXT = 22,
+    PJOB_SAVE_WORD = 23,
+    PJOB_SAVE_EXCEL = 24,
+    PJOB_OPEN_FILE = 25,
+    PJOB_COMPARE_FILE = 26,
+    PJOB_READ_DRIVE_ALL = 28,    // identify, definitions, values
+    PJOB_END = 31,               // leave the loop
+};
+
+// Event codes (wParam of MSG_PARA_THREAD) posted by the loop and the drive
+// value jobs. The other jobs post the further codes of their own.
+enum PARA_THREAD_EVENT : std::int32_t {
+    PEV_FAILED = 0,          // lParam: PARA_FAIL_CAUSE; the text is in gLastError
+    PEV_VALUES_DONE = 1,
+    PEV_VALUE_READ = 4,      // group array index * 0x10000 + position (first of a block)
+    PEV_WRITTEN = 7,         // group array index * 0x10000 + position
+    PEV_WRITE_DONE = 8,
+    PEV_COMM_CHANGED = 9,    // job 8: index * 0x10000 + value; job 9: 0 (R7 station changed)
+    PEV_RESET_WRITTEN = 16,  // index * 0x10000 + value
+    PEV_WRITE_FAILED = 21,   // group array index * 0x10000 + position
+    PEV_JOB_END = 201,
+    PEV_JOB_START = 202,     // lParam: job code
+};
+
+// lParam of event 0.
+enum PARA_FAIL_CAUSE : std::int32_t {
+    PFAIL_JOB = 0,            // the job failed
+    PFAIL_EXCEPTION = 1,      // the job failed on one of its steps
+    PFAIL_WRITES_IN_ROW = 5,  // job 9: more than five writes in a row failed; stopped
+    PFAIL_READS_IN_ROW = 6,   // job 2: more than five reads in a row failed; stopped
+    PFAIL_WRITE_1 = 7,        // job 8: the write failed
+    PFAIL_READ_ITEM = 8,      // job 2: one read failed; the job goes on
+};
+
+inline constexpr std::intptr_t ParaItem(int groupArrayIndex, int pos) {
+    return static_cast<std::intptr_t>(groupArrayIndex) * 0x10000 + pos;
+}
+
+// The drive side's model information (as the .par files carry it).
+struct MODEL_INFO {
+    char szModel[34] = {};      // up to 30 characters, a zero, blanks in bytes 31 to 33
+    std::int16_t nModel1 = 0;   // P5-00 of a 16-bit drive
+    std::int16_t nModel2 = 0;   // P5-01 of a 16-bit drive
+};
+
+// Module globals of the worker, shared with the windows without a lock
+// (see the discipline above).
+extern std::atomic<std::uint8_t> gUiAck;      // item handshake: the window sets 1
+extern CSharedText gParaNote;                 // reason note of the next item event
+extern CPara_Info gParaScratch;               // one parameter handed to the window
+extern CPara_Info gConvertScratch;            // old-version parameter of a conversion
+extern std::atomic<std::int32_t> gSyncPageIndex;  // page for ShowGroupPage
+extern MODEL_INFO gModelInfo;                 // read by job 2 (16-bit families)
+extern std::atomic<std::int32_t> gParaWriteOption;  // 0 changed, 1 all (job 9)
+// Developer flag "show hidden": job 2 leaves the drive's parameter access open.
+extern std::atomic<std::uint8_t> gShowHidden;
+
+// Before a whole-set read the two unlock words of [DriveAccess] (kUnlockWord1Key,
+// kUnlockWord2Key in Para_ds.h) go to P2-08; the relock is a zero word, then
+// the second word.
+
 class CParaThread : public CWorkerThread {
 public:
-    static constexpr int JOB_END = 31;
-    ~CParaThread() override {
-        Terminate();
-        WaitFor();
+    static constexpr int JOB_END = PJOB_END;
+    static constexpr int kJobTableSize = 32;
+
+    CParaThread();
+    ~CParaThread() override;
+
+    // ---- request block (filled by a window while the thread is suspended;
+    // Command, the base's field, is the job code) ----
+    std::atomic<std::int32_t> Status{0};  // job code while running, + 1000 when done
+    HWND TargetWnd = 0;                   // receiver of all MSG_PARA_THREAD posts
+    std::int16_t CallerKind = 0;          // 1 parameter list, 2 set-up wizard, 3 PR editor
+    std::int32_t ReadOption = 0;          // stored by Set_Read_Option; no job reads it
+    std::uint8_t ChainFlag = 0;           // job 1 goes on with job 2
+    std::uint8_t SilentFlag = 0;          // file readers and loaders post no item events
+    std::string FileName;                 // jobs 16 to 18, 21 to 26
+    std::int32_t Group = 0;               // group array index (jobs 8, 10); keypad block (12)
+    std::int32_t Index = 0;               // position in the group (jobs 8, 10)
+    std::int32_t Reserved = 0;
+    std::int16_t ExchangeFormatVersion = 0;  // format of the exchange file being imported
+    PARA_CLASS* PrimarySet = nullptr;     // the caller's working set
+    PARA_CLASS* SecondSet = nullptr;      // old-version set (14, 19), file set (26)
+
+    void SetFileName(const std::string& name) { FileName = name; }
+    bool Set_Read_Option(std::int32_t option) {
+        ReadOption = option;
+        return true;
     }
 
+    // LockCom with owner 0x414; false with the lock's reason in gLastError.
+    bool Lock_Comm();
+    // Position of the record of `set`'s group `groupArrayIndex` whose group
+    // field is that index and whose index is `indexNumber`. False when there
+    // is none, and as soon as the thread's job code is 0 or 100 (thread may
+    // be null: no cancel test).
+    static bool Find_Para_Index(const CParaThread* thread, const PARA_CLASS* set, int groupArrayIndex,
+                                int indexNumber, int& pos);
+    // Makes page gSyncPageIndex the active group page of the parameter list,
+    // through the handler the list installed (it runs the switch in the
+    // user-interface thread and returns when done); nothing without one.
+    void ShowGroupPage();
+    static void SetShowGroupPageHandler(std::function<void(int page)> handler);
+    // Called with false before a whole-set read and true after it while the
+    // scope window is open: that window stops and restarts its monitor timer.
+    static void SetScopeMonitorTimerHandler(std::function<void(bool enable)> handler);
+
+    // ---- drive value jobs (run by Execute; public for the job table) ----
+    bool Read_Para_from_Drv();      // job 2
+    bool Read_1_Para();             // job 10
+    bool Write_1_Para();            // job 8
+    bool Write_Modf_Para_to_Drv();  // job 9
+
 protected:
-    void Execute() override {
-        while (!Terminated()) {
-            if (Command.load() == JOB_END) break;
-            Command = 0;
-            SuspendSelf();
-        }
-    }
+    void Execute() override;
+
+    // Posts (event, lParam) to the target window.
+    void Post(std::intptr_t event, std::intptr_t lParam) const;
+    // The item handshake: clears gUiAck, posts, (optionally) sleeps 1 ms and
+    // waits until the window acknowledges. False when the job was cancelled
+    // meanwhile (job code changed, thread terminated, window closed).
+    bool SendItem(int job, std::intptr_t event, std::intptr_t lParam, bool pause);
+    bool WaitUiAck(int job);
+    bool Running(int job) const { return Command.load() == job && !Terminated(); }
+
+private:
+    using JobFn = void (CParaThread::*)();
+    static const JobFn kJobs[kJobTableSize];
+    void RunJob(int job);
+    void Job_Unlock();  // the default row: nothing but an extra UnlockCom
+    void Job_Nothing();
+    void Job_ReadAll() { Read_Para_from_Drv(); }
+    void Job_Read1() { Read_1_Para(); }
+    void Job_Write1() { Write_1_Para(); }
+    void Job_WriteModified() { Write_Modf_Para_to_Drv(); }
 };
 
 }  // namespace kivo

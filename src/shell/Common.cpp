@@ -57,6 +57,22 @@ std::string FormatG15(double v) {
 
 }  // namespace
 
+std::string GreaterThanMsg(const std::string& text, const std::string& limit) {
+    return text + GetMsg("My_Str", 0, "Data Can't be Greater than ") + " " + limit + " !";
+}
+
+std::string LessThanMsg(const std::string& text, const std::string& limit) {
+    return text + GetMsg("My_Str", 1, "Data Can't be Less than ") + " " + limit + " !";
+}
+
+std::string NotIntegerMsg(const std::string& text) {
+    return text + GetMsg("My_Str", 2, " Not Correct Integer Number !");
+}
+
+std::string NotFloatMsg(const std::string& text) {
+    return text + GetMsg("My_Str", 3, " Not Correct Float Number !");
+}
+
 int CheckIntRange(const std::string& text, int max, int min) {
     std::string t = Trim(text);
     std::string digits = t;
@@ -67,11 +83,9 @@ int CheckIntRange(const std::string& text, int max, int min) {
         std::string forParse = !t.empty() && t[0] == '+' ? t.substr(1) : t;
         ok = ParseWhole(forParse, v);
     }
-    if (!ok) Fail(text + GetMsg("My_Str", 2, " Not Correct Integer Number !"));
-    if (v > max)
-        Fail(text + GetMsg("My_Str", 0, "Data Can't be Greater than ") + " " + std::to_string(max) + " !");
-    if (v < min)
-        Fail(text + GetMsg("My_Str", 1, "Data Can't be Less than ") + " " + std::to_string(min) + " !");
+    if (!ok) Fail(NotIntegerMsg(text));
+    if (v > max) Fail(GreaterThanMsg(text, std::to_string(max)));
+    if (v < min) Fail(LessThanMsg(text, std::to_string(min)));
     return v;
 }
 
@@ -92,14 +106,12 @@ double CheckFloatRange(const std::string& text, double max, double min) {
         auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
         ok = !t.empty() && ec == std::errc() && p == t.data() + t.size();
         if (ok) {
-            if (v > max)
-                Fail(text + GetMsg("My_Str", 0, "Data Can't be Greater than ") + " " + FormatG15(max) + " !");
-            if (v < min)
-                Fail(text + GetMsg("My_Str", 1, "Data Can't be Less than ") + " " + FormatG15(min) + " !");
+            if (v > max) Fail(GreaterThanMsg(text, FormatG15(max)));
+            if (v < min) Fail(LessThanMsg(text, FormatG15(min)));
             return v;
         }
     }
-    Fail(text + GetMsg("My_Str", 3, " Not Correct Float Number !"));
+    Fail(NotFloatMsg(text));
 }
 
 std::int64_t StrToInt64Ex(const std::string& text) {

@@ -14,6 +14,12 @@ namespace kivo {
 int CheckIntRange(const std::string& text, int max, int min);
 // The same for a floating-point text written with the user's decimal separator.
 double CheckFloatRange(const std::string& text, double max, double min);
+// The messages of the range checks: the entered text directly followed by
+// the reason ("Data Can't be Greater than " and the limit text, ...).
+std::string GreaterThanMsg(const std::string& text, const std::string& limit);
+std::string LessThanMsg(const std::string& text, const std::string& limit);
+std::string NotIntegerMsg(const std::string& text);
+std::string NotFloatMsg(const std::string& text);
 // Decimal or "0x" hexadecimal text to a 64-bit value; 0 on any failure.
 std::int64_t StrToInt64Ex(const std::string& text);
 

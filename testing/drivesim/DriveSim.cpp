@@ -776,6 +776,16 @@ StreamStats CDriveSim::Stream() const {
     return d_->streamStats;
 }
 
+bool CDriveSim::ParamAccessOpen() const {
+    std::lock_guard<std::mutex> lock(d_->m);
+    return d_->regs.ParamAccessOpen();
+}
+
+std::vector<std::uint16_t> CDriveSim::CommandWords() const {
+    std::lock_guard<std::mutex> lock(d_->m);
+    return d_->regs.CommandWords();
+}
+
 std::uint64_t CDriveSim::Requests() const { return d_->requests; }
 std::uint64_t CDriveSim::Answers() const { return d_->answers; }
 

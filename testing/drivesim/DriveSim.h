@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kivo::sim {
 
@@ -37,6 +38,9 @@ struct SimConfig {
     bool answers255 = true;          // station 255 reaches any drive (the master's "any station")
     bool identifies = true;          // answers 0x67; false: illegal function, like old firmware
     std::uint16_t accessWord = 0;    // P2-08 word that opens the hidden groups (0xFD00...); 0: any non-zero word
+    // P2-08 unlock sequence: word 1 then word 2 opens the parameter access; a zero
+    // word then word 2 closes it again (relock). Both 0: the drive has no sequence.
+    std::uint16_t unlockWord1 = 0, unlockWord2 = 0;
     // The streaming link of the newer series (their USB port): requests come as plain
     // RTU frames, and everything the drive sends goes out in stream packets; a Modbus
     // answer is a type-0 packet. While a stream runs, an answer takes the place of
@@ -135,6 +139,11 @@ public:
     // Fault on the next `count` sample packets (Fault None clears).
     void SetStreamFault(StreamFault f, int count = 1, int arg = 0);
     StreamStats Stream() const;
+
+    // Whether the P2-08 unlock sequence has opened the parameter access (and no
+    // relock has closed it since), and every word written to P2-08 in order.
+    bool ParamAccessOpen() const;
+    std::vector<std::uint16_t> CommandWords() const;
 
     std::uint64_t Requests() const;  // requests received and understood (for this drive)
     std::uint64_t Answers() const;   // answers put on the line (faulty ones included)

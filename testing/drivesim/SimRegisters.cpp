@@ -40,8 +40,8 @@ const ParamDef kOldTable[] = {
     {kOld, 0, 0, 0, 32767, 0, kOldRo, 0, "FWVER", "", Role::Firmware},
     {kOld, 0, 1, 0, 0xFFFF, 0, kOldRo, kOldHex, "ALRM", ""},
     {kOld, 0, 2, 0, 18, 0, kOldRw, 0, "STSEL", ""},
-    {kT, 0, 9, 0, 0xFFFF, 0, kOldRo, kOldHex, "SVSTS", ""},   // 0x0009: drive status, bit 1 servo on
-    {kR, 0, 17, 0, 0xFFFF, 0, kOldRo, kOldHex, "SVSTS", ""},  // 0x0011: drive status, bit 1 servo on
+    {kT, 0, 9, 0, 0xFFFF, 0, kOldRo, kOldHex, "SVSTS", "", Role::ServoStatus},   // 0x0009: drive status, bit 1 servo on
+    {kR, 0, 17, 0, 0xFFFF, 0, kOldRo, kOldHex, "SVSTS", "", Role::ServoStatus},  // 0x0011: drive status, bit 1 servo on
     {kOld, 1, 0, 0, 0x1132, 0x2, kOldRw, kOldHex, "PLSIN", ""},
     {kOld, 1, 1, 0, 0x0110, 0, kOldRw, kOldHex, "CTLMD", ""},
     {kOld, 1, 34, 1, 20000, 200, kOldRw, 0, "TACC", "ms"},
@@ -71,7 +71,7 @@ const ParamDef kNewTable[] = {
     {kNew, 0, 0, 0, 0xFFFF, 0, kU16 | kRo, 0, "FWVER", "", Role::Firmware},
     {kNew, 0, 1, 0, 0xFFFF, 0, kHex | kRo, 0, "ALRM", ""},
     {kNew, 0, 2, 0, 100, 0, kU16, 0, "STSEL", ""},
-    {kR7 | kT7, 0, 46, 0, 0xFFFF, 0, kHex | kRo, 0, "SVSTS", ""},  // 0x005C: drive status, bit 1 servo on
+    {kR7 | kT7, 0, 46, 0, 0xFFFF, 0, kHex | kRo, 0, "SVSTS", "", Role::ServoStatus},  // 0x005C: drive status, bit 1 servo on
     {kNew, 1, 0, 0, 0x1132, 0x2, kHex | kSon | kReboot, 0, "PLSIN", ""},
     {kNew, 1, 1, 0, 0x1110, 0, kHex | kSon | kReboot, 0, "CTLMD", ""},
     {kNew, 1, 34, 1, 65500, 200, kU16, 0, "TACC", "ms"},
@@ -157,6 +157,11 @@ void CRegisterMap::Store(const ParamDef& p, std::int64_t value) {
     if (newLayout_) cells_[static_cast<std::uint16_t>(reg + 1)].value = Hi(value);
 }
 
+bool CRegisterMap::ServoOn() const {
+    const ParamDef* p = Find(Role::ServoStatus);
+    return p && (cells_[RegisterOf(*p)].value & 0x0002) != 0;
+}
+
 const ParamDef* CRegisterMap::Find(Role role) const {
     for (const auto& p : params_)
         if (p.role == role) return &p;
@@ -168,6 +173,8 @@ void CRegisterMap::Build(int series) {
     params_.clear();
     newLayout_ = IsNewLayoutSeries(series);
     lastCommand_ = 0;
+    accessOpen_ = false;
+    commandWords_.clear();
     const std::uint16_t bit = series >= 0 && series < 16 ? S(series) : S(4);
     auto add = [&](const ParamDef& p) {
         if ((p.series & bit) == 0) return;
@@ -194,6 +201,8 @@ void CRegisterMap::Build(int series) {
 
 void CRegisterMap::Reflect(const SimConfig& cfg) {
     accessWord_ = cfg.accessWord;
+    unlock1_ = cfg.unlockWord1;
+    unlock2_ = cfg.unlockWord2;
     if (const ParamDef* p = Find(Role::Firmware)) Store(*p, cfg.firmware);
     if (const ParamDef* p = Find(Role::Extra)) Store(*p, cfg.extra);
     if (const ParamDef* p = Find(Role::Station)) Store(*p, cfg.station);
@@ -267,6 +276,9 @@ std::uint8_t CRegisterMap::Write(std::uint16_t addr, const std::vector<std::uint
         if (!whole) continue;
         const std::int64_t v = ValueOf(p, t.lo, t.hi);
         if (v < p.min || v > p.max) return kExIllegalValue;
+        // The reset commands (10: parameters to defaults, 32: reset) are refused
+        // while the servo is on.
+        if (p.role == Role::AccessWord && (t.lo == 10 || t.lo == 32) && ServoOn()) return kExServoOn;
     }
 
     for (std::uint32_t a = addr; a < end; ++a) cells_[a].value = values[a - addr];
@@ -277,7 +289,12 @@ std::uint8_t CRegisterMap::Write(std::uint16_t addr, const std::vector<std::uint
         const std::int64_t v = ValueOf(p, t.lo, t.hi);
         switch (p.role) {
         case Role::AccessWord:
+            if (unlock1_ != 0 || unlock2_ != 0) {
+                if (lastCommand_ == unlock1_ && t.lo == unlock2_) accessOpen_ = true;
+                else if (lastCommand_ == 0 && t.lo == unlock2_) accessOpen_ = false;
+            }
             lastCommand_ = t.lo;
+            commandWords_.push_back(t.lo);
             break;
         // On the 16-bit families a new station, baud rate or format takes effect
         // at once (after this answer); the 32-bit families take it at the next

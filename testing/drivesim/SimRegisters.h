@@ -22,6 +22,7 @@ enum : std::uint8_t {
     kExTooMany = 4,          // more registers than one request may carry
     kExZeroCount = 5,        // a count of 0
     kExReadOnly = 6,         // write to a read-only parameter
+    kExServoOn = 0x29,       // a reset command (10 or 32 to P2-08) while the servo is on
 };
 
 // Registers one request may read or write.
@@ -36,6 +37,7 @@ enum class Role : std::uint8_t {
     ProtocolIndex,  // P3-02: protocol index (framing and format)
     Extra,          // R7S: the extra identity word at 0xFD00
     AccessWord,     // P2-08: special commands; opens the hidden groups
+    ServoStatus,    // drive status word, bit 1 = servo on
 };
 
 // One parameter in a family's table. Group 0x00-0x0F is P0-P15, 0xFD-0xFF the
@@ -77,6 +79,9 @@ public:
 
     // Raw access for tests and the program: no checks, no side effects. Set maps
     // an unmapped register as a plain read-write register.
+    bool ParamAccessOpen() const { return accessOpen_; }
+    const std::vector<std::uint16_t>& CommandWords() const { return commandWords_; }
+
     std::uint16_t Get(std::uint16_t addr) const;
     void Set(std::uint16_t addr, std::uint16_t value);
 
@@ -103,6 +108,10 @@ private:
     bool newLayout_ = true;
     std::uint16_t accessWord_ = 0;  // the word that opens the hidden groups; 0: any non-zero word
     std::uint16_t lastCommand_ = 0;  // last word written to P2-08
+    std::uint16_t unlock1_ = 0, unlock2_ = 0;  // the P2-08 unlock sequence
+    bool accessOpen_ = false;
+    std::vector<std::uint16_t> commandWords_;
+    bool ServoOn() const;
 };
 
 }  // namespace kivo::sim
