@@ -1,6 +1,7 @@
 #include "shell/MAIN.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -49,6 +50,8 @@
 #include "shell/IniSettings.h"
 #include "shell/KIVO_R_About.h"
 #include "shell/MainDebug.h"
+#include "shell/MainGod.h"
+#include "shell/DevFlags.h"
 #include "shell/Pictures.h"
 #include "shell/Routines.h"
 #include "shell/Texts.h"
@@ -320,9 +323,7 @@ void TMain_F::BuildMenus() {
     key("FileNew1", QKeySequence("Ctrl+N"), [] {});
     key("actShowDeg", QKeySequence(Qt::Key_F12), [this] { actShowDegExecute(); });
     key("Action1", QKeySequence("Ctrl+T"), [] {});
-    // Developer options, debug pages and the on/off-line keys come with
-    // their dialogs; until then the keys do nothing.
-    key("actGod", QKeySequence("Ctrl+Alt+G"), [] {}, false);
+    key("actGod", QKeySequence("Ctrl+Alt+G"), [this] { actGodExecute(); });
     key("actDebugInf", QKeySequence(Qt::Key_F2), [this] { actDebugInfExecute(); });
     key("actSelectAllLog", QKeySequence::SelectAll, [this] {
         if (PageControlPrj->isVisible()) PageControlPrj->Memo1->selectAll();
@@ -451,6 +452,8 @@ void TMain_F::BuildPanes() {
 
     setCentralWidget(m_vsplit);
     m_about = new TKIVO_R_About_F(this);
+    MainGod_F = new TMainGod_F(this);
+    execGodDialog = [this] { return MainGod_F->exec(); };
 
     // "Show Message" of the pop-up menu.
     setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -558,6 +561,25 @@ void TMain_F::actDebugInfExecute() {
         m_prjBody->show();
     }
     m_debugVisible = show;
+}
+
+void TMain_F::actGodExecute() {
+    TMainGod_F* god = MainGod_F;
+    if (execGodDialog && execGodDialog() == QDialog::Accepted) {
+        auto copy = [](std::atomic<std::uint8_t>& flag, const QCheckBox* box) { flag = box->isChecked() ? 1 : 0; };
+        copy(gShowHidden, god->ckHidden);
+        copy(gDbgScopeBuf, god->ckDbgScope);
+        copy(gBurnMenu, god->ckBurn);
+        copy(gParaToolMenu, god->ckParTool);
+        copy(gCtlPanelEnable, god->ckCtlPnl);
+        copy(gFftSupport, god->ckFFT);
+        copy(gP230Enable, god->ckP2_30);
+        copy(gDsp1kTrigger, god->ckDSP1KTrg);
+    }
+    muBurn->menuAction()->setVisible(gBurnMenu.load() != 0);
+    if (auto* a = findChild<QAction*>("muParCfgTool")) a->setVisible(gParaToolMenu.load() != 0);
+    if (auto* a = findChild<QAction*>("muKIVOTool")) a->setVisible(god->cbKIVOToolSet->isChecked());
+    muCapCmp->setVisible(god->ckNewTool->isChecked());
 }
 
 // ---------------------------------------------------------------- commands

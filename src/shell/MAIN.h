@@ -28,6 +28,7 @@ class TAppBackgroundThread;
 class TMonThread;
 class TKIVO_R_About_F;
 class TMainDebugPages;
+class TMainGod_F;
 class CInstanceSlots;
 
 std::uint32_t MainHandle();
@@ -85,6 +86,12 @@ public:
     // F2: shows or hides the debug pages.
     void actDebugInfExecute();
 
+    // Ctrl+Alt+G: the developer options dialog, then the hidden menus.
+    void actGodExecute();
+    TMainGod_F* godDialog() const { return MainGod_F; }
+    // Shows the developer options dialog modally and returns its result.
+    std::function<int()> execGodDialog;
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -134,6 +141,7 @@ private:
     std::array<QLabel*, 5> m_panels{};
     QTimer* Timer2 = nullptr;
     TKIVO_R_About_F* m_about = nullptr;
+    TMainGod_F* MainGod_F = nullptr;
     std::unique_ptr<CInstanceSlots> m_slot;
     bool m_initFailed = false;
     std::atomic<bool> m_debugVisible{false};

@@ -22,6 +22,12 @@
 #include "shell/IniSettings.h"
 #include "shell/MAIN.h"
 #include "shell/MainDebug.h"
+#include "shell/MainGod.h"
+#include "shell/DevFlags.h"
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QMenu>
+#include <QPushButton>
 #include "shell/Controls.h"
 #include <QPlainTextEdit>
 #include <QTableWidget>
@@ -257,6 +263,155 @@ TEST_F(MainWindow, DebugCountersAndCalculator) {
     pages->rgCRC->setItemIndex(0);
     pages->CalcCrc();
     ASSERT_EQ(shown.size(), 1u);  // a cell that is not a number
+}
+
+// ---------------------------------------------------------------- developer options
+
+class DeveloperOptions : public MainWindow {
+protected:
+    void SetUp() override {
+        MainWindow::SetUp();
+        for (auto* f : AllFlags()) *f = 0;
+        Build();
+        main->show();
+        god = main->godDialog();
+        ASSERT_NE(god, nullptr);
+    }
+    void TearDown() override {
+        for (auto* f : AllFlags()) *f = 0;
+        MainWindow::TearDown();
+    }
+    static std::vector<std::atomic<std::uint8_t>*> AllFlags() {
+        return {&gShowHidden, &gDbgScopeBuf, &gBurnMenu,   &gParaToolMenu, &gCfgFromDB,
+                &gCtlPanelEnable, &gFftSupport, &gP230Enable, &gDsp1kTrigger};
+    }
+    // Runs Ctrl+Alt+G; `use` works the shown dialog, which closes with OK or Cancel.
+    void RunGod(const std::function<void()>& use, bool ok) {
+        main->execGodDialog = [&] {
+            god->show();
+            use();
+            (ok ? god->bbOk : god->bbCancel)->click();
+            return god->result();
+        };
+        main->findChild<QAction*>("actGod")->trigger();
+        EXPECT_FALSE(god->isVisible());
+    }
+    bool Shown(const char* action) const { return main->findChild<QAction*>(action)->isVisible(); }
+    bool BurnShown() const { return main->findChild<QMenu*>("muBurn")->menuAction()->isVisible(); }
+    TMainGod_F* god = nullptr;
+};
+
+TEST_F(DeveloperOptions, OkCopiesTheBoxesIntoTheFlagsAndShowsTheMenus) {
+    ASSERT_EQ(god->objectName(), "MainGod_F");
+    EXPECT_EQ(god->windowTitle(), "God Mode Setting");
+    ASSERT_TRUE(main->findChild<QAction*>("actGod")->isEnabled());
+    EXPECT_FALSE(BurnShown());
+    EXPECT_TRUE(Shown("muCapCmp"));
+    const std::vector<std::pair<QCheckBox*, std::atomic<std::uint8_t>*>> pairs = {
+        {god->ckHidden, &gShowHidden}, {god->ckDbgScope, &gDbgScopeBuf}, {god->ckBurn, &gBurnMenu},
+        {god->ckParTool, &gParaToolMenu}, {god->ckCtlPnl, &gCtlPanelEnable}, {god->ckFFT, &gFftSupport},
+        {god->ckP2_30, &gP230Enable}, {god->ckDSP1KTrg, &gDsp1kTrigger}};
+    RunGod(
+        [&] {
+            for (auto& [box, flag] : pairs) box->setChecked(true);
+            for (auto* b : {god->cbEnableDevTool, god->cbKIVOToolSet, god->ckNewTool}) b->setChecked(true);
+            god->rgCfgSource->setItemIndex(1);  // only its own button sets the source
+        },
+        true);
+    for (auto& [box, flag] : pairs) EXPECT_EQ(flag->load(), 1) << S(box->objectName());
+    EXPECT_EQ(gCfgFromDB.load(), 0);
+    EXPECT_TRUE(BurnShown());
+    for (const char* a : {"muParCfgTool", "muKIVOTool", "muCapCmp", "muMotorAna", "MotorParameterSetting1",
+                          "MotorParameterWizard1"})
+        EXPECT_TRUE(Shown(a)) << a;
+
+    // The next showing starts from the flags; clearing the burn box and the
+    // development tools and OK hides their menus again.
+    RunGod(
+        [&] {
+            for (auto& [box, flag] : pairs) EXPECT_TRUE(box->isChecked()) << S(box->objectName());
+            EXPECT_EQ(god->rgCfgSource->itemIndex(), 0);
+            god->ckBurn->setChecked(false);
+            god->cbEnableDevTool->setChecked(false);
+        },
+        true);
+    EXPECT_EQ(gBurnMenu.load(), 0);
+    EXPECT_EQ(gShowHidden.load(), 1);
+    EXPECT_FALSE(BurnShown());
+    for (const char* a : {"muMotorAna", "MotorParameterSetting1", "MotorParameterWizard1"}) EXPECT_FALSE(Shown(a)) << a;
+    EXPECT_TRUE(Shown("muParCfgTool"));
+}
+
+TEST_F(DeveloperOptions, CancelKeepsTheFlagsButAppliesTheMenusFromTheBoxes) {
+    gBurnMenu = 1;  // set earlier in the run
+    RunGod(
+        [&] {
+            EXPECT_TRUE(god->ckBurn->isChecked());
+            EXPECT_FALSE(god->ckNewTool->isChecked());
+            god->ckBurn->setChecked(false);
+            god->ckHidden->setChecked(true);
+            god->ckParTool->setChecked(true);
+            god->cbKIVOToolSet->setChecked(true);
+            god->cbEnableDevTool->setChecked(true);
+        },
+        false);
+    EXPECT_EQ(gBurnMenu.load(), 1);
+    EXPECT_EQ(gShowHidden.load(), 0);
+    EXPECT_EQ(gParaToolMenu.load(), 0);
+    EXPECT_TRUE(BurnShown());
+    EXPECT_FALSE(Shown("muParCfgTool"));
+    EXPECT_TRUE(Shown("muKIVOTool"));    // read from the box itself
+    EXPECT_FALSE(Shown("muCapCmp"));     // "Enable CAP/CMP" is unchecked
+    EXPECT_FALSE(Shown("muMotorAna"));   // applied only at OK
+    EXPECT_TRUE(main->findChild<QToolButton*>("tbCapCmp") != nullptr);
+
+    // The flag boxes of a cancelled showing are discarded; the direct ones keep their state.
+    RunGod(
+        [&] {
+            EXPECT_FALSE(god->ckHidden->isChecked());
+            EXPECT_TRUE(god->ckBurn->isChecked());
+            EXPECT_TRUE(god->cbKIVOToolSet->isChecked());
+            god->cbKIVOToolSet->setChecked(false);
+        },
+        false);
+    EXPECT_FALSE(Shown("muKIVOTool"));
+}
+
+TEST_F(DeveloperOptions, ConfigSourceButtonTakesEffectAtOnce) {
+    god->show();
+    for (int index : {1, 0}) {
+        god->rgCfgSource->setItemIndex(index);
+        god->BitBtn4->click();
+        EXPECT_EQ(gCfgFromDB.load(), index != 0 ? 1 : 0) << index;
+    }
+    gCfgFromDB = 1;
+    god->hide();
+    god->show();
+    EXPECT_EQ(god->rgCfgSource->itemIndex(), 1);
+    god->hide();
+}
+
+TEST_F(DeveloperOptions, DoubleClickAfterTheCornerShowsTheHiddenGroup) {
+    god->show();
+    EXPECT_TRUE(god->GroupBox2->isHidden());
+    EXPECT_TRUE(god->rgParFileFormat->isHidden());
+    auto at = [&](int x, int y) {
+        const QPointF p(x, y);
+        QMouseEvent move(QEvent::MouseMove, p, god->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(god, &move);
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, p, god->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(god, &dbl);
+        EXPECT_EQ(god->GroupBox2->isHidden(), god->rgParFileFormat->isHidden()) << x << "," << y;
+        return !god->GroupBox2->isHidden();
+    };
+    const struct {
+        int x, y;
+        bool shown;
+    } cases[] = {{0, 0, true}, {5, 5, false}, {4, 4, true}, {5, 0, false}, {2, 3, true}, {0, 5, false}};
+    for (const auto& c : cases) EXPECT_EQ(at(c.x, c.y), c.shown) << c.x << "," << c.y;
+    EXPECT_TRUE(god->GroupBox3->isHidden());  // "Old Functins" is never shown
+    god->hide();
 }
 
 }  // namespace
