@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "TempDir.h"
 #include "platform/ini/MemIniFile.h"
@@ -80,6 +81,23 @@ TEST(MemIniFile, MissingFileIsEmptyAndFailedSaveKeepsOldFile) {
     EXPECT_FALSE(ini.SaveAs(dir.file("no/such/dir/keep.ini"), &err));
     EXPECT_FALSE(err.empty());
     EXPECT_EQ(dir.read("keep.ini"), "[K]\nv=1\n");
+}
+
+TEST(MemIniFile, SavesFromTwoThreadsKeepTheFileWhole) {
+    test::TempDir dir;
+    CMemIniFile ini(dir.file("s.ini"));
+    auto writer = [&](const char* section) {
+        for (int i = 0; i < 200; ++i) {
+            ini.WriteInteger(section, "n", i);
+            ini.Save();
+        }
+    };
+    std::thread a(writer, "A"), b(writer, "B");
+    a.join();
+    b.join();
+    CMemIniFile back(dir.file("s.ini"));
+    EXPECT_EQ(back.ReadInteger("A", "n", -1), 199);
+    EXPECT_EQ(back.ReadInteger("B", "n", -1), 199);
 }
 
 TEST(MemIniFile, EncodingFallback) {

@@ -1,5 +1,6 @@
 #include "platform/ini/MemIniFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -329,8 +330,12 @@ bool CMemIniFile::Save(std::string* error) const {
 }
 
 bool CMemIniFile::SaveAs(const std::string& path, std::string* error) const {
+    // Saves of one store are serialised, and every save writes a temporary
+    // file of its own, so two threads saving at once never mix their bytes.
+    std::lock_guard saving(m_saveMutex);
+    static std::atomic<unsigned> serial{0};
     std::string text = GetText();
-    std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(serial++);
     auto fail = [&](const char* what) {
         if (error) *error = std::string(what) + " " + path + ": " + std::strerror(errno);
         ::unlink(tmp.c_str());

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -89,6 +90,7 @@ private:
     std::string TextLocked() const;
 
     mutable std::shared_mutex m_mutex;
+    mutable std::mutex m_saveMutex;
     std::string m_path;
     bool m_existed = false;
     int m_openErrno = 0;
