@@ -7,9 +7,21 @@
 #include <mutex>
 #include <thread>
 
+#include <cerrno>
+#include <ctime>
+#include <optional>
+#include <stdexcept>
+
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
+#include "params/Datatype.h"
+#include "platform/db/Db.h"
+#include "platform/ini/MemIniFile.h"
+#include "platform/process/ProgramDir.h"
+#include "shell/Common.h"
+#include "shell/DevFlags.h"
 #include "shell/IniSettings.h"
+#include "shell/Routines.h"
 #include "shell/MainState.h"
 #include "shell/Texts.h"
 
@@ -121,10 +133,10 @@ enum class Outcome { Done, Cancelled, Failed };
 
 const CParaThread::JobFn CParaThread::kJobs[kJobTableSize] = {
     &CParaThread::Job_Unlock,         // 0
-    &CParaThread::Job_Unlock,         // 1 definitions from the drive
+    &CParaThread::Job_ReadConfig,     // 1 definitions from the drive
     &CParaThread::Job_ReadAll,        // 2
     &CParaThread::Job_Unlock,         // 3
-    &CParaThread::Job_Unlock,         // 4 definitions from the store
+    &CParaThread::Job_LoadConfig,     // 4 definitions from the store
     &CParaThread::Job_Unlock,         // 5 definitions from a .par file
     &CParaThread::Job_Unlock,         // 6
     &CParaThread::Job_Unlock,         // 7
@@ -529,6 +541,667 @@ bool CParaThread::Write_Modf_Para_to_Drv() {
     }
     if (stationChanged) Post(PEV_COMM_CHANGED, 0);
     Post(PEV_WRITE_DONE, 0);
+    return true;
+}
+
+// ---------------------------------------------------------------- definition store
+
+namespace {
+
+bool NewLayoutSeries(int series) { return series == 4 || series == 5 || series == 6 || series == 8; }
+
+std::uint16_t HiWord(std::int64_t v) { return static_cast<std::uint16_t>((static_cast<std::uint64_t>(v) >> 16) & 0xFFFF); }
+std::uint16_t LoWord(std::int64_t v) { return static_cast<std::uint16_t>(static_cast<std::uint64_t>(v) & 0xFFFF); }
+
+// New layout: two characters per word, the first in the high byte.
+void PackPairs(const std::string& text, std::uint16_t* words, int nWords) {
+    for (int w = 0; w < nWords; ++w) {
+        const std::size_t i = static_cast<std::size_t>(w) * 2;
+        const auto a = i < text.size() ? static_cast<std::uint8_t>(text[i]) : std::uint8_t{0};
+        const auto b = i + 1 < text.size() ? static_cast<std::uint8_t>(text[i + 1]) : std::uint8_t{0};
+        words[w] = static_cast<std::uint16_t>(a << 8 | b);
+    }
+}
+
+// Old layout: one character per word.
+void PackSingles(const std::string& text, std::uint16_t* words, int nWords) {
+    for (int w = 0; w < nWords; ++w)
+        words[w] = static_cast<std::size_t>(w) < text.size() ? static_cast<std::uint8_t>(text[w]) : std::uint16_t{0};
+}
+
+// The stores pad codes and units with blanks (the table's columns always,
+// the text store for an empty text); the blanks are no part of the text, so
+// both stores give the drive's own block back.
+std::string DropTrailingBlanks(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+std::string Trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+// A whole decimal integer (an optional sign), nothing else.
+std::optional<long long> ParseInteger(const std::string& text) {
+    const std::string t = Trim(text);
+    if (t.empty()) return std::nullopt;
+    std::size_t i = t[0] == '-' || t[0] == '+' ? 1 : 0;
+    if (i == t.size()) return std::nullopt;
+    for (std::size_t k = i; k < t.size(); ++k)
+        if (t[k] < '0' || t[k] > '9') return std::nullopt;
+    errno = 0;
+    const long long v = std::strtoll(t.c_str(), nullptr, 10);
+    if (errno == ERANGE) return std::nullopt;
+    return v;
+}
+
+long long IntegerOrThrow(const std::string& text) {
+    const auto v = ParseInteger(text);
+    if (!v) throw std::runtime_error("'" + text + "' is not a valid integer value");
+    return *v;
+}
+
+// The fields of a stored definition that make its block.
+struct STORED_DEF {
+    std::int64_t max = 0, min = 0, def = 0;
+    std::int64_t attr708 = 0, attr709 = 0;
+    std::string code, unit;
+};
+
+void BuildBlock(const STORED_DEF& f, bool wide, std::uint16_t* blk) {
+    std::fill(blk, blk + kDefWords, std::uint16_t{0});
+    const std::string code = DropTrailingBlanks(f.code), unit = DropTrailingBlanks(f.unit);
+    if (wide) {
+        blk[0] = HiWord(f.max), blk[1] = LoWord(f.max);
+        blk[2] = HiWord(f.min), blk[3] = LoWord(f.min);
+        blk[4] = HiWord(f.def), blk[5] = LoWord(f.def);
+        blk[6] = LoWord(f.attr708), blk[7] = LoWord(f.attr709);
+        PackPairs(code.substr(0, 6), &blk[8], 3);
+        PackPairs(unit.substr(0, 6), &blk[11], 3);
+    } else {
+        blk[0] = LoWord(f.max), blk[1] = LoWord(f.min), blk[2] = LoWord(f.def);
+        blk[3] = LoWord(f.attr708), blk[4] = LoWord(f.attr709);
+        PackSingles(code.substr(0, 5), &blk[5], 5);
+        PackSingles(unit.substr(0, 5), &blk[10], 5);
+    }
+}
+
+// The display group of a loaded record: hidden groups of the new layout get
+// -1, -2, ...; everything else keeps its array index.
+int StoredDispGroup(bool wide, int g, int visible) { return wide && g >= visible ? visible - g - 1 : g; }
+
+std::string CfiPath() { return ProgramFile(kCfgFileName); }
+
+// Local date and time ("short date, blank, long time" of the locale).
+std::string NowText() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%x %X", &tm);
+    return buf;
+}
+
+std::string Signed16(std::uint16_t w) { return std::to_string(static_cast<std::int16_t>(w)); }
+
+// The value of a stored definition in the text store.
+std::string DefinitionLine(CPara_Info& p, const DeviceID& id) {
+    std::string s;
+    auto add = [&](int tag, const std::string& field) { s += "(" + std::to_string(tag) + ")" + field; };
+    add(1, std::to_string(id.family));
+    add(2, std::to_string(id.series));
+    add(3, std::to_string(id.subtype));
+    add(4, std::to_string(id.firmware));
+    add(5, std::to_string(p.nGroup));
+    add(6, std::to_string(p.nIndex));
+    add(7, std::to_string(p.nDispGroup));
+    add(8, std::to_string(p.GetMax()));
+    add(9, std::to_string(p.GetMin()));
+    add(10, std::to_string(p.GetDefault()));
+    add(11, Signed16(p.GetAttr708()));
+    add(12, Signed16(p.GetAttr709()));
+    add(13, std::to_string(p.GetValue()));
+    add(14, p.Get_Code());
+    add(15, p.GetUnit());
+    add(16, " (end)");
+    return s;
+}
+
+// The text between the first "(tag)" and the first "(tag + 1)".
+std::string LineField(const std::string& line, int tag) {
+    const std::string open = "(" + std::to_string(tag) + ")";
+    const auto b = line.find(open);
+    if (b == std::string::npos) throw std::runtime_error("No field " + open);
+    const auto start = b + open.size();
+    const auto e = line.find("(" + std::to_string(tag + 1) + ")", start);
+    return line.substr(start, e == std::string::npos ? std::string::npos : e - start);
+}
+
+STORED_DEF DecodeLine(const std::string& line, bool wide) {
+    STORED_DEF f;
+    if (wide) {
+        f.max = StrToInt64Ex(Trim(LineField(line, 8)));
+        f.min = StrToInt64Ex(Trim(LineField(line, 9)));
+        f.def = StrToInt64Ex(Trim(LineField(line, 10)));
+    } else {
+        f.max = IntegerOrThrow(LineField(line, 8));
+        f.min = IntegerOrThrow(LineField(line, 9));
+        f.def = IntegerOrThrow(LineField(line, 10));
+    }
+    f.attr708 = IntegerOrThrow(LineField(line, 11));
+    f.attr709 = IntegerOrThrow(LineField(line, 12));
+    f.code = LineField(line, 14);
+    f.unit = LineField(line, 15);
+    return f;
+}
+
+// A failed statement of the table store, with the statement's text.
+struct DbFailure : std::runtime_error {
+    DbFailure(const std::string& why, std::string statement) : std::runtime_error(why), sql(std::move(statement)) {}
+    std::string sql;
+};
+
+constexpr const char* kCreateCfgTable =
+    "CREATE TABLE IF NOT EXISTS Para_Cfg ("
+    "DEV0 INTEGER NOT NULL, DEV1 INTEGER NOT NULL, DEV2 INTEGER NOT NULL, VERSION INTEGER NOT NULL, "
+    "PARA_GP INTEGER NOT NULL, PARA_NO INTEGER NOT NULL, PARA_HGP INTEGER NOT NULL, "
+    "MAX_V INTEGER NOT NULL, MIN_V INTEGER NOT NULL, DEF_V INTEGER NOT NULL, "
+    "ATTR_708 INTEGER NOT NULL, ATTR_709 INTEGER NOT NULL, VAL INTEGER, PADS TEXT, PAUN TEXT, "
+    "PRIMARY KEY (VERSION, DEV1, PARA_GP, PARA_NO))";
+
+void OpenCfgTable(CDatabase& db) {
+    if (!db.Open(gDbAlias)) throw DbFailure(db.LastError(), std::string("open alias ") + gDbAlias);
+    if (!db.Exec(kCreateCfgTable)) throw DbFailure(db.LastError(), kCreateCfgTable);
+}
+
+// A column value that is no integer.
+struct DbConvert : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::int64_t DbInt(const DbValue& v) {
+    if (const auto* i = std::get_if<int64_t>(&v)) return *i;
+    if (const auto* t = std::get_if<std::string>(&v))
+        if (const auto n = ParseInteger(*t)) return *n;
+    throw DbConvert("A column value is not a valid integer");
+}
+
+std::string DbText(const DbValue& v) {
+    if (const auto* t = std::get_if<std::string>(&v)) return *t;
+    if (const auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
+    return {};
+}
+
+// Thrown where a wait for the window was cancelled.
+struct Cancelled {};
+
+}  // namespace
+
+void CParaThread::Job_LoadConfig() {
+    if (gCfgFromDB.load() == 1)
+        Open_Config_from_DB();
+    else
+        Open_Config_from_CFI();
+}
+
+bool CParaThread::Store_Config() { return gCfgFromDB.load() == 1 ? AddConfigToDB() : AddConfigToCFI(); }
+
+// ---------------------------------------------------------------- job 4, table store
+
+bool CParaThread::Open_Config_from_DB() {
+    constexpr int job = PJOB_LOAD_CONFIG;
+    PARA_CLASS* set = PrimarySet;
+    int nst = 0;
+    const bool silent = SilentFlag != 0;
+    auto item = [&](std::intptr_t event, std::intptr_t lParam) {
+        if (!silent && !SendItem(job, event, lParam, false)) throw Cancelled{};
+    };
+    std::string sql;
+    try {
+        if (!set) throw std::runtime_error("No parameter set given!");
+        const std::int64_t s = set->Device.series, v = set->Device.firmware;
+        const bool wide = NewLayoutSeries(set->Device.series);
+        CDatabase db;
+        OpenCfgTable(db);
+        auto query = [&](const std::string& sql, const std::vector<DbValue>& params) {
+            auto rows = db.Query(sql, params);
+            if (!rows) throw DbFailure(db.LastError(), sql);
+            return std::move(*rows);
+        };
+        // Visible groups are P0 up to the highest stored group: a group that
+        // holds no parameter keeps its place, so the groups after it keep
+        // their numbers.
+        sql =
+            "SELECT MAX(PARA_GP) + 1 FROM Para_Cfg WHERE VERSION = ? AND DEV1 = ? AND PARA_HGP >= 0 AND PARA_GP >= 0";
+        auto rows = query(sql, {v, s});
+        const int visible = std::holds_alternative<std::monostate>(rows[0][0]) ? 0 : static_cast<int>(DbInt(rows[0][0]));
+        sql = "SELECT MAX(PARA_GP) + 1 FROM Para_Cfg WHERE VERSION = ? AND DEV1 = ? AND PARA_HGP < 0";
+        rows = query(sql, {v, s});
+        int hidden = std::holds_alternative<std::monostate>(rows[0][0]) ? 0
+                                                                         : std::max(0, static_cast<int>(DbInt(rows[0][0])) - visible);
+        if (!gShowHidden.load()) hidden = 0;
+        set->nVisibleGpNo = visible;
+        set->nHiddenGpNo = hidden;
+        int total = visible + hidden;
+        if (set->nGpLimit > 0) total = std::min(total, static_cast<int>(set->nGpLimit));
+        set->SetGroupTotal(total);
+        nst = 1;
+        nst = 2;
+        sql = "SELECT PARA_GP, COUNT(*) FROM Para_Cfg WHERE DEV1 = ? AND VERSION = ? GROUP BY PARA_GP";
+        for (const DbRow& r : query(sql, {s, v})) {
+            const auto g = DbInt(r[0]);
+            if (g >= 0 && g < total) set->SetGroupCount(static_cast<int>(g), static_cast<int>(DbInt(r[1])));
+        }
+        item(PEV_GROUP_STRUCTURE, 0);
+        if (!set->AllocateGroups()) throw std::runtime_error(gLastError.get());
+        sql = "SELECT PARA_GP, PARA_NO, MAX_V, MIN_V, DEF_V, ATTR_708, ATTR_709, PADS, PAUN FROM Para_Cfg "
+              "WHERE VERSION = ? AND DEV1 = ? ORDER BY PARA_GP, PARA_NO";
+        int current = -1, pos = 0;
+        for (const DbRow& r : query(sql, {v, s})) {
+            if (!Running(job)) return false;
+            const auto g = DbInt(r[0]);
+            if (g >= total) break;
+            if (g < 0) continue;
+            if (g != current) {
+                current = static_cast<int>(g);
+                pos = 0;
+                item(PEV_GROUP_START, set->GetGroupCount(current));
+            }
+            STORED_DEF f;
+            f.max = DbInt(r[2]), f.min = DbInt(r[3]), f.def = DbInt(r[4]);
+            f.attr708 = DbInt(r[5]), f.attr709 = DbInt(r[6]);
+            f.code = DbText(r[7]), f.unit = DbText(r[8]);
+            std::uint16_t blk[kDefWords];
+            BuildBlock(f, wide, blk);
+            gParaScratch.LoadDefinition(blk, wide);
+            gParaScratch.nGroup = current;
+            gParaScratch.nIndex = static_cast<std::int32_t>(DbInt(r[1]));
+            gParaScratch.nDispGroup = StoredDispGroup(wide, current, visible);
+            if (pos >= set->GetGroupCount(current)) throw std::runtime_error("Out of Cap");
+            *set->GetPara(current, pos) = gParaScratch;
+            item(PEV_DEF_STORED, ParaItem(current, pos));
+            ++pos;
+        }
+        if (!silent) Post(PEV_CFG_LOADED, 0);
+        return true;
+    } catch (const Cancelled&) {
+        return false;
+    } catch (const DbFailure& e) {
+        gLastError = std::string("Open Configuration from DB Failed!(1) :\n") + e.what() + ", \n" + e.sql +
+                     "\n nst=" + std::to_string(nst);
+        if (!silent) Post(PEV_FAILED, PFAIL_JOB);
+    } catch (const DbConvert& e) {
+        gLastError = std::string("Open Configuration from DB Failed!(1) :\n") + e.what() + ", \n" + sql +
+                     "\n nst=" + std::to_string(nst);
+        if (!silent) Post(PEV_FAILED, PFAIL_JOB);
+    } catch (const std::exception& e) {
+        gLastError = std::string("Open Configuration from DB Failed!(2) ") + e.what() + "\n nst=" + std::to_string(nst);
+        if (!silent) Post(PEV_FAILED, PFAIL_DB_OTHER);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- job 4, text store
+
+bool CParaThread::Open_Config_from_CFI() {
+    constexpr int job = PJOB_LOAD_CONFIG;
+    PARA_CLASS* set = PrimarySet;
+    const bool silent = SilentFlag != 0;
+    int r = 0;
+    auto fail = [&](const std::string& text) {
+        gLastError = "Open Configuration From CFI Failed! At Step=" + std::to_string(r) + " :\n" + text;
+        if (!silent) Post(PEV_FAILED, PFAIL_CFI);
+        return false;
+    };
+    auto item = [&](std::intptr_t event, std::intptr_t lParam) {
+        if (!silent && !SendItem(job, event, lParam, false)) throw Cancelled{};
+    };
+    if (!set) return fail("No parameter set given!");
+    CMemIniFile ini;
+    if (!ini.Open(CfiPath())) return fail("Open Cong. Failed! " + CfiPath() + ": " + std::strerror(ini.OpenError()));
+    const std::string sec = GetVersionText(set->Device);
+    if (sec.size() < 4) return fail("Find Config. Section Failed! asSec=" + sec);
+    const bool wide = NewLayoutSeries(set->Device.series);
+    gAxisCount = set->Device.DeviceTypeCode() == DEV_K ? 3 : 1;
+    gValueSlot = 0;
+    r = 200;
+
+    // Arrange the parameter order: count the keys of each group, size the
+    // set, sort the keys.
+    std::vector<std::string> keys;
+    int visible = 0, total = 0;
+    bool arranged = false;
+    std::string arrangeError;
+    for (int nC = 1; nC <= 3 && !arranged; ++nC) {
+        try {
+            int pCount[20] = {}, hCount[10] = {};
+            keys.clear();
+            const std::vector<std::string> names = ini.ReadSection(sec);
+            r = 210;
+            for (const std::string& k : names) {
+                const auto dash = k.find('-');
+                auto groupOf = [&](std::size_t at) {
+                    return ParseInteger(k.substr(at + 1, dash == std::string::npos ? std::string::npos : dash - at - 1));
+                };
+                const auto p = k.find('P');
+                const auto h = k.find('H');
+                if (p != std::string::npos && p < 9) {
+                    if (const auto n = groupOf(p); n && *n >= 0 && *n < 20) ++pCount[*n];
+                    keys.push_back(k);
+                } else if (h != std::string::npos && h < 9) {
+                    if (const auto n = groupOf(h); n && *n >= 0 && *n < 10) ++hCount[*n];
+                    keys.push_back(k);
+                }
+            }
+            r = 300;
+            // P0 up to the highest group with keys, H1 up to the highest
+            // hidden group with keys: a group without keys keeps its place.
+            visible = 0;
+            for (int i = 0; i < 20; ++i)
+                if (pCount[i] > 0) visible = i + 1;
+            int hidden = 0;
+            for (int i = 1; i < 10; ++i)
+                if (hCount[i] > 0) hidden = i;
+            if (!gShowHidden.load()) hidden = 0;
+            set->nVisibleGpNo = visible;
+            set->nHiddenGpNo = hidden;
+            total = visible + hidden;
+            if (set->nGpLimit > 0) total = std::min(total, static_cast<int>(set->nGpLimit));
+            r = 400;
+            set->SetGroupTotal(total);
+            for (int i = 0; i < total; ++i) set->SetGroupCount(i, i < visible ? pCount[i] : hCount[i - visible + 1]);
+            if (!set->AllocateGroups()) throw std::runtime_error(gLastError.get());
+            r = 500;
+            std::sort(keys.begin(), keys.end());
+            arranged = true;
+        } catch (const std::exception& e) {
+            arrangeError = "Arrange Parameter Order Failed! At nC=" + std::to_string(nC) + ", nT=" + std::to_string(r) +
+                           ", \n" + e.what();
+            AddMsg(arrangeError);
+        }
+    }
+    if (!arranged) return fail(arrangeError);
+
+    r = 501;
+    r = 502;
+    int current = -1, pos = 0, phase = 0;
+    std::vector<int> placed(static_cast<std::size_t>(total), 0);
+    r = 1000;
+    std::size_t i = 0;
+    std::string key;
+    try {
+        while (i < keys.size()) {
+            try {
+                r = 1001;
+                key = keys[i];
+                [&] {
+                    r = 1002;
+                    if (key.size() < 3 || key.find_first_of("HP") == std::string::npos || key == "Date") return;
+                    r = 1003;
+                    const bool hiddenKey = key[0] == 'H';
+                    if (hiddenKey && phase < 2) {
+                        phase = 1;
+                        return;
+                    }
+                    r = 1004;
+                    if (phase == 2 && key[0] == 'P') return;
+                    r = 1005;
+                    const auto dash = key.find('-');
+                    const auto gn = dash == std::string::npos ? std::nullopt : ParseInteger(key.substr(1, dash - 1));
+                    if (!gn) {
+                        gLastError = key;
+                        return;
+                    }
+                    long long g = *gn;
+                    r = 1006;
+                    if (hiddenKey) g += visible - 1;
+                    r = 1007;
+                    const long long index = IntegerOrThrow(key.substr(dash + 1));
+                    r = 1008;
+                    if (g != current) {
+                        if (g < 0 || g >= total) return;
+                        current = static_cast<int>(g);
+                        pos = 0;
+                        item(PEV_GROUP_START, set->GetGroupCount(current));
+                    }
+                    r = 1009;
+                    const std::string line = ini.ReadString(sec, key, "");
+                    r = 1010;
+                    if (line.empty()) return;
+                    r = 1011;
+                    r = wide ? 1200 : 1300;
+                    if (!wide && current == 0 && index == 6) r = 1301;
+                    std::uint16_t blk[kDefWords];
+                    BuildBlock(DecodeLine(line, wide), wide, blk);
+                    gParaScratch.LoadDefinition(blk, wide);
+                    gParaScratch.nGroup = current;
+                    gParaScratch.nIndex = static_cast<std::int32_t>(index);
+                    gParaScratch.nDispGroup = StoredDispGroup(wide, current, visible);
+                    if (pos >= set->GetGroupCount(current)) throw std::runtime_error("Out of Cap");
+                    *set->GetPara(current, pos) = gParaScratch;
+                    placed[static_cast<std::size_t>(current)] = pos + 1;
+                    item(PEV_DEF_STORED, ParaItem(current, pos));
+                    ++pos;
+                }();
+            } catch (const Cancelled&) {
+                throw;
+            } catch (const std::exception& e) {
+                const std::string text = "Error At i=" + std::to_string(i) + ", nT=" + std::to_string(r) + ":" +
+                                         e.what() + ", ast=" + key;
+                Log(text);
+                throw std::runtime_error(text);
+            }
+            ++i;
+            // The hidden keys sort before every "P" key: they are placed in a
+            // second pass once all visible groups are filled.
+            if (i == keys.size() && phase == 1 && total > visible) {
+                phase = 2;
+                i = 0;
+            }
+        }
+    } catch (const Cancelled&) {
+        return false;
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    // A key that was counted but skipped (an empty value) leaves no empty
+    // record behind: each group holds exactly the records placed.
+    for (int g = 0; g < total; ++g) set->SetGroupCount(g, placed[static_cast<std::size_t>(g)]);
+    if (!silent) Post(PEV_CFG_LOADED, 0);
+    return true;
+}
+
+// ---------------------------------------------------------------- store writers
+
+bool CParaThread::AddConfigToCFI() {
+    PARA_CLASS* set = PrimarySet;
+    if (!set) {
+        gLastError = "Save Cong. Failed! No parameter set given!";
+        return false;
+    }
+    CMemIniFile ini;
+    // A store that exists but cannot be read is never replaced: writing the
+    // empty store back would lose every other set.
+    if (!ini.Open(CfiPath())) {
+        gLastError = "Save Cong. Failed! " + CfiPath() + ": " + std::strerror(ini.OpenError());
+        return false;
+    }
+    const std::string sec = GetVersionText(set->Device);
+    ini.EraseSection(sec);
+    ini.WriteString(sec, "Date", NowText());
+    ini.WriteString(sec, "OKFLAG", "0");
+    for (int g = 0; g < set->nTotGpNo; ++g) {
+        for (int k = 0; k < set->GetGroupCount(g); ++k) {
+            const CPara_Info* rec = set->GetPara(g, k);
+            if (!rec) continue;
+            gParaScratch = *rec;
+            if (Skipped(gParaScratch)) continue;
+            ini.WriteString(sec, gParaScratch.GetName(), DefinitionLine(gParaScratch, set->Device));
+        }
+    }
+    ini.WriteString(sec, "OKFLAG", "1");
+    ini.WriteString("REC", sec, "1");
+    std::string error;
+    if (!ini.Save(&error)) {
+        gLastError = "CParaThread::AddConfigToCFI() Failed!: \n" + error;
+        return false;
+    }
+    return true;
+}
+
+bool CParaThread::AddConfigToDB() {
+    PARA_CLASS* set = PrimarySet;
+    if (!set) {
+        gLastError = "CParaThread::AddConfigToDB() : No parameter set given!";
+        return false;
+    }
+    const DeviceID id = set->Device;
+    int g = 0, k = 0;
+    std::string sql;
+    CDatabase db;
+    try {
+        OpenCfgTable(db);
+        // The old set goes and the new one comes in one transaction: a store
+        // that fails part-way leaves the previous set whole.
+        CTransaction tx(db);
+        if (!tx.Active()) throw DbFailure(db.LastError(), "BEGIN");
+        sql = "DELETE FROM Para_Cfg WHERE VERSION = ? AND DEV1 = ?";
+        if (!db.Exec(sql, {std::int64_t{id.firmware}, std::int64_t{id.series}})) throw DbFailure(db.LastError(), sql);
+        sql = "INSERT INTO Para_Cfg (DEV0, DEV1, DEV2, VERSION, PARA_GP, PARA_NO, PARA_HGP, MAX_V, MIN_V, DEF_V, "
+              "ATTR_708, ATTR_709, VAL, PADS, PAUN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        for (g = 0; g < set->nTotGpNo; ++g) {
+            for (k = 0; k < set->GetGroupCount(g); ++k) {
+                const CPara_Info* rec = set->GetPara(g, k);
+                if (!rec) continue;
+                gParaScratch = *rec;
+                if (Skipped(gParaScratch)) continue;
+                auto low32 = [](std::int64_t v) { return std::int64_t{static_cast<std::int32_t>(static_cast<std::uint32_t>(v))}; };
+                auto s16 = [](std::uint16_t w) { return std::int64_t{static_cast<std::int16_t>(w)}; };
+                const std::string code = std::string(gParaScratch.Get_Code()) + " ";
+                const std::string unit = std::string(gParaScratch.GetUnit()) + "    ";
+                if (!db.Exec(sql, {std::int64_t{id.family}, std::int64_t{id.series}, std::int64_t{id.subtype},
+                                   std::int64_t{id.firmware}, std::int64_t{gParaScratch.nGroup},
+                                   std::int64_t{gParaScratch.nIndex}, std::int64_t{gParaScratch.nDispGroup},
+                                   low32(gParaScratch.GetMax()), low32(gParaScratch.GetMin()),
+                                   low32(gParaScratch.GetDefault()), s16(gParaScratch.GetAttr708()),
+                                   s16(gParaScratch.GetAttr709()), std::int64_t{0}, code, unit}))
+                    throw DbFailure(db.LastError(), sql);
+            }
+        }
+        if (!tx.Commit()) throw DbFailure(db.LastError(), "COMMIT");
+        return true;
+    } catch (const DbFailure& e) {
+        gLastError = "CParaThread::AddConfigToDB() : At P" + std::to_string(g) + "-" + std::to_string(k) + " : " +
+                     e.sql + " \n" + e.what();
+    } catch (const std::exception& e) {
+        gLastError = std::string("CParaThread::AddConfigToDB() : ") + e.what();
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- job 1
+
+bool CParaThread::Read_Config_from_Drv() {
+    constexpr int job = PJOB_READ_CONFIG;
+    PARA_CLASS* set = PrimarySet;
+    const bool silent = SilentFlag != 0;
+    auto failed = [&](const std::string& text) {
+        gLastError = text;
+        Post(PEV_FAILED, PFAIL_JOB);  // also when silent
+        return false;
+    };
+    if (!set) return failed("No parameter set given!");
+    const std::shared_ptr<BASE_COMM> comm = GetComm();
+    ComHold hold;
+    std::optional<AccessUnlock> access;
+    Outcome out = Outcome::Done;
+    std::string failure;
+    auto fail = [&](const std::string& text) {
+        out = Outcome::Failed;
+        failure = text;
+    };
+    auto item = [&](std::intptr_t event, std::intptr_t lParam) {
+        if (silent || SendItem(job, event, lParam, false)) return true;
+        out = Outcome::Cancelled;
+        return false;
+    };
+
+    [&] {
+        if (!Lock_Comm()) return fail(gLastError.get());
+        hold.Taken();
+        DeviceID id;
+        if (!comm->GetDeviceCode(&id)) return fail(gLastError.get());
+        set->SetDevice(id);
+        const bool wide = set->Is32BitSet();
+        access.emplace(*comm, wide);
+        if (!access->Unlock()) return fail(LinkFailure(*comm));
+        std::uint16_t counts[2] = {};
+        if (!comm->Read_N(wide ? 0xFE02 : 0x0701, wide ? 2 : 1, counts)) return fail(LinkFailure(*comm));
+        const int visible = counts[0] & 0xFF, hidden = counts[0] >> 8;
+        set->nVisibleGpNo = visible;
+        set->nHiddenGpNo = hidden;
+        const int total = gShowHidden.load() ? visible + hidden : visible;
+        gAxisCount = id.DeviceTypeCode() == DEV_K ? std::clamp(counts[1] & 0xFF, 1, kValueSlots) : 1;
+        gValueSlot = 0;
+
+        // The size of every group first, so that the set is made in one go.
+        std::vector<int> sizes(static_cast<std::size_t>(total), 0);
+        for (int i = 0; i < total; ++i) {
+            if (!Running(job)) return void(out = Outcome::Cancelled);
+            const auto select = wide ? static_cast<std::uint16_t>(i < visible ? i : visible - i - 1)
+                                     : static_cast<std::uint16_t>(i);
+            std::uint16_t n = 0;
+            if (!comm->Write_1(wide ? 0xFE04 : 0x0702, select) || !comm->Read_N(wide ? 0xFE06 : 0x0703, 1, &n))
+                return fail(LinkFailure(*comm));
+            sizes[static_cast<std::size_t>(i)] = n;
+        }
+        set->SetGroupTotal(total);
+        for (int i = 0; i < total; ++i) set->SetGroupCount(i, sizes[static_cast<std::size_t>(i)]);
+        if (!set->AllocateGroups()) return fail(gLastError.get());
+
+        for (int i = 0; i < total; ++i) {
+            if (!Running(job)) return void(out = Outcome::Cancelled);
+            const int n = sizes[static_cast<std::size_t>(i)];
+            if (!item(PEV_GROUP_START, n)) return;
+            const int groupNumber = wide && i >= visible ? visible - i - 1 : i;
+            int pos = 0;
+            for (int j = 0; j < n; ++j) {
+                if (!Running(job)) return void(out = Outcome::Cancelled);
+                std::uint16_t blk[kDefWords] = {};
+                const auto addr = static_cast<std::uint16_t>((groupNumber * 0x100 + j) & 0xFFFF);
+                if (!comm->Read_CFG(addr, kDefWords, blk)) return fail(LinkFailure(*comm));
+                if (wide && (blk[6] & ATTR708_NEW_DEVICE_DEFAULT) != 0) {
+                    blk[1] = static_cast<std::uint16_t>(blk[1] - 1);
+                    blk[5] = static_cast<std::uint16_t>(blk[5] - 1);
+                }
+                gParaScratch.LoadDefinition(blk, wide);
+                if (Skipped(gParaScratch)) continue;
+                gParaScratch.nGroup = i;
+                gParaScratch.nIndex = j;
+                gParaScratch.nDispGroup = i < visible ? i : visible - i - 1;
+                *set->GetPara(i, pos) = gParaScratch;
+                if (!item(PEV_DEF_STORED, ParaItem(i, pos))) return;
+                ++pos;
+            }
+            set->SetGroupCount(i, pos);
+        }
+    }();
+
+    if (access && access->Owed() && !gShowHidden.load()) access->Relock();  // its result does not count
+    hold.Release();
+    if (out == Outcome::Cancelled) return false;
+    if (out == Outcome::Failed) return failed(failure);
+    if (!Store_Config()) return failed(gLastError.get());
+    if (ChainFlag) {
+        ChainFlag = 0;
+        Command = PJOB_READ_ALL;
+        Read_Para_from_Drv();
+        return true;
+    }
+    if (!silent) Post(PEV_CFG_READ_DONE, 0);
     return true;
 }
 

@@ -63,12 +63,17 @@ enum PARA_THREAD_JOB : std::int32_t {
 enum PARA_THREAD_EVENT : std::int32_t {
     PEV_FAILED = 0,          // lParam: PARA_FAIL_CAUSE; the text is in gLastError
     PEV_VALUES_DONE = 1,
+    PEV_GROUP_START = 2,     // a group of the definition jobs starts; lParam: its parameter count
+    PEV_DEF_STORED = 3,      // one definition placed: group array index * 0x10000 + position
     PEV_VALUE_READ = 4,      // group array index * 0x10000 + position (first of a block)
+    PEV_CFG_READ_DONE = 5,   // job 1: definitions read from the drive and stored
+    PEV_CFG_LOADED = 6,      // job 4: definitions loaded from the store
     PEV_WRITTEN = 7,         // group array index * 0x10000 + position
     PEV_WRITE_DONE = 8,
     PEV_COMM_CHANGED = 9,    // job 8: index * 0x10000 + value; job 9: 0 (R7 station changed)
     PEV_RESET_WRITTEN = 16,  // index * 0x10000 + value
     PEV_WRITE_FAILED = 21,   // group array index * 0x10000 + position
+    PEV_GROUP_STRUCTURE = 22,  // job 4 (table store): group total and counts are set
     PEV_JOB_END = 201,
     PEV_JOB_START = 202,     // lParam: job code
 };
@@ -77,10 +82,12 @@ enum PARA_THREAD_EVENT : std::int32_t {
 enum PARA_FAIL_CAUSE : std::int32_t {
     PFAIL_JOB = 0,            // the job failed
     PFAIL_EXCEPTION = 1,      // the job failed on one of its steps
+    PFAIL_DB_OTHER = 2,       // job 4 (table store): a failure outside the database
     PFAIL_WRITES_IN_ROW = 5,  // job 9: more than five writes in a row failed; stopped
     PFAIL_READS_IN_ROW = 6,   // job 2: more than five reads in a row failed; stopped
     PFAIL_WRITE_1 = 7,        // job 8: the write failed
     PFAIL_READ_ITEM = 8,      // job 2: one read failed; the job goes on
+    PFAIL_CFI = 9,            // job 4 (text store) failed
 };
 
 inline constexpr std::intptr_t ParaItem(int groupArrayIndex, int pos) {
@@ -105,6 +112,12 @@ extern MODEL_INFO gModelInfo;                 // read by job 2 (16-bit families)
 extern std::atomic<std::int32_t> gParaWriteOption;  // 0 changed, 1 all (job 9)
 // Developer flag "show hidden": job 2 leaves the drive's parameter access open.
 extern std::atomic<std::uint8_t> gShowHidden;
+
+// The definition store: one definition set per drive series and firmware
+// version, in the text store CfgAll.cfi beside the program (gCfgFromDB 0)
+// or in the table Para_Cfg of the database of alias gDbAlias (gCfgFromDB 1).
+inline constexpr const char* kCfgFileName = "CfgAll.cfi";
+inline constexpr const char* kCfgTableName = "Para_Cfg";
 
 // Before a whole-set read the two unlock words of [DriveAccess] (kUnlockWord1Key,
 // kUnlockWord2Key in Para_ds.h) go to P2-08; the relock is a zero word, then
@@ -163,6 +176,22 @@ public:
     bool Write_1_Para();            // job 8
     bool Write_Modf_Para_to_Drv();  // job 9
 
+    // ---- definition store (job 1, job 4) ----
+    // Job 1: identifies the drive, reads every definition (function 0xF0)
+    // into PrimarySet and stores the set; with ChainFlag it goes on with job 2.
+    // Event 0 is posted on failure even when SilentFlag is set.
+    bool Read_Config_from_Drv();
+    // Job 4: builds PrimarySet (its Device and nGpLimit set by the caller)
+    // from the table store / the text store. Hidden groups only with gShowHidden.
+    bool Open_Config_from_DB();
+    bool Open_Config_from_CFI();
+    // Writes PrimarySet to the store chosen by gCfgFromDB, replacing the set
+    // of its series and firmware version as a whole: a failed store leaves the
+    // previous set (and every other set) as it was.
+    bool Store_Config();
+    bool AddConfigToCFI();
+    bool AddConfigToDB();
+
 protected:
     void Execute() override;
 
@@ -182,6 +211,8 @@ private:
     void Job_Unlock();  // the default row: nothing but an extra UnlockCom
     void Job_Nothing();
     void Job_ReadAll() { Read_Para_from_Drv(); }
+    void Job_ReadConfig() { Read_Config_from_Drv(); }
+    void Job_LoadConfig();
     void Job_Read1() { Read_1_Para(); }
     void Job_Write1() { Write_1_Para(); }
     void Job_WriteModified() { Write_Modf_Para_to_Drv(); }

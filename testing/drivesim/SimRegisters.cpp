@@ -1,5 +1,6 @@
 #include "SimRegisters.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kivo::sim {
@@ -95,7 +96,13 @@ const ParamDef kNewTable[] = {
     {kR7 | kR7S, 6, 2, 0, 0x7FFFFFFF, 0, kHex | kS32, 0, "PDEF1", ""},
     {kR7 | kR7S, 6, 3, -2147483647, 2147483647, 0, kS32, 0, "PDAT1", "PUU"},
     {kR7S, 0xFD, 0, 0, 0xFFFF, 0, kU16 | kRo, 0, "EXTRA", "", Role::Extra},
+    {kR7, 0xFF, 0, 0, 1000, 10, kU16, 0, "HTST0", "ms"},  // H1-00, H1-01: a hidden group
+    {kR7, 0xFF, 1, -500, 500, 0, 0x0001, 0, "HTST1", ""},
 };
+
+// The group structure registers of the two layouts.
+constexpr std::uint16_t kOldGroupCounts = 0x0701, kOldGroupSelect = 0x0702, kOldGroupSize = 0x0703;
+constexpr std::uint16_t kNewGroupCounts = 0xFE02, kNewGroupSelect = 0xFE04, kNewGroupSize = 0xFE06;
 
 bool IsNewLayoutSeries(int series) { return series != 1 && series != 2; }
 
@@ -173,6 +180,7 @@ void CRegisterMap::Build(int series) {
     params_.clear();
     newLayout_ = IsNewLayoutSeries(series);
     lastCommand_ = 0;
+    selectedGroup_ = 0;
     accessOpen_ = false;
     commandWords_.clear();
     const std::uint16_t bit = series >= 0 && series < 16 ? S(series) : S(4);
@@ -217,6 +225,7 @@ void CRegisterMap::Reflect(const SimConfig& cfg) {
 std::uint8_t CRegisterMap::Read(std::uint16_t addr, std::uint16_t count, std::vector<std::uint16_t>& out) const {
     out.clear();
     if (static_cast<std::uint32_t>(addr) + count > 0x10000) return kExIllegalAddress;
+    if (StructureRead(addr, count, out)) return 0;
     for (std::uint32_t a = addr; a < static_cast<std::uint32_t>(addr) + count; ++a) {
         const Cell& c = cells_[a];
         if (!c.mapped || Locked(c)) return kExIllegalAddress;
@@ -228,6 +237,10 @@ std::uint8_t CRegisterMap::Read(std::uint16_t addr, std::uint16_t count, std::ve
 std::uint8_t CRegisterMap::Write(std::uint16_t addr, const std::vector<std::uint16_t>& values, LineChange& change) {
     const std::uint32_t end = static_cast<std::uint32_t>(addr) + values.size();
     if (end > 0x10000) return kExIllegalAddress;
+    if (addr == (newLayout_ ? kNewGroupSelect : kOldGroupSelect) && values.size() == 1 && !cells_[addr].mapped) {
+        selectedGroup_ = values[0];
+        return 0;
+    }
 
     // Check everything first: a refused write changes nothing.
     for (std::uint32_t a = addr; a < end; ++a) {
@@ -315,9 +328,60 @@ std::uint8_t CRegisterMap::Write(std::uint16_t addr, const std::vector<std::uint
     return 0;
 }
 
+int CRegisterMap::VisibleGroups() const {
+    int n = 0;
+    for (const ParamDef& p : params_)
+        if (!Hidden(p)) n = std::max(n, p.group + 1);
+    return n;
+}
+
+int CRegisterMap::HiddenGroups() const {
+    int n = 0;
+    for (const ParamDef& p : params_)
+        if (Hidden(p)) n = std::max(n, 0x100 - p.group);
+    return n;
+}
+
+int CRegisterMap::GroupParamCount(int groupByte) const {
+    int n = 0;
+    for (const ParamDef& p : params_)
+        if (p.group == groupByte) n = std::max(n, p.index + 1);
+    return n;
+}
+
+bool CRegisterMap::StructureRead(std::uint16_t addr, std::uint16_t count, std::vector<std::uint16_t>& out) const {
+    const int v = VisibleGroups(), h = HiddenGroups();
+    const auto countsWord = static_cast<std::uint16_t>((h & 0xFF) << 8 | (v & 0xFF));
+    if (newLayout_) {
+        if (addr == kNewGroupCounts && count == 2 && !cells_[addr].mapped) {
+            out = {countsWord, 1};
+            return true;
+        }
+        if (addr == kNewGroupSize && count == 1 && !cells_[addr].mapped) {
+            out = {static_cast<std::uint16_t>(GroupParamCount(selectedGroup_ & 0xFF))};
+            return true;
+        }
+        return false;
+    }
+    if (addr == kOldGroupCounts && count == 1 && !cells_[addr].mapped) {
+        out = {countsWord};
+        return true;
+    }
+    if (addr == kOldGroupSize && count == 1 && !cells_[addr].mapped) {
+        // Array index: visible groups first, then H1, H2, ...
+        const int i = selectedGroup_;
+        const int groupByte = i < v ? i : 0xFF - (i - v);
+        out = {static_cast<std::uint16_t>(i < v + h ? GroupParamCount(groupByte) : 0)};
+        return true;
+    }
+    return false;
+}
+
 std::uint8_t CRegisterMap::Describe(std::uint16_t number, std::array<std::uint16_t, 16>& block) const {
     block.fill(0);
+    bool groupKnown = false;
     for (const ParamDef& p : params_) {
+        if (p.group == (number >> 8) && (number & 0xFF) < GroupParamCount(p.group)) groupKnown = true;
         if ((p.group << 8 | p.index) != number) continue;
         const std::uint16_t reg = RegisterOf(p);
         if (Locked(cells_[reg])) return kExIllegalAddress;
@@ -343,6 +407,15 @@ std::uint8_t CRegisterMap::Describe(std::uint16_t number, std::array<std::uint16
             PackSingles(p.code, &block[5], 5);
             PackSingles(p.unit, &block[10], 5);
             block[15] = cells_[reg].value;
+        }
+        return 0;
+    }
+    if (groupKnown) {
+        // A reserved index inside a group: read only, no range, no texts.
+        if (newLayout_) {
+            block[6] = kU16 | kRo;
+        } else {
+            block[3] = kOldRo | 0x1000;
         }
         return 0;
     }

@@ -77,6 +77,21 @@ public:
     std::uint8_t Write(std::uint16_t addr, const std::vector<std::uint16_t>& values, LineChange& change);
     std::uint8_t Describe(std::uint16_t number, std::array<std::uint16_t, 16>& block) const;
 
+    // The group structure that a definition reader walks (registers of the
+    // old layout / the new layout):
+    //   0x0701 / 0xFE02-0xFE03  group counts: low byte visible, high byte hidden
+    //                           (new layout: second word, low byte = axes)
+    //   0x0702 / 0xFE04         group select (old: array index; new: group
+    //                           number, hidden groups as -1, -2, -3)
+    //   0x0703 / 0xFE06         parameter count of the selected group
+    // Visible groups are P0 up to the highest group in the table, hidden groups
+    // H1 down to the lowest one. A group's count is its highest index + 1;
+    // indices between the table's rows answer 0xF0 as reserved parameters
+    // (old layout: ATTR_708 bit 12, which a reader leaves out).
+    int VisibleGroups() const;
+    int HiddenGroups() const;
+    int GroupParamCount(int groupByte) const;
+
     // Raw access for tests and the program: no checks, no side effects. Set maps
     // an unmapped register as a plain read-write register.
     bool ParamAccessOpen() const { return accessOpen_; }
@@ -112,6 +127,8 @@ private:
     bool accessOpen_ = false;
     std::vector<std::uint16_t> commandWords_;
     bool ServoOn() const;
+    std::uint16_t selectedGroup_ = 0;  // last word written to the group select register
+    bool StructureRead(std::uint16_t addr, std::uint16_t count, std::vector<std::uint16_t>& out) const;
 };
 
 }  // namespace kivo::sim
