@@ -14,11 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "DriveSim.h"
-#include "link/ComLock.h"
-#include "link/Comm_kivo.h"
-#include "link/PtyPeer.h"
-#include "params/ParaThread.h"
+#include "ParaJobTest.h"
 #include "platform/db/Db.h"
 #include "platform/ini/MemIniFile.h"
 #include "shell/DevFlags.h"
@@ -30,22 +26,11 @@ using kivo::sim::CDriveSim;
 using kivo::sim::Fault;
 using kivo::sim::Framing;
 using kivo::sim::SimConfig;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kCom = 9;
-constexpr std::uint16_t kWord1 = 0x1A2B, kWord2 = 0x3C4D;
+constexpr int kCom = kParaCom;
 
-struct Ev {
-    std::intptr_t w, l;
-    bool operator==(const Ev&) const = default;
-};
-std::ostream& operator<<(std::ostream& o, const Ev& e) {
-    return o << "(" << e.w << ", 0x" << std::hex << e.l << std::dec << ")";
-}
-
-// A definition line of the text store.
 std::string Line(std::int64_t max, std::int64_t min, std::int64_t def, int a708, int a709, const std::string& code,
                  const std::string& unit) {
     std::ostringstream s;
@@ -54,34 +39,16 @@ std::string Line(std::int64_t max, std::int64_t min, std::int64_t def, int a708,
     return s.str();
 }
 
-class ParaStoreTest : public LinkTest {
+class ParaStoreTest : public ParaJobTest {
 protected:
     void SetUp() override {
-        LinkTest::SetUp();
-        CreateComMutex(dir.file("locks"));
-        IniSettings()->WriteString("DriveAccess", kUnlockWord1Key, "0x1A2B");
-        IniSettings()->WriteString("DriveAccess", kUnlockWord2Key, "0x3C4D");
-        gAxisCount = 1;
-        gValueSlot = 0;
-        gShowHidden = 0;
+        ParaJobTest::SetUp();
         gCfgFromDB = 0;
-        window = std::make_unique<CMsgQueue>();
-        thread = std::make_unique<CParaThread>();
         set = NewSet(4);
     }
     void TearDown() override {
-        thread->Command = CParaThread::JOB_END;
-        thread->Resume();
-        thread->Terminate();
-        thread->WaitFor();
-        thread.reset();
-        if (auto c = GetComm()) c->CloseCom();
-        gComm.store(std::make_shared<BASE_COMM>());
-        gOnLine = false;
-        gShowHidden = 0;
+        ParaJobTest::TearDown();
         gCfgFromDB = 0;
-        gAxisCount = 1;
-        LinkTest::TearDown();
     }
 
     static std::unique_ptr<PARA_CLASS> NewSet(int series, int limit = 0) {
@@ -92,58 +59,14 @@ protected:
         return s;
     }
 
-    void StartDrive(int series) {
-        SimConfig c;
-        c.station = 1;
-        c.framing = Framing::RTU;
-        c.baud = 115200;
-        c.series = static_cast<std::int16_t>(series);
-        c.firmware = 1003;
-        c.unlockWord1 = kWord1;
-        c.unlockWord2 = kWord2;
-        drive = std::make_unique<CDriveSim>(c);
-        ASSERT_TRUE(drive->Start());
-        MapCom(kCom, drive->PtyPath());
-        auto comm = std::make_shared<CKIVO_COMM>();
-        comm->PortIndex = kCom - 1;
-        comm->BaudIndex = 5;
-        comm->ProtocolIndex = 6;
-        comm->Station = 1;
-        ASSERT_TRUE(comm->OpenCom()) << gLastError.get();
-        gComm.store(comm);
-        gOnLine = true;
-    }
-
     // Runs `job` on `target` and plays the window: the item events 2, 3 and
     // 22 are acknowledged unless onItem returns false. The events between
     // (202, job) and (201, 0).
     std::vector<Ev> Run(int job, PARA_CLASS* target, std::function<bool(const Ev&)> onItem = {}) {
-        WaitIdle();
-        thread->TargetWnd = window->Handle();
-        thread->CallerKind = 1;
-        thread->PrimarySet = target;
-        thread->Command = job;
-        thread->Resume();
-        std::vector<Ev> got;
-        const auto deadline = Clock::now() + std::chrono::seconds(60);
-        MSG m;
-        while (Clock::now() < deadline) {
-            if (!window->Wait(m, 100)) continue;
-            const Ev e{m.wParam, m.lParam};
-            if (e.w == PEV_JOB_START) continue;
-            if (e.w == PEV_JOB_END) return got;
-            got.push_back(e);
-            const bool waits = e.w == PEV_GROUP_START || e.w == PEV_DEF_STORED || e.w == PEV_GROUP_STRUCTURE ||
-                               e.w == PEV_VALUE_READ;
-            if (waits && (!onItem || onItem(e))) gUiAck = 1;
-        }
-        ADD_FAILURE() << "no (201, 0) within 60 s";
-        return got;
-    }
-    void WaitIdle() {
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (!thread->Suspended() && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto waits = [](std::intptr_t w) {
+            return w == PEV_GROUP_START || w == PEV_DEF_STORED || w == PEV_GROUP_STRUCTURE || w == PEV_VALUE_READ;
+        };
+        return RunJob(job, target, waits, onItem, 60);
     }
     std::unique_ptr<PARA_CLASS> Load(int series, bool fromDb, std::vector<Ev>* events = nullptr, int limit = 0) {
         gCfgFromDB = fromDb ? 1 : 0;
@@ -169,10 +92,6 @@ protected:
         return !ev.empty() && ev.back() == Ev{doneEvent, 0};
     }
 
-    std::unique_ptr<CDriveSim> drive;
-    std::unique_ptr<PARA_CLASS> set;
-    std::unique_ptr<CMsgQueue> window;
-    std::unique_ptr<CParaThread> thread;
 };
 
 // The definitions of two sets are the same: structure, placement, limits,

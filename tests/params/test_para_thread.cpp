@@ -9,32 +9,17 @@
 #include <thread>
 #include <vector>
 
-#include "DriveSim.h"
-#include "link/PtyPeer.h"
-#include "link/ComLock.h"
-#include "link/Comm_kivo.h"
-#include "params/ParaThread.h"
-#include "shell/IniSettings.h"
+#include "ParaJobTest.h"
 
 using namespace kivo;
 using namespace kivo::test;
 using kivo::sim::CDriveSim;
 using kivo::sim::Framing;
 using kivo::sim::SimConfig;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kCom = 9;
-constexpr std::uint16_t kWord1 = 0x1A2B, kWord2 = 0x3C4D;
-
-struct Ev {
-    std::intptr_t w, l;
-    bool operator==(const Ev&) const = default;
-};
-std::ostream& operator<<(std::ostream& o, const Ev& e) {
-    return o << "(" << e.w << ", 0x" << std::hex << e.l << std::dec << ")";
-}
+constexpr int kCom = kParaCom;
 
 bool Wide(int series) { return series == 4 || series == 5 || series == 6 || series == 8; }
 
@@ -45,57 +30,8 @@ std::int32_t DriveValue(int series, int g, int i, int a = 0) {
     return sign * ((g + 1) * 70000 + i * 3 + a * 1000000);
 }
 
-class ParaThreadTest : public LinkTest {
+class ParaThreadTest : public ParaJobTest {
 protected:
-    void SetUp() override {
-        LinkTest::SetUp();
-        CreateComMutex(dir.file("locks"));
-        IniSettings()->WriteString("DriveAccess", kUnlockWord1Key, "0x1A2B");
-        IniSettings()->WriteString("DriveAccess", kUnlockWord2Key, "0x3C4D");
-        gAxisCount = 1;
-        gValueSlot = 0;
-        gShowHidden = 0;
-        window = std::make_unique<CMsgQueue>();
-        thread = std::make_unique<CParaThread>();
-    }
-    void TearDown() override {
-        if (thread) EndThread();
-        if (auto c = GetComm()) c->CloseCom();
-        gComm.store(std::make_shared<BASE_COMM>());
-        gOnLine = false;
-        gAxisCount = 1;
-        LinkTest::TearDown();
-    }
-    void EndThread() {
-        thread->Command = CParaThread::JOB_END;
-        thread->Resume();
-        thread->Terminate();
-        thread->WaitFor();
-        thread.reset();
-    }
-
-    // A drive of `series` at 115200 RTU, with the unlock sequence, on-line.
-    void StartDrive(int series) {
-        SimConfig c;
-        c.station = 1;
-        c.framing = Framing::RTU;
-        c.baud = 115200;
-        c.series = static_cast<std::int16_t>(series);
-        c.unlockWord1 = kWord1;
-        c.unlockWord2 = kWord2;
-        drive = std::make_unique<CDriveSim>(c);
-        ASSERT_TRUE(drive->Start());
-        MapCom(kCom, drive->PtyPath());
-        auto comm = std::make_shared<CKIVO_COMM>();
-        comm->PortIndex = kCom - 1;
-        comm->BaudIndex = 5;
-        comm->ProtocolIndex = 6;
-        comm->Station = 1;
-        ASSERT_TRUE(comm->OpenCom()) << gLastError.get();
-        gComm.store(comm);
-        gOnLine = true;
-    }
-
     // A set of visible groups with `counts` parameters each (index numbers
     // 0..n-1), every value 0, and the drive's registers holding DriveValue.
     // Group `unmapped` gets no registers on the drive.
@@ -129,48 +65,14 @@ protected:
         }
     }
 
-    // Gives `job` and plays the window until (201, 0): every event 4 is
-    // acknowledged unless onItem (called first, the set may be read there)
-    // returns false. The events between (202, job) and (201, 0).
+    // Every event 4 is acknowledged unless onItem (called first, the set may
+    // be read there) returns false.
     std::vector<Ev> Run(int job, std::function<bool(const Ev&)> onItem = {}) {
-        WaitIdle();
-        thread->TargetWnd = window->Handle();
-        thread->CallerKind = 1;
-        thread->PrimarySet = set.get();
-        thread->Command = job;
-        thread->Resume();
-        std::vector<Ev> got;
-        const auto deadline = Clock::now() + std::chrono::seconds(30);
-        MSG m;
-        while (Clock::now() < deadline) {
-            if (!window->Wait(m, 100)) continue;
-            EXPECT_EQ(m.message, MSG_PARA_THREAD);
-            const Ev e{m.wParam, m.lParam};
-            if (e.w == PEV_JOB_START) {
-                EXPECT_EQ(e.l, job);
-                continue;
-            }
-            if (e.w == PEV_JOB_END) return got;
-            got.push_back(e);
-            if (e.w == PEV_VALUE_READ && (!onItem || onItem(e))) gUiAck = 1;
-        }
-        ADD_FAILURE() << "no (201, 0) within 30 s";
-        return got;
-    }
-    void WaitIdle() {
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (thread->Command.load() != 0 && !thread->Suspended() && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        while (!thread->Suspended() && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return RunJob(job, set.get(), [](std::intptr_t w) { return w == PEV_VALUE_READ; }, onItem, 30);
     }
     std::vector<std::uint16_t> Unlocked() const { return {kWord1, kWord2}; }
     std::vector<std::uint16_t> UnlockedAndRelocked() const { return {kWord1, kWord2, 0, kWord2}; }
 
-    std::unique_ptr<CDriveSim> drive;
-    std::unique_ptr<PARA_CLASS> set;
-    std::unique_ptr<CMsgQueue> window;
-    std::unique_ptr<CParaThread> thread;
 };
 
 // ---------------------------------------------------------------- the loop
