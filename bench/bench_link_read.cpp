@@ -5,6 +5,8 @@
 // time; 1.0 would be a link that costs nothing beyond its bits.
 #include <benchmark/benchmark.h>
 
+#include "BenchProgramDir.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -27,14 +29,11 @@ constexpr int kBitsPerChar = 1 + 8 + 1 + 1;  // start, 8 data, even parity, stop
 
 void BM_ReadParameterSet(benchmark::State& state) {
     const bool rtu = state.range(0) != 0;
-    char tmpl[] = "/tmp/kivo_bench_XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir) {
+    kivo::bench::CBenchProgramDir folder;
+    if (!folder.Ok()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    SetProgramDir(dir);
-    Reload_INI_File();
 
     sim::SimConfig cfg;
     cfg.station = 1;
@@ -93,10 +92,6 @@ void BM_ReadParameterSet(benchmark::State& state) {
     const double perSet = seconds / double(state.iterations());
     state.counters["wire_ms"] = wirePerSet * 1000.0;
     state.counters["ratio"] = perSet / wirePerSet;
-    Free_INI_File();
-    SetProgramDir("");
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

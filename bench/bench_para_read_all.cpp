@@ -6,6 +6,8 @@
 // frames.
 #include <benchmark/benchmark.h>
 
+#include "BenchProgramDir.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -31,14 +33,12 @@ constexpr int kBaud = 115200;
 constexpr int kBitsPerChar = 1 + 8 + 1 + 1;  // start, 8 data, even parity, stop
 
 void BM_ReadAllJob(benchmark::State& state) {
-    char tmpl[] = "/tmp/kivo_bench_XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir) {
+    kivo::bench::CBenchProgramDir folder;
+    if (!folder.Ok()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    SetProgramDir(dir);
-    Reload_INI_File();
+    const char* dir = folder.Path().c_str();
     CreateComMutex(std::string(dir) + "/locks");
     IniSettings()->WriteString("DriveAccess", kUnlockWord1Key, "0x1A2B");
     IniSettings()->WriteString("DriveAccess", kUnlockWord2Key, "0x3C4D");
@@ -129,10 +129,6 @@ void BM_ReadAllJob(benchmark::State& state) {
         state.counters["wire_ms"] = wire * 1000.0;
         state.counters["ratio"] = perJob / wire;
     }
-    Free_INI_File();
-    SetProgramDir("");
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // fastest four-channel stream needs 2000.
 #include <benchmark/benchmark.h>
 
+#include "BenchProgramDir.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -48,14 +50,11 @@ std::vector<std::uint8_t> Packet(int seq) {
 }
 
 void BM_ReaderPackets(benchmark::State& state) {
-    char tmpl[] = "/tmp/kivo_bench_XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir) {
+    kivo::bench::CBenchProgramDir folder;
+    if (!folder.Ok()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    SetProgramDir(dir);
-    Reload_INI_File();
     int master = -1, slave = -1;
     termios raw{};
     cfmakeraw(&raw);
@@ -106,10 +105,6 @@ void BM_ReaderPackets(benchmark::State& state) {
     ::close(slave);
     state.counters["packets/s"] =
         benchmark::Counter(static_cast<double>(kPackets) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    Free_INI_File();
-    SetProgramDir("");
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace
