@@ -35,6 +35,7 @@ std::atomic<std::int32_t> gSyncPageIndex{0};
 MODEL_INFO gModelInfo;
 std::atomic<std::int32_t> gParaWriteOption{0};
 std::atomic<std::uint8_t> gShowHidden{0};
+MODEL_INFO gFileModelInfo;
 
 namespace {
 
@@ -137,13 +138,13 @@ const CParaThread::JobFn CParaThread::kJobs[kJobTableSize] = {
     &CParaThread::Job_ReadAll,        // 2
     &CParaThread::Job_Unlock,         // 3
     &CParaThread::Job_LoadConfig,     // 4 definitions from the store
-    &CParaThread::Job_Unlock,         // 5 definitions from a .par file
+    &CParaThread::Job_LoadParConfig,  // 5 definitions from a .par file
     &CParaThread::Job_Unlock,         // 6
     &CParaThread::Job_Unlock,         // 7
     &CParaThread::Job_Write1,         // 8
     &CParaThread::Job_WriteModified,  // 9
     &CParaThread::Job_Read1,          // 10
-    &CParaThread::Job_Unlock,         // 11 values of a .par file
+    &CParaThread::Job_LoadPar,        // 11 values of a .par file
     &CParaThread::Job_Unlock,         // 12 keypad ROM block
     &CParaThread::Job_Nothing,        // 13
     &CParaThread::Job_Unlock,         // 14 conversion
@@ -153,14 +154,14 @@ const CParaThread::JobFn CParaThread::kJobs[kJobTableSize] = {
     &CParaThread::Job_Unlock,         // 18 text import
     &CParaThread::Job_Unlock,         // 19 convert and write all
     &CParaThread::Job_Unlock,         // 20
-    &CParaThread::Job_Unlock,         // 21 save .par
+    &CParaThread::Job_SavePar,        // 21 save .par
     &CParaThread::Job_Unlock,         // 22 save .txt
     &CParaThread::Job_Unlock,         // 23 save .doc
     &CParaThread::Job_Unlock,         // 24 save .xls
-    &CParaThread::Job_Unlock,         // 25 open a file
+    &CParaThread::Job_OpenFile,       // 25 open a file
     &CParaThread::Job_Unlock,         // 26 compare with a file
     &CParaThread::Job_Unlock,         // 27
-    &CParaThread::Job_Unlock,         // 28 composite read
+    &CParaThread::Job_ReadDriveAll,   // 28 composite read
     &CParaThread::Job_Unlock,         // 29
     &CParaThread::Job_Unlock,         // 30
     &CParaThread::Job_Unlock,         // 31 (handled by the loop)

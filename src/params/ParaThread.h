@@ -74,8 +74,14 @@ enum PARA_THREAD_EVENT : std::int32_t {
     PEV_RESET_WRITTEN = 16,  // index * 0x10000 + value
     PEV_WRITE_FAILED = 21,   // group array index * 0x10000 + position
     PEV_GROUP_STRUCTURE = 22,  // job 4 (table store): group total and counts are set
+    PEV_SAVE_DONE = 23,      // job 21 to 24 saved the file; lParam: job code
+    PEV_SAVE_FAILED = 24,    // job 21 to 24 failed; lParam: job code
+    PEV_READ_ALL_DONE = 29,    // job 28 succeeded; lParam: job code
+    PEV_READ_ALL_FAILED = 30,  // job 28 failed; lParam: job code at the failure
+    PEV_NO_HIDDEN_GROUPS = 103,  // hidden groups asked for, the file holds none
     PEV_JOB_END = 201,
     PEV_JOB_START = 202,     // lParam: job code
+    PEV_PROGRESS = 203,      // job 28: step code 20001..20005, then the elapsed ms
 };
 
 // lParam of event 0.
@@ -112,6 +118,8 @@ extern MODEL_INFO gModelInfo;                 // read by job 2 (16-bit families)
 extern std::atomic<std::int32_t> gParaWriteOption;  // 0 changed, 1 all (job 9)
 // Developer flag "show hidden": job 2 leaves the drive's parameter access open.
 extern std::atomic<std::uint8_t> gShowHidden;
+// Model information of the last .par file loaded (job 11) or drive read.
+extern MODEL_INFO gFileModelInfo;
 
 // The definition store: one definition set per drive series and firmware
 // version, in the text store CfgAll.cfi beside the program (gCfgFromDB 0)
@@ -192,6 +200,36 @@ public:
     bool AddConfigToCFI();
     bool AddConfigToDB();
 
+    // ---- parameter files (.par) ----
+    // Job code 5, files of format 0x1003 and older: the definitions the file
+    // carries become PrimarySet (its Device set by the caller) and are stored.
+    bool Load_Config_from_ParFile();
+    // Job 5, format 0x1005.
+    bool Load_Config_from_ParFile_V1005();
+    // Job 11: values, path memos and model information of a .par file into a
+    // set that already holds its definitions.
+    bool Load_Para_from_ParFile();
+    // Job 21: PrimarySet to FileName as format 0x1003, through a temporary
+    // file, so that a failed save leaves an existing file as it was.
+    bool Save_Parameter_File();
+    // Job 25: identity, definitions and values of the file FileName.
+    bool Open_Para_File();
+
+    // ---- definition versions and the composite read ----
+    // False when the look-up itself failed (text in gLastError); otherwise
+    // true with `exists` telling whether the store holds the definitions of
+    // the series and firmware version of `id`. Runs in the calling thread.
+    bool Check_Ver_Exist(const DeviceID& id, bool& exists);
+    bool Check_Ver_Exist_From_DB(const DeviceID& id, bool& exists);
+    bool Check_Ver_Exist_From_CFI(const DeviceID& id, bool& exists);
+    // The newest stored version of set->Device's series into set->nLatestVer.
+    bool Find_Latest_Ver(PARA_CLASS* set);
+    bool Find_Latest_Ver_From_DB(PARA_CLASS* set);
+    bool Find_Latest_Ver_From_CFI(PARA_CLASS* set);
+    // Job 28: identify the drive, definitions from the store or the drive,
+    // then all values.
+    bool Read_Para_from_Drive_All();
+
 protected:
     void Execute() override;
 
@@ -216,6 +254,11 @@ private:
     void Job_Read1() { Read_1_Para(); }
     void Job_Write1() { Write_1_Para(); }
     void Job_WriteModified() { Write_Modf_Para_to_Drv(); }
+    void Job_LoadParConfig();  // 5: by the file's format version
+    void Job_LoadPar() { Load_Para_from_ParFile(); }
+    void Job_SavePar() { Save_Parameter_File(); }
+    void Job_OpenFile() { Open_Para_File(); }
+    void Job_ReadDriveAll() { Read_Para_from_Drive_All(); }
 };
 
 }  // namespace kivo
