@@ -634,8 +634,6 @@ void BuildBlock(const STORED_DEF& f, bool wide, std::uint16_t* blk) {
 // -1, -2, ...; everything else keeps its array index.
 int StoredDispGroup(bool wide, int g, int visible) { return wide && g >= visible ? visible - g - 1 : g; }
 
-std::string CfiPath() { return ProgramFile(kCfgFileName); }
-
 // Local date and time ("short date, blank, long time" of the locale).
 std::string NowText() {
     const std::time_t t = std::time(nullptr);
@@ -714,8 +712,8 @@ constexpr const char* kCreateCfgTable =
     "PRIMARY KEY (VERSION, DEV1, PARA_GP, PARA_NO))";
 
 void OpenCfgTable(CDatabase& db) {
-    if (!db.Open(gDbAlias)) throw DbFailure(db.LastError(), std::string("open alias ") + gDbAlias);
-    if (!db.Exec(kCreateCfgTable)) throw DbFailure(db.LastError(), kCreateCfgTable);
+    std::string statement;
+    if (!OpenCfgStore(db, &statement)) throw DbFailure(db.LastError(), statement);
 }
 
 // A column value that is no integer.
@@ -740,6 +738,20 @@ std::string DbText(const DbValue& v) {
 struct Cancelled {};
 
 }  // namespace
+
+std::string CfiPath() { return ProgramFile(kCfgFileName); }
+
+bool OpenCfgStore(CDatabase& db, std::string* failedStatement) {
+    if (!db.Open(gDbAlias)) {
+        if (failedStatement) *failedStatement = std::string("open alias ") + gDbAlias;
+        return false;
+    }
+    if (!db.Exec(kCreateCfgTable)) {
+        if (failedStatement) *failedStatement = kCreateCfgTable;
+        return false;
+    }
+    return true;
+}
 
 void CParaThread::Job_LoadConfig() {
     if (gCfgFromDB.load() == 1)

@@ -127,6 +127,14 @@ extern MODEL_INFO gFileModelInfo;
 inline constexpr const char* kCfgFileName = "CfgAll.cfi";
 inline constexpr const char* kCfgTableName = "Para_Cfg";
 
+class CDatabase;
+// The text store's file: CfgAll.cfi in the program folder.
+std::string CfiPath();
+// Opens the table store of gDbAlias, making the table Para_Cfg when the store
+// is new. False with the reason in db.LastError() and the statement that
+// failed in *failedStatement.
+bool OpenCfgStore(CDatabase& db, std::string* failedStatement = nullptr);
+
 // Before a whole-set read the two unlock words of [DriveAccess] (kUnlockWord1Key,
 // kUnlockWord2Key in Para_ds.h) go to P2-08; the relock is a zero word, then
 // the second word.

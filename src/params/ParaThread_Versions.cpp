@@ -1,19 +1,266 @@
 // Definition versions in the store, and the composite read (job 28).
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "link/Connect.h"
+#include "params/Datatype.h"
 #include "params/ParaThread.h"
+#include "platform/db/Db.h"
+#include "platform/ini/MemIniFile.h"
+#include "platform/sync/Tick.h"
+#include "shell/Common.h"
 #include "shell/DevFlags.h"
+#include "shell/MainState.h"
+#include "shell/Texts.h"
 
 namespace kivo {
+
+namespace {
+
+// Progress codes of job 28 (event 203).
+constexpr std::intptr_t kStepStart = 20001, kStepLookUp = 20002, kStepIdentity = 20003, kStepDefinitions = 20004,
+                        kStepValues = 20005;
+// Job code of job 28 while it checks the gain window.
+constexpr std::int32_t kJobCheckPanel = 27;
+
+// Opens CfgAll.cfi; false with the text of a store that exists but cannot be read.
+bool OpenCfi(CMemIniFile& ini, std::string& error) {
+    if (ini.Open(CfiPath())) return true;
+    error = "Save Cong. Failed! " + CfiPath() + ": " + std::strerror(ini.OpenError());
+    return false;
+}
+
+std::string Trimmed(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// A whole decimal integer (optional sign) and nothing else.
+std::optional<std::int64_t> DecimalInteger(const std::string& text) {
+    const char* b = text.data();
+    const char* e = b + text.size();
+    if (b != e && *b == '+') ++b;
+    std::int64_t v = 0;
+    const auto [p, ec] = std::from_chars(b, e, v);
+    if (b == e || ec != std::errc() || p != e) return std::nullopt;
+    return v;
+}
+
+// A step's failure: the job's own text first, then what the step left in
+// gLastError (cleared before the step), so the cause stays visible.
+std::string WithCause(const std::string& jobText, const std::string& cause) {
+    return cause.empty() ? jobText : jobText + "\n\n" + cause;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Check_Ver_Exist
 
 bool CParaThread::Check_Ver_Exist(const DeviceID& id, bool& exists) {
     return gCfgFromDB.load() == 1 ? Check_Ver_Exist_From_DB(id, exists) : Check_Ver_Exist_From_CFI(id, exists);
 }
-bool CParaThread::Check_Ver_Exist_From_DB(const DeviceID&, bool& exists) { exists = false; return false; }
-bool CParaThread::Check_Ver_Exist_From_CFI(const DeviceID&, bool& exists) { exists = false; return false; }
+
+bool CParaThread::Check_Ver_Exist_From_CFI(const DeviceID& id, bool& exists) {
+    exists = false;
+    CMemIniFile ini;
+    std::string error;
+    if (!OpenCfi(ini, error)) {
+        gLastError = "Check Ver Exist failed!: \n" + error;
+        return false;
+    }
+    exists = ini.SectionExists(GetVersionText(id));
+    return true;
+}
+
+bool CParaThread::Check_Ver_Exist_From_DB(const DeviceID& id, bool& exists) {
+    exists = false;
+    CDatabase db;
+    std::string sql;
+    if (!OpenCfgStore(db, &sql)) {
+        gLastError = "Check Ver Exist failed! :\n" + db.LastError() + "\n:" + sql;
+        return false;
+    }
+    sql = "SELECT 1 FROM Para_Cfg WHERE DEV1 = ? AND VERSION = ? LIMIT 1";
+    const auto rows = db.Query(sql, {std::int64_t{id.series}, std::int64_t{id.firmware}});
+    if (!rows) {
+        gLastError = "Check Ver Exist failed! :\n" + db.LastError() + "\n:" + sql;
+        return false;
+    }
+    exists = !rows->empty();
+    return true;
+}
+
+// ---------------------------------------------------------------- Find_Latest_Ver
+
 bool CParaThread::Find_Latest_Ver(PARA_CLASS* set) {
     return gCfgFromDB.load() == 1 ? Find_Latest_Ver_From_DB(set) : Find_Latest_Ver_From_CFI(set);
 }
-bool CParaThread::Find_Latest_Ver_From_DB(PARA_CLASS*) { return false; }
-bool CParaThread::Find_Latest_Ver_From_CFI(PARA_CLASS*) { return false; }
-bool CParaThread::Read_Para_from_Drive_All() { return false; }
+
+bool CParaThread::Find_Latest_Ver_From_CFI(PARA_CLASS* set) {
+    if (!set) {
+        gLastError = "Find_Latest_Ver_From_CFI() failed!: \nNo parameter set given!";
+        return false;
+    }
+    CMemIniFile ini;
+    std::string error;
+    if (!OpenCfi(ini, error)) {
+        gLastError = "Find_Latest_Ver_From_CFI() failed!: \n" + error;
+        return false;
+    }
+    // "R7-" is no part of "R7S-Ver1005": the series code must be followed by the dash.
+    const std::string series = GetSeriesCode(set->Device) + "-";
+    std::optional<std::int64_t> latest;
+    for (const std::string& name : ini.ReadSections()) {
+        const auto ver = name.find("Ver");
+        if (name.find(series) == std::string::npos || ver == std::string::npos) continue;
+        const std::string text = Trimmed(name.substr(ver + 3));
+        const auto v = DecimalInteger(text);
+        if (!v) {
+            gLastError = "Find_Latest_Ver_From_CFI() failed!: \n" + NotIntegerMsg("'" + text + "'");
+            return false;
+        }
+        if (!latest || *v > *latest) latest = v;
+    }
+    if (!latest) {
+        gLastError = "Find Ver from CFI failed!";
+        return false;
+    }
+    set->nLatestVer = static_cast<std::int32_t>(*latest);
+    return true;
+}
+
+bool CParaThread::Find_Latest_Ver_From_DB(PARA_CLASS* set) {
+    std::string sql = "SELECT DISTINCT VERSION FROM Para_Cfg WHERE DEV1 = ?";
+    auto failed = [&](const std::string& why) {
+        gLastError = "CParaThread::Find_Latest_Ver_From_DB() Failed! \n:" + why + " \nSQL=" + sql;
+        return false;
+    };
+    if (!set) return failed("No parameter set given!");
+    CDatabase db;
+    std::string statement;
+    if (!OpenCfgStore(db, &statement)) {
+        sql = statement;
+        return failed(db.LastError());
+    }
+    const auto rows = db.Query(sql, {std::int64_t{set->Device.series}});
+    if (!rows) return failed(db.LastError());
+    if (rows->empty()) {
+        gLastError = "Not find any configuration!";
+        return false;
+    }
+    // The newest of the stored versions, whatever the set held before.
+    std::int64_t latest = 0;
+    for (const DbRow& r : *rows) {
+        const auto* v = std::get_if<std::int64_t>(&r[0]);
+        if (!v) return failed("A stored VERSION is not a valid integer value");
+        if (*v > latest) latest = *v;
+    }
+    if (latest <= 0) {
+        gLastError = "Not find any configuration!";
+        return false;
+    }
+    set->nLatestVer = static_cast<std::int32_t>(latest);
+    return true;
+}
+
+// ---------------------------------------------------------------- job 28
+
+bool CParaThread::Read_Para_from_Drive_All() {
+    const std::uint32_t start = GetTickCount();
+    PARA_CLASS* set = PrimarySet;
+    // The request's flags are changed for the called steps and given back.
+    struct Restore {
+        CParaThread& t;
+        std::uint8_t silent, chain;
+        ~Restore() {
+            t.SilentFlag = silent;
+            t.ChainFlag = chain;
+        }
+    } restore{*this, SilentFlag, ChainFlag};
+    auto fail = [&](const std::string& text) {
+        gLastError = text;
+        Post(PEV_READ_ALL_FAILED, Command.load());
+        return false;
+    };
+    const std::string driveFailed = "Read parameters from Drive failed! : ";
+
+    Post(PEV_PROGRESS, kStepStart);
+    Command = kJobCheckPanel;
+    if (GainPanelOpen())
+        return fail(GetMsg("MonState_F", 35, "The Control Panel in Auto Gain Tuning is OPEN! Please close it first!"));
+
+    Command = PJOB_NONE;
+    if (!set) return fail(driveFailed + "No parameter set given!");
+    DeviceID id;
+    if (!GetDeviceInfo(2, &id)) return fail(gLastError.get());
+    const std::int32_t type = id.DeviceTypeCode();
+    if (type == DEV_KEYPAD_A || type == DEV_KEYPAD_B) return fail("Don't support this type of Servo!");
+
+    Post(PEV_PROGRESS, kStepLookUp);
+    bool stored = false;
+    if (!Check_Ver_Exist(id, stored)) return fail(gLastError.get());
+    bool fromStore = true;
+    std::optional<std::int32_t> otherVersion;
+    if (!stored) {
+        if (gScopeRunning.load() != 0) return fail(GetGlobalSysMsg(1, "Scope is Running!"));
+        if (id.series == 1 && id.subtype == 0) {
+            // An R drive whose firmware is not stored takes the newest stored
+            // definitions of its series.
+            PARA_CLASS probe;
+            probe.SetDevice(id);
+            if (!Find_Latest_Ver(&probe)) return fail(gLastError.get());
+            otherVersion = probe.nLatestVer;
+        } else {
+            fromStore = false;
+        }
+    }
+
+    Post(PEV_PROGRESS, kStepIdentity);
+    set->DeleteAllocation();
+    // No definitions of the previous drive stay under the new identity.
+    set->SetGroupTotal(0);
+    set->SetDevice(id);
+    set->bForeignVer = false;
+    if (otherVersion) {
+        set->Device.firmware = *otherVersion;
+        set->nLatestVer = *otherVersion;
+        set->bForeignVer = true;
+    }
+
+    Post(PEV_PROGRESS, kStepDefinitions);
+    int loader = PJOB_LOAD_CONFIG;
+    gLastError = "";
+    if (!fromStore) {
+        loader = PJOB_READ_CONFIG;
+        SilentFlag = CallerKind != 1 ? 1 : 0;
+        ChainFlag = 0;
+        Command = loader;
+        if (!Read_Config_from_Drv()) return fail(WithCause(driveFailed + "Read Configuration Failed!", gLastError.get()));
+    } else if (gCfgFromDB.load() == 1) {
+        Command = loader;
+        if (!Open_Config_from_DB())
+            return fail(WithCause(driveFailed + "Open_Config_from_DB() Failed!", gLastError.get()));
+    } else {
+        Command = loader;
+        SilentFlag = CallerKind != 1 ? 1 : 0;
+        if (!Open_Config_from_CFI())
+            return fail(WithCause(driveFailed + "Open_Config_from_CFI() Failed!", gLastError.get()));
+    }
+
+    Post(PEV_PROGRESS, kStepValues);
+    const std::string valuesFailed = driveFailed + "Read_Para_from_Drv() Failed!";
+    // A cancel that came after the definitions were loaded is not lost.
+    int expected = loader;
+    if (!Command.compare_exchange_strong(expected, PJOB_READ_ALL)) return fail(valuesFailed);
+    gLastError = "";
+    if (!Read_Para_from_Drv()) return fail(WithCause(valuesFailed, gLastError.get()));
+
+    Post(PEV_PROGRESS, static_cast<std::intptr_t>(GetTickCount() - start));
+    Post(PEV_READ_ALL_DONE, Command.load());
+    return true;
+}
 
 }  // namespace kivo

@@ -9,6 +9,7 @@ std::atomic<std::uint8_t> gScopeRunning{0};
 std::atomic<int> gLanguageApplied{0};
 std::atomic<bool> gOpenSettingsAtStart{false};
 std::array<std::atomic<std::uint8_t>, static_cast<size_t>(FormId::Count)> gFormOpen{};
+std::atomic<std::uint8_t> gGainPanelOn{0};
 CCommStats gCommStats;
 
 CCommStats::Result CCommStats::Count(int kind, int code) {

@@ -26,6 +26,12 @@ enum class FormId : int {
 extern std::array<std::atomic<std::uint8_t>, static_cast<size_t>(FormId::Count)> gFormOpen;
 inline bool FormOpen(FormId id) { return gFormOpen[static_cast<size_t>(id)].load() != 0; }
 inline void SetFormOpen(FormId id, bool open) { gFormOpen[static_cast<size_t>(id)] = open ? 1 : 0; }
+// The gain window keeps this equal to its check box cbxEnabelPanel (the
+// control panel of auto gain tuning is switched on) and clears it on close.
+extern std::atomic<std::uint8_t> gGainPanelOn;
+// The gain window exists and its control panel is on: the parameter windows
+// and jobs refuse to read or write the drive.
+inline bool GainPanelOpen() { return FormOpen(FormId::Gain_Jog) && gGainPanelOn.load() != 0; }
 
 // Counters of the drive-link events the reader thread reports, by the
 // label the debug page shows ("APP_INF_4.01", ..., "others").

@@ -1,0 +1,364 @@
+// Definition versions in the store (is a version stored, which is the newest
+// one of a series) in both stores, and job 28, the composite read, against
+// the simulated drive.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ParaJobTest.h"
+#include "platform/db/Db.h"
+#include "platform/ini/MemIniFile.h"
+#include "shell/DevFlags.h"
+#include "shell/IniSettings.h"
+#include "shell/MainState.h"
+#include "shell/Texts.h"
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+constexpr std::intptr_t kSteps[] = {20001, 20002, 20003, 20004, 20005};
+
+DeviceID Id(int series, int firmware, int subtype = 0) {
+    return DeviceID{3, static_cast<std::int16_t>(series), static_cast<std::int16_t>(subtype), firmware, 0, 0};
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+class ParaVersionsTest : public ParaJobTest {
+protected:
+    void SetUp() override {
+        ParaJobTest::SetUp();
+        gCfgFromDB = 0;
+        gScopeRunning = 0;
+        gGainPanelOn = 0;
+        SetFormOpen(FormId::Gain_Jog, false);
+        set = std::make_unique<PARA_CLASS>();
+    }
+    void TearDown() override {
+        ParaJobTest::TearDown();
+        gCfgFromDB = 0;
+        gScopeRunning = 0;
+        gGainPanelOn = 0;
+        SetFormOpen(FormId::Gain_Jog, false);
+    }
+
+    // Runs `job` on `set`, acknowledging the item events; the job code at
+    // each group start of a definition load goes to loadCodes.
+    std::vector<Ev> Run(int job) {
+        loadCodes.clear();
+        const auto waits = [](std::intptr_t w) {
+            return w == PEV_GROUP_START || w == PEV_DEF_STORED || w == PEV_GROUP_STRUCTURE || w == PEV_VALUE_READ;
+        };
+        const auto onItem = [this](const Ev& e) {
+            if (e.w == PEV_GROUP_START || e.w == PEV_GROUP_STRUCTURE) loadCodes.push_back(thread->Command.load());
+            return true;
+        };
+        return RunJob(job, set.get(), waits, onItem, 60);
+    }
+    std::vector<Ev> ReadAll() { return Run(PJOB_READ_DRIVE_ALL); }
+
+    // The events of job 28 itself (203, 29, 30).
+    static std::vector<Ev> JobEvents(const std::vector<Ev>& ev) {
+        std::vector<Ev> out;
+        for (const Ev& e : ev)
+            if (e.w == PEV_PROGRESS || e.w == PEV_READ_ALL_DONE || e.w == PEV_READ_ALL_FAILED) out.push_back(e);
+        return out;
+    }
+    // A completed read: the five steps, the elapsed time, then 29 with job code 2.
+    static void ExpectCompleted(const std::vector<Ev>& ev) {
+        const auto j = JobEvents(ev);
+        ASSERT_EQ(j.size(), 7u) << gLastError.get();
+        for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(j[i], (Ev{PEV_PROGRESS, kSteps[i]}));
+        EXPECT_EQ(j[5].w, PEV_PROGRESS);
+        EXPECT_GE(j[5].l, 0);
+        EXPECT_LT(j[5].l, 20001);  // the elapsed milliseconds, not a step code
+        EXPECT_EQ(j[6], (Ev{PEV_READ_ALL_DONE, PJOB_READ_ALL}));
+        EXPECT_EQ(ev.back(), (Ev{PEV_READ_ALL_DONE, PJOB_READ_ALL}));
+    }
+    // Job 28 refused or failed after the steps in `steps`, with the job code `code`.
+    static void ExpectFailed(const std::vector<Ev>& ev, std::size_t steps, std::intptr_t code) {
+        std::vector<Ev> want;
+        for (std::size_t i = 0; i < steps; ++i) want.push_back({PEV_PROGRESS, kSteps[i]});
+        want.push_back({PEV_READ_ALL_FAILED, code});
+        EXPECT_EQ(JobEvents(ev), want);
+        ASSERT_FALSE(ev.empty());
+        EXPECT_EQ(ev.back(), (Ev{PEV_READ_ALL_FAILED, code}));
+    }
+
+    // An R7 drive whose every described parameter has a register: the
+    // simulated drive describes each index below a group's count (function
+    // 0xF0) but keeps registers only for the parameters of its own table.
+    void StartR7() {
+        StartDrive(4);
+        for (std::uint32_t a = 0; a < 0x0700; ++a)
+            drive->SetReg(static_cast<std::uint16_t>(a), drive->Reg(static_cast<std::uint16_t>(a)));
+    }
+    bool Stored(const DeviceID& id) {
+        bool exists = false;
+        EXPECT_TRUE(thread->Check_Ver_Exist(id, exists)) << gLastError.get();
+        return exists;
+    }
+    void SetDriveFirmware(int firmware) {
+        auto c = drive->Config();
+        c.firmware = firmware;
+        drive->SetConfig(c);
+    }
+    // Job 1 on the drive as it is now: its definitions go into the store.
+    void StoreFromDrive() {
+        set = std::make_unique<PARA_CLASS>();
+        const auto ev = Run(PJOB_READ_CONFIG);
+        ASSERT_FALSE(ev.empty());
+        ASSERT_EQ(ev.back(), (Ev{PEV_CFG_READ_DONE, 0})) << gLastError.get();
+        set = std::make_unique<PARA_CLASS>();
+    }
+    // Rows of (series, version) in the table store.
+    static void InsertRows(const std::vector<std::pair<int, int>>& sets) {
+        CDatabase db;
+        ASSERT_TRUE(OpenCfgStore(db)) << db.LastError();
+        std::int64_t index = 0;
+        for (const auto& [series, version] : sets)
+            ASSERT_TRUE(db.Exec("INSERT INTO Para_Cfg (DEV0, DEV1, DEV2, VERSION, PARA_GP, PARA_NO, PARA_HGP, MAX_V, "
+                                "MIN_V, DEF_V, ATTR_708, ATTR_709, VAL, PADS, PAUN) "
+                                "VALUES (3, ?, 0, ?, 0, ?, 0, 10, 0, 1, 0, 0, 0, '  ', '     ')",
+                                {std::int64_t{series}, std::int64_t{version}, index++}))
+                << db.LastError();
+    }
+
+    std::vector<std::int32_t> loadCodes;
+};
+
+// ---------------------------------------------------------------- look-ups
+
+TEST_F(ParaVersionsTest, TextStoreLookUps) {
+    dir.write("CfgAll.cfi",
+              "[R7-Ver1003]\nOKFLAG=1\n[R7-Ver1010]\nOKFLAG=1\n[R7S-Ver1005]\nOKFLAG=1\n[R7S-Ver1020]\n"
+              "[REC]\nR7-Ver1003=1\n");
+    EXPECT_TRUE(Stored(Id(4, 1003)));
+    EXPECT_TRUE(Stored(Id(4, 1010)));
+    EXPECT_FALSE(Stored(Id(4, 1005)));
+    EXPECT_TRUE(Stored(Id(8, 1005)));
+    EXPECT_FALSE(Stored(Id(5, 1003)));
+
+    PARA_CLASS s;
+    s.SetDevice(Id(4, 1003));
+    ASSERT_TRUE(thread->Find_Latest_Ver(&s)) << gLastError.get();
+    EXPECT_EQ(s.nLatestVer, 1010);  // R7S-Ver1005 and R7S-Ver1020 hold no "R7-"
+    s.SetDevice(Id(8, 1003));
+    ASSERT_TRUE(thread->Find_Latest_Ver(&s)) << gLastError.get();
+    EXPECT_EQ(s.nLatestVer, 1020);
+    s.SetDevice(Id(5, 1003));
+    EXPECT_FALSE(thread->Find_Latest_Ver(&s));
+    EXPECT_EQ(gLastError.get(), "Find Ver from CFI failed!");
+
+    // Letters after the number fail the search; the set keeps its version.
+    dir.write("CfgAll.cfi", "[R7-Ver1003]\n[R7-Ver10a]\n");
+    s.SetDevice(Id(4, 1003));
+    s.nLatestVer = 7;
+    EXPECT_FALSE(thread->Find_Latest_Ver(&s));
+    EXPECT_TRUE(StartsWith(gLastError.get(), "Find_Latest_Ver_From_CFI() failed!: \n")) << gLastError.get();
+    EXPECT_NE(gLastError.get().find("10a"), std::string::npos) << gLastError.get();
+    EXPECT_EQ(s.nLatestVer, 7);
+}
+
+TEST_F(ParaVersionsTest, TableStoreLookUps) {
+    gCfgFromDB = 1;
+    EXPECT_FALSE(Stored(Id(4, 1003)));  // a new store holds nothing
+    InsertRows({{4, 1003}, {4, 1010}, {4, 1010}, {8, 1005}, {8, 1020}});
+    EXPECT_TRUE(Stored(Id(4, 1003)));
+    EXPECT_TRUE(Stored(Id(4, 1010)));
+    EXPECT_FALSE(Stored(Id(4, 1005)));
+    EXPECT_TRUE(Stored(Id(8, 1005)));
+
+    PARA_CLASS s;
+    s.SetDevice(Id(4, 1003));
+    s.nLatestVer = 5000;  // left from a set of another series: not the newest R7 version
+    ASSERT_TRUE(thread->Find_Latest_Ver(&s)) << gLastError.get();
+    EXPECT_EQ(s.nLatestVer, 1010);
+    s.SetDevice(Id(8, 1003));
+    ASSERT_TRUE(thread->Find_Latest_Ver(&s)) << gLastError.get();
+    EXPECT_EQ(s.nLatestVer, 1020);
+    s.SetDevice(Id(2, 1003));
+    EXPECT_FALSE(thread->Find_Latest_Ver(&s));
+    EXPECT_EQ(gLastError.get(), "Not find any configuration!");
+}
+
+TEST_F(ParaVersionsTest, UnreadableStoreFailsTheLookUpsAndTheRead) {
+    StartDrive(4);
+    struct Case {
+        int db;
+        const char* checkPrefix;
+        const char* findPrefix;
+    };
+    for (const Case c : {Case{0, "Check Ver Exist failed!: \n", "Find_Latest_Ver_From_CFI() failed!: \n"},
+                         Case{1, "Check Ver Exist failed! :\n", "CParaThread::Find_Latest_Ver_From_DB() Failed! \n:"}}) {
+        SCOPED_TRACE(c.db);
+        gCfgFromDB = static_cast<std::uint8_t>(c.db);
+        if (c.db == 0) {
+            std::filesystem::create_directory(dir.file("CfgAll.cfi"));
+        } else {
+            const std::string dbFile = AliasFile(gDbAlias);
+            std::filesystem::create_directories(std::filesystem::path(dbFile).parent_path());
+            std::ofstream(dbFile, std::ios::binary) << "not a database " << std::string(8192, 'x');
+        }
+        bool exists = true;
+        EXPECT_FALSE(thread->Check_Ver_Exist(Id(4, 1003), exists));
+        EXPECT_FALSE(exists);
+        EXPECT_TRUE(StartsWith(gLastError.get(), c.checkPrefix)) << gLastError.get();
+        PARA_CLASS s;
+        s.SetDevice(Id(4, 1003));
+        EXPECT_FALSE(thread->Find_Latest_Ver(&s));
+        EXPECT_TRUE(StartsWith(gLastError.get(), c.findPrefix)) << gLastError.get();
+
+        const auto ev = ReadAll();
+        ExpectFailed(ev, 2, PJOB_NONE);
+        EXPECT_TRUE(StartsWith(gLastError.get(), c.checkPrefix)) << gLastError.get();
+    }
+    EXPECT_EQ(gComLockOwner.load(), 0);
+}
+
+// ---------------------------------------------------------------- job 28
+
+TEST_F(ParaVersionsTest, FirstReadTakesDefinitionsFromTheDriveTheSecondFromTheStore) {
+    StartR7();
+    for (const int db : {0, 1}) {
+        SCOPED_TRACE(db);
+        gCfgFromDB = static_cast<std::uint8_t>(db);
+        ASSERT_FALSE(Stored(Id(4, 1003)));
+
+        auto ev = ReadAll();
+        ExpectCompleted(ev);
+        ASSERT_FALSE(loadCodes.empty());
+        EXPECT_TRUE(std::all_of(loadCodes.begin(), loadCodes.end(), [](int c) { return c == PJOB_READ_CONFIG; }));
+        EXPECT_NE(std::find(ev.begin(), ev.end(), Ev{PEV_CFG_READ_DONE, 0}), ev.end());
+        EXPECT_TRUE(Stored(Id(4, 1003)));
+        const auto first = std::move(set);
+
+        set = std::make_unique<PARA_CLASS>();
+        ev = ReadAll();
+        ExpectCompleted(ev);
+        ASSERT_FALSE(loadCodes.empty());
+        EXPECT_TRUE(std::all_of(loadCodes.begin(), loadCodes.end(), [](int c) { return c == PJOB_LOAD_CONFIG; }));
+        EXPECT_NE(std::find(ev.begin(), ev.end(), Ev{PEV_CFG_LOADED, 0}), ev.end());
+        EXPECT_EQ(std::find(ev.begin(), ev.end(), Ev{PEV_CFG_READ_DONE, 0}), ev.end());
+
+        // The same parameters with the drive's values either way.
+        EXPECT_EQ(set->Device.DeviceTypeCode(), DEV_R7);
+        EXPECT_EQ(set->Device.firmware, 1003);
+        EXPECT_FALSE(set->bForeignVer);
+        ASSERT_EQ(set->nTotGpNo, first->nTotGpNo);
+        ASSERT_GT(set->nTotGpNo, 0);
+        for (int g = 0; g < set->nTotGpNo; ++g) {
+            ASSERT_EQ(set->GetGroupCount(g), first->GetGroupCount(g)) << g;
+            for (int k = 0; k < set->GetGroupCount(g); ++k) {
+                CPara_Info a = *set->GetPara(g, k), b = *first->GetPara(g, k);
+                EXPECT_EQ(a.GetName(), b.GetName());
+                EXPECT_EQ(a.GetValue(), b.GetValue()) << a.GetName();
+            }
+        }
+        set = std::make_unique<PARA_CLASS>();
+    }
+    EXPECT_EQ(gComLockOwner.load(), 0);
+}
+
+TEST_F(ParaVersionsTest, KeypadIsRefusedBeforeTheLookUp) {
+    StartDrive(DEV_KEYPAD_A & 0xFFFF);
+    set->SetDevice(Id(4, 1003));
+    const auto ev = ReadAll();
+    EXPECT_EQ(ev, (std::vector<Ev>{{PEV_PROGRESS, 20001}, {PEV_READ_ALL_FAILED, PJOB_NONE}}));
+    EXPECT_EQ(gLastError.get(), "Don't support this type of Servo!");
+    EXPECT_EQ(set->Device.DeviceTypeCode(), DEV_R7);  // the set is left as it was
+}
+
+TEST_F(ParaVersionsTest, RunningScopeRefusesOnlyADefinitionReadFromTheDrive) {
+    StartR7();
+    gScopeRunning = 1;
+    auto ev = ReadAll();
+    ExpectFailed(ev, 2, PJOB_NONE);
+    EXPECT_EQ(gLastError.get(), "Scope is Running!");
+    EXPECT_FALSE(Stored(Id(4, 1003)));
+
+    gScopeRunning = 0;
+    StoreFromDrive();
+    gScopeRunning = 1;
+    ev = ReadAll();
+    ExpectCompleted(ev);
+}
+
+TEST_F(ParaVersionsTest, RDriveTakesTheNewestStoredVersionOfItsSeries) {
+    StartDrive(1);  // R: series 1, subtype 0
+    drive->SetReg(0x0500, 1);  // P5-00, P5-01: the model words the value read takes first
+    drive->SetReg(0x0501, 2);
+    for (const int db : {0, 1}) {
+        SCOPED_TRACE(db);
+        gCfgFromDB = static_cast<std::uint8_t>(db);
+        for (const int stored : {1005, 1004}) {
+            SetDriveFirmware(stored);
+            StoreFromDrive();
+        }
+        SetDriveFirmware(1003);
+        ASSERT_FALSE(Stored(Id(1, 1003)));
+
+        const auto ev = ReadAll();
+        ExpectCompleted(ev);
+        ASSERT_FALSE(loadCodes.empty());
+        EXPECT_TRUE(std::all_of(loadCodes.begin(), loadCodes.end(), [](int c) { return c == PJOB_LOAD_CONFIG; }));
+        EXPECT_EQ(set->Device.DeviceTypeCode(), DEV_R);
+        EXPECT_EQ(set->Device.firmware, 1005);
+        EXPECT_EQ(set->nLatestVer, 1005);
+        EXPECT_TRUE(set->bForeignVer);
+        EXPECT_GT(set->nTotGpNo, 0);
+        EXPECT_FALSE(Stored(Id(1, 1003)));  // nothing was stored under the drive's own version
+    }
+}
+
+TEST_F(ParaVersionsTest, OpenGainControlPanelRefusesTheRead) {
+    StartR7();
+    SetFormOpen(FormId::Gain_Jog, true);
+    gGainPanelOn = 1;
+    const auto before = drive->Requests();
+    const auto ev = ReadAll();
+    EXPECT_EQ(ev, (std::vector<Ev>{{PEV_PROGRESS, 20001}, {PEV_READ_ALL_FAILED, 27}}));
+    EXPECT_EQ(gLastError.get(), "The Control Panel in Auto Gain Tuning is OPEN! Please close it first!");
+    EXPECT_EQ(drive->Requests(), before);  // the drive was not asked
+
+    gGainPanelOn = 0;  // the window stays open, its panel is off
+    ExpectCompleted(ReadAll());
+}
+
+TEST_F(ParaVersionsTest, FailingStepKeepsItsCauseAfterTheJobsText) {
+    StartR7();
+    struct Case {
+        bool stored;  // definitions stored first: the value read fails, else the definition read
+        std::size_t steps;
+        std::intptr_t code;
+        const char* text;
+    };
+    for (const Case c :
+         {Case{false, 4, PJOB_READ_CONFIG, "Read parameters from Drive failed! : Read Configuration Failed!"},
+          Case{true, 5, PJOB_READ_ALL, "Read parameters from Drive failed! : Read_Para_from_Drv() Failed!"}}) {
+        SCOPED_TRACE(c.code);
+        IniSettings()->WriteString("DriveAccess", kUnlockWord1Key, "0x1A2B");
+        if (c.stored) StoreFromDrive();
+        // Without its unlock word the drive's parameter access cannot be opened.
+        IniSettings()->DeleteKey("DriveAccess", kUnlockWord1Key);
+        const auto ev = ReadAll();
+        ExpectFailed(ev, c.steps, c.code);
+        // The step reported its own failure first.
+        const bool stepReported = std::find(ev.begin(), ev.end(), Ev{PEV_FAILED, PFAIL_JOB}) != ev.end() ||
+                                  std::find(ev.begin(), ev.end(), Ev{PEV_FAILED, PFAIL_EXCEPTION}) != ev.end();
+        EXPECT_TRUE(stepReported);
+        EXPECT_TRUE(StartsWith(gLastError.get(), std::string(c.text) + "\n\n")) << gLastError.get();
+        EXPECT_NE(gLastError.get().find(kUnlockWord1Key), std::string::npos) << gLastError.get();
+    }
+    EXPECT_EQ(gComLockOwner.load(), 0);
+}
+
+}  // namespace
