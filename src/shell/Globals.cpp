@@ -10,14 +10,21 @@ CSharedText gSoftwareVersionText;
 CSharedText gBuildText;
 
 namespace {
-// The texts the about box holds until it is first activated.
+// The texts of the about box. The version text is that of the build from
+// the start: the .par writer puts it into every file it saves, whether or not
+// the about box was ever opened.
 struct InitTexts {
     InitTexts() {
-        gSoftwareVersionText = "Version \xEF\xBC\x9AV4.07.05";  // full-width colon
+        gSoftwareVersionText = BuildVersionText();
         gBuildText = KIVO_BUILD_TEXT;
     }
 } gInitTexts;
 }  // namespace
 std::atomic<int> gLanguage{0};
+
+std::string BuildVersionText() {
+    const std::string version = KIVO_VERSION;
+    return version.empty() ? "Ver.UnKnown" : "Version :V" + version;
+}
 
 }  // namespace kivo

@@ -42,6 +42,9 @@ extern CSharedText gProductTitle;   // application title, set by the main window
 // Software version and build texts that the data-file writers store in
 // their headers: the about box's version and build cells.
 extern CSharedText gSoftwareVersionText;
+// The version text of this build, as the about box shows it once activated
+// ("Version :V" and the version, "Ver.UnKnown" without one).
+std::string BuildVersionText();
 extern CSharedText gBuildText;
 
 // Language index: 0 English, 1 Traditional Chinese, 2 Simplified Chinese,

@@ -79,8 +79,7 @@ TKIVO_R_About_F::TKIVO_R_About_F(QWidget* parent) : QDialog(parent) {
 
 void TKIVO_R_About_F::FormActivate() {
     StaticText16->setText(Q(UsbDriverVersion()));
-    const std::string version = KIVO_VERSION;
-    const std::string text = version.empty() ? "Ver.UnKnown" : "Version :V" + version;
+    const std::string text = BuildVersionText();
     StaticText2->setText(Q(text));
     gSoftwareVersionText = text;
 }

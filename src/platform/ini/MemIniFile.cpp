@@ -1,5 +1,7 @@
 #include "platform/ini/MemIniFile.h"
 
+#include "platform/file/SafeFile.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -333,23 +335,13 @@ bool CMemIniFile::SaveAs(const std::string& path, std::string* error) const {
     // Saves of one store are serialised, and every save writes a temporary
     // file of its own, so two threads saving at once never mix their bytes.
     std::lock_guard saving(m_saveMutex);
-    static std::atomic<unsigned> serial{0};
-    std::string text = GetText();
-    std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(serial++);
-    auto fail = [&](const char* what) {
-        if (error) *error = std::string(what) + " " + path + ": " + std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return false;
-    };
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return fail("Can't write");
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = ::fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) return fail("Can't write");
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) return fail("Can't replace");
-    return true;
+    const std::string text = GetText();
+    SAFE_WRITE_ERROR e;
+    if (WriteFileReplacing(path, text.data(), text.size(), &e)) return true;
+    if (error)
+        *error = std::string(e.step == SafeWriteStep::Replace ? "Can't replace" : "Can't write") + " " + path + ": " +
+                 std::strerror(e.error);
+    return false;
 }
 
 }  // namespace kivo
