@@ -457,6 +457,13 @@ int PARA_CLASS::GetGroupArrayIndex(int g) const {
     return idx >= 0 && idx < nTotGpNo ? static_cast<int>(idx) : -1;
 }
 
+int PARA_CLASS::GroupPosition(int g) const {
+    if (g >= 0) return g;
+    const bool hiddenHeld = nHiddenGpNo > 0 && nTotGpNo >= nVisibleGpNo + nHiddenGpNo;
+    const std::int64_t pos = static_cast<std::int64_t>(nVisibleGpNo) - g - (hiddenHeld ? 1 : 3);
+    return pos > std::numeric_limits<int>::max() ? -1 : static_cast<int>(pos);
+}
+
 int PARA_CLASS::GetGroupNumber(int groupArrayIndex) const {
     if (groupArrayIndex < 0 || groupArrayIndex >= nTotGpNo) return kNoGroup;
     if (groupArrayIndex < nVisibleGpNo) return groupArrayIndex;

@@ -218,6 +218,12 @@ public:
     // Group number of an array position: the position for visible groups,
     // -(k+1) for position nVisibleGpNo + k; kNoGroup outside the set.
     int GetGroupNumber(int groupArrayIndex) const;
+    // Group position of a group number as the .par files of format 0x1005
+    // carry it: g itself for g >= 0; for a negative g, nVisibleGpNo - g - 1
+    // while the set holds its hidden groups, else nVisibleGpNo - g - 3 (so -3,
+    // the semi-hidden group, follows the visible or the hidden ones). The
+    // result may lie outside the set: callers check it.
+    int GroupPosition(int g) const;
     // Register block of a group: g * 0x100 for visible groups, 0xFF00, 0xFE00,
     // 0xFD00 for the hidden positions; 0 outside the set.
     std::uint16_t GetGroupRegBase(int groupArrayIndex) const;
