@@ -9,59 +9,21 @@
 #include <filesystem>
 #include <fstream>
 
+#include "params/ByteReader.h"
 #include "shell/Globals.h"
 #include "shell/Routines.h"
 
 namespace kivo {
 
-// A bounds-checked little-endian cursor over the bytes of one file. Every
-// read, skip and seek that would leave the file throws the step's text.
-class CFileObj::Reader {
+// The cursor over the bytes of one file, with the text fields of the .scp
+// and .par headers.
+struct CFileObjBytes {
+    std::vector<std::uint8_t> bytes;
+};
+class CFileObj::Reader : private CFileObjBytes, public CByteReader {
 public:
-    explicit Reader(std::vector<std::uint8_t> bytes) : m_data(std::move(bytes)) {}
+    explicit Reader(std::vector<std::uint8_t> b) : CFileObjBytes{std::move(b)}, CByteReader(bytes) {}
 
-    std::size_t Pos() const { return m_pos; }
-    std::size_t Size() const { return m_data.size(); }
-    std::size_t Left() const { return m_data.size() - m_pos; }
-
-    const std::uint8_t* Take(std::size_t n, const std::string& text) {
-        if (n > Left()) throw KivoError(text);
-        const std::uint8_t* p = m_data.data() + m_pos;
-        m_pos += n;
-        return p;
-    }
-    std::uint16_t U16(const std::string& text) {
-        const std::uint8_t* p = Take(2, text);
-        return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-    }
-    std::int16_t S16(const std::string& text) { return static_cast<std::int16_t>(U16(text)); }
-    std::uint32_t U32(const std::string& text) {
-        const std::uint8_t* p = Take(4, text);
-        return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-               (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-    }
-    double F64(const std::string& text) {
-        const std::uint8_t* p = Take(8, text);
-        std::uint64_t v = 0;
-        for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-        double d;
-        std::memcpy(&d, &v, sizeof d);
-        return d;
-    }
-    void Skip(std::uint64_t n, const std::string& text) {
-        if (n > Left()) throw KivoError(text);
-        m_pos += static_cast<std::size_t>(n);
-    }
-    // Skips forward to an absolute offset; an offset behind the position
-    // (a length field smaller than what was already read) is damage.
-    void SkipTo(std::uint64_t offset, const std::string& text) {
-        if (offset < m_pos) throw KivoError(text);
-        Skip(offset - m_pos, text);
-    }
-    void Seek(std::uint64_t offset, const std::string& text) {
-        if (offset > m_data.size()) throw KivoError(text);
-        m_pos = static_cast<std::size_t>(offset);
-    }
     // A text field: u16 length L, L bytes, padding to 16 * (floor((L + 2) / 16) + 1).
     std::string Text(const std::string& lenText, const std::string& bodyText,
                      const std::string& padText) {
@@ -71,10 +33,6 @@ public:
         Skip(Padded(std::uint64_t{len} + 2) - (std::uint64_t{len} + 2), padText);
         return s;
     }
-
-private:
-    std::vector<std::uint8_t> m_data;
-    std::size_t m_pos = 0;
 };
 
 namespace {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "link/Comm_base.h"
+#include "params/ByteReader.h"
 #include "params/FileObj.h"
 #include "params/ParaThread.h"
 #include "shell/DevFlags.h"
@@ -61,44 +62,7 @@ thread_local bool tOpenJobRunning = false;
 // Set while Load_Config_from_ParFile runs for Load_Config_from_ParFile_V1005.
 thread_local bool tV1005Loader = false;
 
-// A bounds-checked little-endian cursor over the bytes of one file.
-class ByteCursor {
-public:
-    explicit ByteCursor(const std::vector<std::uint8_t>& bytes) : m_d(bytes) {}
-    void Seek(std::uint64_t offset, const std::string& text) {
-        if (offset > m_d.size()) throw KivoError(text);
-        m_pos = static_cast<std::size_t>(offset);
-    }
-    void Skip(std::uint64_t n, const std::string& text) {
-        if (n > m_d.size() - m_pos) throw KivoError(text);
-        m_pos += static_cast<std::size_t>(n);
-    }
-    const std::uint8_t* Take(std::size_t n, const std::string& text) {
-        const std::uint8_t* p = m_d.data() + m_pos;
-        Skip(n, text);
-        return p;
-    }
-    std::uint8_t U8(const std::string& text) { return *Take(1, text); }
-    std::uint16_t U16(const std::string& text) {
-        const std::uint8_t* p = Take(2, text);
-        return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-    }
-    std::int16_t S16(const std::string& text) { return static_cast<std::int16_t>(U16(text)); }
-    std::uint32_t U32(const std::string& text) {
-        const std::uint8_t* p = Take(4, text);
-        return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-               (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-    }
-    std::int32_t S32(const std::string& text) { return static_cast<std::int32_t>(U32(text)); }
-    void Words(std::uint16_t* out, int n, const std::string& text) {
-        const std::uint8_t* p = Take(static_cast<std::size_t>(n) * 2, text);
-        for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-    }
-
-private:
-    const std::vector<std::uint8_t>& m_d;
-    std::size_t m_pos = 0;
-};
+using ByteCursor = CByteReader;
 
 // The whole file (at most the container's size limit); false when it
 // cannot be read.
