@@ -271,7 +271,9 @@ void TMain_F::BuildMenus() {
     Act(tools, "muAlarm", "Alarm Information");
 
     QMenu* para = menu("muParameter", "&Parameter");
-    Act(para, "muPara", "Parameter List");
+    cmd(para, "muPara", "Parameter List", [this] {
+        if (openParaList) openParaList(std::string());
+    });
     Act(para, "muParaWizard", "Parameter Wizard");
     Act(para, "ECAM1", "E-CAM");
     Act(para, "PrModeSetting1", "PrMode Setting");
@@ -627,7 +629,9 @@ void TMain_F::OpenWithFilter(int filter) {
 void TMain_F::OpenAllKindFile(const std::string& fileName) {
     try {
         const std::string ext = S(QFileInfo(Q(fileName)).suffix().toLower());
-        if (ext == "par" || ext == "doc" || ext == "xls" || ext == "txt") NotBuiltYet("The parameter editor");
+        if (ext == "par" && openParaList) openParaList(fileName);
+        else if (ext == "par") NotBuiltYet("The parameter editor");
+        else if (ext == "doc" || ext == "xls" || ext == "txt") NotBuiltYet("Opening .doc, .xls and .txt parameter files");
         else if (ext == "scp") NotBuiltYet("The scope window");
         else if (ext == "ecd") NotBuiltYet("The E-CAM editor");
         else if (ext == "cac") NotBuiltYet("The capture/compare editor");

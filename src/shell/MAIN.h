@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "shell/MainState.h"
 
@@ -65,6 +66,9 @@ public:
 
     // The modal settings dialog; the start-up timer opens it once.
     std::function<void()> showSettingsDialog;
+    // Opens (or shows) the parameter list window; with a file name it opens
+    // that .par file ("Parameter List" entry, its tool button, OpenAllKindFile).
+    std::function<void(const std::string& fileName)> openParaList;
     // The settings dialog's routes: the USB route with its on/off choice set
     // to `online` (F3, F4, the on/off picture while on-line, MSG_GO_OFFLINE),
     // its OK (the on/off picture while off-line), and checking its OFF-line

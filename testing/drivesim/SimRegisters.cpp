@@ -145,10 +145,20 @@ bool CRegisterMap::Signed(const ParamDef& p) const {
 
 bool CRegisterMap::Wide(const ParamDef& p) const { return newLayout_ && (p.attr708 & 0x2000) != 0; }
 
+bool CRegisterMap::AccessOpen() const {
+    return accessWord_ == 0 ? lastCommand_ != 0 : lastCommand_ == accessWord_;
+}
+
 bool CRegisterMap::Locked(const Cell& c) const {
     if (c.param < 0 || !Hidden(params_[static_cast<std::size_t>(c.param)])) return false;
-    const bool open = accessWord_ == 0 ? lastCommand_ != 0 : lastCommand_ == accessWord_;
-    return !open;
+    return !AccessOpen();
+}
+
+bool CRegisterMap::ReservedReadable(std::uint16_t addr) const {
+    const int groupByte = addr >> 8;
+    const int index = newLayout_ ? (addr & 0xFF) / 2 : addr & 0xFF;
+    if (index >= GroupParamCount(groupByte)) return false;
+    return groupByte < 0xFD || AccessOpen();
 }
 
 std::int64_t CRegisterMap::ValueOf(const ParamDef& p, std::uint16_t lo, std::uint16_t hi) const {
@@ -228,7 +238,12 @@ std::uint8_t CRegisterMap::Read(std::uint16_t addr, std::uint16_t count, std::ve
     if (StructureRead(addr, count, out)) return 0;
     for (std::uint32_t a = addr; a < static_cast<std::uint32_t>(addr) + count; ++a) {
         const Cell& c = cells_[a];
-        if (!c.mapped || Locked(c)) return kExIllegalAddress;
+        if (!c.mapped) {
+            if (!ReservedReadable(static_cast<std::uint16_t>(a))) return kExIllegalAddress;
+            out.push_back(0);
+            continue;
+        }
+        if (Locked(c)) return kExIllegalAddress;
         out.push_back(c.value);
     }
     return 0;

@@ -111,6 +111,10 @@ private:
     std::uint16_t RegisterOf(const ParamDef& p) const;
     bool Hidden(const ParamDef& p) const { return p.group >= 0xFD; }
     bool Locked(const Cell& c) const;
+    bool AccessOpen() const;
+    // A register of a reserved index inside a known group: it reads as 0
+    // (hidden groups only while the access word is written) and refuses writes.
+    bool ReservedReadable(std::uint16_t addr) const;
     bool ReadOnly(const ParamDef& p) const;
     bool Signed(const ParamDef& p) const;
     bool Wide(const ParamDef& p) const;  // new layout, 32-bit value

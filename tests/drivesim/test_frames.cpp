@@ -95,8 +95,9 @@ TEST(DriveSimRtu, ExceptionAnswers) {
     ASSERT_TRUE(s.started);
     const ExceptionCase cases[] = {
         {"unknown function", Rtu({1, 0x2B, 0x0E, 0x01, 0x00}), 0x2B, 1},
-        {"unmapped register", Read(1, 0x0123, 1), 3, 2},
-        {"read runs into an unmapped register", Read(1, 0x0004, 3), 3, 2},  // P0-02, then nothing
+        {"register of no group", Read(1, 0x0E00, 1), 3, 2},
+        {"register past the group's last parameter", Read(1, 0x005E, 1), 3, 2},     // P0-47 of 47
+        {"read runs past the group's last parameter", Read(1, 0x005C, 3), 3, 2},   // P0-46, then nothing
         {"count 0", Read(1, 0x0000, 0), 3, 5},
         {"count above the limit", Read(1, 0x0000, 65), 3, 4},
         {"read-only parameter", Write1(1, 0x0000, 5), 6, 6},
@@ -280,7 +281,7 @@ TEST_F(DriveSimAscii, AnswersTheFunctions) {
     ASSERT_EQ(def.size(), 75u) << def;
     EXPECT_EQ(def.substr(0, 7), ":01F020");
     EXPECT_EQ(def.substr(def.size() - 2), "\r\n");
-    EXPECT_EQ(p.Ask(Ascii("010301230001"), 11), Ascii("018302")) << "exception";
+    EXPECT_EQ(p.Ask(Ascii("01030E000001"), 11), Ascii("018302")) << "exception";
 }
 
 TEST_F(DriveSimAscii, BrokenFramesGetNoAnswer) {

@@ -91,7 +91,7 @@ TEST_F(LibmodbusRtu, WritesOneAndSeveralRegisters) {
 
 TEST_F(LibmodbusRtu, ExceptionAnswersReachTheMaster) {
     std::uint16_t w[1];
-    EXPECT_EQ(modbus_read_registers(ctx_, 0x0123, 1, w), -1);  // nothing there
+    EXPECT_EQ(modbus_read_registers(ctx_, 0x0E00, 1, w), -1);  // no group 14
     EXPECT_EQ(errno, EMBXILADD);
     EXPECT_EQ(modbus_write_register(ctx_, 0x0200, 5000), -1);  // P2-00 goes to 2047
     EXPECT_EQ(errno, EMBXILVAL);

@@ -93,14 +93,7 @@ protected:
         EXPECT_EQ(ev.back(), (Ev{PEV_READ_ALL_FAILED, code}));
     }
 
-    // An R7 drive whose every described parameter has a register: the
-    // simulated drive describes each index below a group's count (function
-    // 0xF0) but keeps registers only for the parameters of its own table.
-    void StartR7() {
-        StartDrive(4);
-        for (std::uint32_t a = 0; a < 0x0700; ++a)
-            drive->SetReg(static_cast<std::uint16_t>(a), drive->Reg(static_cast<std::uint16_t>(a)));
-    }
+    void StartR7() { StartDrive(4); }
     bool Stored(const DeviceID& id) {
         bool exists = false;
         EXPECT_TRUE(thread->Check_Ver_Exist(id, exists)) << gLastError.get();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "link/Setting.h"
+#include "params_ui/ParaList.h"
 #include "shell/MAIN.h"
 #include "shell/MSG.h"
 #include "shell/MainState.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     kivo::TMSG_F msgForm(&mainForm);
     kivo::TSetting_F settingForm(&mainForm, mainForm.gBgThread.get());
     kivo::ConnectMainWindow(mainForm, settingForm);
+    kivo::ConnectParaList(mainForm);
     mainForm.showMaximized();
     // The start-up timer opens the settings dialog once the windows are built.
     kivo::gOpenSettingsAtStart = true;

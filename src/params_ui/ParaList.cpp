@@ -1,0 +1,1326 @@
+#include "params_ui/ParaList.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QThread>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "link/ComLock.h"
+#include "link/Comm_base.h"
+#include "params/Datatype.h"
+#include "params_ui/ParaListRules.h"
+#include "platform/help/Help.h"
+#include "platform/sync/TimeOut.h"
+#include "shell/Captions.h"
+#include "shell/Globals.h"
+#include "shell/MAIN.h"
+#include "shell/MainState.h"
+#include "shell/Pictures.h"
+#include "shell/Routines.h"
+#include "shell/Texts.h"
+
+namespace kivo {
+
+std::atomic<std::int32_t> gParaListMask{0};
+std::atomic<std::uint8_t> gParaListAutoRead{0};
+
+namespace {
+
+constexpr const char* kSection = "ParaList_F";
+constexpr std::uint32_t kThreadWaitMs = 3000;
+constexpr int kMaxGroupParams = 256;
+const QColor kValueFill(207, 209, 203);
+const QColor kEditorColour(253, 179, 206);
+const QColor kEditorFocusColour(211, 238, 239);
+
+std::string Txt(int id, const std::string& def) { return GetMsg(kSection, id, def); }
+
+std::string Ext(const std::string& name) { return S(QFileInfo(Q(name)).suffix().toLower()); }
+
+// Waits until the worker is suspended, giving the processor up between checks.
+bool WaitSuspended(CParaThread* w, std::uint32_t ms) {
+    if (!w) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!w->Suspended()) {
+        if (std::chrono::steady_clock::now() >= deadline) return w->Suspended();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+QPixmap Placeholder(const QColor& colour, const QString& letter) {
+    QPixmap pm(14, 14);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(colour);
+    p.setPen(colour.darker(150));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 13, 13), 3, 3);
+    QFont f = p.font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 14, 14), Qt::AlignCenter, letter);
+    return pm;
+}
+
+// Draws the value cells and the attribute icons of a parameter grid.
+class CParaGridDelegate : public QStyledItemDelegate {
+public:
+    CParaGridDelegate(TParaList_F* form, QTableWidget* grid) : QStyledItemDelegate(grid), m_form(form), m_grid(grid) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& idx) const override {
+        const int col = idx.column();
+        if (m_form->IsValueCol(col)) {
+            p->save();
+            p->fillRect(opt.rect, kValueFill);
+            p->setPen(Qt::blue);
+            p->drawRect(opt.rect.adjusted(0, 0, -1, -1));
+            p->setPen(m_grid->palette().color(QPalette::Text));
+            if (m_grid->property("foreign").toBool()) p->setPen(Qt::red);
+            p->drawText(opt.rect.adjusted(2, 2, 0, 0), Qt::AlignVCenter | Qt::TextWordWrap, idx.data().toString());
+            p->restore();
+            return;
+        }
+        QStyledItemDelegate::paint(p, opt, idx);
+        const unsigned icon = ParaIconOfColumn(col);
+        if (!icon || !m_form->EditEnabled) return;
+        int g = 0, pos = 0;
+        if (!m_form->RowParameter(m_grid, idx.row(), g, pos)) return;
+        const CPara_Info* rec = m_form->ParaMain.GetPara(g, pos);
+        if (!rec || pos >= m_form->ParaMain.GetGroupCount(g) || !(ParaIconFlags(*rec) & icon)) return;
+        const QPixmap& pm = icon == PICON_READONLY ? m_form->BmpReadOnly
+                            : icon == PICON_NOFLY  ? m_form->BmpNoFly
+                            : icon == PICON_REBOOT ? m_form->BmpReBoot
+                                                   : m_form->BmpRam;
+        p->drawPixmap(opt.rect.topLeft(), pm);
+    }
+
+private:
+    TParaList_F* m_form;
+    QTableWidget* m_grid;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- hooks
+
+std::function<std::string(QWidget*, bool, const std::string&, const std::string&)> TParaList_F::askFileName =
+    [](QWidget* parent, bool save, const std::string& title, const std::string& filter) {
+        QFileDialog d(parent, Q(title), QString(), Q(filter));
+        d.setOption(QFileDialog::DontUseNativeDialog);
+        d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        d.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        d.setDefaultSuffix("par");
+        // The overwrite question is the window's own.
+        d.setOption(QFileDialog::DontConfirmOverwrite);
+        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::string();
+        return S(d.selectedFiles().first());
+    };
+
+std::function<bool(const std::string&, const std::string&)> TParaList_F::askYesNo =
+    [](const std::string& text, const std::string& caption) {
+        return QMessageBox::question(nullptr, Q(caption), Q(text), QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    };
+
+std::function<bool(const std::string&, const std::string&, std::string*)> TParaList_F::openHelp =
+    [](const std::string& file, const std::string& topic, std::string* error) { return ShowHelp(file, topic, error); };
+
+// ---------------------------------------------------------------- life cycle
+
+TParaList_F::TParaList_F(CParaThread* worker, QWidget* parent) : QWidget(parent), m_worker(worker) {
+    setObjectName("ParaList_F");
+    setAttribute(Qt::WA_DeleteOnClose);
+    try {
+        for (int n = 1; n <= 31; ++n) {
+            const std::int32_t bit = 1 << n;
+            if ((gParaListMask.load() & bit) == 0) {
+                gParaListMask |= bit;
+                InstanceNo = n;
+                break;
+            }
+        }
+        SetFormOpen(FormId::ParaList, true);
+        CaptionLang = gLanguage.load();
+        SaveName = Txt(61, "No Saved !");
+        BuildForm();
+        LoadIcons();
+        m_handle = RegisterMsgTarget([this](const MSG& m) {
+            QMetaObject::invokeMethod(
+                this, [this, m] { MsgHdlr_ParaRead(static_cast<int>(m.wParam), m.lParam); }, Qt::QueuedConnection);
+        });
+        UpdateCaption();
+        if (gParaListAutoRead.load()) {
+            StartConfigLoad();
+            gParaListAutoRead = 0;
+        }
+    } catch (const std::exception& e) {
+        ShowMsg(std::string("@4-1-0 \nParameter Form init fail!\nGetLastError()=") + e.what());
+    }
+}
+
+TParaList_F::~TParaList_F() {
+    // No further events: a worker waiting for this window's acknowledge
+    // sees the handle gone and cancels its job.
+    if (m_handle) UnregisterMsgTarget(m_handle);
+    m_handle = 0;
+    FormClose();
+}
+
+void TParaList_F::FormClose() {
+    if (m_closed) return;
+    m_closed = true;
+    try {
+        PageCount = 0;
+        if (InstanceNo > 0) gParaListMask &= ~(1 << InstanceNo);
+        SetFormOpen(FormId::ParaList, gParaListMask.load() != 0);
+    } catch (const std::exception& e) {
+        ShowMsg(std::string("ParaList Form Close Error!") + e.what());
+    }
+}
+
+void TParaList_F::closeEvent(QCloseEvent* e) {
+    FormClose();
+    e->accept();
+}
+
+void TParaList_F::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+    QWidget::changeEvent(e);
+}
+
+void TParaList_F::BuildForm() {
+    resize(900, 560);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    ToolBarPara = new QToolBar(this);
+    ToolBarPara->setObjectName("ToolBarPara");
+    auto tool = [this](const char* name, const char* text, const char* hint) {
+        auto* b = new QToolButton(ToolBarPara);
+        b->setObjectName(name);
+        b->setText(text);
+        b->setToolTip(hint);
+        b->setAutoRaise(true);
+        ToolBarPara->addWidget(b);
+        return b;
+    };
+    tbOpen = tool("tbOpen", "Open", "Open Para. File (*.par)");
+    tbSave = tool("tbSave", "Save", "Save Para. File (*.par)");
+    tbReadPara = tool("tbReadPara", "Read", "Read Parameters");
+    tbWritePara = tool("tbWritePara", "Write", "Write Parameters");
+    tbCmpaPara = tool("tbCmpaPara", "Compare", "Compare Parameters");
+    tbCverPara = tool("tbCverPara", "Convert", "Convert Parameters");
+    tbConfig = tool("tbConfig", "Config", "Open Configurations");
+    tbParaPrint = tool("tbParaPrint", "Print", "Print Parameters");
+    tbParaDif = tool("tbParaDif", "Diff.", "");
+    tbFUP = tool("tbFUP", "FUP", "");
+    tbPW = tool("tbPW", "Password", "");
+    ToolBarPara->addSeparator();
+    tbStop = tool("tbStop", "Stop", "");
+    tbHelp = tool("tbHelp", "Help", "");
+    // Commands of this window that are not available in this version.
+    for (QToolButton* b : {tbWritePara, tbCmpaPara, tbCverPara, tbConfig, tbParaPrint, tbParaDif, tbFUP, tbPW})
+        b->setEnabled(false);
+    connect(tbOpen, &QToolButton::clicked, this, &TParaList_F::tbOpenClick);
+    connect(tbSave, &QToolButton::clicked, this, &TParaList_F::tbSaveClick);
+    connect(tbReadPara, &QToolButton::clicked, this, &TParaList_F::tbReadParaClick);
+    connect(tbStop, &QToolButton::clicked, this, &TParaList_F::tbStopClick);
+    connect(tbHelp, &QToolButton::clicked, this, &TParaList_F::tbHelpClick);
+    v->addWidget(ToolBarPara);
+
+    pgctlPara = new QTabWidget(this);
+    pgctlPara->setObjectName("pgctlPara");
+    v->addWidget(pgctlPara, 1);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName("Panel1");
+    auto* legend = new QHBoxLayout(Panel1);
+    legend->setContentsMargins(6, 2, 6, 2);
+    v->addWidget(Panel1);
+
+    StatusBar_Para = new QStatusBar(this);
+    StatusBar_Para->setObjectName("StatusBar_Para");
+    StatusBar_Para->setSizeGripEnabled(false);
+    const int widths[4] = {50, 200, 50, 50};
+    for (int k = 0; k < 4; ++k) {
+        auto* l = new QLabel(StatusBar_Para);
+        l->setMinimumWidth(widths[k]);
+        StatusPanel[static_cast<size_t>(k)] = l;
+        StatusBar_Para->addWidget(l, k == 1 ? 1 : 0);
+    }
+    pbPara = new QProgressBar(StatusBar_Para);
+    pbPara->setObjectName("pbPara");
+    pbPara->setMaximumWidth(180);
+    pbPara->setRange(0, 1);
+    pbPara->setValue(0);
+    StatusBar_Para->addPermanentWidget(pbPara);
+    v->addWidget(StatusBar_Para);
+
+    InputEd = new QLineEdit(this);
+    InputEd->setObjectName("InputEd");
+    InputEd->hide();
+    InputEd->installEventFilter(this);
+}
+
+void TParaList_F::LoadIcons() {
+    struct ICON {
+        QPixmap* pm;
+        const char* file;
+        QColor colour;
+        const char* letter;
+    };
+    const ICON icons[] = {{&BmpReadOnly, "ReadOnly.bmp", QColor(128, 128, 128), "R"},
+                          {&BmpNoFly, "NoFly.bmp", QColor(200, 60, 40), "S"},
+                          {&BmpReBoot, "ReBoot.bmp", QColor(40, 90, 200), "B"},
+                          {&BmpRam, "Ram.bmp", QColor(40, 150, 60), "M"}};
+    auto* legend = static_cast<QHBoxLayout*>(Panel1->layout());
+    const char* texts[] = {"Read Only", "Not changeable while Servo On", "Effective after restart", "RAM only"};
+    int k = 0;
+    for (const ICON& i : icons) {
+        *i.pm = LoadIconPicture(i.file);
+        // Our own small picture when the program folder has none.
+        if (i.pm->isNull()) *i.pm = Placeholder(i.colour, i.letter);
+        auto* img = new QLabel(Panel1);
+        img->setObjectName(QString("Image%1").arg(k + 1));
+        img->setPixmap(*i.pm);
+        auto* txt = new QLabel(texts[k], Panel1);
+        txt->setObjectName(QString("StaticText%1").arg(k + 1));
+        legend->addWidget(img);
+        legend->addWidget(txt);
+        legend->addSpacing(12);
+        ++k;
+    }
+    legend->addStretch(1);
+}
+
+void TParaList_F::FormActivate() {
+    try {
+        LoadCaptionsEx(this, kSection);
+        UpdateCaption();
+        if (CaptionLang != gLanguage.load()) {
+            for (int g = 0; g < PageCount && g < ParaMain.nTotGpNo; ++g) {
+                QTableWidget* grid = GroupGrid[static_cast<size_t>(g)];
+                if (!grid || g == CmpPage || g == FupPage) continue;
+                for (int r = 0; r < grid->rowCount() && r < ParaMain.GetGroupCount(g); ++r) {
+                    SetCellText(grid, r, ColDesc(), Q(ParaMain.GetDescription(g, r)));
+                    SetCellText(grid, r, kColCode, Q(ParaMain.Get_ParCode(g, r)));
+                    SetCellText(grid, r, ColUnit(), Q(ParaMain.GetUnitText(g, r)));
+                }
+            }
+            CaptionLang = gLanguage.load();
+        }
+        tbPW->setEnabled(false);  // the password page is not available in this version
+    } catch (const std::exception& e) {
+        gLastError = std::string("TParaList_F::FormActivate():") + e.what();
+    }
+}
+
+// ---------------------------------------------------------------- grid helpers
+
+QString TParaList_F::CellText(const QTableWidget* grid, int row, int col) {
+    if (!grid || row < 0 || col < 0 || row >= grid->rowCount() || col >= grid->columnCount()) return {};
+    const QTableWidgetItem* it = grid->item(row, col);
+    return it ? it->text() : QString();
+}
+
+void TParaList_F::SetCellText(QTableWidget* grid, int row, int col, const QString& text) {
+    if (!grid || row < 0 || col < 0 || row >= grid->rowCount() || col >= grid->columnCount()) return;
+    QTableWidgetItem* it = grid->item(row, col);
+    if (!it) {
+        it = new QTableWidgetItem(text);
+        it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        grid->setItem(row, col, it);
+    } else {
+        it->setText(text);
+    }
+}
+
+bool TParaList_F::RowParameter(const QTableWidget* grid, int row, int& group, int& pos) const {
+    int page = -1;
+    for (int p = 0; p < PageCount; ++p)
+        if (GroupGrid[static_cast<size_t>(p)] == grid) page = p;
+    if (page < 0 || row < 0 || row >= grid->rowCount()) return false;
+    if (page != FupPage && page != CmpPage) {
+        group = page;
+        pos = row;
+        return page < ParaMain.nTotGpNo && row < ParaMain.GetGroupCount(page);
+    }
+    // Extra pages name their parameter in column 0 ("P1 - 02", "H1 - 00").
+    const QString name = CellText(grid, row, kColName).toUpper();
+    const int dash = name.indexOf('-');
+    if (dash < 2) return false;
+    bool ok1 = false, ok2 = false;
+    int g = name.mid(1, dash - 1).trimmed().toInt(&ok1);
+    const int idx = name.mid(dash + 1).trimmed().toInt(&ok2);
+    if (!ok1 || !ok2) return false;
+    if (name.startsWith('H')) g = -g;
+    const int ga = ParaMain.GetGroupArrayIndex(g);
+    return ga >= 0 && CParaThread::Find_Para_Index(nullptr, &ParaMain, ga, idx, pos) && (group = ga, true);
+}
+
+QTableWidget* TParaList_F::FindFupRow(const QString& name, int& row) const {
+    if (FupPage < 0) return nullptr;
+    QTableWidget* fup = GroupGrid[static_cast<size_t>(FupPage)];
+    for (int r = 0; fup && r < fup->rowCount(); ++r)
+        if (CellText(fup, r, kColName) == name) {
+            row = r;
+            return fup;
+        }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- pages
+
+bool TParaList_F::CreateNew_Page(int position, int rows, bool editable) {
+    int step = 0;
+    QString caption;
+    try {
+        step = 1;
+        if (position < 0 || position >= kMaxPages)
+            throw KivoError("The parameter list holds at most " + std::to_string(kMaxPages) + " pages!");
+        caption = editable ? QString::asprintf("  P %d - XX  ", position) : Q(Txt(63, "Compare Result"));
+        if (editable && position >= ParaMain.nVisibleGpNo && position < ParaMain.nTotGpNo)
+            caption = QString::asprintf("  H %d - XX  ", position - ParaMain.nVisibleGpNo + 1);
+        auto* page = new QWidget(pgctlPara);
+        GroupPage[static_cast<size_t>(position)] = page;
+        pgctlPara->insertTab(position, page, caption);
+        step = 2;
+        ValueSlots = std::clamp(gAxisCount.load(), 1, kValueSlots);
+        auto* grid = new QTableWidget(std::max(rows, 0), ColCount(), page);
+        grid->setObjectName(QString("strgd%1").arg(position));
+        GroupGrid[static_cast<size_t>(position)] = grid;
+        auto* lay = new QVBoxLayout(page);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->addWidget(grid);
+        grid->verticalHeader()->hide();
+        grid->verticalHeader()->setDefaultSectionSize(16);
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        grid->setWordWrap(false);
+        step = 3;
+        grid->setProperty("foreign", ParaMain.bForeignVer);
+        if (ParaMain.bForeignVer) {
+            QPalette pal = grid->palette();
+            pal.setColor(QPalette::Text, Qt::red);
+            grid->setPalette(pal);
+        }
+        step = 4;
+        grid->setItemDelegate(new CParaGridDelegate(this, grid));
+        if (editable) {
+            connect(grid, &QTableWidget::cellClicked, this,
+                    [this, grid](int row, int col) { SelectCell(grid, col, row); });
+            connect(grid, &QTableWidget::cellDoubleClicked, this,
+                    [this, grid](int row, int col) { GridHelpDblClick(grid, col, row); });
+            grid->setMouseTracking(true);
+            grid->viewport()->installEventFilter(this);
+            grid->installEventFilter(this);
+        }
+        step = 5;
+        QStringList headers;
+        std::vector<int> widths;
+        char ver[32];
+        std::snprintf(ver, sizeof ver, "V%6.3f", ParaMain.Device.firmware * 0.001);
+        headers << ver << "" << "" << "" << "" << Q(Txt(13, "   Code"));
+        widths = {46, 16, 16, 16, 16, 60};
+        for (int k = 0; k < ValueSlots; ++k) {
+            QString h = Q(Txt(14, "   Value"));
+            if (k >= 1) h += QString("[%1]").arg(k + 1);
+            headers << h << "*";
+            widths.push_back(80);
+            widths.push_back(12);
+        }
+        headers << Q(Txt(15, "   Unit")) << "" << Q(Txt(16, "   Min")) << Q(Txt(17, "   Max"))
+                << Q(Txt(18, " Default")) << Q(Txt(19, "   Description"));
+        for (int w : {60, 3, 80, 80, 80, 400}) widths.push_back(w);
+        grid->setHorizontalHeaderLabels(headers);
+        // The name column at least as wide as a name in the grid's font.
+        widths[0] = std::max(widths[0], grid->fontMetrics().horizontalAdvance("H10 - 00") + 8);
+        for (int c = 0; c < ColCount(); ++c) grid->setColumnWidth(c, widths[static_cast<size_t>(c)]);
+        grid->horizontalHeader()->setMinimumSectionSize(3);
+        return true;
+    } catch (const std::exception& e) {
+        gLastError = "TParaList_F::CreateNew_Page() Error! at GP=" + std::to_string(position) + ", Cap=" +
+                     S(caption) + ", Step=" + std::to_string(step) + ", \n" + e.what();
+        return false;
+    }
+}
+
+bool TParaList_F::Delete_All_Para_Tab() {
+    HideEditor();
+    InputEd->setParent(this);
+    InputEd->hide();
+    GridEventsOff = true;
+    CmpPage = FupPage = -1;
+    while (PageCount > 0) {
+        --PageCount;
+        const auto p = static_cast<size_t>(PageCount);
+        delete GroupPage[p];  // the grid goes with its page
+        GroupPage[p] = nullptr;
+        GroupGrid[p] = nullptr;
+    }
+    // Pages the group count did not reach (a refused page) go as well.
+    while (pgctlPara->count() > 0) delete pgctlPara->widget(0);
+    EditGrid = m_editGrid = nullptr;
+    GridEventsOff = false;
+    return true;
+}
+
+void TParaList_F::TrimRows() {
+    // A definition read leaves out reserved parameters: rows past the
+    // group's final count stay empty and are dropped.
+    for (int g = 0; g < PageCount && g < ParaMain.nTotGpNo; ++g) {
+        QTableWidget* grid = GroupGrid[static_cast<size_t>(g)];
+        if (grid && g != CmpPage && g != FupPage && grid->rowCount() > ParaMain.GetGroupCount(g))
+            grid->setRowCount(ParaMain.GetGroupCount(g));
+    }
+    if (pgctlPara->currentWidget()) pgctlPara->currentWidget()->update();
+}
+
+void TParaList_F::SetToolBarEnabled(bool enabled) {
+    for (QToolButton* b : {tbOpen, tbSave, tbReadPara}) b->setEnabled(enabled);
+}
+
+void TParaList_F::SetParaStatusText(int panel, const std::string& text) {
+    if (panel >= 0 && panel < 4) StatusPanel[static_cast<size_t>(panel)]->setText(Q(text));
+}
+
+void TParaList_F::UpdateCaption() {
+    std::string cap = GetCaption(kSection, "Cap", "Parameter Editor");
+    if (static_cast<std::uint32_t>(gParaListMask.load()) > 1) cap += std::to_string(InstanceNo) + " : ";
+    cap += " [" + GetDeviceName(ParaMain.Device) + "]   ";
+    switch (ContentKind) {
+    case 11: cap += FileName; break;
+    case 3: cap += Txt(102, "Convert Version"); break;
+    case 9:
+        cap += Txt(103, "Convert Version and write") + "  Ver" + std::to_string(ParaRef.Device.firmware) + "=>" +
+               std::to_string(ParaMain.Device.firmware);
+        break;
+    case 10: cap += Txt(104, "Open Failed"); break;
+    default: break;
+    }
+    setWindowTitle(Q(cap));
+}
+
+// ---------------------------------------------------------------- the worker
+
+bool TParaList_F::PrepareThread() {
+    try {
+        if (!m_worker) throw KivoError("No parameter worker!");
+        if (!WaitSuspended(m_worker, kThreadWaitMs)) {
+            gLastError = Txt(109, "Parameter Operation is running! \n\nPlease wait a whie and try it again!");
+            return false;
+        }
+        m_worker->TargetWnd = m_handle;
+        m_worker->SilentFlag = 0;
+        m_worker->CallerKind = 1;
+        m_worker->PrimarySet = &ParaMain;
+        m_worker->SecondSet = &ParaRef;
+        return true;
+    } catch (const std::exception& e) {
+        gLastError = e.what();
+        return false;
+    }
+}
+
+void TParaList_F::StartJob(int job) {
+    m_worker->Command = job;
+    m_worker->Resume();
+}
+
+bool TParaList_F::IsAckEvent(int event) {
+    switch (event) {
+    case 2: case 3: case 4: case 10: case 11: case 12: case 13: case 14: case 17: case 18: case 22: case 25:
+    case 26:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
+    const int g = static_cast<int>((static_cast<std::uint32_t>(lParam) >> 16) & 0xFFFF);
+    const int i = static_cast<int>(static_cast<std::uint32_t>(lParam) & 0xFFFF);
+    ++EventCount[event];
+    try {
+        SetStatusText(2, "[ParaList] ParaThread Message:" + std::to_string(event));
+        SetParaStatusText(3, "ParaThd Msg=" + std::to_string(event) + ", Cmd=" + std::to_string(lParam));
+        switch (event) {
+        case PEV_FAILED:
+            SetToolBarEnabled(true);
+            ParaRead_Failed(static_cast<int>(lParam));
+            break;
+        case PEV_VALUES_DONE:
+            gLastCommError.clear();
+            SetToolBarEnabled(true);
+            ParaRead_OK();
+            break;
+        case PEV_GROUP_START: ParaRead_Init_Gp(static_cast<int>(lParam)); break;
+        case PEV_DEF_STORED: ParaRead_Get_Conf(g, i); break;
+        case PEV_VALUE_READ:
+        case 10: ParaRead_Get_Para(g, i); break;
+        case PEV_CFG_READ_DONE: ParaRead_Drv_Config_OK(); break;
+        case PEV_CFG_LOADED: ParaRead_DB_Config_OK(); break;
+        case PEV_WRITTEN: ParaWrite_Item(g, i, true); break;
+        case PEV_WRITE_DONE:
+            SetToolBarEnabled(true);
+            SetEditEnabled(true);
+            ShowMsg(Txt(28, "Write Parameters to Device OK !"));
+            break;
+        case PEV_COMM_CHANGED:
+            ShowMsg(Txt(116, "Station has been changed!") + "\n\n" +
+                    Txt(115, "Please to restart the Servo to enable new setting! "));
+            break;
+        case PEV_WRITE_FAILED: ParaWrite_Item(g, i, false); break;
+        case 17:
+            if (const CPara_Info* rec = ParaMain.GetPara(g, i); rec && i < ParaMain.GetGroupCount(g)) {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "P%d - %02d : ", g, rec->nIndex);
+                AppendMainMsg(buf + gParaNote.get());
+                AppendMainMsg(Txt(38, "       Use Default Value !"));
+            }
+            break;
+        case 20:
+            AddMsg("P" + std::to_string(g) + "-" + std::to_string(i) + " " + Txt(206, "Read Failed!"));
+            break;
+        case 25:
+            if (CPara_Info* rec = ParaMain.GetPara(g, i); rec && g < PageCount && i < ParaMain.GetGroupCount(g)) {
+                QTableWidget* grid = GroupGrid[static_cast<size_t>(g)];
+                pgctlPara->setCurrentIndex(g);
+                SetCellText(grid, i, kColValue, Q(rec->GetValueText()));
+                rec->bModified = 0;
+                SetCellText(grid, i, kColMark, "*");
+            }
+            break;
+        case PEV_SAVE_DONE:
+            SetToolBarEnabled(true);
+            ShowMsg(Txt(7, "Save as files OK!"));
+            break;
+        case PEV_SAVE_FAILED:
+            SetToolBarEnabled(true);
+            ShowMsg("Save File Failed!\n" + gLastError.get());
+            break;
+        case PEV_READ_ALL_DONE:
+            SetToolBarEnabled(true);
+            pbPara->setValue(pbPara->maximum());
+            break;
+        case PEV_READ_ALL_FAILED:
+            SetToolBarEnabled(true);
+            ShowMsg("Read Failed! \n" + gLastError.get());
+            break;
+        case PEV_JOB_END:
+            SetStatusText(2, "[ParaLis]ParaThread Suspended! From " + std::to_string(lParam));
+            ++JobEnds;
+            break;
+        case PEV_PROGRESS: SetParaStatusText(1, "Now in :" + std::to_string(lParam)); break;
+        default: break;  // 11 to 14, 18 and 26 belong to commands not in this version
+        }
+    } catch (const std::exception& e) {
+        Log(std::string("MsgHdlr_ParaRead() Failed!: \n") + e.what());
+    }
+    // Never leave the worker waiting, whatever became of the event.
+    if (IsAckEvent(event)) gUiAck = 1;
+}
+
+void TParaList_F::ParaRead_Init_Gp(int count) {
+    if (PageCount >= kMaxPages) {
+        // Refused rather than written past the page arrays; the job stops.
+        const std::string text = "TParaList_F::ParaRead_Init_Gp() Failed! Alloc_GpNo=" + std::to_string(PageCount) +
+                                 " \nThe parameter set has more groups than the " + std::to_string(kMaxPages) +
+                                 " pages the parameter list can show!";
+        if (m_worker) m_worker->Command = 0;
+        gUiAck = 1;
+        ShowMsg(text);
+        return;
+    }
+    if (count < 0 || count > kMaxGroupParams) {
+        // A drive group holds at most 256 parameters: anything else is a
+        // garbled count, refused rather than made into a grid.
+        if (m_worker) m_worker->Command = 0;
+        gUiAck = 1;
+        ShowMsg("TParaList_F::ParaRead_Init_Gp() Failed! Alloc_GpNo=" + std::to_string(PageCount) +
+                " \nGroup parameter count " + std::to_string(count) + " is out of range!");
+        return;
+    }
+    if (!CreateNew_Page(PageCount, count, true)) {
+        const std::string text =
+            "TParaList_F::ParaRead_Init_Gp() Failed! Alloc_GpNo=" + std::to_string(PageCount) + " \n" + gLastError.get();
+        gUiAck = 1;
+        ShowMsg(text);
+        return;
+    }
+    pgctlPara->setCurrentIndex(PageCount);
+    ++PageCount;
+    pbPara->setRange(0, std::max(ParaMain.nTotGpNo, 1));
+    pbPara->setValue(std::min(PageCount, pbPara->maximum()));
+}
+
+void TParaList_F::ParaRead_Get_Conf(int g, int i) {
+    try {
+        const int total = ParaMain.nTotGpNo;
+        if (g >= total)
+            throw KivoError("Group " + std::to_string(g) + " is out of range (" + std::to_string(total) + ")!");
+        if (i >= ParaMain.GetGroupCount(g))
+            throw KivoError("Group " + std::to_string(g) + " index " + std::to_string(i) + " is out of range" +
+                            std::to_string(total) + "!");
+        CPara_Info* rec = ParaMain.GetPara(g, i);
+        if (!rec) throw KivoError("Group " + std::to_string(g) + " index " + std::to_string(i) + " is out of range!");
+        if (!rec->bNewLayout && (rec->GetAttr708() & 0x1000)) return;
+        const int page = rec->nGroup;
+        if (page < 0 || page >= total || page >= PageCount)
+            throw KivoError("Group " + std::to_string(page) + " is out of range (" + std::to_string(total) + ")!");
+        QTableWidget* grid = GroupGrid[static_cast<size_t>(page)];
+        if (i >= grid->rowCount()) grid->setRowCount(i + 1);
+        SetCellText(grid, i, kColName, Q(rec->GetName()));
+        SetCellText(grid, i, kColCode, Q(ParaMain.Get_ParCode(g, i)));
+        if (ContentKind == 7) {
+            for (int s = 0; s < ValueSlots; ++s) {
+                rec->SetValueAt(static_cast<std::int32_t>(rec->GetDefault()), s);
+                SetCellText(grid, i, kColValue + 2 * s, Q(rec->GetDefaultText()));
+            }
+        }
+        SetCellText(grid, i, ColUnit(), Q(ParaMain.GetUnitText(g, i)));
+        const bool mapped = ParaMapped(*rec);
+        SetCellText(grid, i, ColMin(), mapped ? "*" : Q(rec->GetMinText()));
+        SetCellText(grid, i, ColMax(), mapped ? "*" : Q(rec->GetMaxText()));
+        SetCellText(grid, i, ColDefault(), Q(rec->GetDefaultText()));
+        SetCellText(grid, i, ColDesc(), Q(ParaMain.GetDescription(rec->nGroup, i)));
+    } catch (const std::exception& e) {
+        gLastError = "P" + std::to_string(g) + "-" + std::to_string(i) + ":" + e.what();
+        if (m_worker) m_worker->Command = 0;  // stops the definition job
+        LogInf("ParaRead_Get_Conf()::" + gLastError.get());
+    }
+}
+
+void TParaList_F::ParaRead_Get_Para(int g, int i) {
+    try {
+        if (g >= ParaMain.nTotGpNo || g >= PageCount)
+            throw KivoError("Group Index is out of range! i=" + std::to_string(g));
+        const int count = ParaMain.GetGroupCount(g);
+        // An index at or past the group's count names no parameter.
+        if (i >= count)
+            throw KivoError("Caption Index is out of range! At Group=" + std::to_string(g) +
+                            ", Cap Index=" + std::to_string(i));
+        QTableWidget* grid = GroupGrid[static_cast<size_t>(g)];
+        if (CurOnFup && FupPage >= 0) pgctlPara->setCurrentIndex(FupPage);
+        const int n = m_worker && m_worker->Command.load() == PJOB_READ_ALL ? std::min(5, count - i) : 1;
+        for (int k = 0; k < n; ++k) {
+            const int pos = i + k;
+            CPara_Info* rec = ParaMain.GetPara(g, pos);
+            if (!rec || pos >= grid->rowCount()) break;
+            const QString name = CellText(grid, pos, kColName);
+            int frow = -1;
+            QTableWidget* fup = FindFupRow(name, frow);
+            for (int s = 0; s < ValueSlots; ++s) {
+                const QString text = Q(rec->GetValueTextAt(s));
+                SetCellText(grid, pos, kColValue + 2 * s, text);
+                SetCellText(grid, pos, kColMark + 2 * s, "");
+                if (fup) {
+                    SetCellText(fup, frow, kColValue + 2 * s, text);
+                    SetCellText(fup, frow, kColMark + 2 * s, "");
+                }
+                if (ContentKind == 9 && ParaOutOfWriteAll(*rec)) SetCellText(grid, pos, kColMark + 2 * s, "/");
+            }
+            rec->bModified = 0;
+            if (!InputEd->isHidden() && m_editGrid == grid && m_editRow == pos)
+                InputEd->setText(CellText(grid, pos, kColValue));
+        }
+        if (FollowRead && i % 23 == 1) grid->scrollToItem(grid->item(i >= 24 ? i - 23 : 0, kColName),
+                                                         QAbstractItemView::PositionAtTop);
+        pbPara->setRange(0, std::max(ParaMain.nTotGpNo, 1));
+        pbPara->setValue(std::min(g + 1, pbPara->maximum()));
+        if (SingleReadPending) {
+            SaveName = Txt(61, "No Saved !");
+            UpdateCaption();
+            SingleReadPending = false;
+        }
+    } catch (const std::exception& e) {
+        gLastError = "TParaList_F::ParaRead_Get_Para() Exception at" + std::to_string(g) + "-" + std::to_string(i) +
+                     e.what();
+    }
+}
+
+void TParaList_F::ParaRead_Drv_Config_OK() {
+    try {
+        TrimRows();
+        UpdateCaption();
+        SetToolBarEnabled(true);
+        if (gParaListAutoRead.load()) ShowMsg(Txt(23, "Read Configurations OK !"));
+        SetEditEnabled(true);
+    } catch (const std::exception& e) {
+        ShowMsg(std::string(e.what()) + "\n" + gLastError.get());
+        SetEditEnabled(true);
+    }
+}
+
+void TParaList_F::ParaRead_DB_Config_OK() {
+    try {
+        const std::string cap = GetCaption(kSection, "Cap", "Parameter Editor");
+        setWindowTitle(Q(cap + ":" + Txt(23, "Read Configurations OK !") + " Ver=" +
+                         std::to_string(ParaMain.Device.firmware)));
+        if (ParaMain.nTotGpNo < 1) {
+            SetToolBarEnabled(true);
+            ShowMsg("Total Group No is < 1!");
+            return;
+        }
+        TrimRows();
+        if (ContentKind == 11) return;
+        if (!WaitSuspended(m_worker, kThreadWaitMs)) {
+            ShowMsg(Txt(24, "Thread not Response !"));
+            SetEditEnabled(true);
+            return;
+        }
+        int job = 0;
+        switch (ContentKind) {
+        case 3: job = PJOB_CONVERT; break;
+        case 9: job = PJOB_CONVERT_WRITE_ALL; break;
+        case 10: job = 0; break;
+        case 7:
+        default:
+            SetToolBarEnabled(true);
+            DataLoaded = true;
+            SetEditEnabled(true);
+            setWindowTitle(Q(cap + ":" + GetDeviceName(ParaMain.Device) + " Ver" +
+                             std::to_string(ParaMain.Device.firmware)));
+            return;
+        }
+        StartJob(job);
+    } catch (const std::exception& e) {
+        ShowMsg(std::string("@4-1-0.ParaRead_DB_Config_OK() \nAfter Opening Config. Ok, to read parameter "
+                            "function fail! \nGetLastError()=") +
+                e.what());
+    }
+}
+
+void TParaList_F::ParaRead_OK() {
+    try {
+        SetEditEnabled(true);
+        if (ContentKind != 3) gModelInfo = gFileModelInfo;
+        UpdateCaption();
+        TrimRows();
+        switch (ContentKind) {
+        case 3:
+            AddMsg(" ");
+            AddMsg(Txt(37, "Version Conversion OK !"));
+            ShowMsg(Txt(37, "Version Conversion OK !"));
+            break;
+        case 11: ShowMsg(Txt(25, "Read from Para File OK !")); break;
+        default: break;
+        }
+        DataLoaded = true;
+        for (int g = 0; g < PageCount; ++g)
+            if (QTableWidget* grid = GroupGrid[static_cast<size_t>(g)]; grid && grid->rowCount() > 0)
+                grid->scrollToTop();
+        pbPara->setValue(pbPara->maximum());
+        if (ParaMain.Device.DeviceTypeCode() == DEV_R7 && ParaMain.GetGroupCount(5) > 5) {
+            if (const CPara_Info* p505 = ParaMain.GetPara(5, 5); p505 && p505->GetValue() == 0)
+                ShowMsg(GetGlobalSysMsg(28, "Password protection has been enabled!"));
+        }
+    } catch (const std::exception& e) {
+        ShowMsg(std::string("@4-1-0\nParaRead_OK() fail!\nGetLastError()=") + e.what());
+    }
+}
+
+void TParaList_F::ParaRead_Failed(int cause) {
+    SingleReadPending = false;
+    const std::string err = gLastError.get();
+    switch (cause) {
+    case PFAIL_DB_OTHER:
+        AppendErrMsg(err);
+        ShowMsg("Open Config. From Database Fail!");
+        break;
+    case PFAIL_WRITES_IN_ROW:
+    case PFAIL_READS_IN_ROW: {
+        AppendErrMsg(err);
+        const std::string text =
+            (cause == PFAIL_WRITES_IN_ROW
+                 ? Txt(224, "Write all parameters to Servo failed for too many times, automaticall stop writing!")
+                 : Txt(226, "Fail to read parameters for too many times! automatically stop reading!")) +
+            "\n" + Txt(225, "Please check communication and write it again!");
+        AppendErrMsg(text);
+        ShowMsg(text);
+        break;
+    }
+    case PFAIL_CFI:
+        AppendErrMsg(err);
+        ShowMsg("Open Config. From CFI Fail! \n" + err);
+        SetToolBarEnabled(true);
+        break;
+    default: AppendErrMsg(err); break;
+    }
+    SetEditEnabled(true);
+}
+
+void TParaList_F::ParaWrite_Item(int g, int i, bool written) {
+    CPara_Info* rec = ParaMain.GetPara(g, i);
+    if (!rec || g >= PageCount || i >= ParaMain.GetGroupCount(g)) return;
+    QTableWidget* grid = GroupGrid[static_cast<size_t>(g)];
+    if (!written) {
+        if (TMain_F* m = MainForm()) m->ShowMsgPanel(true);
+        AddMsg(rec->GetName() + " " + Txt(207, "Write Failed!") + ":" + gLastError.get());
+        return;
+    }
+    SetCellText(grid, i, kColMark, "");
+    rec->bModified = 0;
+    int frow = -1;
+    if (QTableWidget* fup = FindFupRow(CellText(grid, i, kColName), frow)) {
+        SetCellText(fup, frow, kColMark, "");
+        SetCellText(fup, frow, kColValue, Q(rec->GetValueText()));
+    }
+}
+
+// ---------------------------------------------------------------- commands
+
+bool TParaList_F::Refused(bool needsDrive) {
+    try {
+        if (needsDrive && !gOnLine.load())
+            throw KivoError(GetGlobalSysMsg(105, "It's Off-Line now! Please Set it On-Line!"));
+        if (GainPanelOpen())
+            throw KivoError(
+                GetMsg("MonState_F", 35, "The Control Panel in Auto Gain Tuning is OPEN! Please close it first!"));
+        return false;
+    } catch (const KivoError& e) {
+        gLastError = e.what();
+        return true;
+    }
+}
+
+bool TParaList_F::OpenParameterFiles(const std::string& fileName) {
+    try {
+        // The exchange formats (.txt, .doc, .xls) are not available in this
+        // version: refused before anything in the window changes.
+        if (Ext(fileName) != "par") throw KivoError(Txt(84, "Don't support this file format!") + "\n" + fileName);
+        setWindowTitle(Q(GetCaption(kSection, "Cap", "Parameter Editor")));
+        ClearMainMsg();
+        SetToolBarEnabled(false);
+        FileName = fileName;
+        ContentKind = 11;
+        if (!PrepareThread()) throw KivoError(gLastError.get());
+        Delete_All_Para_Tab();
+        m_worker->SetFileName(fileName);
+        StartJob(PJOB_OPEN_FILE);
+        return true;
+    } catch (const std::exception& e) {
+        SetToolBarEnabled(true);
+        gLastError = e.what();
+        return false;
+    }
+}
+
+void TParaList_F::tbOpenClick() {
+    const std::string name =
+        askFileName ? askFileName(this, false, Txt(34, "Load Parameter file"),
+                                  "Parameter File [ *.par ] (*.par *.PAR);;All [*.*] (*)")
+                    : std::string();
+    if (name.empty()) return;
+    if (!OpenParameterFiles(name)) ShowMsg(gLastError.get());
+}
+
+void TParaList_F::tbSaveClick() {
+    if (!DataLoaded) {
+        ShowMsg(Txt(4, "No Parameters can be Saved !"));
+        return;
+    }
+    const std::string name =
+        askFileName ? askFileName(this, true, Txt(35, "Save to Parameter file"),
+                                  "Parameter File [ *.par ] (*.par *.PAR);;ALL [*.*] (*)")
+                    : std::string();
+    if (name.empty()) return;
+    try {
+        SetToolBarEnabled(false);
+        const std::string ext = Ext(name);
+        // Only .par in this version; the exchange formats are refused.
+        if (ext != "par") {
+            ShowMsg(Txt(84, "Don't support this file format!"));
+            SetToolBarEnabled(true);
+            return;
+        }
+        if (QFileInfo::exists(Q(name)) &&
+            !(askYesNo && askYesNo(Txt(5, "File Existed, Overwrite it ?"), Txt(6, "Write Parameter file")))) {
+            SetToolBarEnabled(true);
+            return;
+        }
+        SaveName = S(QFileInfo(Q(name)).fileName());
+        UpdateCaption();
+        if (!PrepareThread()) {
+            SetToolBarEnabled(true);
+            ShowMsg(gLastError.get());
+            return;
+        }
+        m_worker->SetFileName(name);
+        StartJob(PJOB_SAVE_PAR);
+        setWindowTitle(Q(Txt(81, "KIVO-T Parameters List") + " : " + name));
+    } catch (const std::exception&) {
+        SetToolBarEnabled(true);
+    }
+}
+
+void TParaList_F::tbReadParaClick() {
+    try {
+        FollowRead = true;
+        if (Refused(true)) throw KivoError(gLastError.get());
+        if (!PrepareThread()) throw KivoError(gLastError.get());
+        if (!Delete_All_Para_Tab()) ShowMsg(gLastError.get());
+        ContentKind = 11;
+        FileName.clear();
+        SetToolBarEnabled(false);
+        SetEditEnabled(false);
+        StartJob(PJOB_READ_DRIVE_ALL);
+    } catch (const std::exception& e) {
+        SetToolBarEnabled(true);
+        SetEditEnabled(true);
+        ContentKind = 10;
+        UpdateCaption();
+        ShowMsg(e.what());
+    }
+}
+
+void TParaList_F::tbStopClick() {
+    SetToolBarEnabled(true);
+    if (m_worker) m_worker->Command = 0;
+    UnlockCom();
+}
+
+void TParaList_F::tbHelpClick() {
+    for (int g = 0; g < ParaMain.nTotGpNo; ++g) AddMsg(std::to_string(ParaMain.GetLastIndex(g)));
+    OpenHelpTopic(1025);
+}
+
+void TParaList_F::StartConfigLoad() {
+    try {
+        if (!PrepareThread()) throw KivoError(gLastError.get());
+        ParaMain.SetDevice(gDevice);
+        int job = PJOB_LOAD_CONFIG;
+        if (gOnLine.load()) {
+            ParaMain.bForeignVer = false;
+            bool stored = false;
+            // A failed look-up counts as "not stored": the drive has them.
+            if (!m_worker->Check_Ver_Exist(gDevice, stored)) stored = false;
+            job = stored ? PJOB_LOAD_CONFIG : PJOB_READ_CONFIG;
+        } else {
+            if (!m_worker->Find_Latest_Ver(&ParaMain)) return;
+            ParaMain.Device.firmware = ParaMain.nLatestVer;
+            ParaMain.bForeignVer = true;
+        }
+        ContentKind = 7;
+        SetToolBarEnabled(false);
+        StartJob(job);
+    } catch (const std::exception& e) {
+        gLastError = e.what();
+    }
+}
+
+// ---------------------------------------------------------------- grid events
+
+void TParaList_F::SelectCell(QTableWidget* grid, int col, int row) {
+    if (GridEventsOff) return;
+    CurRow = row;
+    CurCol = col;
+    if (!EditEnabled) return;
+    HideEditor();
+    if (!(col == kColCode || IsValueCol(col) || IsMarkCol(col))) return;
+    try {
+        int g = 0, pos = 0;
+        const int page = pgctlPara->indexOf(grid->parentWidget());
+        CurOnFup = page >= 0 && pgctlPara->tabText(page).contains("[#]");
+        if (!RowParameter(grid, row, g, pos)) return;
+        CurGroup = g;
+        CurIndex = pos;
+        EditGrid = grid;
+        if (IsValueCol(col)) {
+            ShowEditor(grid, col, row);
+        } else if (col == kColCode) {
+            SetCellText(grid, row, kColMark, "R");
+            if (!PrepareThread()) throw KivoError(gLastError.get());
+            m_worker->Group = CurGroup;
+            m_worker->Index = CurIndex;
+            FollowRead = false;
+            SingleReadPending = true;
+            m_worker->Set_Read_Option(7);
+            StartJob(PJOB_READ_1);
+        } else {
+            const QString mark = CellText(grid, row, col);
+            grid->setToolTip(mark == "/"   ? "Not wrritten in the operation of Write All"
+                             : mark == "*" ? "This parameter is modified but not yet written to Servo!"
+                                           : QString());
+        }
+    } catch (const std::exception& e) {
+        ShowMsg(std::string("frmPara strgdSelectCellFnt2 : ") + e.what());
+    }
+}
+
+void TParaList_F::GridHelpDblClick(QTableWidget* grid, int col, int row) {
+    if (GridEventsOff || col != ColDesc()) return;
+    int g = 0, pos = 0;
+    if (!RowParameter(grid, row, g, pos)) return;
+    const CPara_Info* rec = ParaMain.GetPara(g, pos);
+    if (!rec) return;
+    const std::string topic = "/HTML/" + GetSeriesCode(ParaMain.Device) + "_" + ParaHelpTopic(ParaMain, *rec);
+    std::string err;
+    if (openHelp && !openHelp(HelpFileName(gLanguage.load()), topic, &err)) gLastError = err;
+}
+
+bool TParaList_F::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == InputEd) {
+        switch (e->type()) {
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up || key == Qt::Key_Down) {
+                InputEdKeyUp(key);
+                return true;
+            }
+            break;
+        }
+        case QEvent::FocusIn: {
+            QPalette pal = InputEd->palette();
+            pal.setColor(QPalette::Base, kEditorFocusColour);
+            InputEd->setPalette(pal);
+            break;
+        }
+        case QEvent::FocusOut: {
+            QPalette pal = InputEd->palette();
+            pal.setColor(QPalette::Base, kEditorColour);
+            InputEd->setPalette(pal);
+            InputEdExit();
+            break;
+        }
+        case QEvent::MouseButtonDblClick: InputEdDblClick(); return true;
+        default: break;
+        }
+        return QWidget::eventFilter(watched, e);
+    }
+    if (GridEventsOff) return QWidget::eventFilter(watched, e);
+    // Grids: digit keys go to the shown editor; the pointer's cursor and hint.
+    if (auto* grid = qobject_cast<QTableWidget*>(watched); grid && e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        const QString t = k->text();
+        if (!InputEd->isHidden() && m_editGrid == grid && t.size() == 1 && (t[0].isDigit() || t[0] == '-')) {
+            InputEd->setFocus();
+            InputEd->setText(t);
+            InputEd->setModified(true);
+            InputEd->setCursorPosition(1);
+            return true;
+        }
+    }
+    if (e->type() == QEvent::MouseMove) {
+        if (auto* vp = qobject_cast<QWidget*>(watched)) {
+            if (auto* grid = qobject_cast<QTableWidget*>(vp->parentWidget())) {
+                const int col = grid->columnAt(static_cast<QMouseEvent*>(e)->position().toPoint().x());
+                if (col == ColDesc()) {
+                    vp->setCursor(Qt::WhatsThisCursor);
+                    grid->setToolTip(Q(Txt(72, "Get Help")));
+                } else if (col == kColValue) {
+                    vp->setCursor(Qt::IBeamCursor);
+                    grid->setToolTip(Q(Txt(73, "Edit Parameter") + " \n" +
+                                       Txt(108, "Or double click to open Parameter Helper")));
+                } else if (col == kColCode) {
+                    vp->setCursor(Qt::DragMoveCursor);
+                    grid->setToolTip(Q(Txt(74, "Re-read parameter")));
+                } else if (col != kColMark) {
+                    vp->setCursor(Qt::ArrowCursor);
+                    grid->setToolTip(QString());
+                }
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+// ---------------------------------------------------------------- direct entry
+
+void TParaList_F::ShowEditor(QTableWidget* grid, int col, int row) {
+    m_editGrid = grid;
+    m_editCol = col;
+    m_editRow = row;
+    InputEd->setParent(grid->viewport());
+    InputEd->setText(CellText(grid, row, col));
+    InputEd->setModified(false);
+    QRect r = grid->visualItemRect(grid->item(row, col) ? grid->item(row, col) : nullptr);
+    if (!grid->item(row, col)) {
+        SetCellText(grid, row, col, "");
+        r = grid->visualItemRect(grid->item(row, col));
+    }
+    InputEd->setGeometry(r.x(), r.y(), 80, 16);
+    QPalette pal = InputEd->palette();
+    pal.setColor(QPalette::Base, kEditorColour);
+    InputEd->setPalette(pal);
+    InputEd->setFrame(false);
+    const CPara_Info* rec = ParaMain.GetPara(CurGroup, CurIndex);
+    InputEd->setReadOnly(rec && ParaReadOnly(*rec));
+    InputEd->show();
+    InputEd->raise();
+    if (InputEd->isReadOnly()) InputEd->setFocus();
+}
+
+void TParaList_F::HideEditor() {
+    if (InputEd->isHidden()) return;
+    // Leaving the editor may apply its text.
+    if (InputEd->hasFocus()) {
+        InputEd->clearFocus();  // FocusOut applies
+    } else {
+        InputEdExit();
+    }
+    InputEd->hide();
+}
+
+void TParaList_F::InputEdKeyUp(int key) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (Refused(false)) {
+            ShowMsg(gLastError.get());
+            return;
+        }
+        m_enterHandled = true;
+        const CPara_Info* rec = ParaMain.GetPara(CurGroup, CurIndex);
+        if (rec && !ParaReadOnly(*rec)) SetParaValue(CurGroup, CurIndex, S(InputEd->text()), true);
+        InputEd->setModified(false);
+        if (EditGrid) EditGrid->setFocus();
+        // The exit that the focus change caused has passed (or none came).
+        m_enterHandled = false;
+    } else if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        if (EditGrid) EditGrid->setFocus();
+        if (InputEd->hasFocus()) return;
+        InputEdExit();
+    }
+}
+
+void TParaList_F::InputEdExit() {
+    if (m_enterHandled) {
+        m_enterHandled = false;
+        return;
+    }
+    const CPara_Info* rec = ParaMain.GetPara(CurGroup, CurIndex);
+    if (!rec || ParaReadOnly(*rec) || !InputEd->isModified()) return;
+    SetCellText(m_editGrid, m_editRow, m_editCol, InputEd->text());
+    SetParaValue(CurGroup, CurIndex, S(InputEd->text()), false);
+    InputEd->setModified(false);
+}
+
+void TParaList_F::InputEdDblClick() {
+    // The Parameter Helper (the single-parameter dialog) is not available in
+    // this version: a double-click does nothing.
+}
+
+bool TParaList_F::SetParaValue(int g, int pos, const std::string& text, bool write) {
+    CPara_Info* rec = ParaMain.GetPara(g, pos);
+    QTableWidget* grid = g >= 0 && g < PageCount ? GroupGrid[static_cast<size_t>(g)] : nullptr;
+    bool locked = false;
+    try {
+        if (!rec || !grid || pos >= ParaMain.GetGroupCount(g)) throw KivoError("No such parameter in the set!");
+        if (!PrepareThread()) throw KivoError(gLastError.get());
+        const PARA_TYPED typed = ParaTextToValue(ParaMain, *rec, text);
+        if (!typed.ok) throw KivoError(typed.message);
+        rec->SetValue(static_cast<std::int32_t>(typed.value & 0xFFFFFFFF));
+        rec->bModified = 1;
+        const QString valueText = Q(rec->GetValueText());
+        const QString name = CellText(grid, pos, kColName);
+        int frow = -1;
+        QTableWidget* fup = FindFupRow(name, frow);
+        SetCellText(grid, pos, kColValue, valueText);
+        if (fup) SetCellText(fup, frow, kColValue, valueText);
+        auto mark = [&](const QString& m) {
+            SetCellText(grid, pos, kColMark, m);
+            if (fup) SetCellText(fup, frow, kColMark, m);
+        };
+        if (!write) {
+            mark("*");
+            return true;
+        }
+        const std::uint16_t addr = ParaWriteAddress(ParaMain, *rec);
+        if (ParaMain.Device.DeviceTypeCode() == DEV_T7 && rec->nGroup == 3 && rec->nIndex == 5) {
+            const bool yes = askYesNo && askYesNo(Txt(120, "Change P3-05 would cause communication failed!") + "\n" +
+                                                      Txt(121, "Continue to change?"),
+                                                  gProductTitle.get());
+            if (!yes) {
+                mark("*");
+                return true;
+            }
+        }
+        bool written = false;
+        if (LockCom(COMLOCK_PARA_THREAD)) {
+            locked = true;
+            const auto v = static_cast<std::uint64_t>(typed.value);
+            const std::uint16_t words[2] = {static_cast<std::uint16_t>(v & 0xFFFF),
+                                            static_cast<std::uint16_t>((v >> 16) & 0xFFFF)};
+            if (auto comm = GetComm()) written = comm->Write_N(addr, ParaMain.Is32BitSet() ? 2 : 1, words);
+            UnlockCom();
+            locked = false;
+        }
+        if (written) {
+            mark("");
+            rec->bModified = 0;
+        } else {
+            mark("*");
+            AppendErrMsg(gLastError.get());
+        }
+        if (ParaNeedsRestart(*rec)) ShowMsg(Txt(115, "Please to restart the Servo to enable new setting! "));
+        return written;
+    } catch (const std::exception& e) {
+        if (locked) UnlockCom();
+        if (!write && rec && grid) {
+            const QString stored = Q(rec->GetValueText());
+            if (!InputEd->isHidden()) InputEd->setText(stored);
+            SetCellText(grid, pos, kColValue, stored);
+        }
+        ShowMsg(e.what());
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- main window
+
+TParaList_F* OpenParaListWindow(TMain_F& main, const std::string& fileName) {
+    TParaList_F* form = nullptr;
+    if (FormOpen(FormId::ParaList)) {
+        for (QMdiSubWindow* sub : main.mdiArea()->subWindowList())
+            if (auto* f = qobject_cast<TParaList_F*>(sub->widget())) {
+                form = f;
+                sub->showNormal();
+                main.mdiArea()->setActiveSubWindow(sub);
+                break;
+            }
+    }
+    if (!form) {
+        gParaListAutoRead = fileName.empty() ? 1 : 0;
+        form = new TParaList_F(main.gParaThread.get());
+        QMdiSubWindow* sub = main.mdiArea()->addSubWindow(form);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(900, 560);
+        sub->show();
+    }
+    if (!fileName.empty() && !form->OpenParameterFiles(fileName)) ShowMsg(gLastError.get());
+    return form;
+}
+
+void ConnectParaList(TMain_F& main) {
+    main.openParaList = [&main](const std::string& fileName) { OpenParaListWindow(main, fileName); };
+}
+
+}  // namespace kivo

@@ -1,0 +1,193 @@
+// The parameter list window: one page per parameter group of a set read from
+// the drive or a parameter file, with direct value entry in the grid. The
+// parameter worker does the bulk reads and file jobs; the window follows
+// them through its MSG_PARA_THREAD events.
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "params/ParaThread.h"
+#include "platform/msg/Messages.h"
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QStatusBar;
+class QTabWidget;
+class QTableWidget;
+class QToolBar;
+class QToolButton;
+
+namespace kivo {
+
+class TMain_F;
+
+// Bit n set while list window instance n (1..31) exists.
+extern std::atomic<std::int32_t> gParaListMask;
+// Set by the main window's menu entry: the next window loads the
+// definitions of the connected drive when it is created.
+extern std::atomic<std::uint8_t> gParaListAutoRead;
+
+class TParaList_F : public QWidget {
+    Q_OBJECT
+public:
+    // Pages the window holds at most (group pages and the extra pages).
+    static constexpr int kMaxPages = 15;
+
+    // `worker` is the program's parameter worker (the main window's).
+    explicit TParaList_F(CParaThread* worker, QWidget* parent = nullptr);
+    ~TParaList_F() override;
+
+    HWND Handle() const { return m_handle; }
+
+    // Dialog hooks (tests replace them). The file question returns the
+    // chosen name or an empty text; the yes/no question true for Yes.
+    static std::function<std::string(QWidget* parent, bool save, const std::string& title,
+                                      const std::string& filter)> askFileName;
+    static std::function<bool(const std::string& text, const std::string& caption)> askYesNo;
+    // Opens a help page (file, topic); false with the reason.
+    static std::function<bool(const std::string& file, const std::string& topic, std::string* error)> openHelp;
+
+    // ---- sets and state ----
+    PARA_CLASS ParaMain;    // shown and edited
+    PARA_CLASS ParaTarget;  // identity an operation aims at
+    PARA_CLASS ParaRef;     // second set of a request
+    int PageCount = 0;
+    std::array<QWidget*, kMaxPages> GroupPage{};
+    std::array<QTableWidget*, kMaxPages> GroupGrid{};
+    std::int16_t CmpPage = -1, FupPage = -1;
+    int CurGroup = 0, CurIndex = 0, CurCol = 0, CurRow = 0;  // CurRow: grid row (parameter position)
+    QTableWidget* EditGrid = nullptr;
+    bool CurOnFup = false;
+    bool EditEnabled = true;
+    bool GridEventsOff = false;
+    bool SingleReadPending = false;
+    int ContentKind = 11;
+    std::string FileName;
+    std::string SaveName;
+    bool DataLoaded = false;
+    bool FollowRead = false;
+    bool DefaultUsed = false;
+    int InstanceNo = 0;
+    int CaptionLang = 0;
+    int ValueSlots = 1;  // value columns of the grids built
+    QPixmap BmpReadOnly, BmpRam, BmpNoFly, BmpReBoot;
+    int JobEnds = 0;     // (201) events handled so far
+    std::map<int, int> EventCount;  // events handled so far, by code (debug pages)
+
+    // ---- components ----
+    QToolBar* ToolBarPara = nullptr;
+    QToolButton *tbOpen = nullptr, *tbSave = nullptr, *tbReadPara = nullptr, *tbWritePara = nullptr,
+                *tbCmpaPara = nullptr, *tbCverPara = nullptr, *tbConfig = nullptr, *tbParaPrint = nullptr,
+                *tbParaDif = nullptr, *tbFUP = nullptr, *tbPW = nullptr, *tbStop = nullptr, *tbHelp = nullptr;
+    QTabWidget* pgctlPara = nullptr;
+    QStatusBar* StatusBar_Para = nullptr;
+    std::array<QLabel*, 4> StatusPanel{};
+    QProgressBar* pbPara = nullptr;
+    QWidget* Panel1 = nullptr;
+    QLineEdit* InputEd = nullptr;
+
+    // ---- grid columns (N value slots) ----
+    int ColCount() const { return 2 * ValueSlots + 12; }
+    int ColUnit() const { return 2 * ValueSlots + 6; }
+    int ColMin() const { return 2 * ValueSlots + 8; }
+    int ColMax() const { return 2 * ValueSlots + 9; }
+    int ColDefault() const { return 2 * ValueSlots + 10; }
+    int ColDesc() const { return 2 * ValueSlots + 11; }
+    bool IsValueCol(int c) const { return c >= 6 && c < 6 + 2 * ValueSlots && (c - 6) % 2 == 0; }
+    bool IsMarkCol(int c) const { return c >= 7 && c < 7 + 2 * ValueSlots && (c - 7) % 2 == 0; }
+    static constexpr int kColName = 0, kColCode = 5, kColValue = 6, kColMark = 7;
+
+    // Text of a cell ("" when empty or outside the grid); row = parameter position.
+    static QString CellText(const QTableWidget* grid, int row, int col);
+    static void SetCellText(QTableWidget* grid, int row, int col, const QString& text);
+    // The parameter of a grid row: (group array index, position); false
+    // when the row names none.
+    bool RowParameter(const QTableWidget* grid, int row, int& group, int& pos) const;
+
+    // ---- pages ----
+    bool CreateNew_Page(int position, int rows, bool editable);
+    bool Delete_All_Para_Tab();
+    void SetToolBarEnabled(bool enabled);
+    void SetEditEnabled(bool enabled) { EditEnabled = enabled; }
+    void SetDefaultUsed(bool used) { DefaultUsed = used; }
+    void UpdateCaption();
+    void SetParaStatusText(int panel, const std::string& text);
+    void FormActivate();
+
+    // ---- the worker ----
+    // Waits at most 3000 ms for the worker to be idle and fills its request;
+    // false with the reason in gLastError.
+    bool PrepareThread();
+    // Writes the job code and resumes the worker (after PrepareThread).
+    void StartJob(int job);
+    void MsgHdlr_ParaRead(int event, std::intptr_t lParam);
+    // The events the worker waits on (gUiAck).
+    static bool IsAckEvent(int event);
+
+    // ---- commands ----
+    bool OpenParameterFiles(const std::string& fileName);
+    void StartConfigLoad();
+    void tbOpenClick();
+    void tbSaveClick();
+    void tbReadParaClick();
+    void tbStopClick();
+    void tbHelpClick();
+
+    // ---- grid and direct entry ----
+    void SelectCell(QTableWidget* grid, int col, int row);
+    void GridHelpDblClick(QTableWidget* grid, int col, int row);
+    // Converts, checks, stores and (write) writes one value; false on failure
+    // (the failure has been shown).
+    bool SetParaValue(int group, int pos, const std::string& text, bool write);
+    void InputEdKeyUp(int key);
+    void InputEdExit();
+    void InputEdDblClick();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void BuildForm();
+    void LoadIcons();
+    void FormClose();
+    bool Refused(bool needsDrive);
+    void ShowEditor(QTableWidget* grid, int col, int row);
+    void HideEditor();
+    QTableWidget* FindFupRow(const QString& name, int& row) const;
+
+    void ParaRead_Init_Gp(int count);
+    void ParaRead_Get_Conf(int g, int i);
+    void ParaRead_Get_Para(int g, int i);
+    void ParaRead_Drv_Config_OK();
+    void ParaRead_DB_Config_OK();
+    void ParaRead_OK();
+    void ParaRead_Failed(int cause);
+    void ParaWrite_Item(int g, int i, bool written);
+    void TrimRows();
+
+    CParaThread* m_worker = nullptr;
+    HWND m_handle = 0;
+    int m_editCol = -1, m_editRow = -1;
+    QTableWidget* m_editGrid = nullptr;
+    bool m_enterHandled = false;
+    bool m_closed = false;
+};
+
+// Wires the main window's "Parameter List" entry, its tool button and the
+// .par route of OpenAllKindFile to parameter list windows in its MDI area.
+void ConnectParaList(TMain_F& main);
+// Opens (or shows) the parameter list window of the main window; with a file
+// name the window opens that file.
+TParaList_F* OpenParaListWindow(TMain_F& main, const std::string& fileName);
+
+}  // namespace kivo

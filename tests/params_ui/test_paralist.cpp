@@ -1,0 +1,653 @@
+// The parameter list window under the offscreen platform, end to end with
+// the parameter worker against the simulated drive.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <fstream>
+#include <memory>
+
+#include "params/ParaJobTest.h"
+#include "params_ui/ParaList.h"
+#include "params_ui/ParaListRules.h"
+#include "shell/MainState.h"
+#include "shell/Routines.h"
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+constexpr const char* kBusy = "Parameter Operation is running! \n\nPlease wait a whie and try it again!";
+
+class ParaListTest : public ParaJobTest {
+protected:
+    void SetUp() override {
+        ParaJobTest::SetUp();
+        SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
+        TParaList_F::askYesNo = [this](const std::string& t, const std::string&) {
+            asked.push_back(t);
+            return answer;
+        };
+        TParaList_F::askFileName = [this](QWidget*, bool, const std::string&, const std::string&) { return fileName; };
+        TParaList_F::openHelp = [this](const std::string& f, const std::string& t, std::string*) {
+            help.push_back(f + "::" + t);
+            return true;
+        };
+        for (auto& f : gFormOpen) f = 0;
+        gGainPanelOn = 0;
+        gParaListMask = 0;
+        gParaListAutoRead = 0;
+    }
+    void TearDown() override {
+        w.reset();
+        w2.reset();
+        SetShowMsgHandler(nullptr);
+        for (auto& f : gFormOpen) f = 0;
+        gGainPanelOn = 0;
+        gDevice.Clear();
+        ParaJobTest::TearDown();
+    }
+    // Handles the window's events until `done` or 60 s.
+    bool Pump(const std::function<bool()>& done, int seconds = 60) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < seconds * 1000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    }
+    // Runs `start` and waits for the job's (201) and an idle worker.
+    void RunJob(TParaList_F& form, const std::function<void()>& start) {
+        const int ends = form.JobEnds;
+        start();
+        ASSERT_TRUE(Pump([&] { return form.JobEnds > ends && thread->Suspended(); })) << "no end of job";
+    }
+    // A window holding the drive's definitions (job 1 or 4) and values (job 2).
+    void LoadFromDrive(int series, const std::function<void()>& prepare = {}) {
+        StartDrive(series);
+        if (series < 4) {
+            drive->SetReg(0x0500, 1);  // P5-00, P5-01: the model words the value read takes first
+            drive->SetReg(0x0501, 2);
+        }
+        if (prepare) prepare();
+        gDevice = DeviceID{3, static_cast<std::int16_t>(series), 0, 1003, 0, 0};
+        w = std::make_unique<TParaList_F>(thread.get());
+        RunJob(*w, [&] { w->StartConfigLoad(); });
+        ASSERT_GT(w->PageCount, 0) << gLastError.get();
+        RunJob(*w, [&] {
+            ASSERT_TRUE(w->PrepareThread());
+            w->StartJob(PJOB_READ_ALL);
+        });
+        shown.clear();  // an R7 drive without a password says so after every load
+    }
+    // Grid row and record of parameter P<g>-<index> (g: group array index).
+    CPara_Info* Rec(TParaList_F& f, int g, int index, int* row = nullptr) {
+        int pos = -1;
+        if (!CParaThread::Find_Para_Index(nullptr, &f.ParaMain, g, index, pos)) return nullptr;
+        if (row) *row = pos;
+        return f.ParaMain.GetPara(g, pos);
+    }
+    QString Cell(TParaList_F& f, int g, int row, int col) { return TParaList_F::CellText(f.GroupGrid[g], row, col); }
+    // The drive's registers of a parameter as the parameter's raw value.
+    std::uint32_t DriveRaw(const PARA_CLASS& set, const CPara_Info& rec) {
+        const std::uint16_t a = ParaWriteAddress(set, rec);
+        const std::uint32_t lo = drive->Reg(a);
+        if (!set.Is32BitSet()) return lo;
+        const std::uint32_t v = lo | static_cast<std::uint32_t>(drive->Reg(static_cast<std::uint16_t>(a + 1))) << 16;
+        return rec.Is32Bit() ? v : v & 0xFFFF;
+    }
+    std::uint32_t Raw(const PARA_CLASS& set, const CPara_Info& rec) {
+        const auto v = static_cast<std::uint32_t>(rec.GetValue());
+        return set.Is32BitSet() && rec.Is32Bit() ? v : v & 0xFFFF;
+    }
+    // Opens the editor on the value cell of P<g>-<index> and types `text`.
+    void Type(int g, int index, const std::string& text) {
+        int row = -1;
+        ASSERT_NE(Rec(*w, g, index, &row), nullptr);
+        w->pgctlPara->setCurrentIndex(g);
+        w->SelectCell(w->GroupGrid[g], TParaList_F::kColValue, row);
+        ASSERT_FALSE(w->InputEd->isHidden());
+        w->InputEd->setText(QString::fromStdString(text));
+        w->InputEd->setModified(true);
+    }
+
+    std::unique_ptr<TParaList_F> w, w2;
+    std::vector<std::string> shown, asked, help;
+    bool answer = false;
+    std::string fileName;
+};
+
+// ---------------------------------------------------------------- reading
+
+class ReadPages : public ParaListTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ReadPages, FillEveryGroupPageWithTheDrivesValues) {
+    const int series = GetParam();
+    const bool wide = series == 4;
+    // Values of our own in a few registers (the rest keep the drive's defaults).
+    LoadFromDrive(series, [&] {
+        if (wide) {
+            drive->SetReg(0x0144, 777);                                 // P1-34
+            drive->SetReg(0x0158, 0xE240), drive->SetReg(0x0159, 1);   // P1-44 = 123456
+            drive->SetReg(0x030C, 0x1ABC);                              // P3-06
+        } else {
+            drive->SetReg(0x0122, 777);     // P1-34
+            drive->SetReg(0x0306, 0x1ABC);  // P3-06
+        }
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    const PARA_CLASS& set = w->ParaMain;
+    EXPECT_TRUE(w->DataLoaded);
+    ASSERT_EQ(w->PageCount, set.nTotGpNo);
+    EXPECT_EQ(w->pgctlPara->count(), set.nTotGpNo);
+    EXPECT_EQ(w->pbPara->value(), w->pbPara->maximum());
+    int rows = 0;
+    for (int g = 0; g < set.nTotGpNo; ++g) {
+        SCOPED_TRACE(g);
+        QTableWidget* grid = w->GroupGrid[g];
+        EXPECT_EQ(grid->columnCount(), 14);
+        ASSERT_EQ(grid->rowCount(), set.GetGroupCount(g));
+        EXPECT_EQ(w->pgctlPara->tabText(g), QString::asprintf("  P %d - XX  ", g));
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            const CPara_Info* rec = set.GetPara(g, r);
+            EXPECT_EQ(Cell(*w, g, r, 0).toStdString(), rec->GetName());
+            EXPECT_EQ(Cell(*w, g, r, 6).toStdString(), rec->GetValueText());
+            EXPECT_EQ(Cell(*w, g, r, 7), "");
+            EXPECT_EQ(Cell(*w, g, r, w->ColMin()).toStdString(), ParaMapped(*rec) ? "*" : rec->GetMinText());
+            EXPECT_EQ(Cell(*w, g, r, w->ColMax()).toStdString(), ParaMapped(*rec) ? "*" : rec->GetMaxText());
+            EXPECT_EQ(Raw(set, *rec), DriveRaw(set, *rec)) << rec->GetName();
+            ++rows;
+        }
+    }
+    EXPECT_GT(rows, 20);
+    int row = -1;
+    ASSERT_NE(Rec(*w, 1, 34, &row), nullptr);
+    EXPECT_EQ(Cell(*w, 1, row, 6), "777");
+    ASSERT_NE(Rec(*w, 3, 6, &row), nullptr);
+    EXPECT_EQ(Cell(*w, 3, row, 6), "0x1ABC");
+    if (wide) {
+        ASSERT_NE(Rec(*w, 1, 44, &row), nullptr);
+        EXPECT_EQ(Cell(*w, 1, row, 6), "123456");
+    }
+    EXPECT_EQ(w->GroupGrid[0]->horizontalHeaderItem(0)->text(), "V 1.003");
+    EXPECT_EQ(w->GroupGrid[0]->horizontalHeaderItem(6)->text(), "   Value");
+    EXPECT_EQ(w->GroupGrid[0]->horizontalHeaderItem(13)->text(), "   Description");
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, ReadPages, ::testing::Values(4, 1), [](const auto& i) {
+    return i.param == 4 ? std::string("R7") : std::string("R");
+});
+
+// The read command (composite job 28), then save (job 21) and open (job 25)
+// of the same set.
+TEST_F(ParaListTest, ReadSaveAndOpenAParFileEndToEnd) {
+    StartDrive(4);
+    drive->SetReg(0x0144, 777);
+    gDevice = DeviceID{3, 4, 0, 1003, 0, 0};
+    w = std::make_unique<TParaList_F>(thread.get());
+    RunJob(*w, [&] { w->tbReadParaClick(); });
+    ASSERT_GT(w->EventCount[PEV_READ_ALL_DONE] + w->EventCount[PEV_READ_ALL_FAILED], 0) << "the composite read (job 28) reports nothing: " << gLastError.get();
+    ASSERT_EQ(w->EventCount[PEV_READ_ALL_FAILED], 0) << gLastError.get();
+    ASSERT_EQ(w->PageCount, w->ParaMain.nTotGpNo);
+    for (int g = 0; g < w->ParaMain.nTotGpNo; ++g)
+        for (int r = 0; r < w->ParaMain.GetGroupCount(g); ++r)
+            EXPECT_EQ(Raw(w->ParaMain, *w->ParaMain.GetPara(g, r)), DriveRaw(w->ParaMain, *w->ParaMain.GetPara(g, r)));
+    EXPECT_TRUE(w->tbReadPara->isEnabled());
+
+    // A change kept in the window only, then saved.
+    Type(1, 34, "4321");
+    w->InputEdExit();
+    fileName = dir.file("set.par");
+    RunJob(*w, [&] { w->tbSaveClick(); });
+    ASSERT_GT(w->EventCount[PEV_SAVE_DONE] + w->EventCount[PEV_SAVE_FAILED], 0) << "saving a .par file (job 21) reports nothing: " << gLastError.get();
+    ASSERT_EQ(w->EventCount[PEV_SAVE_FAILED], 0) << gLastError.get();
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(fileName)));
+    EXPECT_EQ(drive->Reg(0x0144), 777);  // saving writes nothing to the drive
+
+    w2 = std::make_unique<TParaList_F>(thread.get());
+    RunJob(*w2, [&] { ASSERT_TRUE(w2->OpenParameterFiles(fileName)) << gLastError.get(); });
+    ASSERT_GT(w2->EventCount[PEV_VALUES_DONE] + w2->EventCount[PEV_FAILED], 0) << "opening a .par file (job 25) reports nothing: " << gLastError.get();
+    ASSERT_EQ(w2->EventCount[PEV_FAILED], 0) << gLastError.get();
+    ASSERT_EQ(w2->PageCount, w->PageCount);
+    int row = -1;
+    ASSERT_NE(Rec(*w2, 1, 34, &row), nullptr);
+    EXPECT_EQ(Cell(*w2, 1, row, 6), "4321");
+    // Every column but the "not written" marker, so names, limits, defaults
+    // and texts (the definitions) as well as the values.
+    for (int g = 0; g < w->ParaMain.nTotGpNo; ++g) {
+        ASSERT_EQ(w2->GroupGrid[g]->rowCount(), w->GroupGrid[g]->rowCount());
+        for (int r = 0; r < w->ParaMain.GetGroupCount(g); ++r)
+            for (int c = 0; c < w->GroupGrid[g]->columnCount(); ++c)
+                if (!w->IsMarkCol(c)) EXPECT_EQ(Cell(*w2, g, r, c), Cell(*w, g, r, c)) << "group " << g << " row " << r << " column " << c;
+    }
+}
+
+// ---------------------------------------------------------------- direct entry
+
+struct EnterCase {
+    int group, index;
+    const char* text;
+    std::int64_t stored;  // raw value in the set and on the drive
+    const char* shownText;
+};
+
+TEST_F(ParaListTest, EnterWritesTheValueAtOnceAndTheDriveHoldsIt) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    const EnterCase cases[] = {
+        {1, 34, "1234", 1234, "1234"},
+        {1, 44, "300000", 300000, "300000"},       // 32-bit: low word first
+        {1, 40, "1.15", 115, "1.15"},              // exact: not 114
+        {1, 40, "-0,5", -50, "-0.50"},             // a decimal comma as well
+        {1, 40, " 2.999 ", 299, "2.99"},           // further digits cut off
+        {3, 6, "0x1F", 31, "0x001F"},
+        {3, 6, "$1F", 31, "0x001F"},
+        {3, 6, "x1F", 31, "0x001F"},
+        {3, 6, "0X1e", 30, "0x001E"},
+        {1, 34, "65500", 65500, "65500"},           // the maximum itself
+    };
+    for (const EnterCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        shown.clear();
+        int row = -1;
+        CPara_Info* rec = Rec(*w, c.group, c.index, &row);
+        ASSERT_NE(rec, nullptr);
+        Type(c.group, c.index, c.text);
+        w->InputEdKeyUp(Qt::Key_Return);
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        EXPECT_EQ(rec->GetValue(), c.stored);
+        EXPECT_EQ(rec->bModified, 0);
+        EXPECT_EQ(Cell(*w, c.group, row, 6), c.shownText);
+        EXPECT_EQ(Cell(*w, c.group, row, 7), "");
+        EXPECT_EQ(DriveRaw(w->ParaMain, *rec), Raw(w->ParaMain, *rec));
+        w->InputEdExit();  // the exit after Enter applies nothing again
+        EXPECT_EQ(Cell(*w, c.group, row, 7), "");
+    }
+    // Enter on an unchanged value writes it again.
+    drive->SetReg(0x0144, 1);
+    Type(1, 34, "65500");
+    w->InputEd->setModified(false);
+    w->InputEdKeyUp(Qt::Key_Return);
+    EXPECT_EQ(drive->Reg(0x0144), 65500);
+    // A parameter that needs a restart says so after its write.
+    shown.clear();
+    Type(1, 0, "0x0102");
+    w->InputEdKeyUp(Qt::Key_Return);
+    EXPECT_EQ(drive->Reg(0x0100), 0x0102);
+    EXPECT_EQ(shown, std::vector<std::string>{"Please to restart the Servo to enable new setting! "});
+}
+
+TEST_F(ParaListTest, LeavingTheEditorMarksTheChangeAndWritesNothing) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    int row = -1;
+    CPara_Info* rec = Rec(*w, 1, 34, &row);
+    const std::uint16_t before = drive->Reg(0x0144);
+    Type(1, 34, "4321");
+    w->InputEdExit();
+    EXPECT_EQ(rec->GetValue(), 4321);
+    EXPECT_EQ(rec->bModified, 1);
+    EXPECT_EQ(Cell(*w, 1, row, 6), "4321");
+    EXPECT_EQ(Cell(*w, 1, row, 7), "*");
+    EXPECT_EQ(drive->Reg(0x0144), before);
+    EXPECT_TRUE(shown.empty());
+    // Leaving with an unchanged text does nothing at all.
+    Type(1, 35, "999");
+    w->InputEd->setModified(false);
+    w->InputEdExit();
+    int row35 = -1;
+    EXPECT_NE(Rec(*w, 1, 35, &row35)->GetValue(), 999);
+    EXPECT_EQ(Cell(*w, 1, row35, 7), "");
+    // Selecting another cell leaves the editor (and applies a changed text).
+    Type(1, 35, "998");
+    w->SelectCell(w->GroupGrid[1], 0, 0);
+    EXPECT_TRUE(w->InputEd->isHidden());
+    EXPECT_EQ(Cell(*w, 1, row35, 7), "*");
+    EXPECT_EQ(Rec(*w, 1, 35)->GetValue(), 998);
+}
+
+struct BadEntry {
+    int group, index;
+    const char* text;
+    const char* message;  // "" for the limit messages built from the record
+    int limit;            // -1 below min, 1 above max, 0 an input error
+};
+
+TEST_F(ParaListTest, RangeAndInputErrorsChangeNothing) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    const BadEntry cases[] = {
+        {1, 34, "0", "", -1},
+        {1, 34, "65501", "", 1},
+        {3, 6, "0x2000", "", 1},
+        {1, 40, "-100.01", "", -1},
+        {3, 6, "1F", "Input error! : 1F", 0},
+        {1, 34, "12abc", "Input error! : 12abc", 0},
+        {1, 34, "", "Input error! : ", 0},
+        {1, 34, "1.5", "Input error! : 1.5", 0},   // no decimal places
+        {1, 40, "1.2.3", "Input error! : 1.2.3", 0},
+        {1, 40, "0x10", "Input error! : 0x10", 0},  // a decimal parameter takes no hex
+        {3, 6, "0x1FFFFFFFF", "Input error! : 0x1FFFFFFFF", 0},
+    };
+    for (const bool enter : {true, false}) {
+        for (const BadEntry& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + (enter ? " (Enter)" : " (exit)"));
+            shown.clear();
+            int row = -1;
+            CPara_Info* rec = Rec(*w, c.group, c.index, &row);
+            ASSERT_NE(rec, nullptr);
+            const std::int64_t before = rec->GetValue();
+            const std::uint32_t onDrive = DriveRaw(w->ParaMain, *rec);
+            const QString cell = Cell(*w, c.group, row, 6);
+            Type(c.group, c.index, c.text);
+            if (enter) w->InputEdKeyUp(Qt::Key_Return);
+            else w->InputEdExit();
+            std::string expected = c.message;
+            if (c.limit < 0) expected = "Value Exceeds Min or Max Limit !\n\nMin Value is : " + rec->GetMinText();
+            if (c.limit > 0) expected = "Value Exceeds Min or Max Limit !\n\nMax Value is : " + rec->GetMaxText();
+            EXPECT_EQ(shown, std::vector<std::string>{expected});
+            EXPECT_EQ(rec->GetValue(), before);
+            EXPECT_EQ(rec->bModified, 0);
+            EXPECT_EQ(Cell(*w, c.group, row, 6), cell);
+            EXPECT_EQ(Cell(*w, c.group, row, 7), "");
+            EXPECT_EQ(DriveRaw(w->ParaMain, *rec), onDrive);
+        }
+    }
+}
+
+TEST_F(ParaListTest, HiddenGroupsAreWrittenAtTheirRegisterBlock) {
+    gShowHidden = 1;
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    const int h1 = w->ParaMain.nVisibleGpNo;
+    ASSERT_EQ(w->PageCount, h1 + 1);
+    EXPECT_EQ(w->pgctlPara->tabText(h1), "  H 1 - XX  ");
+    EXPECT_EQ(Cell(*w, h1, 0, 0), "H1 - 00");
+    Type(h1, 0, "500");
+    w->InputEdKeyUp(Qt::Key_Return);
+    Type(h1, 1, "-7");
+    w->InputEdKeyUp(Qt::Key_Return);
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    EXPECT_EQ(drive->Reg(0xFF00), 500);
+    EXPECT_EQ(drive->Reg(0xFF02), 0xFFF9);
+    EXPECT_EQ(drive->Reg(0xFF03), 0xFFFF);
+    EXPECT_EQ(Cell(*w, h1, 1, 7), "");
+}
+
+TEST_F(ParaListTest, T7AsksBeforeWritingP305) {
+    LoadFromDrive(5);
+    ASSERT_FALSE(HasFatalFailure());
+    int row = -1;
+    ASSERT_NE(Rec(*w, 3, 5, &row), nullptr);
+    const std::uint16_t before = drive->Reg(0x030A);
+    answer = false;
+    Type(3, 5, "1");
+    w->InputEdKeyUp(Qt::Key_Return);
+    EXPECT_EQ(asked, std::vector<std::string>{"Change P3-05 would cause communication failed!\nContinue to change?"});
+    EXPECT_EQ(Cell(*w, 3, row, 7), "*");
+    EXPECT_EQ(Rec(*w, 3, 5)->GetValue(), 1);
+    EXPECT_EQ(drive->Reg(0x030A), before);
+    answer = true;
+    Type(3, 5, "1");
+    w->InputEdKeyUp(Qt::Key_Return);
+    EXPECT_EQ(drive->Reg(0x030A), 1);
+    EXPECT_EQ(Cell(*w, 3, row, 7), "");
+}
+
+// ---------------------------------------------------------------- refusals
+
+TEST_F(ParaListTest, ABusyWorkerRefusesReadAndEntry) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    // The worker waits for an acknowledge that never comes.
+    PARA_CLASS other;
+    other.CopyClass(w->ParaMain);
+    CMsgQueue silent;
+    thread->TargetWnd = silent.Handle();
+    thread->PrimarySet = &other;
+    thread->Command = PJOB_READ_ALL;
+    thread->Resume();
+    MSG m;
+    ASSERT_TRUE(silent.Wait(m, 5000));
+    const int pages = w->PageCount;
+    w->tbReadParaClick();
+    EXPECT_EQ(shown, std::vector<std::string>{kBusy});
+    EXPECT_EQ(w->PageCount, pages);
+    shown.clear();
+    const std::uint16_t before = drive->Reg(0x0144);
+    const std::int64_t value = Rec(*w, 1, 34)->GetValue();
+    Type(1, 34, "1000");
+    w->InputEdKeyUp(Qt::Key_Return);
+    EXPECT_EQ(shown, std::vector<std::string>{kBusy});
+    EXPECT_EQ(Rec(*w, 1, 34)->GetValue(), value);
+    EXPECT_EQ(drive->Reg(0x0144), before);
+    thread->Command = 0;  // cancels the waiting job
+    WaitIdle();
+    EXPECT_TRUE(thread->Suspended());
+}
+
+TEST_F(ParaListTest, CommandsRefuseWithTheirMessages) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    const int pages = w->PageCount;
+    // Off line: the read refuses and the caption says so.
+    gOnLine = false;
+    w->tbReadParaClick();
+    EXPECT_EQ(shown, std::vector<std::string>{"It's Off-Line now! Please Set it On-Line!"});
+    EXPECT_TRUE(w->windowTitle().endsWith("Open Failed"));
+    EXPECT_EQ(w->PageCount, pages);
+    EXPECT_TRUE(w->tbReadPara->isEnabled());
+    gOnLine = true;
+    // The gain window's control panel is on: read and Enter refuse.
+    SetFormOpen(FormId::Gain_Jog, true);
+    gGainPanelOn = 1;
+    shown.clear();
+    w->tbReadParaClick();
+    const std::string panel = "The Control Panel in Auto Gain Tuning is OPEN! Please close it first!";
+    EXPECT_EQ(shown, std::vector<std::string>{panel});
+    shown.clear();
+    const std::uint16_t before = drive->Reg(0x0144);
+    Type(1, 34, "1000");
+    w->InputEdKeyUp(Qt::Key_Return);
+    EXPECT_EQ(shown, std::vector<std::string>{panel});
+    EXPECT_EQ(drive->Reg(0x0144), before);
+    SetFormOpen(FormId::Gain_Jog, false);
+    gGainPanelOn = 0;
+
+    // Save: only .par; an existing file is asked about first.
+    shown.clear();
+    fileName = dir.file("set.txt");
+    w->tbSaveClick();
+    EXPECT_EQ(shown, std::vector<std::string>{"Don't support this file format!"});
+    EXPECT_TRUE(w->tbSave->isEnabled());
+    fileName = dir.file("old.par");
+    { std::ofstream(fileName) << "old"; }
+    answer = false;
+    const int ends = w->JobEnds;
+    w->tbSaveClick();
+    EXPECT_EQ(asked, std::vector<std::string>{"File Existed, Overwrite it ?"});
+    EXPECT_EQ(w->JobEnds, ends);
+    std::ifstream in(fileName);
+    std::string content;
+    in >> content;
+    EXPECT_EQ(content, "old");
+    EXPECT_TRUE(w->tbSave->isEnabled());
+    // Open: the exchange formats are refused before anything changes.
+    shown.clear();
+    fileName = dir.file("set.xls");
+    w->tbOpenClick();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Don't support this file format!", 0), 0u);
+    EXPECT_EQ(w->PageCount, pages);
+    // Stop while idle enables the tool bar and changes nothing else.
+    w->SetToolBarEnabled(false);
+    w->tbStopClick();
+    EXPECT_TRUE(w->tbOpen->isEnabled());
+    EXPECT_EQ(w->PageCount, pages);
+}
+
+TEST_F(ParaListTest, SaveWithoutASetRefuses) {
+    w = std::make_unique<TParaList_F>(thread.get());
+    fileName = dir.file("x.par");
+    w->tbSaveClick();
+    EXPECT_EQ(shown, std::vector<std::string>{"No Parameters can be Saved !"});
+    EXPECT_EQ(w->PageCount, 0);
+}
+
+// ---------------------------------------------------------------- events
+
+// A window with one group of three parameters shown.
+class ParaListEvents : public ParaListTest {
+protected:
+    void SetUp() override {
+        ParaListTest::SetUp();
+        w = std::make_unique<TParaList_F>(thread.get());
+        PARA_CLASS& s = w->ParaMain;
+        s.DeleteAllocation();
+        s.SetDevice(DeviceID{3, 4, 0, 1003, 0, 0});
+        s.SetGroupTotal(1);
+        s.SetGroupCount(0, 3);
+        s.nVisibleGpNo = 1;
+        ASSERT_TRUE(s.AllocateGroups());
+        for (int i = 0; i < 3; ++i) {
+            std::uint16_t blk[16] = {0x7FFF, 0xFFFF, 0x8000, 0x0001, 0, 0, 0x2000};
+            CPara_Info* r = s.GetPara(0, i);
+            r->LoadDefinition(blk, true);
+            r->nGroup = 0, r->nIndex = i, r->nDispGroup = 0;
+            r->SetValue(100 + i);
+        }
+        w->MsgHdlr_ParaRead(PEV_GROUP_START, 3);
+        for (int i = 0; i < 3; ++i) w->MsgHdlr_ParaRead(PEV_DEF_STORED, ParaItem(0, i));
+        ASSERT_EQ(w->PageCount, 1);
+    }
+};
+
+TEST_F(ParaListEvents, EveryAcknowledgeEventIsAcknowledgedAlsoWhenItsHandlingFails) {
+    const std::intptr_t bad = ParaItem(0x7FFF, 0xFFFF);
+    for (const int ev : {2, 3, 4, 10, 11, 12, 13, 14, 17, 18, 22, 25, 26}) {
+        for (const std::intptr_t l : {bad, ParaItem(0, 1)}) {
+            SCOPED_TRACE(ev);
+            gUiAck = 0;
+            w->MsgHdlr_ParaRead(ev, l);
+            EXPECT_EQ(gUiAck.load(), 1);
+        }
+    }
+    // Events the worker does not wait for leave the handshake alone.
+    for (const int ev : {0, 1, 5, 6, 7, 8, 9, 15, 16, 20, 21, 23, 24, 29, 30, 103, 201, 202, 203, 9999}) {
+        SCOPED_TRACE(ev);
+        gUiAck = 0;
+        w->MsgHdlr_ParaRead(ev, bad);
+        EXPECT_EQ(gUiAck.load(), 0);
+    }
+}
+
+TEST_F(ParaListEvents, AValueEventPastTheGroupEndWritesNothing) {
+    for (const int index : {3, 4, 0xFFFF}) {
+        gLastError = "";
+        gUiAck = 0;
+        w->MsgHdlr_ParaRead(PEV_VALUE_READ, ParaItem(0, index));
+        EXPECT_EQ(gUiAck.load(), 1);
+        EXPECT_NE(gLastError.get().find("Caption Index is out of range"), std::string::npos) << index;
+        EXPECT_EQ(w->GroupGrid[0]->rowCount(), 3);
+    }
+    // A block read (job 2) from the last parameter fills only that row.
+    w->ParaMain.GetPara(0, 1)->SetValue(41);
+    w->ParaMain.GetPara(0, 2)->SetValue(42);
+    thread->Command = PJOB_READ_ALL;  // the worker is suspended: only the code is read
+    w->MsgHdlr_ParaRead(PEV_VALUE_READ, ParaItem(0, 2));
+    thread->Command = 0;
+    EXPECT_EQ(TParaList_F::CellText(w->GroupGrid[0], 2, 6), "42");
+    EXPECT_EQ(TParaList_F::CellText(w->GroupGrid[0], 1, 6), "");
+    EXPECT_EQ(w->GroupGrid[0]->rowCount(), 3);
+    w->MsgHdlr_ParaRead(PEV_VALUE_READ, ParaItem(1, 0));  // no such group
+    EXPECT_NE(gLastError.get().find("Group Index is out of range"), std::string::npos);
+}
+
+TEST_F(ParaListEvents, MoreGroupsThanPagesAreRefused) {
+    w->Delete_All_Para_Tab();
+    PARA_CLASS& s = w->ParaMain;
+    s.SetGroupTotal(20);
+    s.nVisibleGpNo = 20;
+    thread->Command = PJOB_READ_CONFIG;
+    for (int g = 0; g < 16; ++g) {
+        gUiAck = 0;
+        w->MsgHdlr_ParaRead(PEV_GROUP_START, 1);
+        EXPECT_EQ(gUiAck.load(), 1);
+    }
+    EXPECT_EQ(w->PageCount, TParaList_F::kMaxPages);
+    EXPECT_EQ(w->pgctlPara->count(), TParaList_F::kMaxPages);
+    EXPECT_EQ(thread->Command.load(), 0);  // the definition job is stopped
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("more groups than the 15 pages"), std::string::npos);
+}
+
+TEST_F(ParaListEvents, TheEndOfJobsEnablesTheToolBarAndReports) {
+    w->SetToolBarEnabled(false);
+    gLastError = "Save Parameter File Error !";
+    w->MsgHdlr_ParaRead(PEV_SAVE_FAILED, PJOB_SAVE_PAR);
+    EXPECT_TRUE(w->tbSave->isEnabled());
+    EXPECT_EQ(shown.back(), "Save File Failed!\nSave Parameter File Error !");
+    w->MsgHdlr_ParaRead(PEV_SAVE_DONE, PJOB_SAVE_PAR);
+    EXPECT_EQ(shown.back(), "Save as files OK!");
+    w->SetToolBarEnabled(false);
+    gLastError = "no drive";
+    w->MsgHdlr_ParaRead(PEV_READ_ALL_FAILED, PJOB_READ_DRIVE_ALL);
+    EXPECT_EQ(shown.back(), "Read Failed! \nno drive");
+    EXPECT_TRUE(w->tbReadPara->isEnabled());
+    w->MsgHdlr_ParaRead(PEV_PROGRESS, 20003);
+    EXPECT_EQ(w->StatusPanel[1]->text(), "Now in :20003");
+    w->MsgHdlr_ParaRead(PEV_VALUES_DONE, 0);  // ContentKind 11
+    EXPECT_EQ(shown.back(), "Read from Para File OK !");
+    EXPECT_TRUE(w->DataLoaded);
+    EXPECT_EQ(w->StatusPanel[3]->text(), "ParaThd Msg=1, Cmd=0");
+    // A written parameter loses its marker; a value event shows the value.
+    TParaList_F::SetCellText(w->GroupGrid[0], 1, 7, "*");
+    w->MsgHdlr_ParaRead(PEV_WRITTEN, ParaItem(0, 1));
+    EXPECT_EQ(TParaList_F::CellText(w->GroupGrid[0], 1, 7), "");
+    w->MsgHdlr_ParaRead(PEV_VALUE_READ, ParaItem(0, 1));
+    EXPECT_EQ(TParaList_F::CellText(w->GroupGrid[0], 1, 6), "101");
+}
+
+// ---------------------------------------------------------------- help
+
+TEST_F(ParaListTest, HelpDoubleClickOpensTheParametersTopic) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    int row = -1;
+    ASSERT_NE(Rec(*w, 1, 34, &row), nullptr);
+    w->GridHelpDblClick(w->GroupGrid[1], 5, row);  // not the Description column
+    EXPECT_TRUE(help.empty());
+    w->GridHelpDblClick(w->GroupGrid[1], w->ColDesc(), row);
+    EXPECT_EQ(help, std::vector<std::string>{"KIVO_Soft_ENG.chm::/HTML/R7_P1-34.htm"});
+}
+
+// ---------------------------------------------------------------- picture
+
+TEST_F(ParaListTest, ScreenshotOfARead) {
+    gShowHidden = 1;
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    w->resize(1280, 720);
+    w->show();
+    w->pgctlPara->setCurrentIndex(1);
+    int row = -1;
+    Rec(*w, 1, 34, &row);
+    Type(1, 34, "4321");
+    w->InputEdExit();
+    w->GroupGrid[1]->scrollToItem(w->GroupGrid[1]->item(row, 0), QAbstractItemView::PositionAtCenter);
+    QApplication::processEvents();
+    const QString path = QString(KIVO_TEST_OUTPUT_DIR) + "/ParaList_R7.png";
+    const QPixmap shot = w->grab();
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_TRUE(shot.save(path, "PNG"));
+    EXPECT_TRUE(QFile::exists(path));
+    std::printf("screenshot: %s\n", path.toStdString().c_str());
+}
+
+}  // namespace
