@@ -11,10 +11,12 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -35,6 +37,7 @@
 #include "params/Datatype.h"
 #include "params_ui/ParaListRules.h"
 #include "platform/help/Help.h"
+#include "platform/process/ProgramDir.h"
 #include "platform/sync/TimeOut.h"
 #include "shell/Captions.h"
 #include "shell/Globals.h"
@@ -48,6 +51,7 @@ namespace kivo {
 
 std::atomic<std::int32_t> gParaListMask{0};
 std::atomic<std::uint8_t> gParaListAutoRead{0};
+std::atomic<std::int32_t> gParaTextMode{0};
 
 namespace {
 
@@ -255,10 +259,54 @@ void TParaList_F::BuildForm() {
     connect(tbReadPara, &QToolButton::clicked, this, &TParaList_F::tbReadParaClick);
     connect(tbStop, &QToolButton::clicked, this, &TParaList_F::tbStopClick);
     connect(tbHelp, &QToolButton::clicked, this, &TParaList_F::tbHelpClick);
+    // Development buttons: part of the form, never shown.
+    auto hidden = [this](const char* name, const char* hint) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setToolTip(hint);
+        b->hide();
+        return b;
+    };
+    tbModelInf = hidden("tbModelInf", "Show Model Information");
+    ToolButton4 = hidden("ToolButton4", "");
+    ToolButton6 = hidden("ToolButton6", "");
+    ToolButton7 = hidden("ToolButton7", "");
+    connect(tbModelInf, &QToolButton::clicked, this, &TParaList_F::tbModelInfClick);
+    connect(ToolButton4, &QToolButton::clicked, this, &TParaList_F::ToolButton4Click);
+    connect(ToolButton6, &QToolButton::clicked, this, &TParaList_F::ToolButton6Click);
+    connect(ToolButton7, &QToolButton::clicked, this, &TParaList_F::ToolButton7Click);
     v->addWidget(ToolBarPara);
+
+    // The grids' popup menu. The entries of the tool-bar commands are hidden
+    // (the tool buttons reach them); Print waits for its command.
+    popmuPara = new QMenu(this);
+    popmuPara->setObjectName("popmuPara");
+    auto entry = [this](const char* name, const char* caption, bool visible) {
+        QAction* a = popmuPara->addAction(caption);
+        a->setObjectName(name);
+        a->setVisible(visible);
+        return a;
+    };
+    muOpenParaFile = entry("muOpenParaFile", "Open Para File ...", false);
+    muSaveParaFile = entry("muSaveParaFile", "Save Para File ...", false);
+    muReadfromDev = entry("muReadfromDev", "Read from Dev.", false);
+    muWritetoDev = entry("muWritetoDev", "Write to Dev. ...", false);
+    muCompare = entry("muCompare", "Compare", false);
+    muConvertVersion = entry("muConvertVersion", "Convert Version ...", false);
+    muConfig = entry("muConfig", "Config ...", false);
+    muPrint = entry("muPrint", "Print ...", true);
+    muMessageView = entry("muMessageView", "Message View ", true);
+    CloseCmpResultPage1 = entry("CloseCmpResultPage1", "Close Cmp. Result Page", true);
+    for (QAction* a : {muWritetoDev, muCompare, muConvertVersion, muConfig, muPrint}) a->setEnabled(false);
+    connect(muOpenParaFile, &QAction::triggered, this, &TParaList_F::tbOpenClick);
+    connect(muSaveParaFile, &QAction::triggered, this, &TParaList_F::tbSaveClick);
+    connect(muReadfromDev, &QAction::triggered, this, &TParaList_F::tbReadParaClick);
+    connect(muMessageView, &QAction::triggered, this, &TParaList_F::muMessageViewClick);
+    connect(CloseCmpResultPage1, &QAction::triggered, this, &TParaList_F::CloseCmpPage);
 
     pgctlPara = new QTabWidget(this);
     pgctlPara->setObjectName("pgctlPara");
+    connect(pgctlPara, &QTabWidget::currentChanged, this, [this](int) { pgctlParaChange(); });
     v->addWidget(pgctlPara, 1);
 
     Panel1 = new QWidget(this);
@@ -326,22 +374,44 @@ void TParaList_F::FormActivate() {
     try {
         LoadCaptionsEx(this, kSection);
         UpdateCaption();
-        if (CaptionLang != gLanguage.load()) {
-            for (int g = 0; g < PageCount && g < ParaMain.nTotGpNo; ++g) {
-                QTableWidget* grid = GroupGrid[static_cast<size_t>(g)];
-                if (!grid || g == CmpPage || g == FupPage) continue;
-                for (int r = 0; r < grid->rowCount() && r < ParaMain.GetGroupCount(g); ++r) {
-                    SetCellText(grid, r, ColDesc(), Q(ParaMain.GetDescription(g, r)));
-                    SetCellText(grid, r, kColCode, Q(ParaMain.Get_ParCode(g, r)));
-                    SetCellText(grid, r, ColUnit(), Q(ParaMain.GetUnitText(g, r)));
-                }
-            }
-            CaptionLang = gLanguage.load();
-        }
+        if (CaptionLang != gLanguage.load() || ParaMain.Device.extra != gParaTextMode.load()) RebuildTexts();
         tbPW->setEnabled(false);  // the password page is not available in this version
     } catch (const std::exception& e) {
         gLastError = std::string("TParaList_F::FormActivate():") + e.what();
     }
+}
+
+// The texts that depend on the language or on the rotary/linear choice.
+void TParaList_F::RebuildTexts() {
+    for (int g = 0; g < PageCount && g < ParaMain.nTotGpNo; ++g) {
+        QTableWidget* grid = GroupGrid[static_cast<size_t>(g)];
+        if (!grid || g == CmpPage || g == FupPage) continue;
+        for (int r = 0; r < grid->rowCount() && r < ParaMain.GetGroupCount(g); ++r) {
+            SetCellText(grid, r, ColDesc(), Q(ParaMain.GetDescription(g, r)));
+            SetCellText(grid, r, kColCode, Q(ParaMain.Get_ParCode(g, r)));
+            SetCellText(grid, r, ColUnit(), Q(ParaMain.GetUnitText(g, r)));
+        }
+        const std::pair<int, std::string> heads[] = {
+            {kColCode, Txt(13, "   Code")}, {ColUnit(), Txt(15, "   Unit")},   {ColMin(), Txt(16, "   Min")},
+            {ColMax(), Txt(17, "   Max")},  {ColDefault(), Txt(18, "   Default")}, {ColDesc(), Txt(19, "   Description")}};
+        for (const auto& [col, text] : heads) grid->setHorizontalHeaderItem(col, new QTableWidgetItem(Q(text)));
+        for (int k = 0; k < ValueSlots; ++k) {
+            QString h = Q(Txt(14, "   Value"));
+            if (k >= 1) h += QString("[%1]").arg(k + 1);
+            grid->setHorizontalHeaderItem(kColValue + 2 * k, new QTableWidgetItem(h));
+        }
+    }
+    if (CmpPage >= 0 && CmpPage < PageCount) {
+        // The last row is the empty one kept for the next difference.
+        QTableWidget* cmp = GroupGrid[static_cast<size_t>(CmpPage)];
+        for (int r = 0; cmp && r + 1 < cmp->rowCount(); ++r) {
+            int g = 0, pos = 0;
+            if (RowParameter(cmp, r, g, pos)) SetCellText(cmp, r, ColDesc(), Q(ParaMain.GetDescription(g, pos)));
+        }
+        pgctlPara->setTabText(CmpPage, Q(Txt(63, "Compare Result")));
+    }
+    CaptionLang = gLanguage.load();
+    gParaTextMode = ParaMain.Device.extra;
 }
 
 // ---------------------------------------------------------------- grid helpers
@@ -443,6 +513,11 @@ bool TParaList_F::CreateNew_Page(int position, int rows, bool editable) {
             grid->setMouseTracking(true);
             grid->viewport()->installEventFilter(this);
             grid->installEventFilter(this);
+            grid->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(grid, &QWidget::customContextMenuRequested, this,
+                    [this, grid](const QPoint& at) { popmuPara->popup(grid->viewport()->mapToGlobal(at)); });
+            connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+                    [this, grid](int) { strgdTopLeftChanged(grid); });
         }
         step = 5;
         QStringList headers;
@@ -466,12 +541,44 @@ bool TParaList_F::CreateNew_Page(int position, int rows, bool editable) {
         widths[0] = std::max(widths[0], grid->fontMetrics().horizontalAdvance("H10 - 00") + 8);
         for (int c = 0; c < ColCount(); ++c) grid->setColumnWidth(c, widths[static_cast<size_t>(c)]);
         grid->horizontalHeader()->setMinimumSectionSize(3);
+        step = 6;
+        if (editable)
+            connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this,
+                    [this, grid] { strgdTopLeftChanged(grid); });
+        ComputePtrRanges(grid);
         return true;
     } catch (const std::exception& e) {
         gLastError = "TParaList_F::CreateNew_Page() Error! at GP=" + std::to_string(position) + ", Cap=" +
-                     S(caption) + ", Step=" + std::to_string(step) + ", \n" + e.what();
+                     S(caption) + ", Step=" + std::to_string(step) + ", cBuff=" + S(caption) + ", \n" + e.what();
         return false;
     }
+}
+
+void TParaList_F::CloseCmpPage() {
+    if (CmpPage < 0 || CmpPage >= PageCount) return;
+    HideEditor();
+    InputEd->setParent(this);
+    InputEd->hide();
+    const int p = CmpPage;
+    GridEventsOff = true;
+    const QTableWidget* gone = GroupGrid[static_cast<size_t>(p)];
+    if (EditGrid == gone) EditGrid = nullptr;
+    if (m_editGrid == gone) m_editGrid = nullptr;
+    delete GroupPage[static_cast<size_t>(p)];  // its grid goes with it
+    // The pages behind it (the other extra page) move up one position with
+    // their grids, rows, captions and behaviour.
+    for (int k = p; k + 1 < PageCount; ++k) {
+        GroupPage[static_cast<size_t>(k)] = GroupPage[static_cast<size_t>(k + 1)];
+        GroupGrid[static_cast<size_t>(k)] = GroupGrid[static_cast<size_t>(k + 1)];
+    }
+    --PageCount;
+    GroupPage[static_cast<size_t>(PageCount)] = nullptr;
+    GroupGrid[static_cast<size_t>(PageCount)] = nullptr;
+    if (FupPage > p) --FupPage;
+    CmpPage = -1;
+    GridEventsOff = false;
+    PtrRanges = {};
+    pgctlParaChange();
 }
 
 bool TParaList_F::Delete_All_Para_Tab() {
@@ -490,6 +597,7 @@ bool TParaList_F::Delete_All_Para_Tab() {
     // Pages the group count did not reach (a refused page) go as well.
     while (pgctlPara->count() > 0) delete pgctlPara->widget(0);
     EditGrid = m_editGrid = nullptr;
+    PtrRanges = {};
     GridEventsOff = false;
     return true;
 }
@@ -595,10 +703,13 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
             SetEditEnabled(true);
             ShowMsg(Txt(28, "Write Parameters to Device OK !"));
             break;
-        case PEV_COMM_CHANGED:
-            ShowMsg(Txt(116, "Station has been changed!") + "\n\n" +
-                    Txt(115, "Please to restart the Servo to enable new setting! "));
+        case PEV_COMM_CHANGED: ParaWrite_CommChanged(); break;
+        case 15:
+            // A compare finished.
+            SetToolBarEnabled(true);
+            SetEditEnabled(true);
             break;
+        case 18: ParaRead_Get_Para_V1002(g, i); break;
         case PEV_WRITE_FAILED: ParaWrite_Item(g, i, false); break;
         case 17:
             if (const CPara_Info* rec = ParaMain.GetPara(g, i); rec && i < ParaMain.GetGroupCount(g)) {
@@ -609,6 +720,7 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
             }
             break;
         case 20:
+            if (TMain_F* m = MainForm(); m && m->messagePane() && !m->messagePane()->isVisible()) m->N19Click();
             AddMsg("P" + std::to_string(g) + "-" + std::to_string(i) + " " + Txt(206, "Read Failed!"));
             break;
         case 25:
@@ -641,7 +753,7 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
             ++JobEnds;
             break;
         case PEV_PROGRESS: SetParaStatusText(1, "Now in :" + std::to_string(lParam)); break;
-        default: break;  // 11 to 14, 18 and 26 belong to commands not in this version
+        default: break;  // 11 to 14 and 26 belong to commands not in this version
         }
     } catch (const std::exception& e) {
         Log(std::string("MsgHdlr_ParaRead() Failed!: \n") + e.what());
@@ -753,7 +865,8 @@ void TParaList_F::ParaRead_Get_Para(int g, int i) {
             if (!InputEd->isHidden() && m_editGrid == grid && m_editRow == pos)
                 InputEd->setText(CellText(grid, pos, kColValue));
         }
-        if (FollowRead && i % 23 == 1) grid->scrollToItem(grid->item(i >= 24 ? i - 23 : 0, kColName),
+        // Top row i - 23 of a grid whose row 0 is the header: position i - 24.
+        if (FollowRead && i % 23 == 1) grid->scrollToItem(grid->item(i >= 24 ? i - 24 : 0, kColName),
                                                          QAbstractItemView::PositionAtTop);
         pbPara->setRange(0, std::max(ParaMain.nTotGpNo, 1));
         pbPara->setValue(std::min(g + 1, pbPara->maximum()));
@@ -766,6 +879,57 @@ void TParaList_F::ParaRead_Get_Para(int g, int i) {
         gLastError = "TParaList_F::ParaRead_Get_Para() Exception at" + std::to_string(g) + "-" + std::to_string(i) +
                      e.what();
     }
+}
+
+void TParaList_F::ParaRead_Get_Para_V1002(int g, int x) {
+    // Shared by all list windows for the run of the program, as the page
+    // switches of the conversion and compare events.
+    static int lastPage = -1;
+    int page = -1, step = 0;
+    try {
+        if (g == 0) Log("P" + std::to_string(g) + "-" + std::to_string(x) + " in [][]");
+        step = 1;
+        const int count = g < ParaMain.nTotGpNo ? ParaMain.GetGroupCount(g) : 0;
+        for (int r = 0; r < count; ++r) {
+            CPara_Info* rec = ParaMain.GetPara(g, r);
+            if (!rec || rec->nIndex != x) continue;
+            step = 2;
+            page = rec->nGroup;
+            if (page < 0 || page >= PageCount || !GroupGrid[static_cast<size_t>(page)])
+                throw KivoError("Group " + std::to_string(page) + " has no page!");
+            if (page != lastPage) pgctlPara->setCurrentIndex(page);
+            QTableWidget* grid = GroupGrid[static_cast<size_t>(page)];
+            step = 3;
+            SetCellText(grid, r, kColValue, Q(rec->GetValueText()));
+            rec->bModified = 0;
+            if (!InputEd->isHidden() && m_editGrid == grid && m_editRow == r)
+                InputEd->setText(CellText(grid, r, kColValue));
+            SetCellText(grid, r, kColMark, "");
+            lastPage = page;
+            break;
+        }
+        if (SingleReadPending) {
+            SaveName = Txt(61, "No Saved !");
+            UpdateCaption();
+            SingleReadPending = false;
+        }
+    } catch (const std::exception& e) {
+        Log("TParaList_F::ParaRead_Get_Para_V1002() Exception at" + std::to_string(g) + "-" + std::to_string(x) +
+            ",=P" + std::to_string(page) + "-" + std::to_string(x) + ", istp=" + std::to_string(step));
+        Log(std::string("TParaList_F::ParaRead_Get_Para_V1002() GetLaseError()=") + e.what());
+    }
+}
+
+void TParaList_F::ParaWrite_CommChanged() {
+    // The drive takes its new station after a restart: the link keeps its
+    // station and is set to the R7's baud rate and format for the reconnect.
+    if (const std::shared_ptr<BASE_COMM> comm = GetComm()) {
+        comm->BaudIndex = 401;
+        comm->ProtocolIndex = 6;
+    }
+    ShowMsg(Txt(116, "Station has been changed!") + "\n\n" +
+            Txt(115, "Please to restart the Servo to enable new setting! "));
+    gOnLine = true;
 }
 
 void TParaList_F::ParaRead_Drv_Config_OK() {
@@ -1014,6 +1178,58 @@ void TParaList_F::tbHelpClick() {
     OpenHelpTopic(1025);
 }
 
+void TParaList_F::tbModelInfClick() {
+    // The model information page of the multi-page dialog is not available
+    // in this version: only the refusal.
+    if (!DataLoaded) ShowMsg(Txt(32, "No Parameters Loaded OK !  Can't Show Model Info !"));
+}
+
+void TParaList_F::muMessageViewClick() {
+    if (TMain_F* m = MainForm(); m && m->messagePane() && !m->messagePane()->isVisible()) m->N19Click();
+}
+
+void TParaList_F::pgctlParaChange() {
+    try {
+        const int page = pgctlPara->currentIndex();
+        if (page >= 0 && page < PageCount)
+            if (QTableWidget* grid = GroupGrid[static_cast<size_t>(page)]) ComputePtrRanges(grid);
+    } catch (const std::exception& e) {
+        Log(std::string("TParaList_F::pgctlParaChange() : ") + e.what());
+    }
+}
+
+void TParaList_F::LoadSampleConfig(const std::string& fileName) {
+    if (!QFileInfo::exists(Q(fileName))) {
+        SetParaStatusText(3, "Sameple Configure File Not Exist!");
+        return;
+    }
+    // The request is used as the last one left it, but never changed under
+    // a running job.
+    if (!m_worker || !m_worker->Suspended()) {
+        gLastError = Txt(109, "Parameter Operation is running! \n\nPlease wait a whie and try it again!");
+        SetParaStatusText(3, gLastError.get());
+        return;
+    }
+    m_worker->SetFileName(fileName);
+    StartJob(PJOB_LOAD_CONFIG_1005);
+}
+
+void TParaList_F::SetThreadSilent(bool silent) {
+    if (m_worker) m_worker->SilentFlag = silent ? 1 : 0;
+}
+
+void TParaList_F::ToolButton4Click() {
+    LoadSampleConfig(ProgramFile("SamplePara.PAR"));
+    gParaListAutoRead = 0;
+}
+
+void TParaList_F::ToolButton6Click() { AppendErrMsg("nRL=" + std::to_string(ParaMain.Device.extra)); }
+
+void TParaList_F::ToolButton7Click() {
+    for (int g = 0; g < ParaMain.nTotGpNo; ++g)
+        Log(std::to_string(g) + ":" + std::to_string(ParaMain.GetGroupCount(g)));
+}
+
 void TParaList_F::StartConfigLoad() {
     try {
         if (!PrepareThread()) throw KivoError(gLastError.get());
@@ -1119,6 +1335,10 @@ bool TParaList_F::eventFilter(QObject* watched, QEvent* e) {
     }
     if (GridEventsOff) return QWidget::eventFilter(watched, e);
     // Grids: digit keys go to the shown editor; the pointer's cursor and hint.
+    if (e->type() == QEvent::MouseMove)
+        if (auto* vp = qobject_cast<QWidget*>(watched))
+            if (auto* grid = qobject_cast<QTableWidget*>(vp->parentWidget()); grid && grid->viewport() == vp)
+                GridMouseMove(grid, static_cast<QMouseEvent*>(e)->position().toPoint().x());
     if (auto* grid = qobject_cast<QTableWidget*>(watched); grid && e->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(e);
         const QString t = k->text();
@@ -1130,28 +1350,57 @@ bool TParaList_F::eventFilter(QObject* watched, QEvent* e) {
             return true;
         }
     }
-    if (e->type() == QEvent::MouseMove) {
-        if (auto* vp = qobject_cast<QWidget*>(watched)) {
-            if (auto* grid = qobject_cast<QTableWidget*>(vp->parentWidget())) {
-                const int col = grid->columnAt(static_cast<QMouseEvent*>(e)->position().toPoint().x());
-                if (col == ColDesc()) {
-                    vp->setCursor(Qt::WhatsThisCursor);
-                    grid->setToolTip(Q(Txt(72, "Get Help")));
-                } else if (col == kColValue) {
-                    vp->setCursor(Qt::IBeamCursor);
-                    grid->setToolTip(Q(Txt(73, "Edit Parameter") + " \n" +
-                                       Txt(108, "Or double click to open Parameter Helper")));
-                } else if (col == kColCode) {
-                    vp->setCursor(Qt::DragMoveCursor);
-                    grid->setToolTip(Q(Txt(74, "Re-read parameter")));
-                } else if (col != kColMark) {
-                    vp->setCursor(Qt::ArrowCursor);
-                    grid->setToolTip(QString());
-                }
-            }
-        }
-    }
     return QWidget::eventFilter(watched, e);
+}
+
+void TParaList_F::ComputePtrRanges(QTableWidget* grid) {
+    // Each range follows its column as it lies in the viewport now.
+    auto range = [grid](int col) {
+        PTR_RANGE r;
+        const int x = grid->columnViewportPosition(col);
+        const int w = grid->columnWidth(col);
+        if (x < 0 && x + w <= 0) return r;
+        r.left = std::max(x, 0);
+        r.right = x + w;
+        return r;
+    };
+    PtrRanges.grid = grid;
+    PtrRanges.code = range(kColCode);
+    PtrRanges.value = range(kColValue);
+    PtrRanges.mark = range(kColMark);
+    PtrRanges.desc = range(ColDesc());
+}
+
+void TParaList_F::strgdTopLeftChanged(QTableWidget* grid) {
+    if (GridEventsOff || !grid) return;
+    try {
+        ComputePtrRanges(grid);
+    } catch (const std::exception& e) {
+        Log(std::string("TParaList_F::strgdTopLeftChanged() : ") + e.what());
+    }
+}
+
+void TParaList_F::GridMouseMove(QTableWidget* grid, int x) {
+    if (GridEventsOff || !grid) return;
+    try {
+        if (PtrRanges.grid != grid) ComputePtrRanges(grid);
+        QWidget* vp = grid->viewport();
+        if (PtrRanges.desc.Holds(x)) {
+            vp->setCursor(Qt::WhatsThisCursor);
+            grid->setToolTip(Q(Txt(72, "Get Help")));
+        } else if (PtrRanges.value.Holds(x)) {
+            vp->setCursor(Qt::IBeamCursor);
+            grid->setToolTip(Q(Txt(73, "Edit Parameter") + " \n" + Txt(108, "Or double click to open Parameter Helper")));
+        } else if (PtrRanges.code.Holds(x)) {
+            vp->setCursor(Qt::DragMoveCursor);
+            grid->setToolTip(Q(Txt(74, "Re-read parameter")));
+        } else if (!PtrRanges.mark.Holds(x)) {
+            vp->setCursor(Qt::ArrowCursor);
+            grid->setToolTip(QString());
+        }
+    } catch (const std::exception& e) {
+        ShowMsg(std::string("fmPara Error! GetLastError()=") + e.what());
+    }
 }
 
 // ---------------------------------------------------------------- direct entry

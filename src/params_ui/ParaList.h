@@ -16,8 +16,10 @@
 #include "params/ParaThread.h"
 #include "platform/msg/Messages.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QStatusBar;
 class QTabWidget;
@@ -34,6 +36,9 @@ extern std::atomic<std::int32_t> gParaListMask;
 // Set by the main window's menu entry: the next window loads the
 // definitions of the connected drive when it is created.
 extern std::atomic<std::uint8_t> gParaListAutoRead;
+// The extra identity word (R7S: 0 rotary, 1 linear parameter texts) for
+// which the grid texts were last built.
+extern std::atomic<std::int32_t> gParaTextMode;
 
 class TParaList_F : public QWidget {
     Q_OBJECT
@@ -87,6 +92,13 @@ public:
     QToolButton *tbOpen = nullptr, *tbSave = nullptr, *tbReadPara = nullptr, *tbWritePara = nullptr,
                 *tbCmpaPara = nullptr, *tbCverPara = nullptr, *tbConfig = nullptr, *tbParaPrint = nullptr,
                 *tbParaDif = nullptr, *tbFUP = nullptr, *tbPW = nullptr, *tbStop = nullptr, *tbHelp = nullptr;
+    // Development buttons, never shown.
+    QToolButton *tbModelInf = nullptr, *ToolButton4 = nullptr, *ToolButton6 = nullptr, *ToolButton7 = nullptr;
+    // The grids' popup menu; the entries of the tool-bar commands are hidden.
+    QMenu* popmuPara = nullptr;
+    QAction *muOpenParaFile = nullptr, *muSaveParaFile = nullptr, *muReadfromDev = nullptr, *muWritetoDev = nullptr,
+            *muCompare = nullptr, *muConvertVersion = nullptr, *muConfig = nullptr, *muPrint = nullptr,
+            *muMessageView = nullptr, *CloseCmpResultPage1 = nullptr;
     QTabWidget* pgctlPara = nullptr;
     QStatusBar* StatusBar_Para = nullptr;
     std::array<QLabel*, 4> StatusPanel{};
@@ -112,9 +124,24 @@ public:
     // when the row names none.
     bool RowParameter(const QTableWidget* grid, int row, int& group, int& pos) const;
 
+    // Viewport x ranges [left, right) of the columns the pointer's cursor and
+    // hint depend on, for the grid they were last computed for; -1 when the
+    // column lies outside the viewport.
+    struct PTR_RANGE {
+        int left = -1, right = -1;
+        bool Holds(int x) const { return left >= 0 && x >= left && x < right; }
+    };
+    struct PTR_RANGES {
+        const QTableWidget* grid = nullptr;
+        PTR_RANGE code, value, mark, desc;
+    };
+    PTR_RANGES PtrRanges;
+
     // ---- pages ----
     bool CreateNew_Page(int position, int rows, bool editable);
     bool Delete_All_Para_Tab();
+    // Removes the compare-result page; an extra page behind it moves up.
+    void CloseCmpPage();
     void SetToolBarEnabled(bool enabled);
     void SetEditEnabled(bool enabled) { EditEnabled = enabled; }
     void SetDefaultUsed(bool used) { DefaultUsed = used; }
@@ -140,10 +167,25 @@ public:
     void tbReadParaClick();
     void tbStopClick();
     void tbHelpClick();
+    void tbModelInfClick();
+    void muMessageViewClick();
+    void pgctlParaChange();
+    void StaticText1Click() {}
+    // Definitions of a sample .par file (job 5) with the request as the last
+    // one left it.
+    void LoadSampleConfig(const std::string& fileName);
+    void SetThreadSilent(bool silent);
+    void ToolButton4Click();
+    void ToolButton6Click();
+    void ToolButton7Click();
 
     // ---- grid and direct entry ----
     void SelectCell(QTableWidget* grid, int col, int row);
     void GridHelpDblClick(QTableWidget* grid, int col, int row);
+    // Cursor and hint for the pointer at viewport x of a grid.
+    void GridMouseMove(QTableWidget* grid, int x);
+    // Recomputes PtrRanges for a grid after it scrolled.
+    void strgdTopLeftChanged(QTableWidget* grid);
     // Converts, checks, stores and (write) writes one value; false on failure
     // (the failure has been shown).
     bool SetParaValue(int group, int pos, const std::string& text, bool write);
@@ -168,6 +210,10 @@ private:
     void ParaRead_Init_Gp(int count);
     void ParaRead_Get_Conf(int g, int i);
     void ParaRead_Get_Para(int g, int i);
+    void ParaRead_Get_Para_V1002(int g, int indexNumber);
+    void ParaWrite_CommChanged();
+    void ComputePtrRanges(QTableWidget* grid);
+    void RebuildTexts();
     void ParaRead_Drv_Config_OK();
     void ParaRead_DB_Config_OK();
     void ParaRead_OK();

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -224,7 +225,9 @@ TEST_F(ParaListTest, ReadSaveAndOpenAParFileEndToEnd) {
         ASSERT_EQ(w2->GroupGrid[g]->rowCount(), w->GroupGrid[g]->rowCount());
         for (int r = 0; r < w->ParaMain.GetGroupCount(g); ++r)
             for (int c = 0; c < w->GroupGrid[g]->columnCount(); ++c)
-                if (!w->IsMarkCol(c)) EXPECT_EQ(Cell(*w2, g, r, c), Cell(*w, g, r, c)) << "group " << g << " row " << r << " column " << c;
+                if (!w->IsMarkCol(c)) {
+                    EXPECT_EQ(Cell(*w2, g, r, c), Cell(*w, g, r, c)) << "group " << g << " row " << r << " column " << c;
+                }
     }
 }
 
@@ -614,6 +617,229 @@ TEST_F(ParaListEvents, TheEndOfJobsEnablesTheToolBarAndReports) {
     EXPECT_EQ(TParaList_F::CellText(w->GroupGrid[0], 1, 6), "101");
 }
 
+TEST_F(ParaListEvents, WordImportValuesFindTheirParameterByIndexNumber) {
+    PARA_CLASS& s = w->ParaMain;
+    s.GetPara(0, 0)->nIndex = 4;  // index numbers 4, 1, 2 at positions 0, 1, 2
+    s.GetPara(0, 0)->SetValue(77);
+    s.GetPara(0, 0)->bModified = 1;
+    w->SetCellText(w->GroupGrid[0], 0, 7, "*");
+    gUiAck = 0;
+    w->MsgHdlr_ParaRead(18, ParaItem(0, 4));
+    EXPECT_EQ(gUiAck.load(), 1);
+    EXPECT_EQ(TParaList_F::CellText(w->GroupGrid[0], 0, 6), "77");
+    EXPECT_EQ(TParaList_F::CellText(w->GroupGrid[0], 0, 7), "");
+    EXPECT_EQ(s.GetPara(0, 0)->bModified, 0);
+    // An index number the group does not hold, or no such group: nothing
+    // changes, and the worker is let go.
+    for (const std::intptr_t l : {ParaItem(0, 0), ParaItem(0, 3), ParaItem(5, 1)}) {
+        gUiAck = 0;
+        w->MsgHdlr_ParaRead(18, l);
+        EXPECT_EQ(gUiAck.load(), 1);
+        for (int r = 0; r < 3; ++r) EXPECT_EQ(TParaList_F::CellText(w->GroupGrid[0], r, 6), r ? "" : "77");
+    }
+    // The end of a compare enables the tool bar and editing again.
+    w->SetToolBarEnabled(false);
+    w->SetEditEnabled(false);
+    w->MsgHdlr_ParaRead(15, 0);
+    EXPECT_TRUE(w->tbOpen->isEnabled());
+    EXPECT_TRUE(w->EditEnabled);
+}
+
+TEST_F(ParaListEvents, ATextModeChangeRelabelsTheGridsOnActivation) {
+    gParaTextMode = 0;
+    QTableWidget* grid = w->GroupGrid[0];
+    const QString desc = TParaList_F::CellText(grid, 1, w->ColDesc());
+    TParaList_F::SetCellText(grid, 1, w->ColDesc(), "stale");
+    grid->setHorizontalHeaderItem(5, new QTableWidgetItem("old"));
+    w->FormActivate();  // same language, same text mode: nothing is rebuilt
+    EXPECT_EQ(TParaList_F::CellText(grid, 1, w->ColDesc()), "stale");
+    w->ParaMain.Device.extra = 1;  // an R7S set with linear parameter texts
+    w->FormActivate();
+    EXPECT_EQ(TParaList_F::CellText(grid, 1, w->ColDesc()), desc);
+    EXPECT_EQ(grid->horizontalHeaderItem(5)->text(), "   Code");
+    EXPECT_EQ(grid->horizontalHeaderItem(w->ColDefault())->text(), "   Default");
+    EXPECT_EQ(gParaTextMode.load(), 1);
+    gParaTextMode = 0;
+}
+
+TEST_F(ParaListEvents, ClosingTheCompareResultPageMovesThePageBehindIt) {
+    ASSERT_TRUE(w->CreateNew_Page(1, 1, false));
+    w->CmpPage = 1;
+    w->PageCount = 2;
+    ASSERT_TRUE(w->CreateNew_Page(2, 1, true));
+    w->FupPage = 2;
+    w->PageCount = 3;
+    w->pgctlPara->setTabText(2, "[#] FUP");
+    QTableWidget* fup = w->GroupGrid[2];
+    TParaList_F::SetCellText(fup, 0, 0, TParaList_F::CellText(w->GroupGrid[0], 1, 0));
+    w->CloseCmpPage();
+    EXPECT_EQ(w->CmpPage, -1);
+    EXPECT_EQ(w->FupPage, 1);
+    EXPECT_EQ(w->PageCount, 2);
+    EXPECT_EQ(w->pgctlPara->count(), 2);
+    EXPECT_EQ(w->GroupGrid[1], fup);
+    EXPECT_EQ(w->GroupGrid[2], nullptr);
+    EXPECT_EQ(w->pgctlPara->tabText(1), "[#] FUP");
+    // The moved page still takes its copies of arriving values.
+    w->ParaMain.GetPara(0, 1)->SetValue(55);
+    w->MsgHdlr_ParaRead(PEV_VALUE_READ, ParaItem(0, 1));
+    EXPECT_EQ(TParaList_F::CellText(fup, 0, 6), "55");
+    w->CloseCmpPage();  // no compare page: nothing happens
+    EXPECT_EQ(w->PageCount, 2);
+    // A compare page behind the other extra page is simply the last one.
+    ASSERT_TRUE(w->CreateNew_Page(2, 1, false));
+    w->CmpPage = 2;
+    w->PageCount = 3;
+    w->CloseCmpPage();
+    EXPECT_EQ(w->FupPage, 1);
+    EXPECT_EQ(w->GroupGrid[1], fup);
+    EXPECT_EQ(w->PageCount, 2);
+}
+
+TEST_F(ParaListEvents, PopupMenuHintsAndTheDevelopmentButtons) {
+    struct ENTRY {
+        QAction* a;
+        const char* caption;
+        bool visible;
+    };
+    for (const ENTRY& e : {ENTRY{w->muOpenParaFile, "Open Para File ...", false},
+                           ENTRY{w->muSaveParaFile, "Save Para File ...", false},
+                           ENTRY{w->muReadfromDev, "Read from Dev.", false},
+                           ENTRY{w->muWritetoDev, "Write to Dev. ...", false}, ENTRY{w->muCompare, "Compare", false},
+                           ENTRY{w->muConvertVersion, "Convert Version ...", false},
+                           ENTRY{w->muConfig, "Config ...", false}, ENTRY{w->muPrint, "Print ...", true},
+                           ENTRY{w->muMessageView, "Message View ", true},
+                           ENTRY{w->CloseCmpResultPage1, "Close Cmp. Result Page", true}}) {
+        SCOPED_TRACE(e.caption);
+        EXPECT_EQ(e.a->text(), e.caption);
+        EXPECT_EQ(e.a->isVisible(), e.visible);
+    }
+    EXPECT_EQ(w->GroupGrid[0]->contextMenuPolicy(), Qt::CustomContextMenu);
+    EXPECT_EQ(w->tbOpen->toolTip(), "Open Para. File (*.par)");
+    EXPECT_EQ(w->tbConfig->toolTip(), "Open Configurations");
+    for (QToolButton* b : {w->tbParaDif, w->tbStop, w->tbHelp}) EXPECT_EQ(b->toolTip(), "");
+    for (QToolButton* b : {w->tbModelInf, w->ToolButton4, w->ToolButton6, w->ToolButton7}) EXPECT_TRUE(b->isHidden());
+    EXPECT_EQ(w->tbModelInf->toolTip(), "Show Model Information");
+
+    std::vector<std::string> err, log, msg;
+    SetPaneHandler(ShellPane::AppendErr, [&](const std::string& t) { return err.push_back(t), true; });
+    SetPaneHandler(ShellPane::LogMemo, [&](const std::string& t) { return log.push_back(t), true; });
+    SetPaneHandler(ShellPane::AddMsg, [&](const std::string& t) { return msg.push_back(t), true; });
+    w->ParaMain.Device.extra = 1;
+    w->ToolButton6Click();
+    w->ToolButton7Click();
+    SetPaneHandler(ShellPane::LogMemo, nullptr);
+    w->ParaMain.GetPara(0, 2)->nIndex = 9;
+    w->tbHelpClick();  // each group's last index number, then the list's help topic
+    for (ShellPane p : {ShellPane::AppendErr, ShellPane::AddMsg}) SetPaneHandler(p, nullptr);
+    EXPECT_EQ(err, std::vector<std::string>{"nRL=1"});
+    EXPECT_EQ(log, std::vector<std::string>{"0:3"});
+    ASSERT_FALSE(msg.empty());
+    EXPECT_EQ(msg[0], "9");
+    shown.clear();
+    w->tbModelInfClick();
+    EXPECT_EQ(shown, std::vector<std::string>{"No Parameters Loaded OK !  Can't Show Model Info !"});
+    w->SetThreadSilent(true);
+    EXPECT_EQ(thread->SilentFlag, 1);
+    w->SetThreadSilent(false);
+    EXPECT_EQ(thread->SilentFlag, 0);
+}
+
+TEST_F(ParaListTest, SampleDefinitionsComeFromTheProgramFolder) {
+    StartDrive(4);
+    gDevice = DeviceID{3, 4, 0, 1003, 0, 0};
+    w = std::make_unique<TParaList_F>(thread.get());
+    RunJob(*w, [&] { w->tbReadParaClick(); });
+    ASSERT_EQ(w->EventCount[PEV_READ_ALL_FAILED], 0) << gLastError.get();
+    fileName = dir.file("SamplePara.PAR");
+    w2 = std::make_unique<TParaList_F>(thread.get());
+    // A missing file starts nothing.
+    ASSERT_TRUE(w2->PrepareThread());
+    w2->LoadSampleConfig(dir.file("none.par"));
+    EXPECT_EQ(w2->StatusPanel[3]->text(), "Sameple Configure File Not Exist!");
+    EXPECT_EQ(w2->ToolButton4->isHidden(), true);
+    w2->ToolButton4Click();  // not saved yet
+    EXPECT_EQ(w2->StatusPanel[3]->text(), "Sameple Configure File Not Exist!");
+    EXPECT_EQ(w2->JobEnds, 0);
+    EXPECT_TRUE(thread->Suspended());
+
+    RunJob(*w, [&] { w->tbSaveClick(); });
+    ASSERT_EQ(w->EventCount[PEV_SAVE_FAILED], 0) << gLastError.get();
+    ASSERT_TRUE(w2->PrepareThread());
+    gParaListAutoRead = 1;
+    RunJob(*w2, [&] { w2->ToolButton4Click(); });
+    EXPECT_EQ(gParaListAutoRead.load(), 0);
+    EXPECT_EQ(w2->EventCount[PEV_CFG_READ_DONE], 1) << gLastError.get();
+    EXPECT_EQ(w2->EventCount[PEV_FAILED], 0) << gLastError.get();
+    EXPECT_EQ(w2->PageCount, w->PageCount);
+    int row = -1;
+    ASSERT_NE(Rec(*w2, 1, 34, &row), nullptr);
+    EXPECT_EQ(Cell(*w2, 1, row, 0), Cell(*w, 1, row, 0));
+    EXPECT_EQ(Cell(*w2, 1, row, w->ColMax()), Cell(*w, 1, row, w->ColMax()));
+}
+
+TEST_F(ParaListTest, AnR7StationChangeSetsTheLinkUpForTheReconnect) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    CPara_Info* p300 = Rec(*w, 3, 0);
+    ASSERT_NE(p300, nullptr);
+    p300->SetValue(7);
+    p300->bModified = 1;
+    gParaWriteOption = 0;
+    RunJob(*w, [&] {
+        ASSERT_TRUE(w->PrepareThread());
+        w->StartJob(PJOB_WRITE_MODIFIED);
+    });
+    EXPECT_EQ(drive->Reg(0x0300), 7);
+    ASSERT_EQ(w->EventCount[PEV_COMM_CHANGED], 1);
+    const auto comm = GetComm();
+    EXPECT_EQ(comm->BaudIndex, 401);
+    EXPECT_EQ(comm->ProtocolIndex, 6);
+    EXPECT_EQ(comm->Station, 1);  // the old station until the drive restarts
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0], "Station has been changed!\n\nPlease to restart the Servo to enable new setting! ");
+    // The window puts the program back on line.
+    gOnLine = false;
+    w->MsgHdlr_ParaRead(PEV_COMM_CHANGED, 0);
+    EXPECT_TRUE(gOnLine.load());
+}
+
+TEST_F(ParaListTest, PointerRangesFollowScrollingAndThePageChange) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    w->resize(500, 400);
+    w->show();
+    w->pgctlPara->setCurrentIndex(1);
+    QApplication::processEvents();
+    QTableWidget* grid = w->GroupGrid[1];
+    EXPECT_EQ(w->PtrRanges.grid, grid);
+    const int valueX = w->PtrRanges.value.left + 1;
+    const QString edit = "Edit Parameter \nOr double click to open Parameter Helper";
+    struct AT {
+        int x;
+        QString hint;
+    };
+    for (const AT& a : {AT{w->PtrRanges.code.left + 1, "Re-read parameter"}, AT{valueX, edit},
+                        AT{w->PtrRanges.mark.left + 1, edit},  // the marker column keeps the hint
+                        AT{w->PtrRanges.desc.left + 1, "Get Help"}, AT{2, ""}}) {
+        w->GridMouseMove(grid, a.x);
+        EXPECT_EQ(grid->toolTip(), a.hint) << a.x;
+    }
+    // Scrolled to the right, the columns lie elsewhere.
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    ASSERT_GT(grid->horizontalScrollBar()->value(), 0);
+    EXPECT_FALSE(w->PtrRanges.value.Holds(valueX));
+    EXPECT_EQ(w->PtrRanges.desc.left, std::max(grid->columnViewportPosition(w->ColDesc()), 0));
+    w->GridMouseMove(grid, w->PtrRanges.desc.left + 1);
+    EXPECT_EQ(grid->toolTip(), "Get Help");
+    // Another page: its grid's ranges.
+    w->pgctlPara->setCurrentIndex(2);
+    EXPECT_EQ(w->PtrRanges.grid, w->GroupGrid[2]);
+    EXPECT_EQ(w->PtrRanges.value.left, w->GroupGrid[2]->columnViewportPosition(6));
+}
+
+// ---------------------------------------------------------------- help
 // ---------------------------------------------------------------- help
 
 TEST_F(ParaListTest, HelpDoubleClickOpensTheParametersTopic) {
