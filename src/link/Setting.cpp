@@ -1,5 +1,7 @@
 #include "link/Setting.h"
 
+#include "params/Datatype.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -23,6 +25,7 @@
 #include "link/ComLock.h"
 #include "link/PortList.h"
 #include "link/ThdBackground.h"
+#include "params/Datatype.h"
 #include "platform/msg/Messages.h"
 #include "shell/Captions.h"
 #include "shell/MAIN.h"
@@ -397,7 +400,12 @@ void TSetting_F::BuildOtherPages() {
 }
 
 bool TSetting_F::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
+    // The dialog shows the current settings each time it is brought up, not
+    // each time the window system activates it: a message box of its own
+    // (the detection's result, an error) hands the activation back when it
+    // closes, and reloading then would throw away what the dialog has just
+    // found or the user has just chosen.
+    if (e->type() == QEvent::Show && !e->spontaneous()) FormActivate();
     return QDialog::event(e);
 }
 
@@ -444,7 +452,7 @@ void TSetting_F::FormClose() {
         gDevice.extra = 0;
     }
     SetStatusText(3, gOnLine ? "ON Line" : "OFF Line");
-    SetStatusText(4, kModelNames[std::clamp(ModelIndex(), 0, 6)]);
+    SetStatusText(4, GetDeviceName(gDevice));
 }
 
 void TSetting_F::SetDetectButtons(bool idle) {
@@ -790,7 +798,7 @@ void TSetting_F::bbCancelClick() {
         if (gDevice.DeviceTypeCode() == 0) gDevice = ModelDeviceID(4);
         SetStatusText(3, "OFF Line");
     }
-    SetStatusText(4, kModelNames[std::clamp(ModelIndex(), 0, 6)]);
+    SetStatusText(4, GetDeviceName(gDevice));
     reject();
 }
 

@@ -63,6 +63,8 @@ const ParamDef kOldTable[] = {
     {kOld, 3, 6, 0, 0x1FFF, 0, kOldRw, kOldHex, "DISRC", ""},
     {kOld, 3, 7, 0, 1000, 0, kOldRw, 0, "CMDLY", "0.5ms"},
     {kOld, 3, 8, 0, 0x00FF, 0, kOldRw, kOldHex, "MONMD", ""},
+    {kOld, 5, 0, 0, 0xFFFF, 0, kOldRo, kOldHex, "MODL1", ""},  // 0x0500, 0x0501: model words
+    {kOld, 5, 1, 0, 0xFFFF, 0, kOldRo, kOldHex, "MODL2", ""},
     {kR, 6, 37, 0, 0xFFFF, 0, kOldRo, kOldHex, "SVSTS", ""},  // 0x0625: status read after unlocking
 };
 

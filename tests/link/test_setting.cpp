@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <map>
 #include <memory>
 
 #include "DriveSim.h"
@@ -18,6 +19,7 @@
 #include "link/Setting.h"
 #include "link/ThdBackground.h"
 #include <QElapsedTimer>
+#include <map>
 #include "shell/IniSettings.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
@@ -265,6 +267,24 @@ TEST_F(SettingDialog, AutoDetectFindsTheDriveInTheBackground) {
     EXPECT_EQ(d.cbxStation->currentText(), "1");
     EXPECT_EQ(d.bbAutoDetc->text(), "Start Auto Detect");
     EXPECT_TRUE(d.rbOnLine->isChecked());
+
+    // The result's message box hands the activation back when it closes:
+    // what was found stays, and OK goes on-line with it.
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&d, &activate);
+    EXPECT_EQ(d.cbxPort->currentText(), "COM4");
+    EXPECT_EQ(d.cbxBaud->currentIndex(), 3);
+    ASSERT_TRUE(d.rbOnLine->isChecked());
+    std::map<int, std::string> status;
+    SetStatusTextHandler([&](int panel, const std::string& text) { status[panel] = text; });
+    ASSERT_TRUE(d.ApplySetting()) << gLastError.get();
+    EXPECT_TRUE(gOnLine);
+    EXPECT_EQ(gDevice.DeviceTypeCode(), DEV_T);
+    // Closing names the drive that was found.
+    d.FormClose();
+    SetStatusTextHandler(nullptr);
+    EXPECT_EQ(status[3], "ON Line");
+    EXPECT_EQ(status[4], "KIVO-T Servo");
 }
 
 TEST_F(SettingDialog, AutoDetectNeedsAModel) {

@@ -72,10 +72,6 @@ protected:
     // A window holding the drive's definitions (job 1 or 4) and values (job 2).
     void LoadFromDrive(int series, const std::function<void()>& prepare = {}) {
         StartDrive(series);
-        if (series < 4) {
-            drive->SetReg(0x0500, 1);  // P5-00, P5-01: the model words the value read takes first
-            drive->SetReg(0x0501, 2);
-        }
         if (prepare) prepare();
         gDevice = DeviceID{3, static_cast<std::int16_t>(series), 0, 1003, 0, 0};
         w = std::make_unique<TParaList_F>(thread.get());
