@@ -825,6 +825,10 @@ void TParaList_F::ParaRead_Get_Conf(int g, int i) {
         SetCellText(grid, i, ColMax(), mapped ? "*" : Q(rec->GetMaxText()));
         SetCellText(grid, i, ColDefault(), Q(rec->GetDefaultText()));
         SetCellText(grid, i, ColDesc(), Q(ParaMain.GetDescription(rec->nGroup, i)));
+        // The attribute icons are drawn from the record, which has just
+        // arrived: a row painted before it came would keep the icons of an
+        // empty record.
+        for (int c = 1; c <= 4; ++c) grid->update(grid->model()->index(i, c));
     } catch (const std::exception& e) {
         gLastError = "P" + std::to_string(g) + "-" + std::to_string(i) + ":" + e.what();
         if (m_worker) m_worker->Command = 0;  // stops the definition job
