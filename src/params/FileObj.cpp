@@ -45,20 +45,6 @@ std::string ToLower(std::string s) {
 
 std::string Num(std::uint64_t v) { return std::to_string(v); }
 
-// Reads a whole file of at most kMaxDataFileSize bytes; false when it
-// cannot be opened or read, or is larger.
-bool LoadFile(const std::string& name, std::vector<std::uint8_t>& out) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxDataFileSize) return false;
-    in.seekg(0, std::ios::beg);
-    out.resize(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) return false;
-    return true;
-}
-
 }  // namespace
 
 CFileObj::CFileObj() = default;
@@ -144,7 +130,7 @@ bool CFileObj::OpenFile(const std::string& fileName, bool ecamOnly) {
         }
 
         std::vector<std::uint8_t> bytes;
-        if (!LoadFile(fileName, bytes)) throw KivoError("Open " + asFormatDesc + " Failed !");
+        if (!LoadDataFile(fileName, bytes)) throw KivoError("Open " + asFormatDesc + " Failed !");
         Reader r(std::move(bytes));
 
         nFileCode = r.U16("Read FILE CODE Failed !");
@@ -650,7 +636,7 @@ bool CFileObj::ReadModelInfo(std::uint8_t* buffer) {
     try {
         if (!bOpen) throw KivoError("File Header Not Init Ok!");
         std::vector<std::uint8_t> bytes;
-        if (!LoadFile(asFileName, bytes)) throw KivoError("Load Parameter File Init Failed ! :" + asFileName);
+        if (!LoadDataFile(asFileName, bytes)) throw KivoError("Load Parameter File Init Failed ! :" + asFileName);
         Reader r(std::move(bytes));
 
         const std::uint64_t g = std::uint64_t{nVisibleGrp} + nHiddenGrp;
@@ -689,6 +675,18 @@ bool CFileObj::ReadModelInfo(std::uint8_t* buffer) {
         gLastError = e.what();
         return false;
     }
+}
+
+bool LoadDataFile(const std::string& name, std::vector<std::uint8_t>& out) {
+    std::ifstream in(name, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxDataFileSize) return false;
+    in.seekg(0, std::ios::beg);
+    out.resize(static_cast<std::size_t>(size));
+    if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) return false;
+    return true;
 }
 
 }  // namespace kivo

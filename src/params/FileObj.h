@@ -30,6 +30,10 @@ inline constexpr std::uint16_t kFileCodeScp = 0x6630;
 
 // Sanity limits of what a file may declare.
 inline constexpr std::size_t kMaxDataFileSize = 64u * 1024u * 1024u;
+
+// Reads a whole data file of at most kMaxDataFileSize bytes; false when it
+// cannot be opened or read, or is larger.
+bool LoadDataFile(const std::string& name, std::vector<std::uint8_t>& out);
 inline constexpr std::int32_t kMaxGroupSize = 0xFFFF;     // parameters in one group
 inline constexpr std::int32_t kMaxScopeChannels = 64;
 inline constexpr std::uint32_t kMaxScopeDataCount = 0x1000000;  // samples per channel

@@ -64,18 +64,6 @@ thread_local bool tV1005Loader = false;
 
 using ByteCursor = CByteReader;
 
-// The whole file (at most the container's size limit); false when it
-// cannot be read.
-bool ReadWholeFile(const std::string& name, std::vector<std::uint8_t>& out) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxDataFileSize) return false;
-    in.seekg(0, std::ios::beg);
-    out.resize(static_cast<std::size_t>(size));
-    return size == 0 || static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
-}
 
 // ------------------------------------------------------------ definitions
 
@@ -190,7 +178,7 @@ void ParseDefinitions(const std::string& fileName, bool v1005, bool showHidden, 
     }
 
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(fileName, bytes)) throw KivoError("Load Config from Parameter File Init Failed !");
+    if (!LoadDataFile(fileName, bytes)) throw KivoError("Load Config from Parameter File Init Failed !");
     ByteCursor r(bytes);
     r.Seek(start, "Skip Model Info Error !");
     if (fo.nFileCode == kFileCodePar2319) {
@@ -309,7 +297,7 @@ void ParseValues(const std::string& fileName, bool showHidden, int slotCount, co
     CFileObj fo;
     std::vector<std::uint8_t> bytes;
     if (!fo.Open(fileName)) throw KivoError("Load Parameter File Init Failed !\n" + gLastError.get());
-    if (!ReadWholeFile(fileName, bytes)) throw KivoError("Load Parameter File Init Failed !");
+    if (!LoadDataFile(fileName, bytes)) throw KivoError("Load Parameter File Init Failed !");
     ByteCursor r(bytes);
 
     const int gv = fo.nVisibleGrp, ghFile = fo.nHiddenGrp, gs = fo.nSemiHiddenGrp;
