@@ -1,5 +1,7 @@
 #include "platform/jpeg/Jpeg.h"
 
+#include "platform/file/SafeFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
@@ -275,23 +277,9 @@ bool EncodeJpegMemory(const RGB_IMAGE& image, int quality, std::vector<uint8_t>&
 bool EncodeJpegFile(const std::string& path, const RGB_IMAGE& image, int quality, std::string* error) {
     std::vector<uint8_t> bytes;
     if (!EncodeJpegMemory(image, quality, bytes, error)) return false;
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        if (!f) return Fail(error, "Cannot write " + temp + ": " + std::strerror(errno));
-        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        f.flush();
-        if (!f) {
-            f.close();
-            std::remove(temp.c_str());
-            return Fail(error, "Cannot write " + temp);
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        const int e = errno;
-        std::remove(temp.c_str());
-        return Fail(error, "Cannot replace " + path + ": " + std::strerror(e));
-    }
+    SAFE_WRITE_ERROR e;
+    if (!WriteFileReplacing(path, bytes.data(), bytes.size(), &e))
+        return Fail(error, "Cannot write " + path + ": " + std::strerror(e.error));
     return true;
 }
 
