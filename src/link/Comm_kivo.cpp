@@ -355,67 +355,61 @@ std::uint16_t CKIVO_COMM::AnswerWord(bool ascii, int index) const {
     return static_cast<std::uint16_t>(RxBuf[3 + 2 * index] << 8 | RxBuf[4 + 2 * index]);
 }
 
+// One request of either framing. `rtuLength` is the answer's length in RTU
+// bytes; the ASCII answer carries every byte but the CRC as two characters,
+// an LRC, the start character and CR LF: 2 * rtuLength + 1 characters.
+CKIVO_COMM::Request CKIVO_COMM::NewRequest(bool ascii, int fnAscii, int fnRtu, std::uint8_t station,
+                                           std::uint8_t modbusFn, std::size_t rtuLength) const {
+    Request q;
+    q.function = ascii ? fnAscii : fnRtu;
+    q.station = station;
+    q.modbusFn = modbusFn;
+    q.awaited = ascii ? 2 * rtuLength + 1 : rtuLength;
+    q.readCalls = ReadAttempts + 1;
+    return q;
+}
+
 // ---- function 3 ----
 
-bool CKIVO_COMM::Read_N_ASCII(std::uint8_t station, std::uint16_t address, std::uint16_t count, std::uint16_t* buf) {
-    if (count > kMaxReadAscii)
-        return RefuseCount(FN_READ_N_ASCII, GetMsg("COMM", 4, "Read Exceeds MAX Data no. !"));
-    Request q;
-    q.function = FN_READ_N_ASCII;
-    q.station = station;
-    q.modbusFn = 0x03;
-    q.awaited = 4u * count + 11;
-    q.readCalls = ReadAttempts + 1;
+bool CKIVO_COMM::ReadWords(bool ascii, std::uint8_t station, std::uint16_t address, std::uint16_t count,
+                           std::uint16_t* buf) {
+    if (count > (ascii ? kMaxReadAscii : kMaxReadRtu))
+        return RefuseCount(ascii ? FN_READ_N_ASCII : FN_READ_N_RTU, GetMsg("COMM", 4, "Read Exceeds MAX Data no. !"));
+    Request q = NewRequest(ascii, FN_READ_N_ASCII, FN_READ_N_RTU, station, 0x03, 2u * count + 5);
     q.byteCount = 2 * count;
+    if (!ascii) q.writeFailMessage = GetMsg("COMM", 5, " Comm port Sending Failed !");
     const std::uint8_t pdu[] = {station, 0x03, std::uint8_t(address >> 8), std::uint8_t(address),
                                 std::uint8_t(count >> 8), std::uint8_t(count)};
-    if (!Transact(q, pdu, sizeof pdu, true, true)) return false;
-    for (int i = 0; i < count; ++i) buf[i] = AnswerWord(true, i);
+    if (!Transact(q, pdu, sizeof pdu, ascii, true)) return false;
+    for (int i = 0; i < count; ++i) buf[i] = AnswerWord(ascii, i);
     return true;
 }
 
+bool CKIVO_COMM::Read_N_ASCII(std::uint8_t station, std::uint16_t address, std::uint16_t count, std::uint16_t* buf) {
+    return ReadWords(true, station, address, count, buf);
+}
+
 bool CKIVO_COMM::Read_N_RTU(std::uint8_t station, std::uint16_t address, std::uint16_t count, std::uint16_t* buf) {
-    if (count > kMaxReadRtu) return RefuseCount(FN_READ_N_RTU, GetMsg("COMM", 4, "Read Exceeds MAX Data no. !"));
-    Request q;
-    q.function = FN_READ_N_RTU;
-    q.station = station;
-    q.modbusFn = 0x03;
-    q.awaited = 2u * count + 5;
-    q.readCalls = ReadAttempts + 1;
-    q.byteCount = 2 * count;
-    q.writeFailMessage = GetMsg("COMM", 5, " Comm port Sending Failed !");
-    const std::uint8_t pdu[] = {station, 0x03, std::uint8_t(address >> 8), std::uint8_t(address),
-                                std::uint8_t(count >> 8), std::uint8_t(count)};
-    if (!Transact(q, pdu, sizeof pdu, false, true)) return false;
-    for (int i = 0; i < count; ++i) buf[i] = AnswerWord(false, i);
-    return true;
+    return ReadWords(false, station, address, count, buf);
 }
 
 // ---- function 6 ----
 
-bool CKIVO_COMM::Write_1_ASCII(std::uint8_t station, std::uint16_t address, std::uint16_t value) {
-    Request q;
-    q.function = FN_WRITE_1_ASCII;
-    q.station = station;
-    q.modbusFn = 0x06;
-    q.awaited = 17;
-    q.readCalls = ReadAttempts + 1;
+bool CKIVO_COMM::WriteWord(bool ascii, std::uint8_t station, std::uint16_t address, std::uint16_t value,
+                           bool waitAnswer) {
+    Request q = NewRequest(ascii, FN_WRITE_1_ASCII, FN_WRITE_1_RTU, station, 0x06, 8);
+    q.exceptionMessage = !ascii;
     const std::uint8_t pdu[] = {station, 0x06, std::uint8_t(address >> 8), std::uint8_t(address),
                                 std::uint8_t(value >> 8), std::uint8_t(value)};
-    return Transact(q, pdu, sizeof pdu, true, true);
+    return Transact(q, pdu, sizeof pdu, ascii, waitAnswer);
+}
+
+bool CKIVO_COMM::Write_1_ASCII(std::uint8_t station, std::uint16_t address, std::uint16_t value) {
+    return WriteWord(true, station, address, value, true);
 }
 
 bool CKIVO_COMM::Write_1_RTU(std::uint8_t station, std::uint16_t address, std::uint16_t value, bool waitAnswer) {
-    Request q;
-    q.function = FN_WRITE_1_RTU;
-    q.station = station;
-    q.modbusFn = 0x06;
-    q.awaited = 8;
-    q.readCalls = ReadAttempts + 1;
-    q.exceptionMessage = true;
-    const std::uint8_t pdu[] = {station, 0x06, std::uint8_t(address >> 8), std::uint8_t(address),
-                                std::uint8_t(value >> 8), std::uint8_t(value)};
-    return Transact(q, pdu, sizeof pdu, false, waitAnswer);
+    return WriteWord(false, station, address, value, waitAnswer);
 }
 
 bool CKIVO_COMM::Send_Write_1(std::uint8_t station, std::uint16_t address, std::uint16_t value) {
@@ -424,119 +418,78 @@ bool CKIVO_COMM::Send_Write_1(std::uint8_t station, std::uint16_t address, std::
 
 // ---- function 16 ----
 
-bool CKIVO_COMM::Write_N_ASCII(std::uint8_t station, std::uint16_t address, std::uint16_t count,
-                               const std::uint16_t* values) {
-    if (count > kMaxWriteAscii)
-        return RefuseCount(FN_WRITE_N_ASCII, GetMsg("COMM", 18, "Write Exceeds MAX Data no. !"));
-    Request q;
-    q.function = FN_WRITE_N_ASCII;
-    q.station = station;
-    q.modbusFn = 0x10;
-    q.awaited = 17;
-    q.readCalls = ReadAttempts + 1;
-    std::uint8_t pdu[7 + 2 * kMaxWriteAscii] = {station, 0x10, std::uint8_t(address >> 8), std::uint8_t(address),
-                                                std::uint8_t(count >> 8), std::uint8_t(count),
-                                                std::uint8_t(2 * count)};
+bool CKIVO_COMM::WriteWords(bool ascii, std::uint8_t station, std::uint16_t address, std::uint16_t count,
+                            const std::uint16_t* values) {
+    if (count > (ascii ? kMaxWriteAscii : kMaxWriteRtu))
+        return RefuseCount(ascii ? FN_WRITE_N_ASCII : FN_WRITE_N_RTU,
+                           GetMsg("COMM", 18, "Write Exceeds MAX Data no. !"));
+    Request q = NewRequest(ascii, FN_WRITE_N_ASCII, FN_WRITE_N_RTU, station, 0x10, 8);
+    if (!ascii) {
+        q.exceptionMessage = true;
+        q.readFailMessage = GetMsg("COMM", 6, "Comm port read Error !");
+    }
+    std::uint8_t pdu[7 + 2 * std::max(kMaxWriteAscii, kMaxWriteRtu)] = {
+        station, 0x10, std::uint8_t(address >> 8), std::uint8_t(address), std::uint8_t(count >> 8),
+        std::uint8_t(count), std::uint8_t(2 * count)};
     for (int i = 0; i < count; ++i) {
         pdu[7 + 2 * i] = static_cast<std::uint8_t>(values[i] >> 8);
         pdu[8 + 2 * i] = static_cast<std::uint8_t>(values[i]);
     }
-    return Transact(q, pdu, 7u + 2u * count, true, true);
+    return Transact(q, pdu, 7u + 2u * count, ascii, true);
+}
+
+bool CKIVO_COMM::Write_N_ASCII(std::uint8_t station, std::uint16_t address, std::uint16_t count,
+                               const std::uint16_t* values) {
+    return WriteWords(true, station, address, count, values);
 }
 
 bool CKIVO_COMM::Write_N_RTU(std::uint8_t station, std::uint16_t address, std::uint16_t count,
                              const std::uint16_t* values) {
-    if (count > kMaxWriteRtu)
-        return RefuseCount(FN_WRITE_N_RTU, GetMsg("COMM", 18, "Write Exceeds MAX Data no. !"));
-    Request q;
-    q.function = FN_WRITE_N_RTU;
-    q.station = station;
-    q.modbusFn = 0x10;
-    q.awaited = 8;
-    q.readCalls = ReadAttempts + 1;
-    q.exceptionMessage = true;
-    q.readFailMessage = GetMsg("COMM", 6, "Comm port read Error !");
-    std::uint8_t pdu[7 + 2 * kMaxWriteRtu] = {station, 0x10, std::uint8_t(address >> 8), std::uint8_t(address),
-                                              std::uint8_t(count >> 8), std::uint8_t(count),
-                                              std::uint8_t(2 * count)};
-    for (int i = 0; i < count; ++i) {
-        pdu[7 + 2 * i] = static_cast<std::uint8_t>(values[i] >> 8);
-        pdu[8 + 2 * i] = static_cast<std::uint8_t>(values[i]);
-    }
-    return Transact(q, pdu, 7u + 2u * count, false, true);
+    return WriteWords(false, station, address, count, values);
 }
 
 // ---- function 0x67 ----
 
-namespace {
-constexpr std::uint8_t kIdFields[] = {0x00, 0x12, 0x00, 0x03};
-}
-
-bool CKIVO_COMM::Read_DeviceID_ASCII(std::uint8_t station, DeviceID* out) {
-    Request q;
-    q.function = FN_READ_DEVICEID_ASCII;
-    q.station = station;
-    q.modbusFn = 0x67;
-    q.awaited = 23;
-    q.readCalls = ReadAttempts + 1;
+bool CKIVO_COMM::ReadIdentity(bool ascii, std::uint8_t station, DeviceID* out) {
+    static constexpr std::uint8_t kIdFields[] = {0x00, 0x12, 0x00, 0x03};
+    Request q = NewRequest(ascii, FN_READ_DEVICEID_ASCII, FN_READ_DEVICEID_RTU, station, 0x67, 11);
     q.byteCount = 6;
     const std::uint8_t pdu[] = {station, 0x67, kIdFields[0], kIdFields[1], kIdFields[2], kIdFields[3]};
-    if (!Transact(q, pdu, sizeof pdu, true, true)) return false;
-    out->family = static_cast<std::int16_t>(AnswerWord(true, 0));
-    out->series = static_cast<std::int16_t>(AnswerWord(true, 1));
-    out->subtype = static_cast<std::int16_t>(AnswerWord(true, 2));
+    if (!Transact(q, pdu, sizeof pdu, ascii, true)) return false;
+    out->family = static_cast<std::int16_t>(AnswerWord(ascii, 0));
+    out->series = static_cast<std::int16_t>(AnswerWord(ascii, 1));
+    out->subtype = static_cast<std::int16_t>(AnswerWord(ascii, 2));
     return true;
 }
 
-bool CKIVO_COMM::Read_DeviceID_RTU(std::uint8_t station, DeviceID* out) {
-    Request q;
-    q.function = FN_READ_DEVICEID_RTU;
-    q.station = station;
-    q.modbusFn = 0x67;
-    q.awaited = 11;
-    q.readCalls = ReadAttempts + 1;
-    q.byteCount = 6;
-    const std::uint8_t pdu[] = {station, 0x67, kIdFields[0], kIdFields[1], kIdFields[2], kIdFields[3]};
-    if (!Transact(q, pdu, sizeof pdu, false, true)) return false;
-    out->family = static_cast<std::int16_t>(AnswerWord(false, 0));
-    out->series = static_cast<std::int16_t>(AnswerWord(false, 1));
-    out->subtype = static_cast<std::int16_t>(AnswerWord(false, 2));
-    return true;
-}
+bool CKIVO_COMM::Read_DeviceID_ASCII(std::uint8_t station, DeviceID* out) { return ReadIdentity(true, station, out); }
+
+bool CKIVO_COMM::Read_DeviceID_RTU(std::uint8_t station, DeviceID* out) { return ReadIdentity(false, station, out); }
 
 // ---- function 0xF0 ----
 
-bool CKIVO_COMM::Read_CFG_ASCII(std::uint8_t station, std::uint16_t address, std::uint16_t count,
-                                std::uint16_t* buf) {
-    if (count > kMaxCfg) return RefuseCount(FN_READ_CFG_ASCII, GetMsg("COMM", 14, "Read CFG Exceeds MAX no. !"));
-    Request q;
-    q.function = FN_READ_CFG_ASCII;
-    q.station = station;
-    q.modbusFn = 0xF0;
-    q.awaited = 75;
+bool CKIVO_COMM::ReadDescription(bool ascii, std::uint8_t station, std::uint16_t address, std::uint16_t count,
+                                 std::uint16_t* buf) {
+    if (count > kMaxCfg)
+        return RefuseCount(ascii ? FN_READ_CFG_ASCII : FN_READ_CFG_RTU,
+                           GetMsg("COMM", 14, "Read CFG Exceeds MAX no. !"));
+    Request q = NewRequest(ascii, FN_READ_CFG_ASCII, FN_READ_CFG_RTU, station, 0xF0, 37);
     q.readCalls = 21;
     q.cfg = true;
     q.byteCount = 32;
     const std::uint8_t pdu[] = {station, 0xF0, std::uint8_t(address >> 8), std::uint8_t(address), 0x00, 0x10};
-    if (!Transact(q, pdu, sizeof pdu, true, true)) return false;
-    for (int i = 0; i < count; ++i) buf[i] = AnswerWord(true, i);
+    if (!Transact(q, pdu, sizeof pdu, ascii, true)) return false;
+    for (int i = 0; i < count; ++i) buf[i] = AnswerWord(ascii, i);
     return true;
 }
 
+bool CKIVO_COMM::Read_CFG_ASCII(std::uint8_t station, std::uint16_t address, std::uint16_t count,
+                                std::uint16_t* buf) {
+    return ReadDescription(true, station, address, count, buf);
+}
+
 bool CKIVO_COMM::Read_CFG_RTU(std::uint8_t station, std::uint16_t address, std::uint16_t count, std::uint16_t* buf) {
-    if (count > kMaxCfg) return RefuseCount(FN_READ_CFG_RTU, GetMsg("COMM", 14, "Read CFG Exceeds MAX no. !"));
-    Request q;
-    q.function = FN_READ_CFG_RTU;
-    q.station = station;
-    q.modbusFn = 0xF0;
-    q.awaited = 37;
-    q.readCalls = 21;
-    q.cfg = true;
-    q.byteCount = 32;
-    const std::uint8_t pdu[] = {station, 0xF0, std::uint8_t(address >> 8), std::uint8_t(address), 0x00, 0x10};
-    if (!Transact(q, pdu, sizeof pdu, false, true)) return false;
-    for (int i = 0; i < count; ++i) buf[i] = AnswerWord(false, i);
-    return true;
+    return ReadDescription(false, station, address, count, buf);
 }
 
 // ---- retried forms (no re-open) ----

@@ -110,6 +110,16 @@ private:
         std::string writeFailMessage;
         std::string readFailMessage;
     };
+    Request NewRequest(bool ascii, int fnAscii, int fnRtu, std::uint8_t station, std::uint8_t modbusFn,
+                       std::size_t rtuLength) const;
+    // The functions of both framings.
+    bool ReadWords(bool ascii, std::uint8_t station, std::uint16_t address, std::uint16_t count, std::uint16_t* buf);
+    bool WriteWord(bool ascii, std::uint8_t station, std::uint16_t address, std::uint16_t value, bool waitAnswer);
+    bool WriteWords(bool ascii, std::uint8_t station, std::uint16_t address, std::uint16_t count,
+                    const std::uint16_t* values);
+    bool ReadIdentity(bool ascii, std::uint8_t station, DeviceID* out);
+    bool ReadDescription(bool ascii, std::uint8_t station, std::uint16_t address, std::uint16_t count,
+                         std::uint16_t* buf);
 
     bool Transact(const Request& q, const std::uint8_t* pdu, std::size_t pduLen, bool ascii, bool waitAnswer);
     bool Fail(int cause, const std::string& message);
