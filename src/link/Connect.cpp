@@ -256,6 +256,13 @@ void CConnector::ReleaseTuningPanel() {
     if (Hooks.releaseTuningPanel) Hooks.releaseTuningPanel();
 }
 
+void CConnector::GoOffLine(BASE_COMM& comm) {
+    gOnLine = false;
+    ReleaseTuningPanel();
+    Sleep(20);
+    comm.CloseCom();
+}
+
 std::vector<std::string> CConnector::UpdateDevList() {
     return Hooks.updateDevList ? Hooks.updateDevList() : UpdateBridgeDeviceList();
 }
@@ -412,10 +419,7 @@ int CConnector::Connect(const CONNECT_INPUT& in, CONNECT_OUTPUT& out) {
             gDevice = dev;
             gOnLine = true;
         } else {
-            gOnLine = false;
-            ReleaseTuningPanel();
-            Sleep(20);
-            comm->CloseCom();
+            GoOffLine(*comm);
         }
         out.mainCaption = "Norva KIVO-Soft - " + GetDeviceName(gDevice);
         SetStatusText(3, OnOffText(gOnLine));
@@ -458,10 +462,7 @@ bool CConnector::ConnectModbus(const CONNECT_INPUT& in, CONNECT_OUTPUT& out) {
             gDevice = dev;
             gOnLine = true;
         } else {
-            gOnLine = false;
-            ReleaseTuningPanel();
-            Sleep(20);
-            comm->CloseCom();
+            GoOffLine(*comm);
         }
         if (Hooks.applyLanguage) Hooks.applyLanguage();
         gLanguageApplied = gLanguage.load();

@@ -149,6 +149,8 @@ public:
     static void NotifyGoOffline();
 
 private:
+    // Off-line: the tuning panel released, the port closed.
+    void GoOffLine(BASE_COMM& comm);
     void ReleaseTuningPanel();
     std::vector<std::string> UpdateDevList();
 };
