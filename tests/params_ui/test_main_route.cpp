@@ -17,7 +17,7 @@
 #include "shell/TextsFixture.h"
 #include "link/Comm_base.h"
 #include "params_ui/ParaList.h"
-#include "shell/MAIN.h"
+#include "shell/ui/MAIN.h"
 #include "shell/Routines.h"
 
 namespace kivo {

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "link/Setting.h"
+#include "link/ui/Setting.h"
 #include "params_ui/ParaList.h"
-#include "shell/MAIN.h"
-#include "shell/MSG.h"
+#include "shell/ui/MAIN.h"
+#include "shell/ui/MSG.h"
 #include "shell/MainState.h"
 #include "shell/Mylog.h"
-#include "shell/WelcomeForm.h"
+#include "shell/ui/WelcomeForm.h"
 
 int main(int argc, char** argv) {
     const char* platform = std::getenv("QT_QPA_PLATFORM");

@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <QMainWindow>
 
-#include "loaders/LoaderWindow.h"
+#include "loaders/ui/LoaderWindow.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <cstdio>
 
-#include "loaders/LoaderWindow.h"
+#include "loaders/ui/LoaderWindow.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -1,10 +1,10 @@
-#include "shell/WelcomeForm.h"
+#include "shell/ui/WelcomeForm.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 
-#include "shell/Pictures.h"
+#include "shell/ui/Pictures.h"
 
 namespace kivo {
 

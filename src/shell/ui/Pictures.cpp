@@ -1,4 +1,4 @@
-#include "shell/Pictures.h"
+#include "shell/ui/Pictures.h"
 
 #include "platform/jpeg/Jpeg.h"
 #include "platform/process/ProgramDir.h"

@@ -1,4 +1,4 @@
-#include "shell/KIVO_R_About.h"
+#include "shell/ui/KIVO_R_About.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -9,10 +9,10 @@
 #include <QVBoxLayout>
 
 #include "link/PortList.h"
-#include "shell/Captions.h"
-#include "shell/Controls.h"
+#include "shell/ui/Captions.h"
+#include "shell/ui/Controls.h"
 #include "shell/Globals.h"
-#include "shell/Pictures.h"
+#include "shell/ui/Pictures.h"
 
 namespace kivo {
 

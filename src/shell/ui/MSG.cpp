@@ -1,10 +1,10 @@
-#include "shell/MSG.h"
+#include "shell/ui/MSG.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/Pictures.h"
+#include "shell/ui/Pictures.h"
 
 namespace kivo {
 

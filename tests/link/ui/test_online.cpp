@@ -12,10 +12,10 @@
 #include <memory>
 
 #include "DriveSim.h"
-#include "PtyPeer.h"
+#include "link/PtyPeer.h"
 #include "link/PortList.h"
-#include "link/Setting.h"
-#include "shell/MAIN.h"
+#include "link/ui/Setting.h"
+#include "shell/ui/MAIN.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
 

@@ -1,4 +1,4 @@
-#include "shell/MainGod.h"
+#include "shell/ui/MainGod.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,10 +15,10 @@
 #include <QVBoxLayout>
 
 #include "params/ParaThread.h"
-#include "shell/Captions.h"
-#include "shell/Controls.h"
+#include "shell/ui/Captions.h"
+#include "shell/ui/Controls.h"
 #include "shell/DevFlags.h"
-#include "shell/MAIN.h"
+#include "shell/ui/MAIN.h"
 
 namespace kivo {
 

@@ -12,9 +12,9 @@
 #include <QToolButton>
 #include <QWidget>
 
-#include "TextsFixture.h"
-#include "shell/Captions.h"
-#include "shell/Controls.h"
+#include "shell/TextsFixture.h"
+#include "shell/ui/Captions.h"
+#include "shell/ui/Controls.h"
 #include "shell/Routines.h"
 
 namespace kivo::test {

@@ -1,4 +1,4 @@
-#include "shell/Controls.h"
+#include "shell/ui/Controls.h"
 
 #include <QHeaderView>
 

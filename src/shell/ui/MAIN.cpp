@@ -1,4 +1,4 @@
-#include "shell/MAIN.h"
+#include "shell/ui/MAIN.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -45,14 +45,14 @@
 #include "platform/process/ProgramDir.h"
 #include "platform/sync/InstanceSlots.h"
 #include "scope/ScopeThread_KIVO.h"
-#include "shell/Captions.h"
+#include "shell/ui/Captions.h"
 #include "shell/Globals.h"
 #include "shell/IniSettings.h"
-#include "shell/KIVO_R_About.h"
-#include "shell/MainDebug.h"
-#include "shell/MainGod.h"
+#include "shell/ui/KIVO_R_About.h"
+#include "shell/ui/MainDebug.h"
+#include "shell/ui/MainGod.h"
 #include "shell/DevFlags.h"
-#include "shell/Pictures.h"
+#include "shell/ui/Pictures.h"
 #include "shell/Routines.h"
 #include "shell/Texts.h"
 

@@ -1,4 +1,4 @@
-#include "link/Setting.h"
+#include "link/ui/Setting.h"
 
 #include "params/Datatype.h"
 
@@ -27,10 +27,10 @@
 #include "link/ThdBackground.h"
 #include "params/Datatype.h"
 #include "platform/msg/Messages.h"
-#include "shell/Captions.h"
-#include "shell/MAIN.h"
+#include "shell/ui/Captions.h"
+#include "shell/ui/MAIN.h"
 #include "shell/Common.h"
-#include "shell/Controls.h"
+#include "shell/ui/Controls.h"
 #include "shell/Globals.h"
 #include "shell/IniSettings.h"
 #include "shell/MainState.h"

@@ -1,4 +1,4 @@
-#include "shell/MainDebug.h"
+#include "shell/ui/MainDebug.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -26,11 +26,11 @@
 #include "monitor/MonThread.h"
 #include "params/ParaThread.h"
 #include "scope/ScopeThread_KIVO.h"
-#include "shell/Captions.h"
-#include "shell/Controls.h"
+#include "shell/ui/Captions.h"
+#include "shell/ui/Controls.h"
 #include "shell/DebugTools.h"
 #include "shell/Globals.h"
-#include "shell/MAIN.h"
+#include "shell/ui/MAIN.h"
 #include "shell/Routines.h"
 
 namespace kivo {

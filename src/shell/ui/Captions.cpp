@@ -1,4 +1,4 @@
-#include "shell/Captions.h"
+#include "shell/ui/Captions.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,7 +17,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "shell/Controls.h"
+#include "shell/ui/Controls.h"
 #include "shell/Globals.h"
 #include "shell/Routines.h"
 #include "shell/Texts.h"

@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "DriveSim.h"
-#include "PtyPeer.h"
+#include "link/PtyPeer.h"
 #include "link/Comm_kivo.h"
-#include "link/Setting.h"
+#include "link/ui/Setting.h"
 #include "link/ThdBackground.h"
 #include <QElapsedTimer>
 #include <map>
