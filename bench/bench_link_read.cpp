@@ -55,13 +55,14 @@ void BM_ReadParameterSet(benchmark::State& state) {
     }
     // Groups 0..4, indexes 0..99: register g * 0x100 + 2 * i.
     for (int g = 0; g < kParams / 100; ++g)
-        for (int r = 0; r < 200; ++r) drive.SetReg(static_cast<std::uint16_t>(g * 0x100 + r), static_cast<std::uint16_t>(r));
+        for (int r = 0; r < 200; ++r)
+            drive.SetReg(static_cast<std::uint16_t>(g * 0x100 + r), static_cast<std::uint16_t>(r));
     IniSettings()->WriteString("Ports", "COM1", drive.PtyPath());
 
     CKIVO_COMM comm;
     comm.PortIndex = 0;
-    comm.BaudIndex = 5;                 // 115200
-    comm.ProtocolIndex = rtu ? 7 : 4;   // 8E1
+    comm.BaudIndex = 5;                // 115200
+    comm.ProtocolIndex = rtu ? 7 : 4;  // 8E1
     comm.Station = 1;
     if (!comm.OpenCom()) {
         state.SkipWithError(gLastError.get().c_str());

@@ -36,7 +36,8 @@ void BM_QueueHandOver(benchmark::State& state) {
                 if (block == 1) {
                     q.IN_1(static_cast<std::int32_t>(next));
                 } else {
-                    for (int i = 0; i < block; ++i) values[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(next + i);
+                    for (int i = 0; i < block; ++i)
+                        values[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(next + i);
                     q.IN_N(values.data(), block, 1);
                 }
             }
@@ -58,8 +59,8 @@ void BM_QueueHandOver(benchmark::State& state) {
         producer.join();
         benchmark::DoNotOptimize(sum);
     }
-    state.counters["samples/s"] =
-        benchmark::Counter(static_cast<double>(kSamples) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["samples/s"] = benchmark::Counter(
+        static_cast<double>(kSamples) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The same data moved by memcpy in queue-sized chunks: values and flags.
@@ -75,8 +76,8 @@ void BM_MemcpyLimit(benchmark::State& state) {
             benchmark::ClobberMemory();
         }
     }
-    state.counters["samples/s"] =
-        benchmark::Counter(static_cast<double>(kSamples) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["samples/s"] = benchmark::Counter(
+        static_cast<double>(kSamples) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 }  // namespace

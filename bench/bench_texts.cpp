@@ -35,8 +35,7 @@ void BM_GetCaption(benchmark::State& state) {
     static TextsFixture fixture;
     int i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            kivo::GetCaption("Form31_F", "lbItem" + std::to_string(i++ % 200), "default"));
+        benchmark::DoNotOptimize(kivo::GetCaption("Form31_F", "lbItem" + std::to_string(i++ % 200), "default"));
     }
 }
 BENCHMARK(BM_GetCaption);

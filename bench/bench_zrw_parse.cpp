@@ -103,8 +103,8 @@ void BM_ReaderPackets(benchmark::State& state) {
     }
     ::close(master);
     ::close(slave);
-    state.counters["packets/s"] =
-        benchmark::Counter(static_cast<double>(kPackets) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["packets/s"] = benchmark::Counter(
+        static_cast<double>(kPackets) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 }  // namespace

@@ -33,11 +33,11 @@ thread_local std::vector<std::int32_t> tOwners;
 
 std::string WaitResultText(std::uint32_t r) {
     switch (r) {
-        case WAIT_OBJECT_0: return " \nComport Object OK";
-        case WAIT_ABANDONED: return " \nComport Object abandoned";
-        case WAIT_TIMEOUT: return " \nComport Object Timeout";
-        case WAIT_FAILED: return " \nComport Object failed";
-        default: return " \nComport Object Unknow";
+    case WAIT_OBJECT_0: return " \nComport Object OK";
+    case WAIT_ABANDONED: return " \nComport Object abandoned";
+    case WAIT_TIMEOUT: return " \nComport Object Timeout";
+    case WAIT_FAILED: return " \nComport Object failed";
+    default: return " \nComport Object Unknow";
     }
 }
 
@@ -53,8 +53,8 @@ bool WaitComMutex(int owner, std::uint32_t timeoutMs) {
         return true;
     }
     const std::string sys = std::to_string(err) + ":" + std::strerror(err);
-    gLastError = GetGlobalSysMsg(104, "Can't get com port control!") + "\n\nUsed By:" +
-                 std::to_string(gComLockOwner.load()) + ", Caller:" + std::to_string(owner) +
+    gLastError = GetGlobalSysMsg(104, "Can't get com port control!") +
+                 "\n\nUsed By:" + std::to_string(gComLockOwner.load()) + ", Caller:" + std::to_string(owner) +
                  "\nGetLastError()=" + sys + "\ndwWaitComRslt=" + std::to_string(r) + ":" +
                  "  \n\nGetLastError()=" + sys + WaitResultText(r);
     return false;
@@ -101,38 +101,34 @@ CComObjectSwap::~CComObjectSwap() {
     if (m_locked) UnlockCom();
 }
 
-bool ComLockedByThisThread() {
-    return ComMutex()->HeldByThisThread();
-}
+bool ComLockedByThisThread() { return ComMutex()->HeldByThisThread(); }
 
 std::string GetLockOwnerName(int id) {
     switch (id) {
-        case COMLOCK_NONE: return "NoUsed";
-        case COMLOCK_EMPTY: return "Empty";
-        case COMLOCK_MAIN_FORM: return "MainForm";
-        case COMLOCK_SETTING_FORM: return "SettingForm";
-        case COMLOCK_SCOPE: return "Scope";
-        case COMLOCK_GAIN: return "Gain";
-        case COMLOCK_MONITOR: return "Monitor";
-        case COMLOCK_ANALOG: return "Analog";
-        case COMLOCK_SCOPE_ALL: return "ScopeALL";
-        case COMLOCK_SCOPE_R: return "ScopeR";
-        case COMLOCK_SCOPE_R_CONTI: return "ScopeR_Conti";
-        case COMLOCK_SCOPE_RTYPE: return "ScopeRType";
-        case COMLOCK_GAIN_JOG: return "Gain_Jog";
-        case COMLOCK_ALARM: return "Alarm Form";
-        case COMLOCK_PARA_WIZARD: return "ParaWizard";
-        case COMLOCK_PARA: return "Para";
-        case COMLOCK_BG_THREAD: return "BgThd";
-        case COMLOCK_MON_THREAD: return "MonThd";
-        case COMLOCK_PARA_THREAD: return "ParaTHd";
-        case COMLOCK_SCOPE_THREAD: return "TScpRTypeTread";
-        default: return "Unknown";
+    case COMLOCK_NONE: return "NoUsed";
+    case COMLOCK_EMPTY: return "Empty";
+    case COMLOCK_MAIN_FORM: return "MainForm";
+    case COMLOCK_SETTING_FORM: return "SettingForm";
+    case COMLOCK_SCOPE: return "Scope";
+    case COMLOCK_GAIN: return "Gain";
+    case COMLOCK_MONITOR: return "Monitor";
+    case COMLOCK_ANALOG: return "Analog";
+    case COMLOCK_SCOPE_ALL: return "ScopeALL";
+    case COMLOCK_SCOPE_R: return "ScopeR";
+    case COMLOCK_SCOPE_R_CONTI: return "ScopeR_Conti";
+    case COMLOCK_SCOPE_RTYPE: return "ScopeRType";
+    case COMLOCK_GAIN_JOG: return "Gain_Jog";
+    case COMLOCK_ALARM: return "Alarm Form";
+    case COMLOCK_PARA_WIZARD: return "ParaWizard";
+    case COMLOCK_PARA: return "Para";
+    case COMLOCK_BG_THREAD: return "BgThd";
+    case COMLOCK_MON_THREAD: return "MonThd";
+    case COMLOCK_PARA_THREAD: return "ParaTHd";
+    case COMLOCK_SCOPE_THREAD: return "TScpRTypeTread";
+    default: return "Unknown";
     }
 }
 
-std::string GetLockOwnerName() {
-    return GetLockOwnerName(gComLockOwner.load());
-}
+std::string GetLockOwnerName() { return GetLockOwnerName(gComLockOwner.load()); }
 
 }  // namespace kivo

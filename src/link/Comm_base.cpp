@@ -13,9 +13,7 @@ namespace kivo {
 std::atomic<std::shared_ptr<BASE_COMM>> gComm{std::make_shared<BASE_COMM>()};
 std::atomic<bool> gOnLine{false};
 
-BASE_COMM::BASE_COMM() {
-    Device.Clear();
-}
+BASE_COMM::BASE_COMM() { Device.Clear(); }
 
 BASE_COMM::~BASE_COMM() {
     // A derived class has closed its port in its own destructor already;
@@ -83,9 +81,7 @@ void BASE_COMM::ReopenAfterFailure() {
     if (InitCom(PortIndex, BaudIndex, ProtocolIndex)) ErrCode = code;
 }
 
-bool BASE_COMM::OpenCom() {
-    return InitCom(PortIndex, BaudIndex, ProtocolIndex);
-}
+bool BASE_COMM::OpenCom() { return InitCom(PortIndex, BaudIndex, ProtocolIndex); }
 
 bool BASE_COMM::Write_1_NoReply(std::uint16_t address, std::uint16_t value) {
     return Send_Write_1(static_cast<std::uint8_t>(Station), address, value);
@@ -93,8 +89,9 @@ bool BASE_COMM::Write_1_NoReply(std::uint16_t address, std::uint16_t value) {
 
 bool BASE_COMM::Read_CFG(std::uint16_t address, std::uint16_t count, std::uint16_t* buf) {
     const auto st = static_cast<std::uint8_t>(Station);
-    return Retry([&] { return RtuFlag ? Read_CFG_RTU(st, address, count, buf) : Read_CFG_ASCII(st, address, count, buf); },
-                 false);
+    return Retry(
+        [&] { return RtuFlag ? Read_CFG_RTU(st, address, count, buf) : Read_CFG_ASCII(st, address, count, buf); },
+        false);
 }
 
 bool BASE_COMM::Read_N(std::uint16_t address, std::uint16_t count, std::uint16_t* buf) {
@@ -111,8 +108,7 @@ bool BASE_COMM::Read_N_INT(std::uint16_t address, std::uint16_t count, std::int3
     std::uint16_t regs[8] = {};
     const auto st = static_cast<std::uint8_t>(Station);
     const auto n = static_cast<std::uint16_t>(2 * count);
-    if (!Retry([&] { return RtuFlag ? Read_N_RTU(st, address, n, regs) : Read_N_ASCII(st, address, n, regs); },
-               false))
+    if (!Retry([&] { return RtuFlag ? Read_N_RTU(st, address, n, regs) : Read_N_ASCII(st, address, n, regs); }, false))
         return false;
     for (int i = 0; i < count; ++i)
         values[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(regs[2 * i]) |
@@ -179,27 +175,21 @@ bool BASE_COMM::GetDeviceCode(DeviceID* out) {
     return ok;
 }
 
-bool BASE_COMM::UpdateDeviceCode() {
-    return GetDeviceCode(&Device);
-}
+bool BASE_COMM::UpdateDeviceCode() { return GetDeviceCode(&Device); }
 
 bool BASE_COMM::IsServoOn() {
     if (!UpdateDeviceCode()) return false;
     std::uint16_t address = 0;
     switch (Device.DeviceTypeCode()) {
-        case DEV_R7:
-        case DEV_T7:
-        case DEV_R7S:  // an R7 variant: the R7 status word
-            address = 0x005C;
-            break;
-        case DEV_R:
-            address = 0x0011;
-            break;
-        case DEV_T:
-            address = 0x0009;
-            break;
-        default:  // no status register known (K): taken as servo off
-            return false;
+    case DEV_R7:
+    case DEV_T7:
+    case DEV_R7S:  // an R7 variant: the R7 status word
+        address = 0x005C;
+        break;
+    case DEV_R: address = 0x0011; break;
+    case DEV_T: address = 0x0009; break;
+    default:  // no status register known (K): taken as servo off
+        return false;
     }
     std::uint16_t status = 0;
     if (!Read_N(address, 1, &status)) return false;
@@ -216,21 +206,21 @@ std::string BASE_COMM::FormatErrCode(int code) {
 
 std::string BASE_COMM::FunctionText(int function) {
     switch (function) {
-        case FN_INITCOM: return "InitCom() Failed!";
-        case FN_SETUPCOM: return "SetupCom() Failed!";
-        case FN_AUTO_DETECT: return "Auto_Detect() Failed!";
-        case FN_READ_N_ASCII: return "Read_N_ASCII() Failed!";
-        case FN_READ_N_RTU: return "Read_N_RTU() Failed!";
-        case FN_READ_SCOPE: return "Read_Scope() Failed!";
-        case FN_READ_DEVICEID_ASCII: return "Read_DeviceID_ASCII() Failed!";
-        case FN_READ_DEVICEID_RTU: return "Read_DeviceID_RTU() Failed!";
-        case FN_READ_CFG_ASCII: return "Read_CFG_ASCII() Failed!";
-        case FN_READ_CFG_RTU: return "Read_CFG_RTU() Failed!";
-        case FN_WRITE_1_ASCII: return "Write_1_ASCII() Failed!";
-        case FN_WRITE_1_RTU: return "Write_1_RTU() Failed!";
-        case FN_WRITE_N_ASCII: return "Write_N_ASCII() Failed!";
-        case FN_WRITE_N_RTU: return "Write_N_RTU() Failed!";
-        default: return std::to_string(function) + " Error Code!";
+    case FN_INITCOM: return "InitCom() Failed!";
+    case FN_SETUPCOM: return "SetupCom() Failed!";
+    case FN_AUTO_DETECT: return "Auto_Detect() Failed!";
+    case FN_READ_N_ASCII: return "Read_N_ASCII() Failed!";
+    case FN_READ_N_RTU: return "Read_N_RTU() Failed!";
+    case FN_READ_SCOPE: return "Read_Scope() Failed!";
+    case FN_READ_DEVICEID_ASCII: return "Read_DeviceID_ASCII() Failed!";
+    case FN_READ_DEVICEID_RTU: return "Read_DeviceID_RTU() Failed!";
+    case FN_READ_CFG_ASCII: return "Read_CFG_ASCII() Failed!";
+    case FN_READ_CFG_RTU: return "Read_CFG_RTU() Failed!";
+    case FN_WRITE_1_ASCII: return "Write_1_ASCII() Failed!";
+    case FN_WRITE_1_RTU: return "Write_1_RTU() Failed!";
+    case FN_WRITE_N_ASCII: return "Write_N_ASCII() Failed!";
+    case FN_WRITE_N_RTU: return "Write_N_RTU() Failed!";
+    default: return std::to_string(function) + " Error Code!";
     }
 }
 
@@ -238,37 +228,37 @@ std::string BASE_COMM::CauseText(int cause) {
     return GetMsg("COMM", 1000 + cause, "Error Code=" + std::to_string(cause));
 }
 
-std::string BASE_COMM::ErrCodeText() const {
-    return FormatErrCode(ErrCode);
-}
+std::string BASE_COMM::ErrCodeText() const { return FormatErrCode(ErrCode); }
 
 std::string BASE_COMM::ModbusErrText() {
     char head[32];
     std::snprintf(head, sizeof head, "[0x%02hX]: ", static_cast<unsigned short>(ModbusExcCode));
     const char* def = nullptr;
     switch (ModbusExcCode) {
-        case 1: def = "Group Error: Read/Write unexisted parameter group"; break;
-        case 2: def = "Parameter Error: Read/Write unexisted parameter"; break;
-        case 3: def = "Value Error: Setting value is not within the setting range"; break;
-        case 4: def = "Numbers of Data Error: Numbers of read and write data exceed the maximum."; break;
-        case 5: def = "0 Number Error: Number of read and write data is 0."; break;
-        case 6: def = "Writ the READ ONLY parameter!"; break;
-        case 7:
-            def = "Illegal Value: Although the setting value is within the setting range, it is not a legal "
-                  "value for this parameter. ";
-            break;
-        case 8: def = "Password Err ! Parameter is write Protected !"; break;
-        case 9: def = "SON Protection: This parameter cannot be enabled when Servo On!"; break;
-        case 0x27:
-            def = "llegal Value: Although the setting value is within the setting range, it is not a legal "
-                  "value for this parameter.";
-            break;
-        case 0x28: def = "Password Err ! Parameter is write Protected !"; break;
-        case 0x29: def = "SON Protection: This parameter cannot be enabled when Servo On! "; break;
-        case 0x31: def = "Access Data Number Error! (0xF6 CMD)"; break;
-        case 0x35: def = "Read Address Error : access to odd address!"; break;
-        case 0x36: def = "Read Bits Error : access only 16 bits of 32-bit parameters!"; break;
-        default: break;
+    case 1: def = "Group Error: Read/Write unexisted parameter group"; break;
+    case 2: def = "Parameter Error: Read/Write unexisted parameter"; break;
+    case 3: def = "Value Error: Setting value is not within the setting range"; break;
+    case 4: def = "Numbers of Data Error: Numbers of read and write data exceed the maximum."; break;
+    case 5: def = "0 Number Error: Number of read and write data is 0."; break;
+    case 6: def = "Writ the READ ONLY parameter!"; break;
+    case 7:
+        def =
+            "Illegal Value: Although the setting value is within the setting range, it is not a legal "
+            "value for this parameter. ";
+        break;
+    case 8: def = "Password Err ! Parameter is write Protected !"; break;
+    case 9: def = "SON Protection: This parameter cannot be enabled when Servo On!"; break;
+    case 0x27:
+        def =
+            "llegal Value: Although the setting value is within the setting range, it is not a legal "
+            "value for this parameter.";
+        break;
+    case 0x28: def = "Password Err ! Parameter is write Protected !"; break;
+    case 0x29: def = "SON Protection: This parameter cannot be enabled when Servo On! "; break;
+    case 0x31: def = "Access Data Number Error! (0xF6 CMD)"; break;
+    case 0x35: def = "Read Address Error : access to odd address!"; break;
+    case 0x36: def = "Read Bits Error : access only 16 bits of 32-bit parameters!"; break;
+    default: break;
     }
     if (def) return head + GetMsg("MODBUS", ModbusExcCode, def);
     return head + GetMsg("COMM", 9, "Cmd Parameter Err ! Not Supported !") +
@@ -293,34 +283,38 @@ std::string BASE_COMM::ErrFuncText() {
 }
 
 bool BASE_COMM::RetryDeviceID(std::uint8_t station, DeviceID* out) {
-    return Retry([&] { return RtuFlag ? Read_DeviceID_RTU(station, out) : Read_DeviceID_ASCII(station, out); },
-                 false);
+    return Retry([&] { return RtuFlag ? Read_DeviceID_RTU(station, out) : Read_DeviceID_ASCII(station, out); }, false);
 }
 
 bool BASE_COMM::RetryCFG(std::uint8_t station, std::uint16_t address, std::uint16_t count, std::uint16_t* buf) {
-    return Retry([&] { return RtuFlag ? Read_CFG_RTU(station, address, count, buf)
-                                      : Read_CFG_ASCII(station, address, count, buf); },
-                 false);
+    return Retry(
+        [&] {
+            return RtuFlag ? Read_CFG_RTU(station, address, count, buf) : Read_CFG_ASCII(station, address, count, buf);
+        },
+        false);
 }
 
 bool BASE_COMM::RetryRead_N(std::uint8_t station, std::uint16_t address, std::uint16_t count, std::uint16_t* buf,
                             bool reopen) {
-    return Retry([&] { return RtuFlag ? Read_N_RTU(station, address, count, buf)
-                                      : Read_N_ASCII(station, address, count, buf); },
-                 reopen);
+    return Retry(
+        [&] { return RtuFlag ? Read_N_RTU(station, address, count, buf) : Read_N_ASCII(station, address, count, buf); },
+        reopen);
 }
 
 bool BASE_COMM::RetryWrite_1(std::uint8_t station, std::uint16_t address, std::uint16_t value) {
-    return Retry([&] { return RtuFlag ? Write_1_RTU(station, address, value, true)
-                                      : Write_1_ASCII(station, address, value); },
-                 false);
+    return Retry(
+        [&] { return RtuFlag ? Write_1_RTU(station, address, value, true) : Write_1_ASCII(station, address, value); },
+        false);
 }
 
 bool BASE_COMM::RetryWrite_N(std::uint8_t station, std::uint16_t address, std::uint16_t count,
                              const std::uint16_t* values) {
-    return Retry([&] { return RtuFlag ? Write_N_RTU(station, address, count, values)
-                                      : Write_N_ASCII(station, address, count, values); },
-                 false);
+    return Retry(
+        [&] {
+            return RtuFlag ? Write_N_RTU(station, address, count, values)
+                           : Write_N_ASCII(station, address, count, values);
+        },
+        false);
 }
 
 }  // namespace kivo

@@ -102,20 +102,20 @@ enum CommFunction : int {
 };
 
 enum CommCause : int {
-    CAUSE_NONE = 0,            // count above the limit, unexpected error
-    CAUSE_OPEN = 1,            // opening the port failed
-    CAUSE_SETUP = 4,           // the serial set-up was refused
-    CAUSE_WRITE = 5,           // writing the request failed
-    CAUSE_READ = 6,            // reading the answer failed
-    CAUSE_NO_ANSWER = 7,       // no answer byte arrived
-    CAUSE_ASCII_START = 8,     // ASCII answer does not begin with ':'
-    CAUSE_EXCEPTION = 9,       // exception answer
-    CAUSE_BYTE_COUNT = 10,     // byte count does not fit the request
-    CAUSE_LRC = 11,            // LRC mismatch
-    CAUSE_CRC = 12,            // CRC mismatch
-    CAUSE_INCOMPLETE = 13,     // the answer stayed shorter than awaited
-    CAUSE_FOREIGN_ANSWER = 14, // station or function of the answer differ from the request
-    CAUSE_INIT_SETUP = 51,     // InitCom: opened, set-up failed
+    CAUSE_NONE = 0,             // count above the limit, unexpected error
+    CAUSE_OPEN = 1,             // opening the port failed
+    CAUSE_SETUP = 4,            // the serial set-up was refused
+    CAUSE_WRITE = 5,            // writing the request failed
+    CAUSE_READ = 6,             // reading the answer failed
+    CAUSE_NO_ANSWER = 7,        // no answer byte arrived
+    CAUSE_ASCII_START = 8,      // ASCII answer does not begin with ':'
+    CAUSE_EXCEPTION = 9,        // exception answer
+    CAUSE_BYTE_COUNT = 10,      // byte count does not fit the request
+    CAUSE_LRC = 11,             // LRC mismatch
+    CAUSE_CRC = 12,             // CRC mismatch
+    CAUSE_INCOMPLETE = 13,      // the answer stayed shorter than awaited
+    CAUSE_FOREIGN_ANSWER = 14,  // station or function of the answer differ from the request
+    CAUSE_INIT_SETUP = 51,      // InitCom: opened, set-up failed
     CAUSE_INIT_UNEXPECTED = 53,
 };
 
@@ -162,9 +162,12 @@ public:
     virtual bool Write_1_Auto(std::uint8_t station, std::uint16_t address, std::uint16_t value);
     virtual bool Write_1_ASCII(std::uint8_t station, std::uint16_t address, std::uint16_t value);
     virtual bool Write_1_RTU(std::uint8_t station, std::uint16_t address, std::uint16_t value, bool waitAnswer);
-    virtual bool Write_N_Auto(std::uint8_t station, std::uint16_t address, std::uint16_t count, const std::uint16_t* values);
-    virtual bool Write_N_ASCII(std::uint8_t station, std::uint16_t address, std::uint16_t count, const std::uint16_t* values);
-    virtual bool Write_N_RTU(std::uint8_t station, std::uint16_t address, std::uint16_t count, const std::uint16_t* values);
+    virtual bool Write_N_Auto(std::uint8_t station, std::uint16_t address, std::uint16_t count,
+                              const std::uint16_t* values);
+    virtual bool Write_N_ASCII(std::uint8_t station, std::uint16_t address, std::uint16_t count,
+                               const std::uint16_t* values);
+    virtual bool Write_N_RTU(std::uint8_t station, std::uint16_t address, std::uint16_t count,
+                             const std::uint16_t* values);
     // Sends a one-register write and does not wait for the answer.
     virtual bool Send_Write_1(std::uint8_t station, std::uint16_t address, std::uint16_t value);
     virtual bool IsOpen();
@@ -212,7 +215,7 @@ public:
     std::string ErrCodeText() const;
     std::string ErrCauseText();
     std::string ErrFuncText();
-    static std::string FormatErrCode(int code);   // "CERR#c.fff.ccc"
+    static std::string FormatErrCode(int code);  // "CERR#c.fff.ccc"
     static std::string FunctionText(int function);
     static std::string CauseText(int cause);
 
@@ -260,8 +263,7 @@ protected:
     // by RtuFlag, in the retry loop above.
     bool RetryDeviceID(std::uint8_t station, DeviceID* out);
     bool RetryCFG(std::uint8_t station, std::uint16_t address, std::uint16_t count, std::uint16_t* buf);
-    bool RetryRead_N(std::uint8_t station, std::uint16_t address, std::uint16_t count, std::uint16_t* buf,
-                     bool reopen);
+    bool RetryRead_N(std::uint8_t station, std::uint16_t address, std::uint16_t count, std::uint16_t* buf, bool reopen);
     bool RetryWrite_1(std::uint8_t station, std::uint16_t address, std::uint16_t value);
     bool RetryWrite_N(std::uint8_t station, std::uint16_t address, std::uint16_t count, const std::uint16_t* values);
 };

@@ -39,9 +39,7 @@ int ErrnoOf(const std::string& text) {
     return e > 0 ? e : EIO;
 }
 
-std::string SysText(int err) {
-    return std::to_string(static_cast<unsigned>(err)) + ":" + std::strerror(err);
-}
+std::string SysText(int err) { return std::to_string(static_cast<unsigned>(err)) + ":" + std::strerror(err); }
 
 }  // namespace
 
@@ -49,35 +47,35 @@ std::string SysText(int err) {
 
 CKIVO_COMM::BaudEntry CKIVO_COMM::BaudOf(int baudIndex) {
     switch (baudIndex) {
-        case 0: return {4800, 170};
-        case 1: return {9600, 120};
-        case 2: return {19200, 50};
-        case 3: return {38400, 50};
-        case 4: return {57600, 15};
-        case 5: return {115200, 15};
-        case 6: return {230400, 35};
-        case 7: return {460800, 35};
-        case 101: return {115200, 148};
-        case 201: return {115200, 148};
-        case 202: return {230400, 68};
-        default: return {9600, 35};
+    case 0: return {4800, 170};
+    case 1: return {9600, 120};
+    case 2: return {19200, 50};
+    case 3: return {38400, 50};
+    case 4: return {57600, 15};
+    case 5: return {115200, 15};
+    case 6: return {230400, 35};
+    case 7: return {460800, 35};
+    case 101: return {115200, 148};
+    case 201: return {115200, 148};
+    case 202: return {230400, 68};
+    default: return {9600, 35};
     }
 }
 
 CKIVO_COMM::FormatEntry CKIVO_COMM::FormatOf(int protocolIndex) {
     const bool rtu = protocolIndex > 5;
     switch (protocolIndex) {
-        case 0: return {rtu, 7, 'N', 2};
-        case 1: return {rtu, 7, 'E', 1};
-        case 2: return {rtu, 7, 'O', 1};
-        case 3: return {rtu, 8, 'N', 2};
-        case 4: return {rtu, 8, 'E', 1};
-        case 5: return {rtu, 8, 'O', 1};
-        case 6: return {rtu, 8, 'N', 2};
-        case 7: return {rtu, 8, 'E', 1};
-        case 8: return {rtu, 8, 'O', 1};
-        case 9: return {rtu, 8, 'N', 1};
-        default: return {rtu, 7, 'N', 2};
+    case 0: return {rtu, 7, 'N', 2};
+    case 1: return {rtu, 7, 'E', 1};
+    case 2: return {rtu, 7, 'O', 1};
+    case 3: return {rtu, 8, 'N', 2};
+    case 4: return {rtu, 8, 'E', 1};
+    case 5: return {rtu, 8, 'O', 1};
+    case 6: return {rtu, 8, 'N', 2};
+    case 7: return {rtu, 8, 'E', 1};
+    case 8: return {rtu, 8, 'O', 1};
+    case 9: return {rtu, 8, 'N', 1};
+    default: return {rtu, 7, 'N', 2};
     }
 }
 
@@ -103,13 +101,9 @@ CKIVO_COMM::CKIVO_COMM() {
     RetryLimit = 1;
 }
 
-CKIVO_COMM::~CKIVO_COMM() {
-    CKIVO_COMM::CloseCom();
-}
+CKIVO_COMM::~CKIVO_COMM() { CKIVO_COMM::CloseCom(); }
 
-void CKIVO_COMM::SetCode(int function, int cause) {
-    ErrCode = COMM_CLASS_KIVO * 1000000 + function * 1000 + cause;
-}
+void CKIVO_COMM::SetCode(int function, int cause) { ErrCode = COMM_CLASS_KIVO * 1000000 + function * 1000 + cause; }
 
 bool CKIVO_COMM::Fail(int cause, const std::string& message) {
     ErrCode = ErrCode - ErrCode % 1000 + cause;
@@ -146,11 +140,10 @@ bool CKIVO_COMM::InitCom(int portIndex, int baudIndex, int protocolIndex) {
             err = ErrnoOf(Port.LastError());
         if (err != 0) {
             SetCode(FN_INITCOM, CAUSE_OPEN);
-            std::string text = GetMsg("COMM", 0, "Com port open Failed !") + ": [" + std::to_string(err) + "]" +
-                               std::strerror(err) + " \n\n" +
-                               GetMsg("COMM", 60,
-                                      "Maybe the following information can help you to clear up this problem : ") +
-                               "\n";
+            std::string text =
+                GetMsg("COMM", 0, "Com port open Failed !") + ": [" + std::to_string(err) + "]" + std::strerror(err) +
+                " \n\n" +
+                GetMsg("COMM", 60, "Maybe the following information can help you to clear up this problem : ") + "\n";
             if (err == ENOENT || err == ENODEV || err == ENXIO)
                 text += GetMsg("COMM", 65, "Please check if you select the right COM port!");
             else
@@ -232,14 +225,11 @@ bool CKIVO_COMM::CloseCom() {
     return true;
 }
 
-bool CKIVO_COMM::IsOpen() {
-    return OpenFlag;
-}
+bool CKIVO_COMM::IsOpen() { return OpenFlag; }
 
 // ---- one request ----
 
-bool CKIVO_COMM::Transact(const Request& q, const std::uint8_t* pdu, std::size_t pduLen, bool ascii,
-                          bool waitAnswer) {
+bool CKIVO_COMM::Transact(const Request& q, const std::uint8_t* pdu, std::size_t pduLen, bool ascii, bool waitAnswer) {
     SetCode(q.function);
     const std::size_t frameLen = ascii ? 1 + 2 * pduLen + 4 : pduLen + 2;
     if (frameLen > kBufferSize || q.awaited > kBufferSize) return RefuseCount(q.function, "");
@@ -378,8 +368,12 @@ bool CKIVO_COMM::ReadWords(bool ascii, std::uint8_t station, std::uint16_t addre
     Request q = NewRequest(ascii, FN_READ_N_ASCII, FN_READ_N_RTU, station, 0x03, 2u * count + 5);
     q.byteCount = 2 * count;
     if (!ascii) q.writeFailMessage = GetMsg("COMM", 5, " Comm port Sending Failed !");
-    const std::uint8_t pdu[] = {station, 0x03, std::uint8_t(address >> 8), std::uint8_t(address),
-                                std::uint8_t(count >> 8), std::uint8_t(count)};
+    const std::uint8_t pdu[] = {station,
+                                0x03,
+                                std::uint8_t(address >> 8),
+                                std::uint8_t(address),
+                                std::uint8_t(count >> 8),
+                                std::uint8_t(count)};
     if (!Transact(q, pdu, sizeof pdu, ascii, true)) return false;
     for (int i = 0; i < count; ++i) buf[i] = AnswerWord(ascii, i);
     return true;
@@ -399,8 +393,12 @@ bool CKIVO_COMM::WriteWord(bool ascii, std::uint8_t station, std::uint16_t addre
                            bool waitAnswer) {
     Request q = NewRequest(ascii, FN_WRITE_1_ASCII, FN_WRITE_1_RTU, station, 0x06, 8);
     q.exceptionMessage = !ascii;
-    const std::uint8_t pdu[] = {station, 0x06, std::uint8_t(address >> 8), std::uint8_t(address),
-                                std::uint8_t(value >> 8), std::uint8_t(value)};
+    const std::uint8_t pdu[] = {station,
+                                0x06,
+                                std::uint8_t(address >> 8),
+                                std::uint8_t(address),
+                                std::uint8_t(value >> 8),
+                                std::uint8_t(value)};
     return Transact(q, pdu, sizeof pdu, ascii, waitAnswer);
 }
 
@@ -428,9 +426,13 @@ bool CKIVO_COMM::WriteWords(bool ascii, std::uint8_t station, std::uint16_t addr
         q.exceptionMessage = true;
         q.readFailMessage = GetMsg("COMM", 6, "Comm port read Error !");
     }
-    std::uint8_t pdu[7 + 2 * std::max(kMaxWriteAscii, kMaxWriteRtu)] = {
-        station, 0x10, std::uint8_t(address >> 8), std::uint8_t(address), std::uint8_t(count >> 8),
-        std::uint8_t(count), std::uint8_t(2 * count)};
+    std::uint8_t pdu[7 + 2 * std::max(kMaxWriteAscii, kMaxWriteRtu)] = {station,
+                                                                        0x10,
+                                                                        std::uint8_t(address >> 8),
+                                                                        std::uint8_t(address),
+                                                                        std::uint8_t(count >> 8),
+                                                                        std::uint8_t(count),
+                                                                        std::uint8_t(2 * count)};
     for (int i = 0; i < count; ++i) {
         pdu[7 + 2 * i] = static_cast<std::uint8_t>(values[i] >> 8);
         pdu[8 + 2 * i] = static_cast<std::uint8_t>(values[i]);
@@ -483,8 +485,7 @@ bool CKIVO_COMM::ReadDescription(bool ascii, std::uint8_t station, std::uint16_t
     return true;
 }
 
-bool CKIVO_COMM::Read_CFG_ASCII(std::uint8_t station, std::uint16_t address, std::uint16_t count,
-                                std::uint16_t* buf) {
+bool CKIVO_COMM::Read_CFG_ASCII(std::uint8_t station, std::uint16_t address, std::uint16_t count, std::uint16_t* buf) {
     return ReadDescription(true, station, address, count, buf);
 }
 
@@ -509,7 +510,7 @@ bool CKIVO_COMM::Write_1_Auto(std::uint8_t station, std::uint16_t address, std::
 }
 
 bool CKIVO_COMM::Write_N_Auto(std::uint8_t station, std::uint16_t address, std::uint16_t count,
-                             const std::uint16_t* values) {
+                              const std::uint16_t* values) {
     return RetryWrite_N(station, address, count, values);
 }
 
@@ -588,8 +589,9 @@ bool CKIVO_COMM::Auto_Detect(AUTODETECT_INF_CLASS* job) {
         bool portUsable = true;
         for (int baud = 0; baud <= 5 && portUsable; ++baud) {
             for (int proto = 0; proto <= 8; ++proto) {
-                if (job) PostMessage(job->owner, static_cast<std::uint32_t>(job->msgId), BG_DETECT_TRYING,
-                                     DetectProgressParam(port, baud, proto));
+                if (job)
+                    PostMessage(job->owner, static_cast<std::uint32_t>(job->msgId), BG_DETECT_TRYING,
+                                DetectProgressParam(port, baud, proto));
                 if (OpenFlag) CloseCom();
                 if (StopAutoDetect) {
                     gLastError = GetMsg("COMM", 17, "Stop Auto Detect");
@@ -654,13 +656,9 @@ std::string BufferText(bool rtu, const std::uint8_t* buf, std::uint32_t count) {
 }
 }  // namespace
 
-std::string CKIVO_COMM::GetTxText() {
-    return BufferText(RtuFlag, TxBuf, TxCount);
-}
+std::string CKIVO_COMM::GetTxText() { return BufferText(RtuFlag, TxBuf, TxCount); }
 
-std::string CKIVO_COMM::GetRxText() {
-    return BufferText(RtuFlag, RxBuf, RxCount);
-}
+std::string CKIVO_COMM::GetRxText() { return BufferText(RtuFlag, RxBuf, RxCount); }
 
 void CKIVO_COMM::ClearBuffers() {
     std::memset(TxBuf, 0, sizeof TxBuf);
@@ -669,25 +667,17 @@ void CKIVO_COMM::ClearBuffers() {
     RxCount = 0;
 }
 
-std::int16_t CKIVO_COMM::GetExceptionCode() {
-    return static_cast<std::int16_t>(ModbusExcCode);
-}
+std::int16_t CKIVO_COMM::GetExceptionCode() { return static_cast<std::int16_t>(ModbusExcCode); }
 
-void CKIVO_COMM::SetRetry(int tries) {
-    RetryLimit = tries;
-}
+void CKIVO_COMM::SetRetry(int tries) { RetryLimit = tries; }
 
 DCB* CKIVO_COMM::GetDCB(DCB* out) {
     if (out) *out = Dcb;
     return out;
 }
 
-std::int32_t* CKIVO_COMM::GetErrCounters() {
-    return ErrCounters;
-}
+std::int32_t* CKIVO_COMM::GetErrCounters() { return ErrCounters; }
 
-std::int32_t* CKIVO_COMM::GetStatCounters() {
-    return StatCounters;
-}
+std::int32_t* CKIVO_COMM::GetStatCounters() { return StatCounters; }
 
 }  // namespace kivo

@@ -99,13 +99,13 @@ public:
 private:
     // One request: what is sent, what answer is awaited and how it is checked.
     struct Request {
-        int function = 0;            // function id of the error code
+        int function = 0;  // function id of the error code
         std::uint8_t station = 0;
         std::uint8_t modbusFn = 0;
-        std::size_t awaited = 0;     // answer length, characters or bytes
-        int readCalls = 0;           // read calls allowed
-        bool cfg = false;            // description read: completeness first, no exception test
-        int byteCount = -1;          // byte count the answer must carry; -1: none (writes)
+        std::size_t awaited = 0;        // answer length, characters or bytes
+        int readCalls = 0;              // read calls allowed
+        bool cfg = false;               // description read: completeness first, no exception test
+        int byteCount = -1;             // byte count the answer must carry; -1: none (writes)
         bool exceptionMessage = false;  // the exception text is the failure's message
         std::string writeFailMessage;
         std::string readFailMessage;

@@ -35,9 +35,7 @@ std::int32_t DecodeStream32(const std::uint8_t* buf, int pos) {
     return static_cast<std::int32_t>(v);
 }
 
-void ClearStreamPacket() {
-    std::memset(gStreamUnpack.buf, 0, sizeof gStreamUnpack.buf);
-}
+void ClearStreamPacket() { std::memset(gStreamUnpack.buf, 0, sizeof gStreamUnpack.buf); }
 
 namespace {
 
@@ -73,8 +71,8 @@ constexpr int W_TX_TIMEOUT = 2121082;
 constexpr int W_TX_LINK_DOWN = 2121083;
 constexpr int W_TX_LINK_LOST = 2121085;
 
-constexpr int kHeldLimit = 110;                 // bytes held before the receive area is compacted
-constexpr std::uint32_t kParkWaitMs = 3000;     // CloseCom waits this long for the reader to stop
+constexpr int kHeldLimit = 110;              // bytes held before the receive area is compacted
+constexpr std::uint32_t kParkWaitMs = 3000;  // CloseCom waits this long for the reader to stop
 constexpr std::uint32_t kReadFailPauseMs = 500;
 constexpr std::uint32_t kLinkDownPauseMs = 50;
 
@@ -88,9 +86,7 @@ int ErrnoOf(const std::string& text) {
 
 // The errors that mean the device has gone or the port was closed: they
 // end the link even with the debug "no break" option.
-bool DeviceGone(int err) {
-    return err == EIO || err == EBADF || err == ENXIO || err == ENODEV;
-}
+bool DeviceGone(int err) { return err == EIO || err == EBADF || err == ENXIO || err == ENODEV; }
 
 std::string Hex2(std::uint8_t b) {
     char s[4];
@@ -101,10 +97,14 @@ std::string Hex2(std::uint8_t b) {
 std::string BufferText(bool rtu, const std::uint8_t* buf, int count) {
     std::string s;
     for (int i = 0; i < count && i < static_cast<int>(BASE_COMM::kBufferSize); ++i) {
-        if (rtu) s += Hex2(buf[i]);
-        else if (buf[i] == '\r') s += "\\CR";
-        else if (buf[i] == '\n') s += "\\LF";
-        else s += static_cast<char>(buf[i]);
+        if (rtu)
+            s += Hex2(buf[i]);
+        else if (buf[i] == '\r')
+            s += "\\CR";
+        else if (buf[i] == '\n')
+            s += "\\LF";
+        else
+            s += static_cast<char>(buf[i]);
     }
     return s;
 }
@@ -154,29 +154,29 @@ void TComThrd::Execute() {
 
 CZRW_COMM::BaudEntry CZRW_COMM::BaudOf(int baudIndex) {
     switch (baudIndex) {
-        case 0: return {4800, 85};
-        case 2: return {19200, 22};
-        case 3: return {38400, 22};
-        case 4: return {57600, 5};
-        case 5: return {115200, 5};
-        case 6: return {230400, 5};
-        case 7: return {460800, 6};
-        case 401: return {921600, 5};
-        default: return {9600, 35};
+    case 0: return {4800, 85};
+    case 2: return {19200, 22};
+    case 3: return {38400, 22};
+    case 4: return {57600, 5};
+    case 5: return {115200, 5};
+    case 6: return {230400, 5};
+    case 7: return {460800, 6};
+    case 401: return {921600, 5};
+    default: return {9600, 35};
     }
 }
 
 CZRW_COMM::FormatEntry CZRW_COMM::FormatOf(int protocolIndex) {
     switch (protocolIndex) {
-        case 1: return {7, 'E', 1};
-        case 2: return {7, 'O', 1};
-        case 3:
-        case 6: return {8, 'N', 2};
-        case 4:
-        case 7: return {8, 'E', 1};
-        case 5:
-        case 8: return {8, 'O', 1};
-        default: return {7, 'N', 2};
+    case 1: return {7, 'E', 1};
+    case 2: return {7, 'O', 1};
+    case 3:
+    case 6: return {8, 'N', 2};
+    case 4:
+    case 7: return {8, 'E', 1};
+    case 5:
+    case 8: return {8, 'O', 1};
+    default: return {7, 'N', 2};
     }
 }
 
@@ -214,13 +214,9 @@ CZRW_COMM::~CZRW_COMM() {
     m_thread.reset();  // ends and joins the reader
 }
 
-void CZRW_COMM::SetCode(int function, int cause) {
-    ErrCode = COMM_CLASS_ZRW * 1000000 + function * 1000 + cause;
-}
+void CZRW_COMM::SetCode(int function, int cause) { ErrCode = COMM_CLASS_ZRW * 1000000 + function * 1000 + cause; }
 
-bool CZRW_COMM::IsReaderThread() const {
-    return std::this_thread::get_id() == m_readerId.load();
-}
+bool CZRW_COMM::IsReaderThread() const { return std::this_thread::get_id() == m_readerId.load(); }
 
 void CZRW_COMM::WaitReaderParked() {
     if (IsReaderThread()) return;
@@ -238,13 +234,9 @@ void CZRW_COMM::PostScope(int kind, int code) const {
     if (w != 0) PostMessage(w, m_notifyMsg.load(), kind, code);
 }
 
-void CZRW_COMM::CountLink(int i) {
-    std::atomic_ref<std::int32_t>(LinkCounters[i]).fetch_add(1, kRelaxed);
-}
+void CZRW_COMM::CountLink(int i) { std::atomic_ref<std::int32_t>(LinkCounters[i]).fetch_add(1, kRelaxed); }
 
-void CZRW_COMM::CountStat(int i) {
-    std::atomic_ref<std::int32_t>(m_statCounters[i]).fetch_add(1, kRelaxed);
-}
+void CZRW_COMM::CountStat(int i) { std::atomic_ref<std::int32_t>(m_statCounters[i]).fetch_add(1, kRelaxed); }
 
 std::int32_t CZRW_COMM::StatCounter(int i) const {
     if (i < 0 || i >= 20) return 0;
@@ -285,9 +277,12 @@ bool CZRW_COMM::InitCom(int portIndex, int baudIndex, int protocolIndex) {
             bool opened = false;
             for (int attempt = 0; attempt < 6 && !opened && cause == 0; ++attempt) {
                 int err = 0;
-                if (path.empty()) err = ENOENT;  // no device has this COM number
-                else if (Port.Open(path)) opened = true;
-                else err = ErrnoOf(Port.LastError());
+                if (path.empty())
+                    err = ENOENT;  // no device has this COM number
+                else if (Port.Open(path))
+                    opened = true;
+                else
+                    err = ErrnoOf(Port.LastError());
                 if (opened) break;
                 if (err == EINTR || err == EAGAIN) {  // a passing refusal: try again
                     sysErr = err;
@@ -296,10 +291,11 @@ bool CZRW_COMM::InitCom(int portIndex, int baudIndex, int protocolIndex) {
                 }
                 sysErr = err;
                 cause = C_OPEN_ERROR;
-                failure = GetMsg("COMM", 0, "Com port open Failed !") + ": [" + std::to_string(err) + "]" +
-                          std::strerror(err) + " \n\n" +
-                          GetMsg("COMM", 60, "Maybe the following information can help you to clear up this problem : ") +
-                          "\n";
+                failure =
+                    GetMsg("COMM", 0, "Com port open Failed !") + ": [" + std::to_string(err) + "]" +
+                    std::strerror(err) + " \n\n" +
+                    GetMsg("COMM", 60, "Maybe the following information can help you to clear up this problem : ") +
+                    "\n";
                 if (err == ENOENT || err == ENODEV || err == ENXIO)
                     failure += GetMsg("COMM", 65, "Please check if you select the right COM port!");
                 else
@@ -454,13 +450,9 @@ void CZRW_COMM::StopScopeStream() {
     for (auto& q : m_queues) q = nullptr;
 }
 
-void CZRW_COMM::ClearErrCounters() {
-    std::memset(m_errCounters, 0, sizeof m_errCounters);
-}
+void CZRW_COMM::ClearErrCounters() { std::memset(m_errCounters, 0, sizeof m_errCounters); }
 
-void CZRW_COMM::SetNotifyCount(int samples) {
-    std::atomic_ref<std::int32_t>(NotifyCount).store(samples, kRelaxed);
-}
+void CZRW_COMM::SetNotifyCount(int samples) { std::atomic_ref<std::int32_t>(NotifyCount).store(samples, kRelaxed); }
 
 void CZRW_COMM::SetPatch(bool enabled, int mode, int value) {
     std::atomic_ref<std::int32_t>(PatchMode).store(mode, kRelaxed);
@@ -517,14 +509,14 @@ std::uint16_t CZRW_COMM::AnswerWord(int index) const {
     return static_cast<std::uint16_t>(m_answer[3 + 2 * index] << 8 | m_answer[4 + 2 * index]);
 }
 
-bool CZRW_COMM::LinkDown() {
-    return IsComFailed() || !OpenFlag;
-}
+bool CZRW_COMM::LinkDown() { return IsComFailed() || !OpenFlag; }
 
 void CZRW_COMM::PollPause(std::uint32_t startTick) const {
     // Answers on a fast link come within a millisecond: look often at first.
-    if (static_cast<std::uint32_t>(GetTickCount() - startTick) < 2) Sleep(0);
-    else Sleep(1);
+    if (static_cast<std::uint32_t>(GetTickCount() - startTick) < 2)
+        Sleep(0);
+    else
+        Sleep(1);
 }
 
 void CZRW_COMM::SetWaitFailure(int code, const std::string& text, bool pause) {
@@ -560,12 +552,17 @@ bool CZRW_COMM::WaitTxDone(int length, std::uint32_t ticket) {
         // Withdraw the frame; when the reader has taken it already, its
         // answer may still come.
         std::lock_guard<std::mutex> lock(m_txMutex);
-        if (m_sendTicket.load() == ticket) m_sendTicket.store(0);
-        else if (m_sentTicket.load() != ticket) m_lateOwed = true;
+        if (m_sendTicket.load() == ticket)
+            m_sendTicket.store(0);
+        else if (m_sentTicket.load() != ticket)
+            m_lateOwed = true;
     }
-    if (m_sendFailed.load()) SetWaitFailure(W_TX_FAILED, " : API WriteFile() Failed! \n", false);
-    else if (lost) SetWaitFailure(W_TX_LINK_LOST, "", true);
-    else SetWaitFailure(W_TX_TIMEOUT, " : " + GetMsg("COMM", 41, "Communiation Tiomout!"), false);
+    if (m_sendFailed.load())
+        SetWaitFailure(W_TX_FAILED, " : API WriteFile() Failed! \n", false);
+    else if (lost)
+        SetWaitFailure(W_TX_LINK_LOST, "", true);
+    else
+        SetWaitFailure(W_TX_TIMEOUT, " : " + GetMsg("COMM", 41, "Communiation Tiomout!"), false);
     return false;
 }
 
@@ -621,11 +618,11 @@ bool CZRW_COMM::WaitRxDone(std::uint32_t ticket, const Expect& expect) {
         SetWaitFailure(W_RX_SEND_FAILED, " : API WriteFile() Failed! \n", false);
     } else {
         m_lateOwed = true;  // the drive may still answer
-        SetWaitFailure(W_RX_TIMEOUT,
-                       " : API WriteFile() Failed! \n" +
-                           (foreign ? GetMsg("COMM", 43, "The size of access data is not complete!")
-                                    : GetMsg("COMM", 42, "The size of access data is 0!")),
-                       false);
+        SetWaitFailure(
+            W_RX_TIMEOUT,
+            " : API WriteFile() Failed! \n" + (foreign ? GetMsg("COMM", 43, "The size of access data is not complete!")
+                                                       : GetMsg("COMM", 42, "The size of access data is 0!")),
+            false);
     }
     return false;
 }
@@ -695,14 +692,18 @@ bool CZRW_COMM::Read_N_RTU(std::uint8_t station, std::uint16_t address, std::uin
     if (count > kMaxReadRtu) return Refuse(FN_READ_N_RTU, prefix, GetMsg("COMM", 4, "Read Exceeds MAX Data no. !"));
     std::lock_guard<std::mutex> lock(m_requestMutex);
     SetCode(FN_READ_N_RTU);
-    const std::uint8_t pdu[] = {station, 0x03, std::uint8_t(address >> 8), std::uint8_t(address),
-                                std::uint8_t(count >> 8), std::uint8_t(count)};
+    const std::uint8_t pdu[] = {station,
+                                0x03,
+                                std::uint8_t(address >> 8),
+                                std::uint8_t(address),
+                                std::uint8_t(count >> 8),
+                                std::uint8_t(count)};
     Expect e;
     e.function = 0x03;
     switch (Exchange(pdu, sizeof pdu, true, e)) {
-        case Stage::SendFailed: return Fail(C_SEND, prefix, gLastError.get(), true);
-        case Stage::AnswerFailed: return Fail(C_ANSWER, prefix, gLastError.get(), true);
-        case Stage::Done: break;
+    case Stage::SendFailed: return Fail(C_SEND, prefix, gLastError.get(), true);
+    case Stage::AnswerFailed: return Fail(C_ANSWER, prefix, gLastError.get(), true);
+    case Stage::Done: break;
     }
     const int n = m_answerLen;
     if (n == 5 && (m_answer[1] & 0x80)) {
@@ -723,9 +724,9 @@ bool CZRW_COMM::Read_DeviceID_RTU(std::uint8_t station, DeviceID* out) {
     Expect e;
     e.function = 0x67;
     switch (Exchange(pdu, sizeof pdu, true, e)) {
-        case Stage::SendFailed: return Fail(C_SEND, "", gLastError.get(), false);
-        case Stage::AnswerFailed: return Fail(C_ANSWER, "", gLastError.get(), false);
-        case Stage::Done: break;
+    case Stage::SendFailed: return Fail(C_SEND, "", gLastError.get(), false);
+    case Stage::AnswerFailed: return Fail(C_ANSWER, "", gLastError.get(), false);
+    case Stage::Done: break;
     }
     const int n = m_answerLen;
     if (n != 11 && (m_answer[1] & 0x80)) {
@@ -742,7 +743,8 @@ bool CZRW_COMM::Read_DeviceID_RTU(std::uint8_t station, DeviceID* out) {
 }
 
 bool CZRW_COMM::Read_CFG_RTU(std::uint8_t station, std::uint16_t address, std::uint16_t count, std::uint16_t* buf) {
-    const std::string prefix = Fmt("Cfg P%d-%02d.%d  :  ", Bits(address, 8, 4), Bits(address, 1, 7), Bits(address, 13, 3));
+    const std::string prefix =
+        Fmt("Cfg P%d-%02d.%d  :  ", Bits(address, 8, 4), Bits(address, 1, 7), Bits(address, 13, 3));
     bool ok = false;
     if (count > kMaxCfg) {
         Refuse(FN_READ_CFG_RTU, prefix, GetMsg("COMM", 14, "Read CFG Exceeds MAX no. !"));
@@ -754,14 +756,19 @@ bool CZRW_COMM::Read_CFG_RTU(std::uint8_t station, std::uint16_t address, std::u
         e.function = 0xF0;
         const Stage s = Exchange(pdu, sizeof pdu, true, e);
         const int n = m_answerLen;
-        if (s == Stage::SendFailed) Fail(C_SEND, prefix, gLastError.get(), false);
-        else if (s == Stage::AnswerFailed) Fail(C_ANSWER, prefix, gLastError.get(), false);
+        if (s == Stage::SendFailed)
+            Fail(C_SEND, prefix, gLastError.get(), false);
+        else if (s == Stage::AnswerFailed)
+            Fail(C_ANSWER, prefix, gLastError.get(), false);
         else if (n == 5) {
             ModbusExcCode = m_answer[2];
             Fail(C_EXCEPTION_19, prefix, "", false);
-        } else if (n != 37) Fail(C_LENGTH, prefix, "", false);
-        else if (m_answer[2] / 2 != 16) Fail(C_BYTE_COUNT, prefix, "", false);
-        else if (!CheckRxCRC(m_answer[2] + 3)) Fail(C_CRC, prefix, "", false);
+        } else if (n != 37)
+            Fail(C_LENGTH, prefix, "", false);
+        else if (m_answer[2] / 2 != 16)
+            Fail(C_BYTE_COUNT, prefix, "", false);
+        else if (!CheckRxCRC(m_answer[2] + 3))
+            Fail(C_CRC, prefix, "", false);
         else {
             for (int i = 0; i < count; ++i) buf[i] = AnswerWord(i);
             ok = true;
@@ -783,16 +790,20 @@ bool CZRW_COMM::Write_1_RTU(std::uint8_t station, std::uint16_t address, std::ui
         Fmt("Write_1: P%d-%02d.%d  :  ", Bits(address, 8, 8), Bits(address, 1, 7), Bits(address, 13, 3));
     std::lock_guard<std::mutex> lock(m_requestMutex);
     SetCode(FN_WRITE_1_RTU);
-    const std::uint8_t pdu[] = {station, 0x06, std::uint8_t(address >> 8), std::uint8_t(address),
-                                std::uint8_t(value >> 8), std::uint8_t(value)};
+    const std::uint8_t pdu[] = {station,
+                                0x06,
+                                std::uint8_t(address >> 8),
+                                std::uint8_t(address),
+                                std::uint8_t(value >> 8),
+                                std::uint8_t(value)};
     Expect e;
     e.function = 0x06;
     e.echoBytes = 4;
     std::memcpy(e.echo, pdu + 2, 4);
     switch (Exchange(pdu, sizeof pdu, waitAnswer, e)) {
-        case Stage::SendFailed: return Fail(C_SEND, prefix, gLastError.get(), false);
-        case Stage::AnswerFailed: return Fail(C_ANSWER, prefix, gLastError.get(), false);
-        case Stage::Done: break;
+    case Stage::SendFailed: return Fail(C_SEND, prefix, gLastError.get(), false);
+    case Stage::AnswerFailed: return Fail(C_ANSWER, prefix, gLastError.get(), false);
+    case Stage::Done: break;
     }
     if (!waitAnswer) return true;
     const int n = m_answerLen;
@@ -811,12 +822,16 @@ bool CZRW_COMM::Write_N_RTU(std::uint8_t station, std::uint16_t address, std::ui
                             const std::uint16_t* values) {
     const std::string prefix = Fmt("Write_N: P%d-%02d.%d  :  ", static_cast<std::int8_t>(address >> 8),
                                    Bits(address, 1, 7), Bits(address, 13, 3));
-    if (count > kMaxWriteRtu)
-        return Refuse(FN_WRITE_N_RTU, prefix, GetMsg("COMM", 18, "Write Exceeds MAX Data no. !"));
+    if (count > kMaxWriteRtu) return Refuse(FN_WRITE_N_RTU, prefix, GetMsg("COMM", 18, "Write Exceeds MAX Data no. !"));
     std::lock_guard<std::mutex> lock(m_requestMutex);
     SetCode(FN_WRITE_N_RTU);
-    std::uint8_t pdu[7 + 2 * kMaxWriteRtu] = {station, 0x10, std::uint8_t(address >> 8), std::uint8_t(address),
-                                              std::uint8_t(count >> 8), std::uint8_t(count), std::uint8_t(2 * count)};
+    std::uint8_t pdu[7 + 2 * kMaxWriteRtu] = {station,
+                                              0x10,
+                                              std::uint8_t(address >> 8),
+                                              std::uint8_t(address),
+                                              std::uint8_t(count >> 8),
+                                              std::uint8_t(count),
+                                              std::uint8_t(2 * count)};
     for (int i = 0; i < count; ++i) {
         pdu[7 + 2 * i] = static_cast<std::uint8_t>(values[i] >> 8);
         pdu[8 + 2 * i] = static_cast<std::uint8_t>(values[i]);
@@ -826,9 +841,9 @@ bool CZRW_COMM::Write_N_RTU(std::uint8_t station, std::uint16_t address, std::ui
     e.echoBytes = 4;
     std::memcpy(e.echo, pdu + 2, 4);
     switch (Exchange(pdu, 7 + 2 * count, true, e)) {
-        case Stage::SendFailed: return Fail(C_SEND, prefix, gLastError.get(), false);
-        case Stage::AnswerFailed: return Fail(C_ANSWER, prefix, gLastError.get(), false);
-        case Stage::Done: break;
+    case Stage::SendFailed: return Fail(C_SEND, prefix, gLastError.get(), false);
+    case Stage::AnswerFailed: return Fail(C_ANSWER, prefix, gLastError.get(), false);
+    case Stage::Done: break;
     }
     const int n = m_answerLen;
     if (n == 5 && (m_answer[1] & 0x80)) {
@@ -868,7 +883,7 @@ bool CZRW_COMM::Write_1_Auto(std::uint8_t station, std::uint16_t address, std::u
 }
 
 bool CZRW_COMM::Write_N_Auto(std::uint8_t station, std::uint16_t address, std::uint16_t count,
-                            const std::uint16_t* values) {
+                             const std::uint16_t* values) {
     return RetryWrite_N(station, address, count, values);
 }
 
@@ -918,8 +933,10 @@ bool CZRW_COMM::PortFailure(bool write, int err) {
         noBreak.store(static_cast<std::uint8_t>(noBreak.load(kRelaxed) + 1), kRelaxed);
         return true;
     }
-    if (write) m_sendFailed = true;
-    else m_recvFailed = true;
+    if (write)
+        m_sendFailed = true;
+    else
+        m_recvFailed = true;
     PostMain(ZRW_COMM_PORT, write ? 11 : 12);
     PostScope(ZRW_SCOPE_LINK_LOST, 0);
     CloseCom();
@@ -1007,18 +1024,12 @@ void CZRW_COMM::HandleBody(const std::uint8_t* body, int length) {
     const int n = length - 3;
     try {
         switch (type) {
-            case STREAM_REPLY:
-                HandleReply(payload, n);
-                break;
-            case STREAM_BLOCKS:
-            case STREAM_PAIRS:
-            case STREAM_ROW:
-            case STREAM_STATUS:
-                HandleSamples(type, payload, n);
-                break;
-            default:
-                CountStat(ZRW_ST_OTHER);
-                break;
+        case STREAM_REPLY: HandleReply(payload, n); break;
+        case STREAM_BLOCKS:
+        case STREAM_PAIRS:
+        case STREAM_ROW:
+        case STREAM_STATUS: HandleSamples(type, payload, n); break;
+        default: CountStat(ZRW_ST_OTHER); break;
         }
         m_packetCount.fetch_add(1);
     } catch (const std::exception&) {

@@ -85,11 +85,11 @@ inline constexpr int kStreamMinLength = 3;
 inline constexpr int kStreamMaxLength = 100;
 
 enum StreamType : std::uint8_t {
-    STREAM_REPLY = 0,     // a Modbus RTU answer frame
-    STREAM_BLOCKS = 9,    // 8 sample blocks of 8 bytes: 8 rows of four channels
-    STREAM_PAIRS = 10,    // 8 times two 4-byte blocks: 16 rows of channels 1 and 3
-    STREAM_ROW = 16,      // 9 bytes: one row (decoded one packet late)
-    STREAM_STATUS = 17,   // 10 bytes, counted only
+    STREAM_REPLY = 0,    // a Modbus RTU answer frame
+    STREAM_BLOCKS = 9,   // 8 sample blocks of 8 bytes: 8 rows of four channels
+    STREAM_PAIRS = 10,   // 8 times two 4-byte blocks: 16 rows of channels 1 and 3
+    STREAM_ROW = 16,     // 9 bytes: one row (decoded one packet late)
+    STREAM_STATUS = 17,  // 10 bytes, counted only
 };
 
 // wParam of MSG_COMM_EVENT and MSG_SCOPE_EVENT.
@@ -108,9 +108,9 @@ enum ZrwEvent : int {
 enum ZrwLinkCounter : int {
     ZRW_LC_FAILED_ROUNDS = 0,  // rounds while a failure flag is set
     ZRW_LC_SHORT_READS = 1,
-    ZRW_LC_SKIPPED = 2,        // bytes skipped while hunting for the start byte
-    ZRW_LC_BAD_LENGTH = 3,     // length bytes over 100, sample payloads of the wrong size
-    ZRW_LC_CHECK_FAILED = 4,   // packets with L below 3 or wrong check bytes
+    ZRW_LC_SKIPPED = 2,       // bytes skipped while hunting for the start byte
+    ZRW_LC_BAD_LENGTH = 3,    // length bytes over 100, sample payloads of the wrong size
+    ZRW_LC_CHECK_FAILED = 4,  // packets with L below 3 or wrong check bytes
 };
 
 // Statistics elements.
@@ -247,7 +247,7 @@ private:
     // echoed fields; an answer that does not fit is dropped as foreign.
     struct Expect {
         std::uint8_t function = 0;
-        int echoBytes = 0;             // bytes 2.. of the echo that must equal the request's
+        int echoBytes = 0;  // bytes 2.. of the echo that must equal the request's
         std::uint8_t echo[4] = {};
     };
     enum class Stage { Done, SendFailed, AnswerFailed };
@@ -285,11 +285,11 @@ private:
     std::atomic<int> m_threadCmd{ZRW_CMD_PARK};
     std::atomic<bool> m_readerBusy{false};
     std::atomic<std::thread::id> m_readerId{};
-    std::mutex m_portMutex;     // open and close of the port
-    std::mutex m_requestMutex;  // one request at a time
-    std::mutex m_txMutex;       // the send buffer between requester and reader
+    std::mutex m_portMutex;          // open and close of the port
+    std::mutex m_requestMutex;       // one request at a time
+    std::mutex m_txMutex;            // the send buffer between requester and reader
     mutable std::mutex m_textMutex;  // the shown request and answer
-    std::mutex m_streamMutex;   // stream targets while the reader handles a sample packet
+    std::mutex m_streamMutex;        // stream targets while the reader handles a sample packet
 
     std::atomic<HWND> m_notifyWnd{0};
     std::atomic<std::uint32_t> m_notifyMsg{MSG_SCOPE_EVENT};

@@ -115,15 +115,11 @@ DeviceID ModelDeviceID(int model) {
     return d;
 }
 
-std::string OnOffPicturePath(bool online) {
-    return ProgramFile(online ? "icons/ON.bmp" : "icons/OFF.bmp");
-}
+std::string OnOffPicturePath(bool online) { return ProgramFile(online ? "icons/ON.bmp" : "icons/OFF.bmp"); }
 
 // ---------------------------------------------------------------- connection object
 
-void SetComFactoryForTest(std::function<std::shared_ptr<BASE_COMM>(int)> factory) {
-    gComFactory = std::move(factory);
-}
+void SetComFactoryForTest(std::function<std::shared_ptr<BASE_COMM>(int)> factory) { gComFactory = std::move(factory); }
 
 bool NewComType(int type) {
     if (type != COM_TYPE_KIVO && type != COM_TYPE_ZRW) {
@@ -277,8 +273,7 @@ bool CConnector::ApplySetting(const CONNECT_INPUT& in, CONNECT_OUTPUT& out) {
             const bool usbT7 = IsT7Family(in.model) && in.t7ComType == 1;
             if (usbT7) {
                 if (in.devListCom <= 0)
-                    throw KivoError(
-                        SettingText(31, "Please select one COM port in the \"Auto Detect\" area!"));
+                    throw KivoError(SettingText(31, "Please select one COM port in the \"Auto Detect\" area!"));
                 // The USB route that follows takes no other station: nothing
                 // goes to the drive with one it would refuse.
                 const int station = UsbStationOf(in.stationText);
@@ -348,8 +343,8 @@ int CConnector::Connect(const CONNECT_INPUT& in, CONNECT_OUTPUT& out) {
             } else {
                 if (in.devListCom <= 0)
                     throw KivoError(SettingText(18, "No devices found!") + " \n" +
-                                    SettingText(31, "Please select one COM port in the \"Auto Detect\" area!") +
-                                    " \n" + SettingText(32, "Or press \"Auto Detect\" again!"));
+                                    SettingText(31, "Please select one COM port in the \"Auto Detect\" area!") + " \n" +
+                                    SettingText(32, "Or press \"Auto Detect\" again!"));
                 comm->PortIndex = in.devListCom - 1;
                 comm->BaudIndex = t7 ? 7 : 401;
                 comm->ProtocolIndex = 6;
@@ -456,9 +451,10 @@ bool CConnector::ConnectModbus(const CONNECT_INPUT& in, CONNECT_OUTPUT& out) {
             if (!comm->OpenCom()) throw KivoError(GetGlobalSysMsg(102, "Can't connect Device!"));
             DeviceID dev;
             if (!comm->GetDeviceCode(&dev))
-                throw KivoError(CommText(51, "Read Device Information Error!") + " \n" +
-                                CommText(66, "Please check if you select the Station, Protocol and Baud Rate correctly!") +
-                                "\n\n\n" + gLastError.get());
+                throw KivoError(
+                    CommText(51, "Read Device Information Error!") + " \n" +
+                    CommText(66, "Please check if you select the Station, Protocol and Baud Rate correctly!") +
+                    "\n\n\n" + gLastError.get());
             gDevice = dev;
             gOnLine = true;
         } else {

@@ -62,17 +62,17 @@ struct CONNECT_INPUT {
 // What the routes ask the dialog and the main window to show. Fields left
 // empty change nothing.
 struct CONNECT_OUTPUT {
-    bool checkOffLine = false;                 // check rbOffLine
-    bool closeDialog = false;                  // close the settings dialog (OK succeeded)
-    std::optional<std::string> stationText;    // new cbxStation text
-    std::optional<int> portListIndex;          // new cbxPort index
+    bool checkOffLine = false;                               // check rbOffLine
+    bool closeDialog = false;                                // close the settings dialog (OK succeeded)
+    std::optional<std::string> stationText;                  // new cbxStation text
+    std::optional<int> portListIndex;                        // new cbxPort index
     std::optional<std::vector<std::string>> devListEntries;  // cbDevList refilled with these entries
-    std::optional<int> devListIndex;           // new cbDevList index; -1: no selection
-    bool devListChanged = false;               // run cbDevListChange after the selection above
-    std::optional<std::string> selDevInfText;  // new stSelDevInf text
-    bool selDevInfRed = false;                 // ... in red (else black)
-    std::optional<std::string> mainCaption;    // the main window's caption
-    std::optional<bool> onOffPicture;          // imgOnOff: true OnOffPicturePath(true), false (false)
+    std::optional<int> devListIndex;                         // new cbDevList index; -1: no selection
+    bool devListChanged = false;                             // run cbDevListChange after the selection above
+    std::optional<std::string> selDevInfText;                // new stSelDevInf text
+    bool selDevInfRed = false;                               // ... in red (else black)
+    std::optional<std::string> mainCaption;                  // the main window's caption
+    std::optional<bool> onOffPicture;                        // imgOnOff: true OnOffPicturePath(true), false (false)
 };
 
 // Calls into other windows that a route makes at a fixed point of its steps.

@@ -15,9 +15,7 @@ struct DeviceID {
 
     void Clear() { *this = DeviceID{}; }
     // The code by which features are switched: family * 0x10000 + series.
-    std::int32_t DeviceTypeCode() const {
-        return static_cast<std::int32_t>(family) * 0x10000 + series;
-    }
+    std::int32_t DeviceTypeCode() const { return static_cast<std::int32_t>(family) * 0x10000 + series; }
 };
 
 // Device type codes.

@@ -241,10 +241,10 @@ CP210x_STATUS CP210x_GetProductString(std::uint32_t deviceIndex, std::string* ou
     if (deviceIndex >= bridges.size()) return CP210x_DEVICE_NOT_FOUND;
     const SERIAL_PORT_INFO& p = bridges[deviceIndex];
     switch (option) {
-        case CP210x_RETURN_SERIAL_NUMBER: *out = p.serial; break;
-        case CP210x_RETURN_DESCRIPTION: *out = p.product; break;
-        case CP210x_RETURN_FULL_PATH: *out = p.devicePath; break;
-        default: return CP210x_INVALID_PARAMETER;
+    case CP210x_RETURN_SERIAL_NUMBER: *out = p.serial; break;
+    case CP210x_RETURN_DESCRIPTION: *out = p.product; break;
+    case CP210x_RETURN_FULL_PATH: *out = p.devicePath; break;
+    default: return CP210x_INVALID_PARAMETER;
     }
     return CP210x_SUCCESS;
 }
@@ -352,7 +352,7 @@ bool ParseDriverVersion(const std::string& text, std::array<int, 5>& numbers) {
 }
 
 bool IsUSBDriverOld(const USB_DRIVER_STATE& state) {
-    std::array<int, 5> v {};
+    std::array<int, 5> v{};
     if (!ParseDriverVersion(state.version, v)) return !state.present;
     static constexpr std::array<int, 5> kCurrent = {6, 3, 0, 0, 0};
     return v < kCurrent;  // number by number from the left
@@ -381,8 +381,7 @@ bool CheckUSBDriver(const AskUserFn& ask) {
             built = FormMsg(39,
                             "The system may ask you to reboot your computer to make sure your system can run "
                             "normally after being installed successfully,") +
-                    "\n" +
-                    FormMsg(40, "it's recommended  to save all your documents or programs immediately!");
+                    "\n" + FormMsg(40, "it's recommended  to save all your documents or programs immediately!");
             if (askUser(built, AskButtons::OkCancel))
                 StartUSBDriverInstaller();
             else

@@ -140,8 +140,7 @@ CP210x_STATUS CP210x_GetDevicePid(CP210x_HANDLE handle, std::uint16_t* pid);
 // default ids show 4292 and 60000); a failing count is written as
 // "CheckUSBDevice()::Read Device Failed!". The ids last read go to
 // *lastVid and *lastPid when given. Every device opened is closed again.
-bool CheckUSBDevice(std::vector<std::string>& memo, std::uint16_t* lastVid = nullptr,
-                    std::uint16_t* lastPid = nullptr);
+bool CheckUSBDevice(std::vector<std::string>& memo, std::uint16_t* lastVid = nullptr, std::uint16_t* lastPid = nullptr);
 
 // ---- the bridge driver ----
 

@@ -77,15 +77,9 @@ std::uint8_t CQueue_Short::LoadFlag(std::int32_t pos) const {
     return std::atomic_ref<std::uint8_t>(m_flags[static_cast<std::size_t>(pos)]).load(kRelaxed);
 }
 
-std::int32_t CQueue_Short::ValueAt(std::int32_t pos) const {
-    return m_allocated && ValidPos(pos) ? LoadValue(pos) : 0;
-}
-float CQueue_Short::TimeStepAt(std::int32_t pos) const {
-    return m_allocated && ValidPos(pos) ? LoadStep(pos) : 0.0f;
-}
-std::uint8_t CQueue_Short::FlagAt(std::int32_t pos) const {
-    return m_allocated && ValidPos(pos) ? LoadFlag(pos) : 0;
-}
+std::int32_t CQueue_Short::ValueAt(std::int32_t pos) const { return m_allocated && ValidPos(pos) ? LoadValue(pos) : 0; }
+float CQueue_Short::TimeStepAt(std::int32_t pos) const { return m_allocated && ValidPos(pos) ? LoadStep(pos) : 0.0f; }
+std::uint8_t CQueue_Short::FlagAt(std::int32_t pos) const { return m_allocated && ValidPos(pos) ? LoadFlag(pos) : 0; }
 
 std::int32_t CQueue_Short::Wrap(std::int32_t p) const {
     if (p < 0) return p + m_capacity;
@@ -244,8 +238,8 @@ std::int32_t CQueue_Short::GetDistance(std::int32_t a, std::int32_t b) const {
 
 float CQueue_Short::GetTimeDur(std::int32_t a, std::int32_t b) {
     if (!m_allocated || !ValidPos(a) || !ValidPos(b)) {
-        Log("CQueue_Short::GetTimeDur() Error:position out of range (" + std::to_string(a) + ", " +
-            std::to_string(b) + ")");
+        Log("CQueue_Short::GetTimeDur() Error:position out of range (" + std::to_string(a) + ", " + std::to_string(b) +
+            ")");
         return 0.0f;
     }
     float sum = 0.0f;
@@ -334,8 +328,7 @@ std::int32_t CQueue_Short::DisFromTail(std::int32_t p) {
         const std::int32_t d = last - p;
         return d < 0 ? d + m_capacity : d;
     }
-    if (last < p)
-        Log("CQueue_Short::DisFromTail() : LasO" + std::to_string(last) + " < iNowPos" + std::to_string(p));
+    if (last < p) Log("CQueue_Short::DisFromTail() : LasO" + std::to_string(last) + " < iNowPos" + std::to_string(p));
     return std::abs(last - p);
 }
 

@@ -100,8 +100,7 @@ private:
     static std::int32_t WriteOf(std::uint64_t s) { return static_cast<std::int32_t>(s & 0xFFFFFFFFu); }
     static std::int32_t CountOf(std::uint64_t s) { return static_cast<std::int32_t>(s >> 32); }
     static std::uint64_t Pack(std::int32_t write, std::int32_t count) {
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(count)) << 32 |
-               static_cast<std::uint32_t>(write);
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(count)) << 32 | static_cast<std::uint32_t>(write);
     }
     bool ValidPos(std::int32_t p) const { return p >= 0 && p < m_capacity; }
     // Adds or subtracts the capacity once.

@@ -77,8 +77,7 @@ void TAppBackgroundThread::AutoDetectJob() {
     if (comm) {
         try {
             comm->CloseCom();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     {
         std::lock_guard lock(m_jobMutex);

@@ -33,9 +33,7 @@ std::string GetSeriesCode(const DeviceID& id) {
     return kUnknownSeries;
 }
 
-std::string GetVersionText(const DeviceID& id) {
-    return GetSeriesCode(id) + "-Ver" + std::to_string(id.firmware);
-}
+std::string GetVersionText(const DeviceID& id) { return GetSeriesCode(id) + "-Ver" + std::to_string(id.firmware); }
 
 CMonItem::CMonItem(std::int32_t code, std::string name)
     : nIdx(code), dScale(1.0), asFormat("%10.0f"), asName(std::move(name)) {}

@@ -30,10 +30,9 @@ struct MODEL_NAME_ROW {
 // rows but no match for the subtype is kUnknownServoType; a series without
 // rows is "Unknown Servo Type![family],[series],[subtype]".
 inline constexpr MODEL_NAME_ROW kModelNameRows[] = {
-    {1, 0, "KIVO-R Servo"},   {1, 1, "KIVO-R+ Servo"},  {1, 4, "KIVO-RT Servo"},
-    {2, 0, "KIVO-T Servo"},   {2, 1, "KIVO-VX Servo"},  {4, -1, "KIVO-R7 Servo"},
-    {5, 1, "KIVO-T7J Servo"}, {5, -1, "KIVO-T7 Servo"}, {6, -1, "KIVO-K Servo"},
-    {8, -1, "KIVO-R7S Servo"},
+    {1, 0, "KIVO-R Servo"},  {1, 1, "KIVO-R+ Servo"},   {1, 4, "KIVO-RT Servo"},  {2, 0, "KIVO-T Servo"},
+    {2, 1, "KIVO-VX Servo"}, {4, -1, "KIVO-R7 Servo"},  {5, 1, "KIVO-T7J Servo"}, {5, -1, "KIVO-T7 Servo"},
+    {6, -1, "KIVO-K Servo"}, {8, -1, "KIVO-R7S Servo"},
 };
 // Firmware of the R series that is the plain R whatever subtype it reports.
 inline constexpr std::int32_t kRFirmwareAlwaysR = 3203;
@@ -62,24 +61,24 @@ public:
     // Frequency-analyser form; the item code is 0 and the item texts are empty.
     CMonItem(std::int32_t fftCode, std::string fftName, double scale, std::string fftFormat);
 
-    std::int32_t nFftIdx = 0;   // item code in the analyser form
-    std::string asFftName;      // display name in the analyser form
-    std::string asFftFormat;    // printf format in the analyser form
-    std::int32_t nIdx = 0;      // the drive's number of the variable
-    double dScale = 1.0;        // raw drive value * scale = shown value
-    std::string asFormat;       // printf format of the scaled value
-    std::string asName;         // English display name
+    std::int32_t nFftIdx = 0;  // item code in the analyser form
+    std::string asFftName;     // display name in the analyser form
+    std::string asFftFormat;   // printf format in the analyser form
+    std::int32_t nIdx = 0;     // the drive's number of the variable
+    double dScale = 1.0;       // raw drive value * scale = shown value
+    std::string asFormat;      // printf format of the scaled value
+    std::string asName;        // English display name
 };
 
 // One recorded channel of a scope file, as the data-file container reads it.
 struct SSCP_CHITEM {
-    std::uint16_t nIdx = 0;         // item index in files before version 0x1002
-    std::uint16_t nCH_N = 0;        // scope channel of the record
-    std::uint32_t nIdx_32bit = 0;   // item index in version 0x1002 files
-    std::uint32_t nChFlag = 0;      // the channel's flags as the scope stored them
-    std::string asName;             // item name
-    std::string asFormat;           // printf format of the item
-    double dScale = 0.0;            // raw sample * scale = shown value
+    std::uint16_t nIdx = 0;        // item index in files before version 0x1002
+    std::uint16_t nCH_N = 0;       // scope channel of the record
+    std::uint32_t nIdx_32bit = 0;  // item index in version 0x1002 files
+    std::uint32_t nChFlag = 0;     // the channel's flags as the scope stored them
+    std::string asName;            // item name
+    std::string asFormat;          // printf format of the item
+    double dScale = 0.0;           // raw sample * scale = shown value
 };
 
 }  // namespace kivo

@@ -25,8 +25,7 @@ public:
     explicit Reader(std::vector<std::uint8_t> b) : CFileObjBytes{std::move(b)}, CByteReader(bytes) {}
 
     // A text field: u16 length L, L bytes, padding to 16 * (floor((L + 2) / 16) + 1).
-    std::string Text(const std::string& lenText, const std::string& bodyText,
-                     const std::string& padText) {
+    std::string Text(const std::string& lenText, const std::string& bodyText, const std::string& padText) {
         const std::uint16_t len = U16(lenText);
         const std::uint8_t* p = Take(len, bodyText);
         std::string s(reinterpret_cast<const char*>(p), len);
@@ -38,8 +37,7 @@ public:
 namespace {
 
 std::string ToLower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -138,19 +136,18 @@ bool CFileObj::OpenFile(const std::string& fileName, bool ecamOnly) {
 
         if (!ecamOnly) {
             switch (nFileCode) {
-                case kFileCodePar2319:
-                case kFileCodePar231A:
-                case kFileCodePar:
-                    if (!ReadParHeader(r)) throw KivoError(gLastError.get());
-                    break;
-                case kFileCodeScp6527:
-                case kFileCodeScp6528:
-                case kFileCodeScp6529:
-                case kFileCodeScp:
-                    if (!ReadScpFile(r)) throw KivoError(gLastError.get());
-                    break;
-                default:
-                    throw KivoError("Unknown File Code");
+            case kFileCodePar2319:
+            case kFileCodePar231A:
+            case kFileCodePar:
+                if (!ReadParHeader(r)) throw KivoError(gLastError.get());
+                break;
+            case kFileCodeScp6527:
+            case kFileCodeScp6528:
+            case kFileCodeScp6529:
+            case kFileCodeScp:
+                if (!ReadScpFile(r)) throw KivoError(gLastError.get());
+                break;
+            default: throw KivoError("Unknown File Code");
             }
         }
         bOpen = true;
@@ -410,9 +407,9 @@ void CFileObj::ReadScpChannelsV1001(Reader& r) {
         ch.nIdx = r.U16(" Read sub-header: CHi idx error !");
         ch.nChFlag = r.U32(" Read sub-header: CHi ChFlag error !");
         ch.dScale = r.F64(" Read sub-header: CHi CH_Flag error !");
-        ch.asFormat = r.Text(" Read Sub-header: CHi Format Text Length error !",
-                             " Read Sub-header: CHi Format  Text error !",
-                             "Skip Sub-Header: CHi Format Text reserved blank error !");
+        ch.asFormat =
+            r.Text(" Read Sub-header: CHi Format Text Length error !", " Read Sub-header: CHi Format  Text error !",
+                   "Skip Sub-Header: CHi Format Text reserved blank error !");
         ch.asName = r.Text(" Read Sub-header: CHi Item Name Text Length error !",
                            " Read Sub-header: CHi Item Name  Text error !",
                            "Skip Sub-Header: CHi Item Name Text reserved blank error !");
@@ -500,74 +497,70 @@ bool CFileObj::ReadScpV1002(Reader& r) {
 
             const std::uint64_t n = nDataNo;
             switch (readId) {
-                case 1: {
-                    // A changed channel or sample count makes earlier arrays stale.
-                    ReadScpSubHeader(r, "Read Sec1: sub-flag error !", true);
-                    r.Skip(100, "Skip Sub-Header reserved blank error !");
-                    ChItems.clear();
-                    Data.clear();
-                    TimeStamp.clear();
-                    BoolMark.clear();
-                    break;
+            case 1: {
+                // A changed channel or sample count makes earlier arrays stale.
+                ReadScpSubHeader(r, "Read Sec1: sub-flag error !", true);
+                r.Skip(100, "Skip Sub-Header reserved blank error !");
+                ChItems.clear();
+                Data.clear();
+                TimeStamp.clear();
+                BoolMark.clear();
+                break;
+            }
+            case 2: {
+                asTitle = r.Text(" Read Sec2: Title Length error !", " Read Sec2: Title Text error !",
+                                 "Skip Sec2: Title reserved blank error !");
+                ChItems.clear();
+                for (int i = 0; i < nChNo; ++i) {
+                    SSCP_CHITEM ch;
+                    ch.nCH_N = r.U16(" Sec2: CHi CH_N error !");
+                    r.U16(" Read Sec2: CHi idx(Reserved) error !");
+                    ch.nChFlag = r.U32(" Read Sec2: CHi ChFlag error !");
+                    ch.dScale = r.F64(" Read Sec2: CHi CH_Flag error !");
+                    ch.nIdx_32bit = r.U32(" Read Sec2: CHi nIdx_32bit error !");
+                    r.Skip(12, "Skip Sec2: CH inf. blank error !");
+                    ch.asFormat =
+                        r.Text(" Read Sec2:: CHi Format Text Length error !", " Read Sec2:: CHi Format  Text error !",
+                               "Skip Sec2: CHi Format Text reserved blank error !");
+                    ch.asName = r.Text(" Read Sec2: CHi Item Name Text Length error !",
+                                       " Read SSec2: CHi Item Name  Text error !",
+                                       "Skip Sec2: CHi Item Name Text reserved blank error !");
+                    ChItems.push_back(std::move(ch));
                 }
-                case 2: {
-                    asTitle = r.Text(" Read Sec2: Title Length error !", " Read Sec2: Title Text error !",
-                                     "Skip Sec2: Title reserved blank error !");
-                    ChItems.clear();
-                    for (int i = 0; i < nChNo; ++i) {
-                        SSCP_CHITEM ch;
-                        ch.nCH_N = r.U16(" Sec2: CHi CH_N error !");
-                        r.U16(" Read Sec2: CHi idx(Reserved) error !");
-                        ch.nChFlag = r.U32(" Read Sec2: CHi ChFlag error !");
-                        ch.dScale = r.F64(" Read Sec2: CHi CH_Flag error !");
-                        ch.nIdx_32bit = r.U32(" Read Sec2: CHi nIdx_32bit error !");
-                        r.Skip(12, "Skip Sec2: CH inf. blank error !");
-                        ch.asFormat = r.Text(" Read Sec2:: CHi Format Text Length error !",
-                                             " Read Sec2:: CHi Format  Text error !",
-                                             "Skip Sec2: CHi Format Text reserved blank error !");
-                        ch.asName = r.Text(" Read Sec2: CHi Item Name Text Length error !",
-                                           " Read SSec2: CHi Item Name  Text error !",
-                                           "Skip Sec2: CHi Item Name Text reserved blank error !");
-                        ChItems.push_back(std::move(ch));
-                    }
-                    break;
+                break;
+            }
+            case 5: ReadScp16BitSamples(r); break;
+            case 15: {
+                CheckScopeCounts(r, 4 * n, "Read Channel 1 Data Error !");
+                Data.assign(nChNo, {});
+                for (std::size_t c = 0; c < static_cast<std::size_t>(nChNo); ++c) {
+                    const std::string cs = Num(c + 1);
+                    const std::string text = "Read Channel " + cs + " Data Error !";
+                    if (4 * n > r.Left()) throw KivoError(text);
+                    Data[c].resize(nDataNo);
+                    for (std::uint64_t j = 0; j < n; ++j) Data[c][j] = static_cast<std::int32_t>(r.U32(text));
+                    r.Skip(Padded(4 * n) - 4 * n, "Skip CH" + cs + "Data Blank failed!");
+                    if (ScpSec[1] == 1) ReadScpTimeStamps(r, c);
                 }
-                case 5:
-                    ReadScp16BitSamples(r);
-                    break;
-                case 15: {
-                    CheckScopeCounts(r, 4 * n, "Read Channel 1 Data Error !");
-                    Data.assign(nChNo, {});
-                    for (std::size_t c = 0; c < static_cast<std::size_t>(nChNo); ++c) {
-                        const std::string cs = Num(c + 1);
-                        const std::string text = "Read Channel " + cs + " Data Error !";
-                        if (4 * n > r.Left()) throw KivoError(text);
-                        Data[c].resize(nDataNo);
-                        for (std::uint64_t j = 0; j < n; ++j)
-                            Data[c][j] = static_cast<std::int32_t>(r.U32(text));
-                        r.Skip(Padded(4 * n) - 4 * n, "Skip CH" + cs + "Data Blank failed!");
-                        if (ScpSec[1] == 1) ReadScpTimeStamps(r, c);
-                    }
-                    r.Skip(16, "Skip CH" + Num(static_cast<std::uint64_t>(nChNo)) + "Data Blank failed!");
-                    break;
+                r.Skip(16, "Skip CH" + Num(static_cast<std::uint64_t>(nChNo)) + "Data Blank failed!");
+                break;
+            }
+            case 17: {
+                const std::uint64_t bytes = (n + 7) / 8;
+                CheckScopeCounts(r, bytes, "Read Channel 1 Bool Mark Error !");
+                BoolMark.assign(nChNo, {});
+                for (std::size_t c = 0; c < static_cast<std::size_t>(nChNo); ++c) {
+                    const std::string cs = Num(c + 1);
+                    const std::uint8_t* p = r.Take(bytes, "Read Channel " + cs + " Bool Mark Error !");
+                    std::vector<std::uint8_t>& marks = BoolMark[c];
+                    marks.resize(nDataNo);
+                    for (std::uint64_t j = 0; j < n; ++j)
+                        marks[j] = static_cast<std::uint8_t>((p[j / 8] >> (j % 8)) & 1u);
+                    r.Skip(Padded(bytes) - bytes, "Skip CH" + cs + " Bool Mark Blank failed!");
                 }
-                case 17: {
-                    const std::uint64_t bytes = (n + 7) / 8;
-                    CheckScopeCounts(r, bytes, "Read Channel 1 Bool Mark Error !");
-                    BoolMark.assign(nChNo, {});
-                    for (std::size_t c = 0; c < static_cast<std::size_t>(nChNo); ++c) {
-                        const std::string cs = Num(c + 1);
-                        const std::uint8_t* p = r.Take(bytes, "Read Channel " + cs + " Bool Mark Error !");
-                        std::vector<std::uint8_t>& marks = BoolMark[c];
-                        marks.resize(nDataNo);
-                        for (std::uint64_t j = 0; j < n; ++j)
-                            marks[j] = static_cast<std::uint8_t>((p[j / 8] >> (j % 8)) & 1u);
-                        r.Skip(Padded(bytes) - bytes, "Skip CH" + cs + " Bool Mark Blank failed!");
-                    }
-                    break;
-                }
-                default:
-                    break;  // other sections: only their header is read
+                break;
+            }
+            default: break;  // other sections: only their header is read
             }
         }
         return true;
@@ -585,18 +578,12 @@ std::int32_t CFileObj::GetHeaderSize() {
         return 0;
     }
     switch (nFileCode) {
-        case kFileCodePar231A:
-        case kFileCodePar:
-        case kFileCodeScp6528:
-            return 128;
-        case kFileCodePar2319:
-            return 4;
-        case kFileCodeScp6527:
-            ShowMsg("Not Finished!");
-            return 0;
-        default:
-            gLastError = "Unknown File Format!";
-            return 0;
+    case kFileCodePar231A:
+    case kFileCodePar:
+    case kFileCodeScp6528: return 128;
+    case kFileCodePar2319: return 4;
+    case kFileCodeScp6527: ShowMsg("Not Finished!"); return 0;
+    default: gLastError = "Unknown File Format!"; return 0;
     }
 }
 
@@ -606,18 +593,12 @@ std::int32_t CFileObj::GetSubHeaderSize() {
         return 0;
     }
     switch (nFileCode) {
-        case kFileCodePar231A:
-        case kFileCodePar:
-            return nSubHeaderLen;
-        case kFileCodePar2319:
-            return 4 * (std::int32_t{nVisibleGrp} + nHiddenGrp) + 4;
-        case kFileCodeScp6527:
-        case kFileCodeScp6528:
-            ShowMsg("Not Finished!");
-            return 0;
-        default:
-            gLastError = "Unknown File Format!";
-            return 0;
+    case kFileCodePar231A:
+    case kFileCodePar: return nSubHeaderLen;
+    case kFileCodePar2319: return 4 * (std::int32_t{nVisibleGrp} + nHiddenGrp) + 4;
+    case kFileCodeScp6527:
+    case kFileCodeScp6528: ShowMsg("Not Finished!"); return 0;
+    default: gLastError = "Unknown File Format!"; return 0;
     }
 }
 

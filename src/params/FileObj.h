@@ -34,7 +34,7 @@ inline constexpr std::size_t kMaxDataFileSize = 64u * 1024u * 1024u;
 // Reads a whole data file of at most kMaxDataFileSize bytes; false when it
 // cannot be opened or read, or is larger.
 bool LoadDataFile(const std::string& name, std::vector<std::uint8_t>& out);
-inline constexpr std::int32_t kMaxGroupSize = 0xFFFF;     // parameters in one group
+inline constexpr std::int32_t kMaxGroupSize = 0xFFFF;  // parameters in one group
 inline constexpr std::int32_t kMaxScopeChannels = 64;
 inline constexpr std::uint32_t kMaxScopeDataCount = 0x1000000;  // samples per channel
 
@@ -71,12 +71,12 @@ public:
 
     // Parameter-file results.
     std::uint16_t nMainHeaderFlag = 0;
-    std::uint32_t nDeviceType = 0;   // family * 0x10000 + series
+    std::uint32_t nDeviceType = 0;  // family * 0x10000 + series
     std::uint16_t nSubType = 0;
-    std::uint32_t nSubFlag = 0;      // bit 0: the file carries definitions
+    std::uint32_t nSubFlag = 0;  // bit 0: the file carries definitions
     std::uint16_t nSubHeaderLen = 0;
-    std::uint16_t nCfgVer = 0;       // 0xFFFF: no definitions (legacy form)
-    std::uint16_t nParaVer = 0;      // P0-00 of the drive
+    std::uint16_t nCfgVer = 0;   // 0xFFFF: no definitions (legacy form)
+    std::uint16_t nParaVer = 0;  // P0-00 of the drive
     std::uint16_t nVisibleGrp = 0;
     std::uint16_t nHiddenGrp = 0;
     std::uint16_t nSemiHiddenGrp = 0;
@@ -90,20 +90,20 @@ public:
     // Scope-file results (the device type code and the directory above are
     // shared with the parameter results).
     std::uint16_t nMachineType = 0;
-    std::uint16_t nScpSubFlag = 0;   // bit 0: long-term recording
+    std::uint16_t nScpSubFlag = 0;  // bit 0: long-term recording
     std::uint16_t nScpSubHeaderLen = 0;
     std::int16_t nChNo = 0;
     std::uint16_t nTrigType = 0;
     std::uint32_t nTrigLevel = 0;
-    std::uint32_t nDataNo = 0;       // samples per channel
+    std::uint32_t nDataNo = 0;  // samples per channel
     std::uint16_t nCatchFreq = 0;
     std::uint16_t nCatchPoints = 0;
     std::uint16_t ScpSec[4] = {0, 0, 0, 0};  // [1] == 1: time stamps per sample
     std::string asTitle;
     std::vector<SSCP_CHITEM> ChItems;
-    std::vector<std::vector<std::int32_t>> Data;         // [C][n]
-    std::vector<std::vector<std::uint32_t>> TimeStamp;   // [C][n]
-    std::vector<std::vector<std::uint8_t>> BoolMark;     // [C][n], 0 or 1
+    std::vector<std::vector<std::int32_t>> Data;        // [C][n]
+    std::vector<std::vector<std::uint32_t>> TimeStamp;  // [C][n]
+    std::vector<std::vector<std::uint8_t>> BoolMark;    // [C][n], 0 or 1
 
     // Bytes a padded block of `bytes` occupies: 16 * (floor(bytes / 16) + 1).
     static std::uint64_t Padded(std::uint64_t bytes) { return (bytes / 16 + 1) * 16; }

@@ -364,8 +364,7 @@ bool CParaThread::Read_Para_from_Drv() {
                         continue;  // nothing new to show for this block
                     }
                     failsInRow = 0;
-                    if (!SendItem(job, PEV_VALUE_READ, ParaItem(g, p), true))
-                        return void(out = Outcome::Cancelled);
+                    if (!SendItem(job, PEV_VALUE_READ, ParaItem(g, p), true)) return void(out = Outcome::Cancelled);
                 }
             } else {
                 for (int k = 0; k < count; ++k) {
@@ -380,8 +379,7 @@ bool CParaThread::Read_Para_from_Drv() {
                     }
                     failsInRow = 0;
                     rec->SetValue(Word16Value(*rec, w));
-                    if (!SendItem(job, PEV_VALUE_READ, ParaItem(g, k), true))
-                        return void(out = Outcome::Cancelled);
+                    if (!SendItem(job, PEV_VALUE_READ, ParaItem(g, k), true)) return void(out = Outcome::Cancelled);
                 }
             }
         }
@@ -394,15 +392,12 @@ bool CParaThread::Read_Para_from_Drv() {
     if (timerStopped) ScopeMonitorTimer(true);
     hold.Release();
     switch (out) {
-    case Outcome::Done:
-        Post(PEV_VALUES_DONE, 0);
-        return true;
+    case Outcome::Done: Post(PEV_VALUES_DONE, 0); return true;
     case Outcome::Failed:
         gLastError = failure;
         Post(PEV_FAILED, cause);
         return false;
-    case Outcome::Cancelled:
-        break;
+    case Outcome::Cancelled: break;
     }
     return false;
 }
@@ -551,7 +546,9 @@ namespace {
 
 bool NewLayoutSeries(int series) { return series == 4 || series == 5 || series == 6 || series == 8; }
 
-std::uint16_t HiWord(std::int64_t v) { return static_cast<std::uint16_t>((static_cast<std::uint64_t>(v) >> 16) & 0xFFFF); }
+std::uint16_t HiWord(std::int64_t v) {
+    return static_cast<std::uint16_t>((static_cast<std::uint64_t>(v) >> 16) & 0xFFFF);
+}
 std::uint16_t LoWord(std::int64_t v) { return static_cast<std::uint16_t>(static_cast<std::uint64_t>(v) & 0xFFFF); }
 
 // New layout: two characters per word, the first in the high byte.
@@ -787,14 +784,15 @@ bool CParaThread::Open_Config_from_DB() {
         // Visible groups are P0 up to the highest stored group: a group that
         // holds no parameter keeps its place, so the groups after it keep
         // their numbers.
-        sql =
-            "SELECT MAX(PARA_GP) + 1 FROM Para_Cfg WHERE VERSION = ? AND DEV1 = ? AND PARA_HGP >= 0 AND PARA_GP >= 0";
+        sql = "SELECT MAX(PARA_GP) + 1 FROM Para_Cfg WHERE VERSION = ? AND DEV1 = ? AND PARA_HGP >= 0 AND PARA_GP >= 0";
         auto rows = query(sql, {v, s});
-        const int visible = std::holds_alternative<std::monostate>(rows[0][0]) ? 0 : static_cast<int>(DbInt(rows[0][0]));
+        const int visible =
+            std::holds_alternative<std::monostate>(rows[0][0]) ? 0 : static_cast<int>(DbInt(rows[0][0]));
         sql = "SELECT MAX(PARA_GP) + 1 FROM Para_Cfg WHERE VERSION = ? AND DEV1 = ? AND PARA_HGP < 0";
         rows = query(sql, {v, s});
-        int hidden = std::holds_alternative<std::monostate>(rows[0][0]) ? 0
-                                                                         : std::max(0, static_cast<int>(DbInt(rows[0][0])) - visible);
+        int hidden = std::holds_alternative<std::monostate>(rows[0][0])
+                         ? 0
+                         : std::max(0, static_cast<int>(DbInt(rows[0][0])) - visible);
         if (!gShowHidden.load()) hidden = 0;
         set->nVisibleGpNo = visible;
         set->nHiddenGpNo = hidden;
@@ -810,8 +808,9 @@ bool CParaThread::Open_Config_from_DB() {
         }
         item(PEV_GROUP_STRUCTURE, 0);
         if (!set->AllocateGroups()) throw std::runtime_error(gLastError.get());
-        sql = "SELECT PARA_GP, PARA_NO, MAX_V, MIN_V, DEF_V, ATTR_708, ATTR_709, PADS, PAUN FROM Para_Cfg "
-              "WHERE VERSION = ? AND DEV1 = ? ORDER BY PARA_GP, PARA_NO";
+        sql =
+            "SELECT PARA_GP, PARA_NO, MAX_V, MIN_V, DEF_V, ATTR_708, ATTR_709, PADS, PAUN FROM Para_Cfg "
+            "WHERE VERSION = ? AND DEV1 = ? ORDER BY PARA_GP, PARA_NO";
         int current = -1, pos = 0;
         for (const DbRow& r : query(sql, {v, s})) {
             if (!Running(job)) return false;
@@ -897,7 +896,8 @@ bool CParaThread::Open_Config_from_CFI() {
             for (const std::string& k : names) {
                 const auto dash = k.find('-');
                 auto groupOf = [&](std::size_t at) {
-                    return ParseInteger(k.substr(at + 1, dash == std::string::npos ? std::string::npos : dash - at - 1));
+                    return ParseInteger(
+                        k.substr(at + 1, dash == std::string::npos ? std::string::npos : dash - at - 1));
                 };
                 const auto p = k.find('P');
                 const auto h = k.find('H');
@@ -1002,8 +1002,8 @@ bool CParaThread::Open_Config_from_CFI() {
             } catch (const Cancelled&) {
                 throw;
             } catch (const std::exception& e) {
-                const std::string text = "Error At i=" + std::to_string(i) + ", nT=" + std::to_string(r) + ":" +
-                                         e.what() + ", ast=" + key;
+                const std::string text =
+                    "Error At i=" + std::to_string(i) + ", nT=" + std::to_string(r) + ":" + e.what() + ", ast=" + key;
                 Log(text);
                 throw std::runtime_error(text);
             }
@@ -1083,15 +1083,18 @@ bool CParaThread::AddConfigToDB() {
         if (!tx.Active()) throw DbFailure(db.LastError(), "BEGIN");
         sql = "DELETE FROM Para_Cfg WHERE VERSION = ? AND DEV1 = ?";
         if (!db.Exec(sql, {std::int64_t{id.firmware}, std::int64_t{id.series}})) throw DbFailure(db.LastError(), sql);
-        sql = "INSERT INTO Para_Cfg (DEV0, DEV1, DEV2, VERSION, PARA_GP, PARA_NO, PARA_HGP, MAX_V, MIN_V, DEF_V, "
-              "ATTR_708, ATTR_709, VAL, PADS, PAUN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        sql =
+            "INSERT INTO Para_Cfg (DEV0, DEV1, DEV2, VERSION, PARA_GP, PARA_NO, PARA_HGP, MAX_V, MIN_V, DEF_V, "
+            "ATTR_708, ATTR_709, VAL, PADS, PAUN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
         for (g = 0; g < set->nTotGpNo; ++g) {
             for (k = 0; k < set->GetGroupCount(g); ++k) {
                 const CPara_Info* rec = set->GetPara(g, k);
                 if (!rec) continue;
                 gParaScratch = *rec;
                 if (Skipped(gParaScratch)) continue;
-                auto low32 = [](std::int64_t v) { return std::int64_t{static_cast<std::int32_t>(static_cast<std::uint32_t>(v))}; };
+                auto low32 = [](std::int64_t v) {
+                    return std::int64_t{static_cast<std::int32_t>(static_cast<std::uint32_t>(v))};
+                };
                 auto s16 = [](std::uint16_t w) { return std::int64_t{static_cast<std::int16_t>(w)}; };
                 const std::string code = std::string(gParaScratch.Get_Code()) + " ";
                 const std::string unit = std::string(gParaScratch.GetUnit()) + "    ";
@@ -1164,8 +1167,8 @@ bool CParaThread::Read_Config_from_Drv() {
         std::vector<int> sizes(static_cast<std::size_t>(total), 0);
         for (int i = 0; i < total; ++i) {
             if (!Running(job)) return void(out = Outcome::Cancelled);
-            const auto select = wide ? static_cast<std::uint16_t>(i < visible ? i : visible - i - 1)
-                                     : static_cast<std::uint16_t>(i);
+            const auto select =
+                wide ? static_cast<std::uint16_t>(i < visible ? i : visible - i - 1) : static_cast<std::uint16_t>(i);
             std::uint16_t n = 0;
             if (!comm->Write_1(wide ? 0xFE04 : 0x0702, select) || !comm->Read_N(wide ? 0xFE06 : 0x0703, 1, &n))
                 return fail(LinkFailure(*comm));

@@ -32,15 +32,15 @@ namespace kivo {
 // Job codes (the value written into CParaThread::Command).
 enum PARA_THREAD_JOB : std::int32_t {
     PJOB_NONE = 0,
-    PJOB_READ_CONFIG = 1,        // definitions from the drive
-    PJOB_READ_ALL = 2,           // all values from the drive
-    PJOB_LOAD_CONFIG = 4,        // definitions from the definition store
-    PJOB_LOAD_CONFIG_1005 = 5,   // definitions from a .par file of format 0x1005
-    PJOB_WRITE_1 = 8,            // write one value
-    PJOB_WRITE_MODIFIED = 9,     // write the modified values
-    PJOB_READ_1 = 10,            // read one value
-    PJOB_LOAD_PAR = 11,          // values of a .par file
-    PJOB_WRITE_KEYPAD = 12,      // keypad parameter-ROM block
+    PJOB_READ_CONFIG = 1,       // definitions from the drive
+    PJOB_READ_ALL = 2,          // all values from the drive
+    PJOB_LOAD_CONFIG = 4,       // definitions from the definition store
+    PJOB_LOAD_CONFIG_1005 = 5,  // definitions from a .par file of format 0x1005
+    PJOB_WRITE_1 = 8,           // write one value
+    PJOB_WRITE_MODIFIED = 9,    // write the modified values
+    PJOB_READ_1 = 10,           // read one value
+    PJOB_LOAD_PAR = 11,         // values of a .par file
+    PJOB_WRITE_KEYPAD = 12,     // keypad parameter-ROM block
     PJOB_NOTHING = 13,
     PJOB_CONVERT = 14,
     PJOB_COMPARE_DRIVE = 15,
@@ -54,34 +54,34 @@ enum PARA_THREAD_JOB : std::int32_t {
     PJOB_SAVE_EXCEL = 24,
     PJOB_OPEN_FILE = 25,
     PJOB_COMPARE_FILE = 26,
-    PJOB_READ_DRIVE_ALL = 28,    // identify, definitions, values
-    PJOB_END = 31,               // leave the loop
+    PJOB_READ_DRIVE_ALL = 28,  // identify, definitions, values
+    PJOB_END = 31,             // leave the loop
 };
 
 // Event codes (wParam of MSG_PARA_THREAD) posted by the loop and the drive
 // value jobs. The other jobs post the further codes of their own.
 enum PARA_THREAD_EVENT : std::int32_t {
-    PEV_FAILED = 0,          // lParam: PARA_FAIL_CAUSE; the text is in gLastError
+    PEV_FAILED = 0,  // lParam: PARA_FAIL_CAUSE; the text is in gLastError
     PEV_VALUES_DONE = 1,
-    PEV_GROUP_START = 2,     // a group of the definition jobs starts; lParam: its parameter count
-    PEV_DEF_STORED = 3,      // one definition placed: group array index * 0x10000 + position
-    PEV_VALUE_READ = 4,      // group array index * 0x10000 + position (first of a block)
-    PEV_CFG_READ_DONE = 5,   // job 1: definitions read from the drive and stored
-    PEV_CFG_LOADED = 6,      // job 4: definitions loaded from the store
-    PEV_WRITTEN = 7,         // group array index * 0x10000 + position
+    PEV_GROUP_START = 2,    // a group of the definition jobs starts; lParam: its parameter count
+    PEV_DEF_STORED = 3,     // one definition placed: group array index * 0x10000 + position
+    PEV_VALUE_READ = 4,     // group array index * 0x10000 + position (first of a block)
+    PEV_CFG_READ_DONE = 5,  // job 1: definitions read from the drive and stored
+    PEV_CFG_LOADED = 6,     // job 4: definitions loaded from the store
+    PEV_WRITTEN = 7,        // group array index * 0x10000 + position
     PEV_WRITE_DONE = 8,
-    PEV_COMM_CHANGED = 9,    // job 8: index * 0x10000 + value; job 9: 0 (R7 station changed)
-    PEV_RESET_WRITTEN = 16,  // index * 0x10000 + value
-    PEV_WRITE_FAILED = 21,   // group array index * 0x10000 + position
-    PEV_GROUP_STRUCTURE = 22,  // job 4 (table store): group total and counts are set
-    PEV_SAVE_DONE = 23,      // job 21 to 24 saved the file; lParam: job code
-    PEV_SAVE_FAILED = 24,    // job 21 to 24 failed; lParam: job code
-    PEV_READ_ALL_DONE = 29,    // job 28 succeeded; lParam: job code
-    PEV_READ_ALL_FAILED = 30,  // job 28 failed; lParam: job code at the failure
+    PEV_COMM_CHANGED = 9,        // job 8: index * 0x10000 + value; job 9: 0 (R7 station changed)
+    PEV_RESET_WRITTEN = 16,      // index * 0x10000 + value
+    PEV_WRITE_FAILED = 21,       // group array index * 0x10000 + position
+    PEV_GROUP_STRUCTURE = 22,    // job 4 (table store): group total and counts are set
+    PEV_SAVE_DONE = 23,          // job 21 to 24 saved the file; lParam: job code
+    PEV_SAVE_FAILED = 24,        // job 21 to 24 failed; lParam: job code
+    PEV_READ_ALL_DONE = 29,      // job 28 succeeded; lParam: job code
+    PEV_READ_ALL_FAILED = 30,    // job 28 failed; lParam: job code at the failure
     PEV_NO_HIDDEN_GROUPS = 103,  // hidden groups asked for, the file holds none
     PEV_JOB_END = 201,
-    PEV_JOB_START = 202,     // lParam: job code
-    PEV_PROGRESS = 203,      // job 28: step code 20001..20005, then the elapsed ms
+    PEV_JOB_START = 202,  // lParam: job code
+    PEV_PROGRESS = 203,   // job 28: step code 20001..20005, then the elapsed ms
 };
 
 // lParam of event 0.
@@ -102,19 +102,19 @@ inline constexpr std::intptr_t ParaItem(int groupArrayIndex, int pos) {
 
 // The drive side's model information (as the .par files carry it).
 struct MODEL_INFO {
-    char szModel[34] = {};      // up to 30 characters, a zero, blanks in bytes 31 to 33
-    std::int16_t nModel1 = 0;   // P5-00 of a 16-bit drive
-    std::int16_t nModel2 = 0;   // P5-01 of a 16-bit drive
+    char szModel[34] = {};     // up to 30 characters, a zero, blanks in bytes 31 to 33
+    std::int16_t nModel1 = 0;  // P5-00 of a 16-bit drive
+    std::int16_t nModel2 = 0;  // P5-01 of a 16-bit drive
 };
 
 // Module globals of the worker, shared with the windows without a lock
 // (see the discipline above).
-extern std::atomic<std::uint8_t> gUiAck;      // item handshake: the window sets 1
-extern CSharedText gParaNote;                 // reason note of the next item event
-extern CPara_Info gParaScratch;               // one parameter handed to the window
-extern CPara_Info gConvertScratch;            // old-version parameter of a conversion
-extern std::atomic<std::int32_t> gSyncPageIndex;  // page for ShowGroupPage
-extern MODEL_INFO gModelInfo;                 // read by job 2 (16-bit families)
+extern std::atomic<std::uint8_t> gUiAck;            // item handshake: the window sets 1
+extern CSharedText gParaNote;                       // reason note of the next item event
+extern CPara_Info gParaScratch;                     // one parameter handed to the window
+extern CPara_Info gConvertScratch;                  // old-version parameter of a conversion
+extern std::atomic<std::int32_t> gSyncPageIndex;    // page for ShowGroupPage
+extern MODEL_INFO gModelInfo;                       // read by job 2 (16-bit families)
 extern std::atomic<std::int32_t> gParaWriteOption;  // 0 changed, 1 all (job 9)
 // Developer flag "show hidden": job 2 leaves the drive's parameter access open.
 extern std::atomic<std::uint8_t> gShowHidden;
@@ -160,8 +160,8 @@ public:
     std::int32_t Index = 0;               // position in the group (jobs 8, 10)
     std::int32_t Reserved = 0;
     std::int16_t ExchangeFormatVersion = 0;  // format of the exchange file being imported
-    PARA_CLASS* PrimarySet = nullptr;     // the caller's working set
-    PARA_CLASS* SecondSet = nullptr;      // old-version set (14, 19), file set (26)
+    PARA_CLASS* PrimarySet = nullptr;        // the caller's working set
+    PARA_CLASS* SecondSet = nullptr;         // old-version set (14, 19), file set (26)
 
     void SetFileName(const std::string& name) { FileName = name; }
     bool Set_Read_Option(std::int32_t option) {
@@ -175,8 +175,8 @@ public:
     // field is that index and whose index is `indexNumber`. False when there
     // is none, and as soon as the thread's job code is 0 or 100 (thread may
     // be null: no cancel test).
-    static bool Find_Para_Index(const CParaThread* thread, const PARA_CLASS* set, int groupArrayIndex,
-                                int indexNumber, int& pos);
+    static bool Find_Para_Index(const CParaThread* thread, const PARA_CLASS* set, int groupArrayIndex, int indexNumber,
+                                int& pos);
     // Makes page gSyncPageIndex the active group page of the parameter list,
     // through the handler the list installed (it runs the switch in the
     // user-interface thread and returns when done); nothing without one.

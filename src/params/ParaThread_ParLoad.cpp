@@ -64,7 +64,6 @@ thread_local bool tV1005Loader = false;
 
 using ByteCursor = CByteReader;
 
-
 // ------------------------------------------------------------ definitions
 
 struct DefRec {
@@ -101,7 +100,8 @@ void ParseDefinitions(const std::string& fileName, bool v1005, bool showHidden, 
     {
         std::ifstream in(fileName, std::ios::binary);
         std::uint8_t head[4] = {};
-        if (in && in.read(reinterpret_cast<char*>(head), 4)) rawVersion = static_cast<std::uint16_t>(head[2] | (head[3] << 8));
+        if (in && in.read(reinterpret_cast<char*>(head), 4))
+            rawVersion = static_cast<std::uint16_t>(head[2] | (head[3] << 8));
     }
     CFileObj fo;
     if (!v1005 && rawVersion > 0x1003)
@@ -168,8 +168,7 @@ void ParseDefinitions(const std::string& fileName, bool v1005, bool showHidden, 
             }
             if (!found) throw KivoError(gLastError.get());
             start = std::uint64_t{addr} + 16;
-            if (id == 6 && fo.nFileCode == kFileCodePar && (fo.nFileVer == 0x1003 || fo.nFileVer == 0x1005))
-                entry = 48;
+            if (id == 6 && fo.nFileCode == kFileCodePar && (fo.nFileVer == 0x1003 || fo.nFileVer == 0x1005)) entry = 48;
         }
     } else {
         throw KivoError("Don't support this file format (File Code=fo->HeadInf.fCode" +
@@ -263,7 +262,8 @@ void ParseDefinitions(const std::string& fileName, bool v1005, bool showHidden, 
             rec.slot = static_cast<int>(std::distance(idx.begin(), idx.find(rec.index)));
         }
     }
-    for (int p = 0; p < plan.total; ++p) plan.counts[static_cast<std::size_t>(p)] = static_cast<int>(present[static_cast<std::size_t>(p)].size());
+    for (int p = 0; p < plan.total; ++p)
+        plan.counts[static_cast<std::size_t>(p)] = static_cast<int>(present[static_cast<std::size_t>(p)].size());
 }
 
 // ------------------------------------------------------------ values
@@ -276,7 +276,7 @@ enum class ValMode {
 // One value (or one value per slot) for the record at (g, k) of the set.
 struct ValAction {
     int g = 0, k = 0;
-    int nv = 1;  // value slots 0 .. nv-1
+    int nv = 1;          // value slots 0 .. nv-1
     bool slots = false;  // false: the active value
     std::int32_t v[kValueSlots] = {};
 };
@@ -311,8 +311,7 @@ void ParseValues(const std::string& fileName, bool showHidden, int slotCount, co
     // 0x1005 files: every group of the file is read; the records name their groups.
     const int groups = v1005 ? gv + ghFile + gs : gv + gh;
     const int slots = std::clamp(slotCount, 1, kValueSlots);
-    const bool hiddenHeld =
-        set && set->nHiddenGpNo > 0 && set->nTotGpNo >= set->nVisibleGpNo + set->nHiddenGpNo;
+    const bool hiddenHeld = set && set->nHiddenGpNo > 0 && set->nTotGpNo >= set->nVisibleGpNo + set->nHiddenGpNo;
 
     std::map<std::pair<int, int>, std::size_t> taken;  // (g, k) -> action
     auto add = [&](ValMode mode, std::int32_t group, std::int32_t index, const std::int32_t* v, int nv, bool bySlot) {
@@ -369,8 +368,8 @@ void ParseValues(const std::string& fileName, bool showHidden, int slotCount, co
             const std::uint32_t start = fo.SecAddr[s];
             switch (fo.SecID[s]) {
             case 13:
-                sectionHead(start, "Skip to First Data of Bit-16 Parameters Error !", "13", "Read Section13 Size error !",
-                            13, "This Section ID is not 13!");
+                sectionHead(start, "Skip to First Data of Bit-16 Parameters Error !", "13",
+                            "Read Section13 Size error !", 13, "This Section ID is not 13!");
                 for (int p = 0; p < groups; ++p) {
                     for (int k = 0; k < caps[static_cast<std::size_t>(p)]; ++k) {
                         const std::int32_t grp = v1005 ? r.S16(at(p, k) + " Group No of bit-16 Read error !")
@@ -383,8 +382,8 @@ void ParseValues(const std::string& fileName, bool showHidden, int slotCount, co
                 break;
             case 14:
                 if (v1005) break;  // not part of that format
-                sectionHead(start, "Skip to First Data of Bit-32 Parameters Error !", "14", "Read Section14 Size error !",
-                            14, "This Section ID is not 14!");
+                sectionHead(start, "Skip to First Data of Bit-32 Parameters Error !", "14",
+                            "Read Section14 Size error !", 14, "This Section ID is not 14!");
                 for (int p = 0; p < groups; ++p) {
                     for (int k = 0; k < caps[static_cast<std::size_t>(p)]; ++k) {
                         const std::int32_t grp = r.S16(at(p, k) + " Group No of bit-32 Read error !");
@@ -430,15 +429,14 @@ void ParseValues(const std::string& fileName, bool showHidden, int slotCount, co
                     const std::uint8_t* text = r.Take(kMemoBytes, "Read Secion 8 Pr.#" + nr + " Memo error !");
                     if (path >= kPathMemoCount) continue;
                     const void* zero = std::memchr(text, 0, kMemoBytes);
-                    const std::size_t len = zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - text)
-                                                 : kMemoBytes;
+                    const std::size_t len =
+                        zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - text) : kMemoBytes;
                     plan.hasMemo[path] = true;
                     plan.memo[path].assign(reinterpret_cast<const char*>(text), len);
                 }
                 break;
             }
-            default:
-                break;  // other sections hold no values
+            default: break;  // other sections hold no values
             }
         }
     } else {
@@ -500,7 +498,8 @@ void ApplyDefinitions(PARA_CLASS& set, const DefPlan& plan, bool silent, SendFn 
     std::vector<int> placed(static_cast<std::size_t>(plan.total), 0);
     auto trim = [&] {
         for (int g = 0; g < plan.total; ++g)
-            set.SetGroupCount(g, std::min(placed[static_cast<std::size_t>(g)], plan.counts[static_cast<std::size_t>(g)]));
+            set.SetGroupCount(g,
+                              std::min(placed[static_cast<std::size_t>(g)], plan.counts[static_cast<std::size_t>(g)]));
     };
     try {
         for (const DefGroup& dg : plan.groups) {
@@ -586,7 +585,8 @@ bool CParaThread::Load_Para_from_ParFile() {
     }
 
     if (plan.clearMemos)
-        for (int p = 0; p < kPathMemoCount; ++p) set->asPrMemo[static_cast<std::size_t>(p)] = plan.memo[static_cast<std::size_t>(p)];
+        for (int p = 0; p < kPathMemoCount; ++p)
+            set->asPrMemo[static_cast<std::size_t>(p)] = plan.memo[static_cast<std::size_t>(p)];
     for (const ValAction& a : plan.actions) {
         if (!Running(job)) return false;
         CPara_Info* rec = set->GetPara(a.g, a.k);

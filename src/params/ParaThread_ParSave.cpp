@@ -106,8 +106,7 @@ public:
         Note(m);
     }
     // Section head: id, size, 10 zero bytes, each with its own text.
-    void Head(std::uint16_t id, std::uint32_t size, const char* idText, const char* sizeText,
-              const char* blankText) {
+    void Head(std::uint16_t id, std::uint32_t size, const char* idText, const char* sizeText, const char* blankText) {
         U16(id, idText);
         U32(size, sizeText);
         Zeros(10, blankText);
@@ -175,8 +174,8 @@ struct VALUE_TEXTS {
     const char* headId;
     const char* headSize;
     const char* headBlank;
-    const char* recPrefix;   // + g-k + " Group write error !" / " Para. write error !"
-    const char* valPrefix;   // + g-k + " error !"
+    const char* recPrefix;  // + g-k + " Group write error !" / " Para. write error !"
+    const char* valPrefix;  // + g-k + " error !"
     const char* fill;
 };
 constexpr VALUE_TEXTS kValues16Texts = {
@@ -209,7 +208,10 @@ class CParBuilder {
 public:
     CParBuilder(const PARA_CLASS& set, std::int16_t callerKind, const MODEL_INFO& model, std::string versionText,
                 int valueSlot)
-        : m_set(set), m_callerKind(callerKind), m_model(model), m_versionText(std::move(versionText)),
+        : m_set(set),
+          m_callerKind(callerKind),
+          m_model(model),
+          m_versionText(std::move(versionText)),
           m_slot(valueSlot) {}
 
     void Build() {
@@ -220,16 +222,16 @@ public:
         for (const SECTION_PLAN& s : m_plan) {
             const std::size_t at = m_img.Size();
             switch (s.id) {
-                case SEC_SUBHEADER: SubHeader(s); break;
-                case SEC_GROUPS: Groups(s); break;
-                case SEC_VALUES16: Values(s, kValues16Texts, 2); break;
-                case SEC_VALUES32: Values(s, kValues32Texts, 4); break;
-                case SEC_VALUES_ALL: Values(s, kValuesAllTexts, 0); break;
-                case SEC_DEF16: Definitions16(s); break;
-                case SEC_DEF32: Definitions32(s); break;
-                case SEC_MODEL: ModelInfo(s); break;
-                case SEC_MEMOS: Memos(s); break;
-                default: break;
+            case SEC_SUBHEADER: SubHeader(s); break;
+            case SEC_GROUPS: Groups(s); break;
+            case SEC_VALUES16: Values(s, kValues16Texts, 2); break;
+            case SEC_VALUES32: Values(s, kValues32Texts, 4); break;
+            case SEC_VALUES_ALL: Values(s, kValuesAllTexts, 0); break;
+            case SEC_DEF16: Definitions16(s); break;
+            case SEC_DEF32: Definitions32(s); break;
+            case SEC_MODEL: ModelInfo(s); break;
+            case SEC_MEMOS: Memos(s); break;
+            default: break;
             }
             // The plan and the bytes must agree, or the directory would lie.
             if (at != s.start || m_img.Size() != s.start + s.size)
@@ -289,8 +291,7 @@ private:
             // Every start and size is a u32 field, and a file larger than
             // the reader takes could not be opened again.
             if (at > kMaxDataFileSize)
-                throw FieldFailure{"Write Section 0 : Section" + std::to_string(m_plan.size()) +
-                                   " Start Addr error!"};
+                throw FieldFailure{"Write Section 0 : Section" + std::to_string(m_plan.size()) + " Start Addr error!"};
         }
         m_fileSize = at;
     }
@@ -414,13 +415,12 @@ private:
                    "Write Section 5 : 16-bit Config. Section Info Size error!",
                    "Write Section 5 : 16-bit Config. Section Info blank error!");
         const char* pre = "Write Section 5 : 16-bit Config. Section P";
-        EachPara(pre, " Group idx error!", " Para idx error!",
-                 [&](int g, int k, const CPara_Info& p) {
-                     m_img.Words(p.wDef, kDefWords,
-                                 ParaMark("Write Section 6 : 16-bit Config. Section P", g, k, " Config. error!"));
-                     m_img.U32(static_cast<std::uint32_t>(p.nGroup), ParaMark(pre, g, k, " Group idx error!"));
-                     m_img.U32(static_cast<std::uint32_t>(p.nIndex), ParaMark(pre, g, k, " Para idx error!"));
-                 });
+        EachPara(pre, " Group idx error!", " Para idx error!", [&](int g, int k, const CPara_Info& p) {
+            m_img.Words(p.wDef, kDefWords,
+                        ParaMark("Write Section 6 : 16-bit Config. Section P", g, k, " Config. error!"));
+            m_img.U32(static_cast<std::uint32_t>(p.nGroup), ParaMark(pre, g, k, " Group idx error!"));
+            m_img.U32(static_cast<std::uint32_t>(p.nIndex), ParaMark(pre, g, k, " Para idx error!"));
+        });
         const std::uint64_t data = 40 * m_count;
         m_img.Zeros(Floor16(data) + 16 - data, "Write Section 6 : 16-bit Config. Section Reserved Blank error !");
     }
@@ -462,7 +462,8 @@ private:
 
     // ---- section 8 ----
     void Memos(const SECTION_PLAN& s) {
-        m_img.Head(SEC_MEMOS, static_cast<std::uint32_t>(s.size), "Write Section 8 : Pr Path Memo Section Info ID error!",
+        m_img.Head(SEC_MEMOS, static_cast<std::uint32_t>(s.size),
+                   "Write Section 8 : Pr Path Memo Section Info ID error!",
                    "Write Section 8 : Pr Path Memo Section Info Size error!",
                    "Write Section 8 : Pr Path Memo Section Info blank error!!");
         m_img.U16(kPathMemoCount, "Write Section 8 : Pr Path No. Section Info ID error!");
@@ -530,9 +531,9 @@ bool CParaThread::Save_Parameter_File() {
     SAFE_WRITE_ERROR e;
     if (!WriteFileReplacing(FileName, img.bytes.data(), img.bytes.size(), &e)) {
         switch (e.step) {
-            case SafeWriteStep::Write: return fail(fieldText(img.TextAt(e.written)));
-            case SafeWriteStep::Flush: return fail(fieldText("Parameter File Close Error !"));
-            default: return fail(systemText(e.error));
+        case SafeWriteStep::Write: return fail(fieldText(img.TextAt(e.written)));
+        case SafeWriteStep::Flush: return fail(fieldText("Parameter File Close Error !"));
+        default: return fail(systemText(e.error));
         }
     }
     Post(PEV_SAVE_DONE, PJOB_SAVE_PAR);

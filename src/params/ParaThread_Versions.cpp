@@ -238,7 +238,8 @@ bool CParaThread::Read_Para_from_Drive_All() {
         SilentFlag = CallerKind != 1 ? 1 : 0;
         ChainFlag = 0;
         Command = loader;
-        if (!Read_Config_from_Drv()) return fail(WithCause(driveFailed + "Read Configuration Failed!", gLastError.get()));
+        if (!Read_Config_from_Drv())
+            return fail(WithCause(driveFailed + "Read Configuration Failed!", gLastError.get()));
     } else if (gCfgFromDB.load() == 1) {
         Command = loader;
         if (!Open_Config_from_DB())

@@ -50,8 +50,7 @@ std::string TrimBlanks(const std::string& s) {
 
 bool AllOf(const std::string& s, bool hex) {
     for (char c : s) {
-        bool ok = (c >= '0' && c <= '9') ||
-                  (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+        bool ok = (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
         if (!ok) return false;
     }
     return true;
@@ -89,8 +88,8 @@ std::string FormatScaled(std::int64_t v, int decimals, char decimalSep) {
     return neg ? "-" + digits : digits;
 }
 
-ParaEntryResult ParseScaledText(const std::string& text, int decimals, char decimalSep,
-                                std::int64_t& out, bool* isHex) {
+ParaEntryResult ParseScaledText(const std::string& text, int decimals, char decimalSep, std::int64_t& out,
+                                bool* isHex) {
     if (isHex) *isHex = false;
     std::string t = TrimBlanks(text);
     bool neg = false;
@@ -162,9 +161,7 @@ int CPara_Info::GetDecimals() const {
     return c > 0 ? c - 1 : 0;
 }
 
-bool CPara_Info::IsDeviceDefault() const {
-    return bNewLayout && (GetAttr708() & ATTR708_NEW_DEVICE_DEFAULT) != 0;
-}
+bool CPara_Info::IsDeviceDefault() const { return bNewLayout && (GetAttr708() & ATTR708_NEW_DEVICE_DEFAULT) != 0; }
 
 std::int64_t CPara_Info::ReadNumber(std::uint16_t high, std::uint16_t low) const {
     if (bNewLayout) {
@@ -175,8 +172,7 @@ std::int64_t CPara_Info::ReadNumber(std::uint16_t high, std::uint16_t low) const
         }
         return low;
     }
-    return IsUnsigned() ? static_cast<std::int64_t>(low)
-                        : static_cast<std::int64_t>(static_cast<std::int16_t>(low));
+    return IsUnsigned() ? static_cast<std::int64_t>(low) : static_cast<std::int64_t>(static_cast<std::int16_t>(low));
 }
 
 std::int64_t CPara_Info::ReadSlot(std::int64_t raw) const {
@@ -236,7 +232,9 @@ std::int64_t CPara_Info::SetValueAt(std::int32_t value, int slot) {
 
 std::int64_t CPara_Info::GetMax() const { return bNewLayout ? ReadNumber(wDef[0], wDef[1]) : ReadNumber(0, wDef[0]); }
 std::int64_t CPara_Info::GetMin() const { return bNewLayout ? ReadNumber(wDef[2], wDef[3]) : ReadNumber(0, wDef[1]); }
-std::int64_t CPara_Info::GetDefault() const { return bNewLayout ? ReadNumber(wDef[4], wDef[5]) : ReadNumber(0, wDef[2]); }
+std::int64_t CPara_Info::GetDefault() const {
+    return bNewLayout ? ReadNumber(wDef[4], wDef[5]) : ReadNumber(0, wDef[2]);
+}
 
 std::string CPara_Info::GetValueText() const { return GetValueTextAt(gValueSlot.load(), LocaleDecimalSep()); }
 std::string CPara_Info::GetValueText(char decimalSep) const { return GetValueTextAt(gValueSlot.load(), decimalSep); }
@@ -291,21 +289,13 @@ PARA_ENTRY CPara_Info::ParseEntry(const std::string& text, char decimalSep) cons
             e.result = ParaEntryResult::BelowMin;
     }
     switch (e.result) {
-    case ParaEntryResult::Ok:
-        e.value = v;
-        return e;
-    case ParaEntryResult::NotNumber:
-        e.message = d > 0 ? NotFloatMsg(text) : NotIntegerMsg(text);
-        break;
+    case ParaEntryResult::Ok: e.value = v; return e;
+    case ParaEntryResult::NotNumber: e.message = d > 0 ? NotFloatMsg(text) : NotIntegerMsg(text); break;
     case ParaEntryResult::TooManyDecimals:
         e.message = text + GetMsg("My_Str", 4, " Too Many Decimal Places ! At Most ") + std::to_string(d);
         break;
-    case ParaEntryResult::AboveMax:
-        e.message = GreaterThanMsg(text, GetMaxText(decimalSep));
-        break;
-    case ParaEntryResult::BelowMin:
-        e.message = LessThanMsg(text, GetMinText(decimalSep));
-        break;
+    case ParaEntryResult::AboveMax: e.message = GreaterThanMsg(text, GetMaxText(decimalSep)); break;
+    case ParaEntryResult::BelowMin: e.message = LessThanMsg(text, GetMinText(decimalSep)); break;
     }
     gLastError = e.message;
     return e;

@@ -31,9 +31,9 @@
 
 namespace kivo {
 
-inline constexpr int kValueSlots = 3;      // value slots of a record (axes of the K drive)
-inline constexpr int kDefWords = 16;       // words of a definition block
-inline constexpr int kPathMemoCount = 64;  // PR#0 .. PR#63
+inline constexpr int kValueSlots = 3;                             // value slots of a record (axes of the K drive)
+inline constexpr int kDefWords = 16;                              // words of a definition block
+inline constexpr int kPathMemoCount = 64;                         // PR#0 .. PR#63
 inline constexpr int kNoGroup = std::numeric_limits<int>::min();  // GetGroupNumber outside a set
 
 // Number of value slots in use in every record (1; the K drive's axis
@@ -45,14 +45,14 @@ extern std::atomic<std::int32_t> gAxisCount;
 extern std::atomic<std::int32_t> gValueSlot;
 
 // Bits of ATTR_708 that the model reads.
-inline constexpr std::uint16_t ATTR708_OLD_SIGNED = 0x0002;       // old: 1 signed
-inline constexpr std::uint16_t ATTR708_OLD_DECIMALS = 0x0F00;     // old: decimal places
-inline constexpr std::uint16_t ATTR708_NEW_DECIMAL_CODE = 0x0007; // new: decimal code (d = c - 1)
+inline constexpr std::uint16_t ATTR708_OLD_SIGNED = 0x0002;          // old: 1 signed
+inline constexpr std::uint16_t ATTR708_OLD_DECIMALS = 0x0F00;        // old: decimal places
+inline constexpr std::uint16_t ATTR708_NEW_DECIMAL_CODE = 0x0007;    // new: decimal code (d = c - 1)
 inline constexpr std::uint16_t ATTR708_NEW_DEVICE_DEFAULT = 0x0008;  // new: default depends on device
-inline constexpr std::uint16_t ATTR708_NEW_UNSIGNED = 0x0080;     // new: 1 unsigned
-inline constexpr std::uint16_t ATTR708_NEW_32BIT = 0x2000;        // new: 1 32-bit value
-inline constexpr std::uint16_t ATTR708_NEW_HEX = 0xC000;          // new: display base (not 0 = hex)
-inline constexpr std::uint16_t ATTR709_OLD_HEX = 0x2000;          // old: hex display
+inline constexpr std::uint16_t ATTR708_NEW_UNSIGNED = 0x0080;        // new: 1 unsigned
+inline constexpr std::uint16_t ATTR708_NEW_32BIT = 0x2000;           // new: 1 32-bit value
+inline constexpr std::uint16_t ATTR708_NEW_HEX = 0xC000;             // new: display base (not 0 = hex)
+inline constexpr std::uint16_t ATTR709_OLD_HEX = 0x2000;             // old: hex display
 
 // Result of turning a typed text into a raw value.
 enum class ParaEntryResult {
@@ -78,8 +78,8 @@ struct PARA_ENTRY {
 // "X", "0x" or "0X" and hex digits; the raw value, never scaled (*isHex is
 // set). A magnitude of 10^18 or more (16 hex digits or more beyond 63 bits)
 // is reported as AboveMax/BelowMin by sign.
-ParaEntryResult ParseScaledText(const std::string& text, int decimals, char decimalSep,
-                                std::int64_t& out, bool* isHex = nullptr);
+ParaEntryResult ParseScaledText(const std::string& text, int decimals, char decimalSep, std::int64_t& out,
+                                bool* isHex = nullptr);
 // Exact decimal text of v / 10^decimals with `decimalSep` ("%0.<d>f").
 std::string FormatScaled(std::int64_t v, int decimals, char decimalSep);
 // Records made for a group of `count` parameters:
@@ -174,17 +174,17 @@ public:
     PARA_CLASS(PARA_CLASS&&) noexcept = default;
     PARA_CLASS& operator=(PARA_CLASS&&) noexcept = default;
 
-    std::int32_t nAllocGpNo = 0;    // group arrays the set holds
-    DeviceID Device;                // drive identity
-    std::int32_t nLatestVer = 0;    // newest definition version in the store for this device type
-    std::int32_t nTotGpNo = 0;      // group arrays
-    std::int32_t nVisibleGpNo = 0;  // visible groups (P0 upwards), first in the arrays
-    std::int32_t nHiddenGpNo = 0;   // hidden groups held after the visible ones
-    std::int32_t nGpLimit = 0;      // at most this many groups loaded; <= 0 no limit
-    std::int32_t nSemiHiddenGpNo = 0;  // semi-hidden groups after the visible ones
-    bool bForeignVer = false;       // definitions of another firmware version
-    char szKpdName[2] = {0, 0};     // keypad parameter-ROM file name
-    std::int16_t nKpdWord[2] = {0, 0};  // keypad file header words
+    std::int32_t nAllocGpNo = 0;                       // group arrays the set holds
+    DeviceID Device;                                   // drive identity
+    std::int32_t nLatestVer = 0;                       // newest definition version in the store for this device type
+    std::int32_t nTotGpNo = 0;                         // group arrays
+    std::int32_t nVisibleGpNo = 0;                     // visible groups (P0 upwards), first in the arrays
+    std::int32_t nHiddenGpNo = 0;                      // hidden groups held after the visible ones
+    std::int32_t nGpLimit = 0;                         // at most this many groups loaded; <= 0 no limit
+    std::int32_t nSemiHiddenGpNo = 0;                  // semi-hidden groups after the visible ones
+    bool bForeignVer = false;                          // definitions of another firmware version
+    char szKpdName[2] = {0, 0};                        // keypad parameter-ROM file name
+    std::int16_t nKpdWord[2] = {0, 0};                 // keypad file header words
     std::array<std::string, kPathMemoCount> asPrMemo;  // PR#0 .. PR#63
 
     // ---- structure ----
@@ -203,8 +203,8 @@ public:
     bool CopyClass(const PARA_CLASS& src);
 
     // ---- access ----
-    int GetGroupCount(int groupArrayIndex) const;   // 0 outside the set
-    int GetCapacity(int groupArrayIndex) const;     // records made for the group; 0 outside
+    int GetGroupCount(int groupArrayIndex) const;  // 0 outside the set
+    int GetCapacity(int groupArrayIndex) const;    // records made for the group; 0 outside
     // Record at a position of a group (position < capacity); nullptr outside.
     CPara_Info* GetPara(int groupArrayIndex, int pos);
     const CPara_Info* GetPara(int groupArrayIndex, int pos) const;
@@ -247,9 +247,9 @@ public:
 
 private:
     void ReleaseGroups();
-    std::vector<std::int32_t> m_counts;                    // parameters per group
-    std::vector<std::int32_t> m_capacity;                  // records made per group
-    std::vector<std::unique_ptr<CPara_Info[]>> m_groups;   // one record array per group
+    std::vector<std::int32_t> m_counts;                   // parameters per group
+    std::vector<std::int32_t> m_capacity;                 // records made per group
+    std::vector<std::unique_ptr<CPara_Info[]>> m_groups;  // one record array per group
 };
 
 // The drive's unlock words, written one at a time to P2-08 before a

@@ -148,11 +148,10 @@ std::function<std::string(QWidget*, bool, const std::string&, const std::string&
         return S(d.selectedFiles().first());
     };
 
-std::function<bool(const std::string&, const std::string&)> TParaList_F::askYesNo =
-    [](const std::string& text, const std::string& caption) {
-        return QMessageBox::question(nullptr, Q(caption), Q(text), QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
-    };
+std::function<bool(const std::string&, const std::string&)> TParaList_F::askYesNo = [](const std::string& text,
+                                                                                       const std::string& caption) {
+    return QMessageBox::question(nullptr, Q(caption), Q(text), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+};
 
 std::function<bool(const std::string&, const std::string&, std::string*)> TParaList_F::openHelp =
     [](const std::string& file, const std::string& topic, std::string* error) { return ShowHelp(file, topic, error); };
@@ -392,8 +391,9 @@ void TParaList_F::RebuildTexts() {
             SetCellText(grid, r, ColUnit(), Q(ParaMain.GetUnitText(g, r)));
         }
         const std::pair<int, std::string> heads[] = {
-            {kColCode, Txt(13, "   Code")}, {ColUnit(), Txt(15, "   Unit")},   {ColMin(), Txt(16, "   Min")},
-            {ColMax(), Txt(17, "   Max")},  {ColDefault(), Txt(18, "   Default")}, {ColDesc(), Txt(19, "   Description")}};
+            {kColCode, Txt(13, "   Code")},        {ColUnit(), Txt(15, "   Unit")},
+            {ColMin(), Txt(16, "   Min")},         {ColMax(), Txt(17, "   Max")},
+            {ColDefault(), Txt(18, "   Default")}, {ColDesc(), Txt(19, "   Description")}};
         for (const auto& [col, text] : heads) grid->setHorizontalHeaderItem(col, new QTableWidgetItem(Q(text)));
         for (int k = 0; k < ValueSlots; ++k) {
             QString h = Q(Txt(14, "   Value"));
@@ -524,7 +524,10 @@ bool TParaList_F::CreateNew_Page(int position, int rows, bool editable) {
         std::vector<int> widths;
         char ver[32];
         std::snprintf(ver, sizeof ver, "V%6.3f", ParaMain.Device.firmware * 0.001);
-        headers << ver << "" << "" << "" << "" << Q(Txt(13, "   Code"));
+        headers << ver << ""
+                << ""
+                << ""
+                << "" << Q(Txt(13, "   Code"));
         widths = {46, 16, 16, 16, 16, 60};
         for (int k = 0; k < ValueSlots; ++k) {
             QString h = Q(Txt(14, "   Value"));
@@ -533,8 +536,8 @@ bool TParaList_F::CreateNew_Page(int position, int rows, bool editable) {
             widths.push_back(80);
             widths.push_back(12);
         }
-        headers << Q(Txt(15, "   Unit")) << "" << Q(Txt(16, "   Min")) << Q(Txt(17, "   Max"))
-                << Q(Txt(18, " Default")) << Q(Txt(19, "   Description"));
+        headers << Q(Txt(15, "   Unit")) << "" << Q(Txt(16, "   Min")) << Q(Txt(17, "   Max")) << Q(Txt(18, " Default"))
+                << Q(Txt(19, "   Description"));
         for (int w : {60, 3, 80, 80, 80, 400}) widths.push_back(w);
         grid->setHorizontalHeaderLabels(headers);
         // The name column at least as wide as a name in the grid's font.
@@ -548,8 +551,8 @@ bool TParaList_F::CreateNew_Page(int position, int rows, bool editable) {
         ComputePtrRanges(grid);
         return true;
     } catch (const std::exception& e) {
-        gLastError = "TParaList_F::CreateNew_Page() Error! at GP=" + std::to_string(position) + ", Cap=" +
-                     S(caption) + ", Step=" + std::to_string(step) + ", cBuff=" + S(caption) + ", \n" + e.what();
+        gLastError = "TParaList_F::CreateNew_Page() Error! at GP=" + std::to_string(position) + ", Cap=" + S(caption) +
+                     ", Step=" + std::to_string(step) + ", cBuff=" + S(caption) + ", \n" + e.what();
         return false;
     }
 }
@@ -666,11 +669,20 @@ void TParaList_F::StartJob(int job) {
 
 bool TParaList_F::IsAckEvent(int event) {
     switch (event) {
-    case 2: case 3: case 4: case 10: case 11: case 12: case 13: case 14: case 17: case 18: case 22: case 25:
-    case 26:
-        return true;
-    default:
-        return false;
+    case 2:
+    case 3:
+    case 4:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 17:
+    case 18:
+    case 22:
+    case 25:
+    case 26: return true;
+    default: return false;
     }
 }
 
@@ -783,8 +795,8 @@ void TParaList_F::ParaRead_Init_Gp(int count) {
         return;
     }
     if (!CreateNew_Page(PageCount, count, true)) {
-        const std::string text =
-            "TParaList_F::ParaRead_Init_Gp() Failed! Alloc_GpNo=" + std::to_string(PageCount) + " \n" + gLastError.get();
+        const std::string text = "TParaList_F::ParaRead_Init_Gp() Failed! Alloc_GpNo=" + std::to_string(PageCount) +
+                                 " \n" + gLastError.get();
         gUiAck = 1;
         ShowMsg(text);
         return;
@@ -870,8 +882,8 @@ void TParaList_F::ParaRead_Get_Para(int g, int i) {
                 InputEd->setText(CellText(grid, pos, kColValue));
         }
         // Top row i - 23 of a grid whose row 0 is the header: position i - 24.
-        if (FollowRead && i % 23 == 1) grid->scrollToItem(grid->item(i >= 24 ? i - 24 : 0, kColName),
-                                                         QAbstractItemView::PositionAtTop);
+        if (FollowRead && i % 23 == 1)
+            grid->scrollToItem(grid->item(i >= 24 ? i - 24 : 0, kColName), QAbstractItemView::PositionAtTop);
         pbPara->setRange(0, std::max(ParaMain.nTotGpNo, 1));
         pbPara->setValue(std::min(g + 1, pbPara->maximum()));
         if (SingleReadPending) {
@@ -880,8 +892,8 @@ void TParaList_F::ParaRead_Get_Para(int g, int i) {
             SingleReadPending = false;
         }
     } catch (const std::exception& e) {
-        gLastError = "TParaList_F::ParaRead_Get_Para() Exception at" + std::to_string(g) + "-" + std::to_string(i) +
-                     e.what();
+        gLastError =
+            "TParaList_F::ParaRead_Get_Para() Exception at" + std::to_string(g) + "-" + std::to_string(i) + e.what();
     }
 }
 
@@ -952,8 +964,8 @@ void TParaList_F::ParaRead_Drv_Config_OK() {
 void TParaList_F::ParaRead_DB_Config_OK() {
     try {
         const std::string cap = GetCaption(kSection, "Cap", "Parameter Editor");
-        setWindowTitle(Q(cap + ":" + Txt(23, "Read Configurations OK !") + " Ver=" +
-                         std::to_string(ParaMain.Device.firmware)));
+        setWindowTitle(
+            Q(cap + ":" + Txt(23, "Read Configurations OK !") + " Ver=" + std::to_string(ParaMain.Device.firmware)));
         if (ParaMain.nTotGpNo < 1) {
             SetToolBarEnabled(true);
             ShowMsg("Total Group No is < 1!");
@@ -976,8 +988,8 @@ void TParaList_F::ParaRead_DB_Config_OK() {
             SetToolBarEnabled(true);
             DataLoaded = true;
             SetEditEnabled(true);
-            setWindowTitle(Q(cap + ":" + GetDeviceName(ParaMain.Device) + " Ver" +
-                             std::to_string(ParaMain.Device.firmware)));
+            setWindowTitle(
+                Q(cap + ":" + GetDeviceName(ParaMain.Device) + " Ver" + std::to_string(ParaMain.Device.firmware)));
             return;
         }
         StartJob(job);
@@ -1104,10 +1116,9 @@ bool TParaList_F::OpenParameterFiles(const std::string& fileName) {
 }
 
 void TParaList_F::tbOpenClick() {
-    const std::string name =
-        askFileName ? askFileName(this, false, Txt(34, "Load Parameter file"),
-                                  "Parameter File [ *.par ] (*.par *.PAR);;All [*.*] (*)")
-                    : std::string();
+    const std::string name = askFileName ? askFileName(this, false, Txt(34, "Load Parameter file"),
+                                                       "Parameter File [ *.par ] (*.par *.PAR);;All [*.*] (*)")
+                                         : std::string();
     if (name.empty()) return;
     if (!OpenParameterFiles(name)) ShowMsg(gLastError.get());
 }
@@ -1117,10 +1128,9 @@ void TParaList_F::tbSaveClick() {
         ShowMsg(Txt(4, "No Parameters can be Saved !"));
         return;
     }
-    const std::string name =
-        askFileName ? askFileName(this, true, Txt(35, "Save to Parameter file"),
-                                  "Parameter File [ *.par ] (*.par *.PAR);;ALL [*.*] (*)")
-                    : std::string();
+    const std::string name = askFileName ? askFileName(this, true, Txt(35, "Save to Parameter file"),
+                                                       "Parameter File [ *.par ] (*.par *.PAR);;ALL [*.*] (*)")
+                                         : std::string();
     if (name.empty()) return;
     try {
         SetToolBarEnabled(false);
@@ -1394,7 +1404,8 @@ void TParaList_F::GridMouseMove(QTableWidget* grid, int x) {
             grid->setToolTip(Q(Txt(72, "Get Help")));
         } else if (PtrRanges.value.Holds(x)) {
             vp->setCursor(Qt::IBeamCursor);
-            grid->setToolTip(Q(Txt(73, "Edit Parameter") + " \n" + Txt(108, "Or double click to open Parameter Helper")));
+            grid->setToolTip(
+                Q(Txt(73, "Edit Parameter") + " \n" + Txt(108, "Or double click to open Parameter Helper")));
         } else if (PtrRanges.code.Holds(x)) {
             vp->setCursor(Qt::DragMoveCursor);
             grid->setToolTip(Q(Txt(74, "Re-read parameter")));

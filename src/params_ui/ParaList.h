@@ -54,8 +54,8 @@ public:
 
     // Dialog hooks (tests replace them). The file question returns the
     // chosen name or an empty text; the yes/no question true for Yes.
-    static std::function<std::string(QWidget* parent, bool save, const std::string& title,
-                                      const std::string& filter)> askFileName;
+    static std::function<std::string(QWidget* parent, bool save, const std::string& title, const std::string& filter)>
+        askFileName;
     static std::function<bool(const std::string& text, const std::string& caption)> askYesNo;
     // Opens a help page (file, topic); false with the reason.
     static std::function<bool(const std::string& file, const std::string& topic, std::string* error)> openHelp;
@@ -84,7 +84,7 @@ public:
     int CaptionLang = 0;
     int ValueSlots = 1;  // value columns of the grids built
     QPixmap BmpReadOnly, BmpRam, BmpNoFly, BmpReBoot;
-    int JobEnds = 0;     // (201) events handled so far
+    int JobEnds = 0;                // (201) events handled so far
     std::map<int, int> EventCount;  // events handled so far, by code (debug pages)
 
     // ---- components ----

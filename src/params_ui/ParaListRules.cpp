@@ -88,8 +88,8 @@ PARA_TYPED ParaTextToValue(const PARA_CLASS& set, const CPara_Info& rec, const s
     const bool hexEntry = !p519 && ParaHexEntry(rec);
     const int d = p519 ? (rec.bNewLayout && Bit(rec.GetAttr708(), 13) ? 6 : rec.GetDecimals()) : rec.GetDecimals();
     if (hexEntry || d == 0) {
-        if (ParseScaledText(text, 0, '.', v, &hex) != ParaEntryResult::Ok || v < std::numeric_limits<std::int32_t>::min() ||
-            v > std::numeric_limits<std::uint32_t>::max()) {
+        if (ParseScaledText(text, 0, '.', v, &hex) != ParaEntryResult::Ok ||
+            v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::uint32_t>::max()) {
             r.message = InputError(text);
             return r;
         }

@@ -13,9 +13,9 @@
 
 namespace kivo {
 
-const char* const kModelNames[kModelNameCount] = {
-    "KIVO-R",  "KIVO-R+",  "KIVO-RT",          "KIVO-T",          "KIVO-R7",
-    "KIVO-T7", "KIVO-T7J", "KIVO-R7S", "KIVO-T  Keypad A", "KIVO-T  Keypad B"};
+const char* const kModelNames[kModelNameCount] = {"KIVO-R",           "KIVO-R+",         "KIVO-RT",  "KIVO-T",
+                                                  "KIVO-R7",          "KIVO-T7",         "KIVO-T7J", "KIVO-R7S",
+                                                  "KIVO-T  Keypad A", "KIVO-T  Keypad B"};
 const char* const kKeypadSeriesNames[4] = {"KIVO-R", "KIVO-T", "KIVO-G", "KeyPad"};
 const char* const kKeypadSeriesLetters[4] = {"R", "T", "G", "KeyPad"};
 const char* const kKeypadInertiaCodes[3] = {"#X", "#L", "#M"};
@@ -69,9 +69,7 @@ std::string NotIntegerMsg(const std::string& text) {
     return text + GetMsg("My_Str", 2, " Not Correct Integer Number !");
 }
 
-std::string NotFloatMsg(const std::string& text) {
-    return text + GetMsg("My_Str", 3, " Not Correct Float Number !");
-}
+std::string NotFloatMsg(const std::string& text) { return text + GetMsg("My_Str", 3, " Not Correct Float Number !"); }
 
 int CheckIntRange(const std::string& text, int max, int min) {
     std::string t = Trim(text);
@@ -95,8 +93,7 @@ double CheckFloatRange(const std::string& text, double max, double min) {
     std::string t = text;
     bool ok = !t.empty();
     for (char c : t)  // digits, sign, separator and exponent only (no "inf" or "nan")
-        if (c == (sep == ',' ? '.' : ',') ||
-            (std::isalpha(static_cast<unsigned char>(c)) && c != 'e' && c != 'E'))
+        if (c == (sep == ',' ? '.' : ',') || (std::isalpha(static_cast<unsigned char>(c)) && c != 'e' && c != 'E'))
             ok = false;
     if (ok) {
         for (char& c : t)
@@ -123,8 +120,7 @@ std::int64_t StrToInt64Ex(const std::string& text) {
             if (!ParseWhole(text.substr(2), low, 16)) return 0;
             return static_cast<std::int64_t>(low);
         }
-        if (!ParseWhole(text.substr(L - 8), low, 16) || !ParseWhole(text.substr(2, L - 10), high, 16))
-            return 0;
+        if (!ParseWhole(text.substr(L - 8), low, 16) || !ParseWhole(text.substr(2, L - 10), high, 16)) return 0;
         return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
     }
     std::string t = text;
@@ -160,8 +156,10 @@ void ReplaceChar(std::string& buffer, char c, const std::string& replacement) {
     std::string out;
     out.reserve(buffer.size());
     for (char ch : buffer) {
-        if (ch == c) out += replacement;
-        else out += ch;
+        if (ch == c)
+            out += replacement;
+        else
+            out += ch;
     }
     buffer = std::move(out);
 }

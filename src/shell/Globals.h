@@ -38,7 +38,7 @@ public:
 extern CSharedText gLastError;      // last failure text of any routine
 extern CSharedText gLastCommError;  // detail of the last drive-link failure
 extern CSharedText gScopeErrCode;
-extern CSharedText gProductTitle;   // application title, set by the main window
+extern CSharedText gProductTitle;  // application title, set by the main window
 // Software version and build texts that the data-file writers store in
 // their headers: the about box's version and build cells.
 extern CSharedText gSoftwareVersionText;

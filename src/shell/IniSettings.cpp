@@ -29,8 +29,7 @@ bool SaveStore(const IniStore& s) {
 }
 
 // Writes integer keys of one section and saves.
-bool WriteInts(const std::string& section,
-               std::initializer_list<std::pair<const char*, int>> values) {
+bool WriteInts(const std::string& section, std::initializer_list<std::pair<const char*, int>> values) {
     IniStore s = IniSettings();
     if (!s) return SaveStore(s);
     for (const auto& [key, value] : values) s->WriteInteger(section, key, value);
@@ -95,9 +94,7 @@ bool TakeFirstRun() {
     return true;
 }
 
-bool AddOpenToday() {
-    return WriteInts("RWERR", {{"OpenToday", ReadInt("RWERR", "OpenToday", 0) + 1}});
-}
+bool AddOpenToday() { return WriteInts("RWERR", {{"OpenToday", ReadInt("RWERR", "OpenToday", 0) + 1}}); }
 
 T7_COMM_SETTING ReadT7CommSetting(const std::string& section) {
     T7_COMM_SETTING r;
@@ -119,8 +116,7 @@ bool ReadDriveAccessWord(const std::string& key, std::uint16_t& out) {
     IniStore s = IniSettings();
     long long v = 0;
     if (!s || !CMemIniFile::ParseInt(s->ReadString("DriveAccess", key, ""), v) || v < 0 || v > 0xFFFF) {
-        gLastError = "The drive access word \"" + key + "\" is not set ([DriveAccess] " + key +
-                     " in KIVO_SOFT.ini).";
+        gLastError = "The drive access word \"" + key + "\" is not set ([DriveAccess] " + key + " in KIVO_SOFT.ini).";
         return false;
     }
     out = static_cast<std::uint16_t>(v);

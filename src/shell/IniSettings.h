@@ -19,7 +19,7 @@ int ReadDevIdx();
 
 // The connection settings kept per device type in section "Dev" + n.
 struct COM_SETTING {
-    int port = 1;      // COM port index, 0 = COM1
+    int port = 1;  // COM port index, 0 = COM1
     int station = 1;
     int baud = 3;      // baud-rate index
     int protocol = 6;  // framing index

@@ -27,10 +27,14 @@ CCommStats::Result CCommStats::Count(int kind, int code) {
     };
     if (kind == 4) {
         r.portFailure = true;
-        if (code == 1 || code == 11) label(1);
-        else if (code == 2 || code == 12) label(2);
-        else if (code == 3 || code == 13) label(3);
-        else r.other = true;
+        if (code == 1 || code == 11)
+            label(1);
+        else if (code == 2 || code == 12)
+            label(2);
+        else if (code == 3 || code == 13)
+            label(3);
+        else
+            r.other = true;
         r.goOffline = code == 11 || code == 12 || code == 13;
     } else if (kind == 5 && isOneOf({9, 10, 16, 17})) {
         label(code);

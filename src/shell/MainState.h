@@ -12,16 +12,33 @@
 
 namespace kivo {
 
-extern DeviceID gDevice;                      // identification of the connected drive
+extern DeviceID gDevice;                         // identification of the connected drive
 extern std::atomic<std::uint8_t> gScopeRunning;  // a capture runs
-extern std::atomic<int> gLanguageApplied;     // language at start
-extern std::atomic<bool> gOpenSettingsAtStart;  // the start-up timer may open the settings dialog
+extern std::atomic<int> gLanguageApplied;        // language at start
+extern std::atomic<bool> gOpenSettingsAtStart;   // the start-up timer may open the settings dialog
 
 // Tool windows of the main window: one flag each, set while the window exists.
 enum class FormId : int {
-    ScopeALL, Gain_Jog, DIO, MonState, AnalogZero, Alarm, ParaList, ParaWizard, ParaConfgTool,
-    KIVO_Tools, E_CAM, PrMode, CapCmp, EncoderRW, SysDist, SysDistDlg, Zadjust, MotorDistinguish,
-    MotorDistinguish_Step, Count
+    ScopeALL,
+    Gain_Jog,
+    DIO,
+    MonState,
+    AnalogZero,
+    Alarm,
+    ParaList,
+    ParaWizard,
+    ParaConfgTool,
+    KIVO_Tools,
+    E_CAM,
+    PrMode,
+    CapCmp,
+    EncoderRW,
+    SysDist,
+    SysDistDlg,
+    Zadjust,
+    MotorDistinguish,
+    MotorDistinguish_Step,
+    Count
 };
 extern std::array<std::atomic<std::uint8_t>, static_cast<size_t>(FormId::Count)> gFormOpen;
 inline bool FormOpen(FormId id) { return gFormOpen[static_cast<size_t>(id)].load() != 0; }
@@ -38,9 +55,9 @@ inline bool GainPanelOpen() { return FormOpen(FormId::Gain_Jog) && gGainPanelOn.
 class CCommStats {
 public:
     struct Result {
-        bool goOffline = false;  // codes 11, 12, 13 of kind 4
+        bool goOffline = false;    // codes 11, 12, 13 of kind 4
         bool portFailure = false;  // kind 4
-        bool other = false;      // counted as "others": worth a log line
+        bool other = false;        // counted as "others": worth a log line
     };
     Result Count(int kind, int code);
     std::uint32_t Total() const { return m_total; }

@@ -76,8 +76,10 @@ void ShowMsg(const std::string& text) {
         std::lock_guard lock(gHandlerMutex);
         h = gShowMsgHandler;
     }
-    if (h) h(text);
-    else std::cerr << text << std::endl;
+    if (h)
+        h(text);
+    else
+        std::cerr << text << std::endl;
 }
 
 void SetPaneHandler(ShellPane pane, std::function<bool(const std::string&)> handler) {

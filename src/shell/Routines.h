@@ -26,11 +26,11 @@ void ClearDegInf();
 
 // The main window's panes.
 enum class ShellPane {
-    LogMemo,      // debug memo; its handler returns false while the pages are hidden
-    AddMsg,       // message memo, showing the project pane first
-    AppendMain,   // message memo, nothing shown
-    AppendErr,    // error memo, showing the message pane first
-    ClearMain,    // clears the message memo
+    LogMemo,     // debug memo; its handler returns false while the pages are hidden
+    AddMsg,      // message memo, showing the project pane first
+    AppendMain,  // message memo, nothing shown
+    AppendErr,   // error memo, showing the message pane first
+    ClearMain,   // clears the message memo
 };
 void SetPaneHandler(ShellPane pane, std::function<bool(const std::string&)> handler);
 

@@ -28,8 +28,7 @@ std::string Key(int id) { return std::to_string(id) + "." + std::to_string(gLang
 // Opens one store; `failedErrno` keeps the first failure.
 IniStore OpenStore(const std::string& name, int fileSet, int& failedErrno) {
     auto store = std::make_shared<CMemIniFile>();
-    if (!store->Open(ProgramFile(name), FileSetCodePage(fileSet)) && failedErrno == 0)
-        failedErrno = store->OpenError();
+    if (!store->Open(ProgramFile(name), FileSetCodePage(fileSet)) && failedErrno == 0) failedErrno = store->OpenError();
     return store;
 }
 
@@ -46,14 +45,12 @@ bool OpenSet(int n) {
     return failed == 0;
 }
 
-std::string Lookup(const IniStore& store, const std::string& section, const std::string& key,
-                   const std::string& def) {
+std::string Lookup(const IniStore& store, const std::string& section, const std::string& key, const std::string& def) {
     return store ? store->ReadString(section, key, def) : def;
 }
 
 // Look-ups that keep errors to themselves: gLastError gets the text.
-std::string GuardedLookup(const IniStore& store, const std::string& section, int id,
-                          const std::string& def) {
+std::string GuardedLookup(const IniStore& store, const std::string& section, int id, const std::string& def) {
     try {
         return Lookup(store, section, Key(id), def);
     } catch (const std::exception& e) {
@@ -81,31 +78,30 @@ int LanguageFileSet(int language) { return language >= 2 && language <= 5 ? lang
 
 int LanguageCharset(int language) {
     switch (language) {
-        case 0: return 0;
-        case 1: return 136;
-        case 2: return 134;
-        case 3: return 162;
-        case 4: return 130;
-        case 5: return 222;
-        default: return 1;
+    case 0: return 0;
+    case 1: return 136;
+    case 2: return 134;
+    case 3: return 162;
+    case 4: return 130;
+    case 5: return 222;
+    default: return 1;
     }
 }
 
 const char* FileSetCodePage(int fileSet) {
     switch (fileSet) {
-        case 2: return "GBK";
-        case 3: return "WINDOWS-1254";
-        case 4: return "CP949";
-        case 5: return "CP874";
-        default: return "BIG5";
+    case 2: return "GBK";
+    case 3: return "WINDOWS-1254";
+    case 4: return "CP949";
+    case 5: return "CP874";
+    default: return "BIG5";
     }
 }
 
 bool Init_INI_File() {
     if (OpenSet(1)) return true;
     const int err = gOpenErrno;
-    ShowMsg("@0-1-0\nInit_INI_File() fail!\nGetLastError()=" + std::to_string(err) + ":" +
-            std::strerror(err));
+    ShowMsg("@0-1-0\nInit_INI_File() fail!\nGetLastError()=" + std::to_string(err) + ":" + std::strerror(err));
     return false;
 }
 
@@ -149,9 +145,8 @@ std::string GetCaption(const std::string& section, const std::string& name, cons
 }
 
 std::string GetMotorPowerName(int index) {
-    static const char* const kPower[13] = {"100 W", "200 W (60mm)", "400 W", "750 W", "1 KW",
-                                           "2 KW",  "3 KW",         " ",     " ",     " ",
-                                           " ",     " ",            "400W (80mm) "};
+    static const char* const kPower[13] = {
+        "100 W", "200 W (60mm)", "400 W", "750 W", "1 KW", "2 KW", "3 KW", " ", " ", " ", " ", " ", "400W (80mm) "};
     return index >= 0 && index <= 12 ? kPower[index] : " Unknown Watt Model";
 }
 
@@ -167,24 +162,24 @@ std::string GetMotorName(int powerIndex, int inertiaIndex) {
 std::string GetParaText(int group, int index, const std::string& def, DeviceID dev) {
     const int lang = gLanguage.load();
     char key[48];
-    if (group == 10) std::snprintf(key, sizeof key, "PM-%02d.%d", index, lang);
-    else std::snprintf(key, sizeof key, "P%d-%02d.%d", group, index, lang);
+    if (group == 10)
+        std::snprintf(key, sizeof key, "PM-%02d.%d", index, lang);
+    else
+        std::snprintf(key, sizeof key, "P%d-%02d.%d", group, index, lang);
 
     const char* section = nullptr;
     switch (dev.DeviceTypeCode()) {
-        case DEV_R: section = dev.subtype == 2 ? "R_PARA_WIDING" : "R_PARA"; break;
-        case DEV_T: section = "T_PARA"; break;
-        case DEV_R7: {
-            int path = PathNumber(group, index);
-            if (path >= 0)
-                return "PATH#" + std::to_string(path) +
-                       GetMsg("ParaList_F", index % 2 == 0 ? 222 : 223, "");
-            section = "R7_PARA";
-            break;
-        }
-        case DEV_T7: section = "T7_PARA"; break;
-        case DEV_R7S: section = dev.extra != 0 ? "R7S_L_PARA" : "R7S_R_PARA"; break;
-        default: return "";
+    case DEV_R: section = dev.subtype == 2 ? "R_PARA_WIDING" : "R_PARA"; break;
+    case DEV_T: section = "T_PARA"; break;
+    case DEV_R7: {
+        int path = PathNumber(group, index);
+        if (path >= 0) return "PATH#" + std::to_string(path) + GetMsg("ParaList_F", index % 2 == 0 ? 222 : 223, "");
+        section = "R7_PARA";
+        break;
+    }
+    case DEV_T7: section = "T7_PARA"; break;
+    case DEV_R7S: section = dev.extra != 0 ? "R7S_L_PARA" : "R7S_R_PARA"; break;
+    default: return "";
     }
     return Lookup(IniSysMessage(), section, key, def);
 }

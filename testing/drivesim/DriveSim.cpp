@@ -46,12 +46,9 @@ bool WellFormed(const Bytes& pdu) {
     case kFnReadHolding:
     case kFnWriteSingle:
     case kFnIdentify:
-    case kFnDescribe:
-        return pdu.size() == 6;
-    case kFnWriteMultiple:
-        return pdu.size() >= 7 && pdu.size() == 7u + pdu[6];
-    default:
-        return true;
+    case kFnDescribe: return pdu.size() == 6;
+    case kFnWriteMultiple: return pdu.size() >= 7 && pdu.size() == 7u + pdu[6];
+    default: return true;
     }
 }
 
@@ -112,7 +109,8 @@ Bytes SamplePayload(StreamKind kind, const StreamPattern& p, int channels, std::
 }  // namespace
 
 std::int32_t StreamPattern::Value(int k, std::uint64_t row) const {
-    const std::int64_t v = static_cast<std::int64_t>(start[k]) + static_cast<std::int64_t>(step[k]) * static_cast<std::int64_t>(row);
+    const std::int64_t v =
+        static_cast<std::int64_t>(start[k]) + static_cast<std::int64_t>(step[k]) * static_cast<std::int64_t>(row);
     if (wide && k < 2) return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
 }
@@ -239,8 +237,7 @@ void CDriveSim::Impl::Wake() {
 
 void CDriveSim::Impl::DrainWake() {
     char buf[64];
-    for (int i = 0; i < 16 && read(wakeR, buf, sizeof buf) > 0; ++i) {
-    }
+    for (int i = 0; i < 16 && read(wakeR, buf, sizeof buf) > 0; ++i) {}
 }
 
 // Waits until t or Stop; false when stopped.
@@ -484,8 +481,7 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
         for (std::uint16_t w : block) Put16(out, w);
         return out;
     }
-    default:
-        return exception(kExIllegalFunction);
+    default: return exception(kExIllegalFunction);
     }
 }
 
@@ -613,7 +609,9 @@ void CDriveSim::Impl::StreamLoop() {
                                        SamplePayload(streamKind, streamPattern, streamChannels, row));
                     if (f == StreamFault::BadChecksum) out.back() ^= 0x5A;
                     if (f == StreamFault::LengthOutOfRange) {
-                        const int len = streamFaultArg > static_cast<int>(kStreamMaxLength) && streamFaultArg <= 255 ? streamFaultArg : 0xC8;
+                        const int len = streamFaultArg > static_cast<int>(kStreamMaxLength) && streamFaultArg <= 255
+                                            ? streamFaultArg
+                                            : 0xC8;
                         out.insert(out.begin(), {kStreamStart, static_cast<std::uint8_t>(len)});
                     }
                     if (f == StreamFault::Noise) {

@@ -31,13 +31,13 @@ struct SimConfig {
     char parity = 'N';
     int stopBits = 1;
     std::int16_t family = 3, series = 4, subtype = 0;  // identity (default R7)
-    std::int32_t firmware = 1003;    // P0-00
-    std::int32_t extra = 0;          // R7S: register 0xFD00
-    bool wireTiming = false;         // hold the line for each frame's wire time at `baud`
+    std::int32_t firmware = 1003;                      // P0-00
+    std::int32_t extra = 0;                            // R7S: register 0xFD00
+    bool wireTiming = false;                           // hold the line for each frame's wire time at `baud`
     // What a drive does beyond the above:
-    bool answers255 = true;          // station 255 reaches any drive (the master's "any station")
-    bool identifies = true;          // answers 0x67; false: illegal function, like old firmware
-    std::uint16_t accessWord = 0;    // P2-08 word that opens the hidden groups (0xFD00...); 0: any non-zero word
+    bool answers255 = true;        // station 255 reaches any drive (the master's "any station")
+    bool identifies = true;        // answers 0x67; false: illegal function, like old firmware
+    std::uint16_t accessWord = 0;  // P2-08 word that opens the hidden groups (0xFD00...); 0: any non-zero word
     // P2-08 unlock sequence: word 1 then word 2 opens the parameter access; a zero
     // word then word 2 closes it again (relock). Both 0: the drive has no sequence.
     std::uint16_t unlockWord1 = 0, unlockWord2 = 0;
@@ -80,12 +80,12 @@ enum class StreamFault {
 };
 
 struct StreamStats {
-    std::uint64_t rows = 0;          // rows sent in sample packets
-    std::uint64_t packets = 0;       // sample packets sent (faulty ones included)
-    std::uint64_t answerSlots = 0;   // packet slots taken by Modbus answers
-    std::uint64_t skippedRows = 0;   // rows lost to answer slots and Gap faults
-    std::uint64_t faults = 0;        // packets a stream fault touched
-    std::uint64_t writeDrops = 0;    // packets the master did not take in time (pty full)
+    std::uint64_t rows = 0;         // rows sent in sample packets
+    std::uint64_t packets = 0;      // sample packets sent (faulty ones included)
+    std::uint64_t answerSlots = 0;  // packet slots taken by Modbus answers
+    std::uint64_t skippedRows = 0;  // rows lost to answer slots and Gap faults
+    std::uint64_t faults = 0;       // packets a stream fault touched
+    std::uint64_t writeDrops = 0;   // packets the master did not take in time (pty full)
 };
 
 enum class Fault {

@@ -100,13 +100,11 @@ int RtuRequestLength(const std::uint8_t* data, std::size_t len) {
     case kFnReadHolding:
     case kFnWriteSingle:
     case kFnIdentify:
-    case kFnDescribe:
-        return 8;  // station, function, two 16-bit fields, CRC
+    case kFnDescribe: return 8;  // station, function, two 16-bit fields, CRC
     case kFnWriteMultiple:
         if (len < 7) return 0;
         return 7 + data[6] + 2;  // header, byte count, values, CRC
-    default:
-        return -1;
+    default: return -1;
     }
 }
 

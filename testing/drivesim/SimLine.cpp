@@ -7,9 +7,7 @@
 
 namespace kivo::sim {
 
-int BitsPerChar(const LineFormat& f) {
-    return 1 + f.dataBits + (f.parity == 'N' ? 0 : 1) + f.stopBits;
-}
+int BitsPerChar(const LineFormat& f) { return 1 + f.dataBits + (f.parity == 'N' ? 0 : 1) + f.stopBits; }
 
 std::chrono::nanoseconds CharTime(const LineFormat& f) {
     const int baud = f.baud > 0 ? f.baud : 9600;
@@ -30,15 +28,32 @@ namespace {
 constexpr std::array<int, 8> kBauds = {4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800};
 
 constexpr std::array<ProtocolFormat, 10> kProtocols = {{
-    {false, 7, 'N', 2}, {false, 7, 'E', 1}, {false, 7, 'O', 1},
-    {false, 8, 'N', 2}, {false, 8, 'E', 1}, {false, 8, 'O', 1},
-    {true, 8, 'N', 2},  {true, 8, 'E', 1},  {true, 8, 'O', 1},  {true, 8, 'N', 1},
+    {false, 7, 'N', 2},
+    {false, 7, 'E', 1},
+    {false, 7, 'O', 1},
+    {false, 8, 'N', 2},
+    {false, 8, 'E', 1},
+    {false, 8, 'O', 1},
+    {true, 8, 'N', 2},
+    {true, 8, 'E', 1},
+    {true, 8, 'O', 1},
+    {true, 8, 'N', 1},
 }};
 
 constexpr std::array<std::pair<speed_t, int>, 14> kSpeeds = {{
-    {B1200, 1200}, {B2400, 2400}, {B4800, 4800}, {B9600, 9600}, {B19200, 19200},
-    {B38400, 38400}, {B57600, 57600}, {B115200, 115200}, {B230400, 230400},
-    {B460800, 460800}, {B500000, 500000}, {B576000, 576000}, {B921600, 921600},
+    {B1200, 1200},
+    {B2400, 2400},
+    {B4800, 4800},
+    {B9600, 9600},
+    {B19200, 19200},
+    {B38400, 38400},
+    {B57600, 57600},
+    {B115200, 115200},
+    {B230400, 230400},
+    {B460800, 460800},
+    {B500000, 500000},
+    {B576000, 576000},
+    {B921600, 921600},
     {B1000000, 1000000},
 }};
 
@@ -138,8 +153,7 @@ PtyKeeps ProbePty(int slaveFd) {
 bool LineMatches(const LineSeen& seen, const LineFormat& own, const PtyKeeps& keeps) {
     if (seen.baud != own.baud) return false;
     if (keeps.dataBits && seen.dataBits != own.dataBits) return false;
-    if (keeps.parity ? seen.parity != own.parity : (seen.parity != 'N' && seen.parity != own.parity))
-        return false;
+    if (keeps.parity ? seen.parity != own.parity : (seen.parity != 'N' && seen.parity != own.parity)) return false;
     return true;
 }
 

@@ -41,7 +41,7 @@ std::optional<int> IndexFromProtocol(const ProtocolFormat& p);
 
 // What the master set on the slave side of the pty.
 struct LineSeen {
-    int baud = 0;       // 0 when the speed is not one we know
+    int baud = 0;  // 0 when the speed is not one we know
     int dataBits = 8;
     char parity = 'N';  // 'N' also when the pty does not keep parity
     int stopBits = 1;

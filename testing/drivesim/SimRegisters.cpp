@@ -74,7 +74,8 @@ const ParamDef kNewTable[] = {
     {kNew, 0, 0, 0, 0xFFFF, 0, kU16 | kRo, 0, "FWVER", "", Role::Firmware},
     {kNew, 0, 1, 0, 0xFFFF, 0, kHex | kRo, 0, "ALRM", ""},
     {kNew, 0, 2, 0, 100, 0, kU16, 0, "STSEL", ""},
-    {kR7 | kT7, 0, 46, 0, 0xFFFF, 0, kHex | kRo, 0, "SVSTS", "", Role::ServoStatus},  // 0x005C: drive status, bit 1 servo on
+    {kR7 | kT7, 0, 46, 0, 0xFFFF, 0, kHex | kRo, 0, "SVSTS", "",
+     Role::ServoStatus},  // 0x005C: drive status, bit 1 servo on
     {kNew, 1, 0, 0, 0x1132, 0x2, kHex | kSon | kReboot, 0, "PLSIN", ""},
     {kNew, 1, 1, 0, 0x1110, 0, kHex | kSon | kReboot, 0, "CTLMD", ""},
     {kNew, 1, 34, 1, 65500, 200, kU16, 0, "TACC", "ms"},
@@ -147,9 +148,7 @@ bool CRegisterMap::Signed(const ParamDef& p) const {
 
 bool CRegisterMap::Wide(const ParamDef& p) const { return newLayout_ && (p.attr708 & 0x2000) != 0; }
 
-bool CRegisterMap::AccessOpen() const {
-    return accessWord_ == 0 ? lastCommand_ != 0 : lastCommand_ == accessWord_;
-}
+bool CRegisterMap::AccessOpen() const { return accessWord_ == 0 ? lastCommand_ != 0 : lastCommand_ == accessWord_; }
 
 bool CRegisterMap::Locked(const Cell& c) const {
     if (c.param < 0 || !Hidden(params_[static_cast<std::size_t>(c.param)])) return false;
@@ -281,8 +280,8 @@ std::uint8_t CRegisterMap::Write(std::uint16_t addr, const std::vector<std::uint
             const ParamDef& p = params_[static_cast<std::size_t>(c.param)];
             const std::uint16_t reg = RegisterOf(p);
             touched.push_back({c.param, cells_[reg].value,
-                               newLayout_ ? cells_[static_cast<std::uint16_t>(reg + 1)].value : std::uint16_t{0},
-                               false, false});
+                               newLayout_ ? cells_[static_cast<std::uint16_t>(reg + 1)].value : std::uint16_t{0}, false,
+                               false});
         }
         Touched& t = touched.back();
         const std::uint16_t v = values[a - addr];
@@ -320,8 +319,10 @@ std::uint8_t CRegisterMap::Write(std::uint16_t addr, const std::vector<std::uint
         switch (p.role) {
         case Role::AccessWord:
             if (unlock1_ != 0 || unlock2_ != 0) {
-                if (lastCommand_ == unlock1_ && t.lo == unlock2_) accessOpen_ = true;
-                else if (lastCommand_ == 0 && t.lo == unlock2_) accessOpen_ = false;
+                if (lastCommand_ == unlock1_ && t.lo == unlock2_)
+                    accessOpen_ = true;
+                else if (lastCommand_ == 0 && t.lo == unlock2_)
+                    accessOpen_ = false;
             }
             lastCommand_ = t.lo;
             commandWords_.push_back(t.lo);
@@ -338,8 +339,7 @@ std::uint8_t CRegisterMap::Write(std::uint16_t addr, const std::vector<std::uint
         case Role::ProtocolIndex:
             if (!newLayout_) change.protocol = ProtocolFromIndex(static_cast<int>(v));
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return 0;

@@ -125,8 +125,8 @@ private:
     std::vector<Cell> cells_;
     std::vector<ParamDef> params_;
     bool newLayout_ = true;
-    std::uint16_t accessWord_ = 0;  // the word that opens the hidden groups; 0: any non-zero word
-    std::uint16_t lastCommand_ = 0;  // last word written to P2-08
+    std::uint16_t accessWord_ = 0;             // the word that opens the hidden groups; 0: any non-zero word
+    std::uint16_t lastCommand_ = 0;            // last word written to P2-08
     std::uint16_t unlock1_ = 0, unlock2_ = 0;  // the P2-08 unlock sequence
     bool accessOpen_ = false;
     std::vector<std::uint16_t> commandWords_;

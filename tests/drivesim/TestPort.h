@@ -25,7 +25,8 @@ inline std::uint16_t ModbusCrc(const std::uint8_t* p, std::size_t n) {
     std::uint16_t crc = 0xFFFF;
     for (std::size_t i = 0; i < n; ++i) {
         crc ^= p[i];
-        for (int k = 0; k < 8; ++k) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
     }
     return crc;
 }
@@ -47,7 +48,8 @@ inline bool CrcOk(const Bytes& frame) {
 // LRC of the bytes that the hex text encodes: two's complement of their 8-bit sum.
 inline std::string LrcOfHex(const std::string& hex) {
     unsigned sum = 0;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) sum += static_cast<unsigned>(std::stoul(hex.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        sum += static_cast<unsigned>(std::stoul(hex.substr(i, 2), nullptr, 16));
     char out[3];
     std::snprintf(out, sizeof out, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
     return out;

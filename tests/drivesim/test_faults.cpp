@@ -21,7 +21,7 @@ using kivo::test::TestPort;
 namespace {
 
 const Bytes kRequest = Rtu({1, 3, 0x00, 0x00, 0x00, 0x01});  // P0-00
-const Bytes kAnswer = Rtu({1, 3, 2, 0x03, 0xEB});             // 1003
+const Bytes kAnswer = Rtu({1, 3, 2, 0x03, 0xEB});            // 1003
 
 class DriveSimFaults : public ::testing::Test {
 protected:
@@ -55,7 +55,10 @@ TEST_F(DriveSimFaults, EachFaultShowsOnTheLine) {
              EXPECT_EQ(Bytes(a.begin(), a.end() - 2), Bytes(kAnswer.begin(), kAnswer.end() - 2));
              EXPECT_FALSE(CrcOk(a));
          }},
-        {Fault::Exception, "exception", [](const Bytes& a) { EXPECT_EQ(a, Rtu({1, 0x83, 0x07})); }},
+        {Fault::Exception, "exception",
+         [](const Bytes& a) {
+             EXPECT_EQ(a, Rtu({1, 0x83, 0x07}));
+         }},
         {Fault::ShortReply, "short reply",
          [](const Bytes& a) {
              ASSERT_FALSE(a.empty());
@@ -147,7 +150,9 @@ TEST(DriveSimAsciiFaults, ChecksumAndShortReply) {
     CDriveSim sim({.framing = Framing::ASCII, .series = 4, .firmware = 1003});
     ASSERT_TRUE(sim.Start());
     TestPort port(sim.PtyPath());
-    const std::string good = Ascii("010302" "03EB");
+    const std::string good = Ascii(
+        "010302"
+        "03EB");
 
     sim.SetFault(Fault::BadChecksum, 1);
     const std::string bad = port.Ask(Ascii("010300000001"), good.size());

@@ -96,8 +96,8 @@ TEST(DriveSimRtu, ExceptionAnswers) {
     const ExceptionCase cases[] = {
         {"unknown function", Rtu({1, 0x2B, 0x0E, 0x01, 0x00}), 0x2B, 1},
         {"register of no group", Read(1, 0x0E00, 1), 3, 2},
-        {"register past the group's last parameter", Read(1, 0x005E, 1), 3, 2},     // P0-47 of 47
-        {"read runs past the group's last parameter", Read(1, 0x005C, 3), 3, 2},   // P0-46, then nothing
+        {"register past the group's last parameter", Read(1, 0x005E, 1), 3, 2},   // P0-47 of 47
+        {"read runs past the group's last parameter", Read(1, 0x005C, 3), 3, 2},  // P0-46, then nothing
         {"count 0", Read(1, 0x0000, 0), 3, 5},
         {"count above the limit", Read(1, 0x0000, 65), 3, 4},
         {"read-only parameter", Write1(1, 0x0000, 5), 6, 6},
@@ -244,7 +244,11 @@ TEST(DriveSimRtu, SixteenBitFamilyFollowsNewStationBaudAndFormat) {
     EXPECT_EQ(p.Ask(Read(7, 0, 1), 7).size(), 7u);
 
     EXPECT_EQ(p.Ask(Write1(7, 0x0302, 3), 8), Write1(7, 0x0302, 3)) << "protocol index 3: ASCII 8N2";
-    EXPECT_EQ(p.Ask(Ascii("07030000" "0001"), 15), Ascii("070302" "03EB"));
+    EXPECT_EQ(p.Ask(Ascii("07030000"
+                          "0001"),
+                    15),
+              Ascii("070302"
+                    "03EB"));
     const SimConfig c = s.sim.Config();
     EXPECT_EQ(c.station, 7);
     EXPECT_EQ(c.baud, 9600);
@@ -264,19 +268,30 @@ TEST(DriveSimRtu, ThirtyTwoBitFamilyKeepsItsStationUntilRestart) {
 class DriveSimAscii : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(s.started && s.port->ok()); }
-    SimOnPty s{SimConfig{.station = 1, .framing = Framing::ASCII, .baud = 9600, .dataBits = 7, .parity = 'E',
-                         .series = 4, .firmware = 1003}};
+    SimOnPty s{SimConfig{.station = 1,
+                         .framing = Framing::ASCII,
+                         .baud = 9600,
+                         .dataBits = 7,
+                         .parity = 'E',
+                         .series = 4,
+                         .firmware = 1003}};
 };
 
 TEST_F(DriveSimAscii, AnswersTheFunctions) {
     TestPort& p = *s.port;
     // P1-00 (two words, low word first) holds its default 2.
-    EXPECT_EQ(p.Ask(Ascii("010301000002"), 19), Ascii("010304" "0002" "0000"));
-    EXPECT_EQ(p.Ask(Ascii("010300000001"), 15), Ascii("010302" "03EB"));
+    EXPECT_EQ(p.Ask(Ascii("010301000002"), 19), Ascii("010304"
+                                                      "0002"
+                                                      "0000"));
+    EXPECT_EQ(p.Ask(Ascii("010300000001"), 15), Ascii("010302"
+                                                      "03EB"));
     EXPECT_EQ(p.Ask(Ascii("010602000064"), 17), Ascii("010602000064"));
     EXPECT_EQ(p.Ask(Ascii("0110015800020400200000"), 17), Ascii("011001580002"));
     EXPECT_EQ(s.sim.Reg(0x0158), 0x0020);
-    EXPECT_EQ(p.Ask(Ascii("016700120003"), 23), Ascii("016706" "0003" "0004" "0000"));
+    EXPECT_EQ(p.Ask(Ascii("016700120003"), 23), Ascii("016706"
+                                                      "0003"
+                                                      "0004"
+                                                      "0000"));
     const std::string def = p.Ask(Ascii("01F005130010"), 75);
     ASSERT_EQ(def.size(), 75u) << def;
     EXPECT_EQ(def.substr(0, 7), ":01F020");
@@ -293,7 +308,8 @@ TEST_F(DriveSimAscii, BrokenFramesGetNoAnswer) {
     p.Send(std::string(":0103000000"));
     EXPECT_TRUE(p.Silent()) << "no CR LF yet";
     // A new ':' starts over: the broken start above is dropped.
-    EXPECT_EQ(p.Ask(Ascii("010300000001"), 15), Ascii("010302" "03EB"));
+    EXPECT_EQ(p.Ask(Ascii("010300000001"), 15), Ascii("010302"
+                                                      "03EB"));
     p.Send(Ascii("020300000001"));
     EXPECT_TRUE(p.Silent()) << "another station";
 }

@@ -52,7 +52,8 @@ TEST(DriveSimLine, FormatThePtyDropsDoesNotSilenceTheDrive) {
     CDriveSim sim({.framing = Framing::ASCII, .baud = 9600, .series = 4, .firmware = 1003});
     ASSERT_TRUE(sim.Start());
     TestPort port(sim.PtyPath(), 9600, "7E1");
-    EXPECT_EQ(port.Ask(Ascii("010300000001"), 15), Ascii("010302" "03EB"));
+    EXPECT_EQ(port.Ask(Ascii("010300000001"), 15), Ascii("010302"
+                                                         "03EB"));
 }
 
 TEST(DriveSimLine, WireTimingHoldsTheLine) {
@@ -115,15 +116,19 @@ private:
 };
 
 TEST(DriveSimProgram, ServesOnThePrintedPtyUntilTerminated) {
-    Program prog({"--station", "5", "--ascii", "--baud", "19200", "--format", "7E1", "--series", "2", "--subtype",
-                  "1", "--firmware", "321"});
+    Program prog({"--station", "5", "--ascii", "--baud", "19200", "--format", "7E1", "--series", "2", "--subtype", "1",
+                  "--firmware", "321"});
     ASSERT_TRUE(prog.started());
     const std::string path = prog.Line();
     ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
 
     TestPort port(path, 19200, "7E1");
-    EXPECT_EQ(port.Ask(Ascii("050300000001"), 15), Ascii("050302" "0141"));
-    EXPECT_EQ(port.Ask(Ascii("056700120003"), 23), Ascii("056706" "0003" "0002" "0001"));
+    EXPECT_EQ(port.Ask(Ascii("050300000001"), 15), Ascii("050302"
+                                                         "0141"));
+    EXPECT_EQ(port.Ask(Ascii("056700120003"), 23), Ascii("056706"
+                                                         "0003"
+                                                         "0002"
+                                                         "0001"));
     EXPECT_EQ(prog.Terminate(), 0);
 }
 

@@ -112,8 +112,8 @@ TEST_F(LibmodbusRtu, IdentificationAndDefinitionBlock) {
     EXPECT_TRUE(CrcOk(def));
     EXPECT_EQ(def[2], 32);
     auto word = [&](int i) { return def[3 + 2 * i] << 8 | def[4 + 2 * i]; };
-    EXPECT_EQ(word(4) << 16 | word(5), 1000000);  // default
-    EXPECT_NE(word(6) & 0x2000, 0);               // ATTR_708: a 32-bit value
+    EXPECT_EQ(word(4) << 16 | word(5), 1000000);    // default
+    EXPECT_NE(word(6) & 0x2000, 0);                 // ATTR_708: a 32-bit value
     EXPECT_EQ(word(14) << 16 | word(15), 1000000);  // current value
 }
 

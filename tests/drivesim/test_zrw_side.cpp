@@ -126,8 +126,8 @@ TEST(DriveSimZrw, SamplePacketsInTheirLayout) {
         std::size_t payload;
         int rows;
     };
-    for (const Case& c : {Case{StreamKind::Blocks, 64, 8}, Case{StreamKind::Pairs, 64, 16},
-                          Case{StreamKind::Row, 9, 1}, Case{StreamKind::Status, 10, 1}}) {
+    for (const Case& c : {Case{StreamKind::Blocks, 64, 8}, Case{StreamKind::Pairs, 64, 16}, Case{StreamKind::Row, 9, 1},
+                          Case{StreamKind::Status, 10, 1}}) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         CDriveSim sim(Zrw());
         ASSERT_TRUE(sim.Start());
@@ -211,9 +211,10 @@ TEST(DriveSimZrw, StreamFaultsOnDemand) {
         int arg;
         int badChecks, badHeaders, noise, missingRows;
     };
-    for (const Case& c : {Case{StreamFault::BadChecksum, 0, 1, 0, 0, 0}, Case{StreamFault::LengthOutOfRange, 0xC8, 0, 1, 0, 0},
-                          Case{StreamFault::LengthOutOfRange, 0xFF, 0, 1, 0, 0}, Case{StreamFault::Noise, 5, 0, 0, 5, 0},
-                          Case{StreamFault::Gap, 0, 0, 0, 0, 8}}) {
+    for (const Case& c :
+         {Case{StreamFault::BadChecksum, 0, 1, 0, 0, 0}, Case{StreamFault::LengthOutOfRange, 0xC8, 0, 1, 0, 0},
+          Case{StreamFault::LengthOutOfRange, 0xFF, 0, 1, 0, 0}, Case{StreamFault::Noise, 5, 0, 0, 5, 0},
+          Case{StreamFault::Gap, 0, 0, 0, 0, 8}}) {
         SCOPED_TRACE(static_cast<int>(c.fault));
         CDriveSim sim(Zrw());
         ASSERT_TRUE(sim.Start());

@@ -79,7 +79,8 @@ public:
         for (std::uint16_t i = 0; i < count; ++i) regs[static_cast<std::uint16_t>(address + i)] = values[i];
         return true;
     }
-    bool Write_N_ASCII(std::uint8_t st, std::uint16_t address, std::uint16_t count, const std::uint16_t* values) override {
+    bool Write_N_ASCII(std::uint8_t st, std::uint16_t address, std::uint16_t count,
+                       const std::uint16_t* values) override {
         return Write_N_RTU(st, address, count, values);
     }
     bool Read_DeviceID_RTU(std::uint8_t, DeviceID* out) override {

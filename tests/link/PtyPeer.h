@@ -75,7 +75,7 @@ public:
     using Handler = std::function<Bytes(const Bytes& request)>;
 
     PtyPeer() {
-        termios raw {};
+        termios raw{};
         cfmakeraw(&raw);
         if (openpty(&m_master, &m_slave, nullptr, &raw, nullptr) != 0) return;
         char name[128] = {};
@@ -111,7 +111,7 @@ public:
     }
     // The line settings the master has put on the pty.
     termios Line() const {
-        termios t {};
+        termios t{};
         tcgetattr(m_slave, &t);
         return t;
     }
@@ -133,7 +133,7 @@ private:
         Bytes pending;
         auto last = std::chrono::steady_clock::now();
         while (!m_stop) {
-            pollfd p {m_master, POLLIN, 0};
+            pollfd p{m_master, POLLIN, 0};
             if (::poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
                 char buf[256];
                 const ssize_t r = ::read(m_master, buf, sizeof buf);

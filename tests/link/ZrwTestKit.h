@@ -101,7 +101,7 @@ inline int CountOf(const std::vector<MSG>& msgs, std::intptr_t w, std::intptr_t 
 class RawDrive {
 public:
     RawDrive() {
-        termios raw {};
+        termios raw{};
         cfmakeraw(&raw);
         if (openpty(&m_master, &m_slave, nullptr, &raw, nullptr) != 0) return;
         char name[128] = {};
@@ -128,7 +128,7 @@ public:
         Bytes got;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (got.size() < n && std::chrono::steady_clock::now() < until) {
-            pollfd p {m_master, POLLIN, 0};
+            pollfd p{m_master, POLLIN, 0};
             if (::poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
                 char buf[256];
                 const ssize_t r = ::read(m_master, buf, std::min(sizeof buf, n - got.size()));

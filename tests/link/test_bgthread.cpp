@@ -241,8 +241,8 @@ TEST_F(BackgroundThread, ResultsArePostedAfterThePortIsClosedAndAThrowingJobStil
     const Case cases[] = {
         {"found, port left open", [](AUTODETECT_INF_CLASS*) { return true; }, BG_DETECT_FOUND, nullptr},
         {"failed, port left open", [](AUTODETECT_INF_CLASS*) { return false; }, BG_DETECT_FAILED, nullptr},
-        {"throws", [](AUTODETECT_INF_CLASS*) -> bool { throw std::runtime_error("line vanished"); },
-         BG_DETECT_FAILED, "Auto_Detect() Failed!\nline vanished"},
+        {"throws", [](AUTODETECT_INF_CLASS*) -> bool { throw std::runtime_error("line vanished"); }, BG_DETECT_FAILED,
+         "Auto_Detect() Failed!\nline vanished"},
         {"throws a non-exception", [](AUTODETECT_INF_CLASS*) -> bool { throw 42; }, BG_DETECT_FAILED,
          "Auto_Detect() Failed!"},
     };

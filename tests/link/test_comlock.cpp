@@ -91,10 +91,10 @@ TEST_F(ComLock, OwnerNames) {
         int id;
         const char* name;
     };
-    for (const Case c : {Case{0, "NoUsed"}, Case{0x100, "Empty"}, Case{0x102, "SettingForm"}, Case{0x131, "Unknown"},
-                         Case{0x203, "Unknown"}, Case{0x206, "ScopeALL"}, Case{0x20A, "Gain_Jog"},
-                         Case{0x302, "Alarm Form"}, Case{0x414, "ParaTHd"}, Case{0x415, "TScpRTypeTread"},
-                         Case{0x901, "Unknown"}, Case{12345, "Unknown"}})
+    for (const Case c :
+         {Case{0, "NoUsed"}, Case{0x100, "Empty"}, Case{0x102, "SettingForm"}, Case{0x131, "Unknown"},
+          Case{0x203, "Unknown"}, Case{0x206, "ScopeALL"}, Case{0x20A, "Gain_Jog"}, Case{0x302, "Alarm Form"},
+          Case{0x414, "ParaTHd"}, Case{0x415, "TScpRTypeTread"}, Case{0x901, "Unknown"}, Case{12345, "Unknown"}})
         EXPECT_EQ(GetLockOwnerName(c.id), c.name) << c.id;
     ASSERT_TRUE(LockCom(COMLOCK_PARA_THREAD));
     EXPECT_EQ(GetLockOwnerName(), "ParaTHd");

@@ -68,8 +68,8 @@ TEST_F(CommBase, ReadNReopensThePortAfterEveryFailedTryTheLastIncluded) {
         int limit, failing, reads, reopens;
         bool ok;
     };
-    for (const Case c : {Case{1, 1, 1, 1, false}, Case{3, 9, 3, 3, false}, Case{3, 1, 2, 1, true},
-                         Case{3, 0, 1, 0, true}}) {
+    for (const Case c :
+         {Case{1, 1, 1, 1, false}, Case{3, 9, 3, 3, false}, Case{3, 1, 2, 1, true}, Case{3, 0, 1, 0, true}}) {
         FakeComm f;
         f.regs[0x0100] = 7;
         f.SetRetry(c.limit);
@@ -228,9 +228,9 @@ TEST_F(CommBase, ServoOnIsBitOneOfTheStatusWordOfTheSeries) {
         std::uint16_t status;
         bool on;
     };
-    for (const Case c : {Case{1, 0x0011, 0x0002, true}, Case{1, 0x0011, 0x0001, false}, Case{2, 0x0009, 0x0003, true},
-                         Case{4, 0x005C, 0x0002, true}, Case{5, 0x005C, 0xFFFD, false},
-                         Case{8, 0x005C, 0x0002, true}}) {
+    for (const Case c :
+         {Case{1, 0x0011, 0x0002, true}, Case{1, 0x0011, 0x0001, false}, Case{2, 0x0009, 0x0003, true},
+          Case{4, 0x005C, 0x0002, true}, Case{5, 0x005C, 0xFFFD, false}, Case{8, 0x005C, 0x0002, true}}) {
         FakeComm f;
         f.identify = Identity(c.series);
         f.regs[0x0000] = 1;
@@ -290,8 +290,7 @@ TEST_F(CommBase, ModbusExceptionTexts) {
 }
 
 TEST_F(CommBase, CauseAndExceptionTextsComeFromTheLanguageFiles) {
-    dir.write("Message_1.ini",
-              "[COMM]\n1007.0=The drive does not answer\n[MODBUS]\n2.0=No such parameter\n");
+    dir.write("Message_1.ini", "[COMM]\n1007.0=The drive does not answer\n[MODBUS]\n2.0=No such parameter\n");
     Open();
     FakeComm f;
     f.ErrCode = 1212007;

@@ -36,8 +36,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kCom = 5;      // the drive's Modbus port (RS-232)
-constexpr int kUsbCom = 7;   // the drive's USB port
+constexpr int kCom = 5;     // the drive's Modbus port (RS-232)
+constexpr int kUsbCom = 7;  // the drive's USB port
 constexpr int kBaud115200 = 5;
 constexpr int kRtu8N2 = 6;
 constexpr std::uint16_t kP3_05 = 0x030A;
@@ -233,13 +233,14 @@ TEST_F(Connecting, ModbusRouteRefusesBadStationsBeforeTouchingTheDrive) {
         const char* text;
         const char* error;
     };
-    for (const Case k : {Case{"255", "Station no. must be within range!(1~254)"},
-                         Case{"0", "Station no. must be within range!(1~254)"},
-                         Case{"12x", "Station number must be an interger"},
-                         Case{"  ", "Station number must be an interger"}}) {
+    for (const Case k :
+         {Case{"255", "Station no. must be within range!(1~254)"},
+          Case{"0", "Station no. must be within range!(1~254)"}, Case{"12x", "Station number must be an interger"},
+          Case{"  ", "Station number must be an interger"}}) {
         SCOPED_TRACE(k.text);
         EXPECT_FALSE(conn.ConnectModbus(Input(MODEL_R7, true, k.text), out));
-        EXPECT_EQ(gLastError.get().rfind(std::string("Setting_F Error:\n") + k.error + "\n", 0), 0u) << gLastError.get();
+        EXPECT_EQ(gLastError.get().rfind(std::string("Setting_F Error:\n") + k.error + "\n", 0), 0u)
+            << gLastError.get();
         EXPECT_FALSE(gOnLine);
     }
     EXPECT_TRUE(conn.ConnectModbus(Input(MODEL_R7, true, " 1 "), out)) << gLastError.get();

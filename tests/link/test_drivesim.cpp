@@ -28,8 +28,7 @@ namespace {
 constexpr int kCom = 6;
 constexpr int kBaud115200 = 5;
 
-SimConfig Config(int station, Framing framing, int baud, int dataBits, char parity, int stopBits,
-                 int series = 4) {
+SimConfig Config(int station, Framing framing, int baud, int dataBits, char parity, int stopBits, int series = 4) {
     SimConfig c;
     c.station = station;
     c.framing = framing;
@@ -228,8 +227,7 @@ TEST_F(DriveSimTest, EveryFaultEndsEveryOperationInTimeWithItsCause) {
                         EXPECT_NE(gLastError.get().find(":\n[0x02]: Parameter Error"), std::string::npos);
                     }
                 }
-                if (f.fault == Fault::Slow)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(kSlowMs + 100));
+                if (f.fault == Fault::Slow) std::this_thread::sleep_for(std::chrono::milliseconds(kSlowMs + 100));
             }
         }
     }

@@ -68,39 +68,84 @@ TEST_F(Frames, RequestsAreSentByteForByteAndAnswersReadToTheirLength) {
     const auto ten = Words(10, 0x0101);
     const auto sixteen = Words(16, 0x0111);
     const std::vector<FrameCase> cases = {
-        {"Read_N_ASCII", kAscii,
-         [](CKIVO_COMM& c, auto& out) { out.resize(2); return c.Read_N_ASCII(1, 0x0100, 2, out.data()); },
-         ":010301000002F9\r\n", AsciiFrame(Hex("01 03 04 12 34 56 78")), 19, {0x1234, 0x5678}},
-        {"Write_1_ASCII", kAscii, [](CKIVO_COMM& c, auto&) { return c.Write_1_ASCII(1, 0x0200, 0x1234); },
-         ":010602001234B1\r\n", ":010602001234B1\r\n", 17, {}},
-        {"Write_N_ASCII", kAscii, [&](CKIVO_COMM& c, auto&) { return c.Write_N_ASCII(1, 0x0300, 2, two); },
-         ":011003000002040001ABCD6D\r\n", AsciiFrame(Hex("01 10 03 00 00 02")), 17, {}},
-        {"Read_DeviceID_ASCII", kAscii,
+        {"Read_N_ASCII",
+         kAscii,
+         [](CKIVO_COMM& c, auto& out) {
+             out.resize(2);
+             return c.Read_N_ASCII(1, 0x0100, 2, out.data());
+         },
+         ":010301000002F9\r\n",
+         AsciiFrame(Hex("01 03 04 12 34 56 78")),
+         19,
+         {0x1234, 0x5678}},
+        {"Write_1_ASCII",
+         kAscii,
+         [](CKIVO_COMM& c, auto&) { return c.Write_1_ASCII(1, 0x0200, 0x1234); },
+         ":010602001234B1\r\n",
+         ":010602001234B1\r\n",
+         17,
+         {}},
+        {"Write_N_ASCII",
+         kAscii,
+         [&](CKIVO_COMM& c, auto&) { return c.Write_N_ASCII(1, 0x0300, 2, two); },
+         ":011003000002040001ABCD6D\r\n",
+         AsciiFrame(Hex("01 10 03 00 00 02")),
+         17,
+         {}},
+        {"Read_DeviceID_ASCII",
+         kAscii,
          [](CKIVO_COMM& c, auto& out) {
              DeviceID d;
              const bool ok = c.Read_DeviceID_ASCII(1, &d);
              out = {std::uint16_t(d.family), std::uint16_t(d.series), std::uint16_t(d.subtype)};
              return ok;
          },
-         ":01670012000383\r\n", AsciiFrame(Hex("01 67 06 00 03 00 04 00 01")), 23, {3, 4, 1}},
-        {"Read_CFG_ASCII", kAscii,
+         ":01670012000383\r\n",
+         AsciiFrame(Hex("01 67 06 00 03 00 04 00 01")),
+         23,
+         {3, 4, 1}},
+        {"Read_CFG_ASCII",
+         kAscii,
          [](CKIVO_COMM& c, auto& out) {
              out.assign(4, 0xEEEE);
              return c.Read_CFG_ASCII(1, 0x0105, 3, out.data());
          },
-         ":01F001050010F9\r\n", AsciiFrame(Hex("01 F0 20") + WordBytes(sixteen)), 75,
+         ":01F001050010F9\r\n",
+         AsciiFrame(Hex("01 F0 20") + WordBytes(sixteen)),
+         75,
          {0x0111, 0x0222, 0x0333, 0xEEEE}},
-        {"Read_N_RTU", kRtu,
-         [](CKIVO_COMM& c, auto& out) { out.resize(1); return c.Read_N_RTU(1, 0x0000, 1, out.data()); },
-         Hex("01 03 00 00 00 01 84 0A"), RtuFrame(Hex("01 03 02 00 2A")), 7, {42}},
+        {"Read_N_RTU",
+         kRtu,
+         [](CKIVO_COMM& c, auto& out) {
+             out.resize(1);
+             return c.Read_N_RTU(1, 0x0000, 1, out.data());
+         },
+         Hex("01 03 00 00 00 01 84 0A"),
+         RtuFrame(Hex("01 03 02 00 2A")),
+         7,
+         {42}},
         {"Read_N_RTU of 10", kRtu,
-         [](CKIVO_COMM& c, auto& out) { out.resize(10); return c.Read_N_RTU(1, 0x000A, 10, out.data()); },
+         [](CKIVO_COMM& c, auto& out) {
+             out.resize(10);
+             return c.Read_N_RTU(1, 0x000A, 10, out.data());
+         },
          Hex("01 03 00 0A 00 0A E5 CF"), RtuFrame(Hex("01 03 14") + WordBytes(ten)), 25, ten},
-        {"Write_1_RTU", kRtu, [](CKIVO_COMM& c, auto&) { return c.Write_1_RTU(2, 0x0210, 0x5AA5, true); },
-         Hex("02 06 02 10 5A A5 73 5F"), Hex("02 06 02 10 5A A5 73 5F"), 8, {}},
-        {"Write_N_RTU", kRtu, [&](CKIVO_COMM& c, auto&) { return c.Write_N_RTU(1, 0x0300, 2, two); },
-         Hex("01 10 03 00 00 02 04 00 01 AB CD 08 3A"), RtuFrame(Hex("01 10 03 00 00 02")), 8, {}},
-        {"Read_DeviceID_RTU", kRtu,
+        {"Write_1_RTU",
+         kRtu,
+         [](CKIVO_COMM& c, auto&) { return c.Write_1_RTU(2, 0x0210, 0x5AA5, true); },
+         Hex("02 06 02 10 5A A5 73 5F"),
+         Hex("02 06 02 10 5A A5 73 5F"),
+         8,
+         {}},
+        {"Write_N_RTU",
+         kRtu,
+         [&](CKIVO_COMM& c, auto&) { return c.Write_N_RTU(1, 0x0300, 2, two); },
+         Hex("01 10 03 00 00 02 04 00 01 AB CD 08 3A"),
+         RtuFrame(Hex("01 10 03 00 00 02")),
+         8,
+         {}},
+        {"Read_DeviceID_RTU",
+         kRtu,
          [](CKIVO_COMM& c, auto& out) {
              DeviceID d;
              d.firmware = 99;
@@ -109,13 +154,19 @@ TEST_F(Frames, RequestsAreSentByteForByteAndAnswersReadToTheirLength) {
                     std::uint16_t(d.firmware)};
              return ok;
          },
-         Hex("05 67 00 12 00 03 D5 82"), RtuFrame(Hex("05 67 06 00 03 00 08 00 00")), 11, {3, 8, 0, 99}},
-        {"Read_CFG_RTU", kRtu,
+         Hex("05 67 00 12 00 03 D5 82"),
+         RtuFrame(Hex("05 67 06 00 03 00 08 00 00")),
+         11,
+         {3, 8, 0, 99}},
+        {"Read_CFG_RTU",
+         kRtu,
          [](CKIVO_COMM& c, auto& out) {
              out.assign(4, 0xEEEE);
              return c.Read_CFG_RTU(1, 0x0105, 3, out.data());
          },
-         Hex("01 F0 01 05 00 10 51 EE"), RtuFrame(Hex("01 F0 20") + WordBytes(sixteen)), 37,
+         Hex("01 F0 01 05 00 10 51 EE"),
+         RtuFrame(Hex("01 F0 20") + WordBytes(sixteen)),
+         37,
          {0x0111, 0x0222, 0x0333, 0xEEEE}},
     };
     // The test's reply encoders agree with the fixed frames.
@@ -220,8 +271,7 @@ TEST_F(Frames, ExceptionAnswerKeepsItsCodeAndNamesIt) {
     peer.ReplyAlways(RtuFrame(Hex("01 86 28")));
     ASSERT_FALSE(comm.Write_1_RTU(1, 0x0100, 5, true));
     EXPECT_EQ(comm.GetExceptionCode(), 0x28);
-    EXPECT_NE(gLastCommError.get().find("\n[0x28]: Password Err ! Parameter is write Protected !"),
-              std::string::npos);
+    EXPECT_NE(gLastCommError.get().find("\n[0x28]: Password Err ! Parameter is write Protected !"), std::string::npos);
 }
 
 TEST_F(Frames, FailureDetailShowsRequestAndAnswer) {
@@ -291,13 +341,13 @@ TEST_F(Frames, SetUpFollowsTheBaudAndProtocolTables) {
         bool rtu;
         std::uint32_t readMs;
     };
-    for (const Case c : {Case{0, 0, 4800, 7, NOPARITY, TWOSTOPBITS, false, 170},
-                         Case{1, 1, 9600, 7, EVENPARITY, ONESTOPBIT, false, 120},
-                         Case{3, 7, 38400, 8, EVENPARITY, ONESTOPBIT, true, 50},
-                         Case{5, 8, 115200, 8, ODDPARITY, ONESTOPBIT, true, 15},
-                         Case{5, 9, 115200, 8, NOPARITY, ONESTOPBIT, true, 15},
-                         Case{201, 10, 115200, 7, NOPARITY, TWOSTOPBITS, true, 148},
-                         Case{401, 6, 9600, 8, NOPARITY, TWOSTOPBITS, true, 35}}) {
+    for (const Case c :
+         {Case{0, 0, 4800, 7, NOPARITY, TWOSTOPBITS, false, 170},
+          Case{1, 1, 9600, 7, EVENPARITY, ONESTOPBIT, false, 120},
+          Case{3, 7, 38400, 8, EVENPARITY, ONESTOPBIT, true, 50},
+          Case{5, 8, 115200, 8, ODDPARITY, ONESTOPBIT, true, 15}, Case{5, 9, 115200, 8, NOPARITY, ONESTOPBIT, true, 15},
+          Case{201, 10, 115200, 7, NOPARITY, TWOSTOPBITS, true, 148},
+          Case{401, 6, 9600, 8, NOPARITY, TWOSTOPBITS, true, 35}}) {
         SCOPED_TRACE(std::to_string(c.baud) + "/" + std::to_string(c.protocol));
         CKIVO_COMM m;
         ASSERT_TRUE(m.InitCom(kCom - 1, c.baud, c.protocol)) << gLastError.get();
@@ -366,8 +416,9 @@ TEST_F(Frames, DetectionWithNothingToScanFailsWithoutProbing) {
     job.owner = q.Handle();
     comm.PortIndex = 40;  // current settings: a port without a device
     EXPECT_FALSE(comm.Auto_Detect(&job));
-    EXPECT_EQ(gLastError.get().rfind("CERR#1.100.001:\nAuto Detection Baud/Protocol Failed !\n\nCom port open Failed !", 0),
-              0u)
+    EXPECT_EQ(
+        gLastError.get().rfind("CERR#1.100.001:\nAuto Detection Baud/Protocol Failed !\n\nCom port open Failed !", 0),
+        0u)
         << gLastError.get();
     EXPECT_EQ(q.Size(), 0u);
     EXPECT_FALSE(comm.IsOpen());

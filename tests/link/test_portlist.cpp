@@ -81,7 +81,7 @@ TEST_F(PortList, PortsRecordsGetNamesLocationsAndComNumbers) {
         int port;
     };
     const Row rows[] = {
-        {"KIVO R7 Servo (COM1)", "1-2", 1},  // ttyACM0
+        {"KIVO R7 Servo (COM1)", "1-2", 1},     // ttyACM0
         {"Communications Port (COM2)", "", 2},  // ttyS0; the placeholder ttyS1 is none
         {"CP2102 USB to UART Bridge Controller (COM3)", "1-1.2", 3},
         {"FT232R USB UART (COM4)", "1-1.3", 4},
@@ -200,8 +200,8 @@ TEST_F(PortList, ComNumbersFollowTheDeviceAcrossRunsAndReplugging) {
                        "0001", "cp210x");
     later.AddUsbSerial("ttyUSB0", "1-1.3", 0x0403, 0x6001, "FTDI", "FT232R USB UART", "A50285BI", "ftdi_sio");
     later.AddUsbSerial("ttyUSB10", "1-4", 0x067b, 0x2303, "", "", "", "pl2303");
-    later.AddUsbSerial("ttyUSB2", "1-5", 0x10c4, 0xea60, "Silicon Labs", "CP2104 USB to UART Bridge Controller",
-                       "0002", "cp210x");
+    later.AddUsbSerial("ttyUSB2", "1-5", 0x10c4, 0xea60, "Silicon Labs", "CP2104 USB to UART Bridge Controller", "0002",
+                       "cp210x");
     later.AddPnpSerial("ttyS0", "00:01", 4);
     later.RemoveIdLinks();
     later.AddIdLink(cpLink, "ttyUSB1");
@@ -229,14 +229,14 @@ TEST_F(PortList, SurveyLogsTheSerialMapOpenResultsAndBridges) {
     ASSERT_FALSE(pty.Slave().empty());
     fs.AddDevNode("ttyUSB0", pty.Slave());
     fs.AddDevNode("ttyS0");  // a plain file: opens, but is no terminal
-    termios before {};
+    termios before{};
     {
         const int fd = ::open(pty.Slave().c_str(), O_RDWR | O_NOCTTY);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(tcgetattr(fd, &before), 0);
         ::close(fd);
     }
-    gDeviceList = {ST_DEVICE {9, 0, "kept", ""}};
+    gDeviceList = {ST_DEVICE{9, 0, "kept", ""}};
 
     ASSERT_TRUE(ScanComPorts());
     const std::string rule = "=====================";
@@ -270,7 +270,7 @@ TEST_F(PortList, SurveyLogsTheSerialMapOpenResultsAndBridges) {
     ASSERT_EQ(gDeviceList.size(), 1u);
     EXPECT_EQ(gDeviceList[0].name, "kept");
 
-    termios after {};
+    termios after{};
     const int fd = ::open(pty.Slave().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(tcgetattr(fd, &after), 0);
@@ -359,14 +359,14 @@ TEST(PortListDriver, VersionRule) {
         {"6.2.9", true, true},
         {"5.40", true, true},
         {"6", true, true},
-        {"", false, true},   // no driver at all
-        {"", true, false},   // the kernel's own driver, which states no version
+        {"", false, true},  // no driver at all
+        {"", true, false},  // the kernel's own driver, which states no version
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.version);
         EXPECT_EQ(IsUSBDriverOld({r.present, r.version}), r.old);
     }
-    std::array<int, 5> v {};
+    std::array<int, 5> v{};
     ASSERT_TRUE(ParseDriverVersion("6.10", v));
     EXPECT_EQ(v, (std::array<int, 5>{6, 10, 0, 0, 0}));
     EXPECT_FALSE(ParseDriverVersion("  ", v));
@@ -464,7 +464,8 @@ TEST_F(PortList, DriverCheckReportsAnUnreadableVersion) {
         return true;
     }));
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(shown, (Lines{"Check USB Driver installaion failed! \nDriverVersion=6.x\n'x' is not a valid integer value"}));
+    EXPECT_EQ(shown,
+              (Lines{"Check USB Driver installaion failed! \nDriverVersion=6.x\n'x' is not a valid integer value"}));
 }
 
 TEST_F(PortList, InstallerBesideTheProgramIsStarted) {

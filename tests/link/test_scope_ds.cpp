@@ -130,7 +130,7 @@ TEST(QueueShort, DistancesAndTimeSums) {
     EXPECT_FLOAT_EQ(q.GetTimeDur(2, 2), 0.0f);
     EXPECT_FLOAT_EQ(q.GetTimeDur(2, 5), 3 + 4 + 5);
     EXPECT_FLOAT_EQ(q.GetTimeDur(8, 1), 9 + 10 + 1);  // across the wrap
-    EXPECT_FLOAT_EQ(q.GetTimeDur(-1, 3), 0.0f);      // not a position
+    EXPECT_FLOAT_EQ(q.GetTimeDur(-1, 3), 0.0f);       // not a position
     EXPECT_FLOAT_EQ(q.GetTimeDur(0, 10), 0.0f);
 }
 
@@ -178,10 +178,10 @@ TEST(QueueShort, WalkingForwardByTime) {
     float steps[16];
     for (float& s : steps) s = 1.0f;
     q.IN_N_Time(v, steps, 12);
-    EXPECT_EQ(q.GetPosByTime(2, 5, 1), 7);    // stops where 6 whole ms exceed 5
-    EXPECT_EQ(q.GetPosByTime(2, 5, 2), 4);    // 2 * 3 ms exceed 5
+    EXPECT_EQ(q.GetPosByTime(2, 5, 1), 7);      // stops where 6 whole ms exceed 5
+    EXPECT_EQ(q.GetPosByTime(2, 5, 2), 4);      // 2 * 3 ms exceed 5
     EXPECT_EQ(q.GetPosByTime(2, 1000, 1), 11);  // not reached: the newest sample
-    EXPECT_EQ(q.GetPosByTime(20, 5, 1), 20);  // not a position: returned as given
+    EXPECT_EQ(q.GetPosByTime(20, 5, 1), 20);    // not a position: returned as given
     EXPECT_EQ(q.DisFromTail(3), 8);
     EXPECT_EQ(q.DisFromHead(11), 11);  // the whole 12 ms lie within 20 s: head is slot 0
 }

@@ -99,7 +99,9 @@ TEST_F(ZrwRawTest, SamplePacketTypesFillTheFourQueues) {
     StartStream(link);
 
     // Type 9: 8 rows of four 16-bit channels.
-    drive.Send(StreamPacket(9, BlocksPayload([](int i) { return std::vector<int>{100 + i, 200 + i, 300 + i, -1 - i}; })));
+    drive.Send(StreamPacket(9, BlocksPayload([](int i) {
+                                return std::vector<int>{100 + i, 200 + i, 300 + i, -1 - i};
+                            })));
     ASSERT_TRUE(WaitFor([&] { return queues[3].Count() == 8; }));
     EXPECT_EQ(Values(0), (std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107}));
     EXPECT_EQ(Values(1), (std::vector<int>{200, 201, 202, 203, 204, 205, 206, 207}));
@@ -214,8 +216,8 @@ TEST_F(ZrwRawTest, GapPatchAtAModbusAnswerDuringACapture) {
     struct Case {
         const char* name;
         int mode, value, last, first;
-        bool before, newStream;      // a type 9 packet before the answer; a new stream after it
-        std::vector<int> patched;    // what lies between the two packets' rows
+        bool before, newStream;    // a type 9 packet before the answer; a new stream after it
+        std::vector<int> patched;  // what lies between the two packets' rows
     };
     const Case cases[] = {
         {"interpolated", 1, 0, 0, 90, true, false, {10, 20, 30, 40, 50, 60, 70, 80}},
@@ -384,7 +386,7 @@ TEST_F(ZrwRawTest, TheFailedConnectCounterLocksTheLinkOut) {
     EXPECT_TRUE(link.IsComFailed());
     EXPECT_FALSE(link.IsOpen());
 
-    SetHWErrorNo(3);  // three failures in a row still let it try
+    SetHWErrorNo(3);                                               // three failures in a row still let it try
     EXPECT_FALSE(link.InitCom(kCom, kZrwBaud921600, kZrwRtu8N2));  // COM8: no such device
     EXPECT_EQ(link.ErrCode, 2100062);
     EXPECT_NE(gLastError.get().find("Please check if you select the right COM port!"), std::string::npos);

@@ -28,9 +28,9 @@ constexpr int kCapacity = 320000;  // 20 s at 16 kHz, as the scope window keeps
 struct ChannelCheck {
     int k = 0;
     sim::StreamPattern pattern;
-    std::int64_t row = 0;       // the row the next sample stands for
-    int run = 0;                // patched samples in the current run
-    std::int64_t runs = 0;      // patched runs seen
+    std::int64_t row = 0;   // the row the next sample stands for
+    int run = 0;            // patched samples in the current run
+    std::int64_t runs = 0;  // patched runs seen
     std::string error;
 
     std::int64_t Raw(std::int64_t r) const { return pattern.start[k] + static_cast<std::int64_t>(pattern.step[k]) * r; }
@@ -40,7 +40,8 @@ struct ChannelCheck {
     void Take(std::int32_t v, std::uint8_t flag) {
         if (!error.empty()) return;
         if (flag == 1) {
-            if (run != 0 && run != 8) error = "a patched run of " + std::to_string(run) + " before row " + std::to_string(row);
+            if (run != 0 && run != 8)
+                error = "a patched run of " + std::to_string(run) + " before row " + std::to_string(row);
             run = 0;
             if (v != pattern.Value(k, static_cast<std::uint64_t>(row)))
                 error = "row " + std::to_string(row) + ": " + std::to_string(v) + " for " +
@@ -126,7 +127,8 @@ TEST_F(ZrwLongTest, AMinuteOfFourChannelsAtTheHighestRateWithReadsInBetween) {
         std::uint16_t w[2] = {};
         const std::uint16_t a = static_cast<std::uint16_t>(0x0600 + reads % 2);
         ++reads;
-        if (!link.Read_N_RTU(1, a, 2, w) || w[0] != drive.Reg(a) || w[1] != drive.Reg(static_cast<std::uint16_t>(a + 1))) {
+        if (!link.Read_N_RTU(1, a, 2, w) || w[0] != drive.Reg(a) ||
+            w[1] != drive.Reg(static_cast<std::uint16_t>(a + 1))) {
             if (firstFailure.empty()) firstFailure = gLastError.get();
             ++failed;
         }

@@ -26,7 +26,10 @@ using Bytes = std::vector<std::uint8_t>;
 // Little-endian writer of fixture files.
 struct W {
     Bytes b;
-    W& u8(std::uint8_t v) { b.push_back(v); return *this; }
+    W& u8(std::uint8_t v) {
+        b.push_back(v);
+        return *this;
+    }
     W& u16(std::uint16_t v) { return u8(v & 0xFF).u8(static_cast<std::uint8_t>(v >> 8)); }
     W& u32(std::uint32_t v) { return u16(v & 0xFFFF).u16(static_cast<std::uint16_t>(v >> 16)); }
     W& f64(double d) {
@@ -35,7 +38,10 @@ struct W {
         for (int i = 0; i < 8; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
         return *this;
     }
-    W& zeros(std::size_t n) { b.insert(b.end(), n, 0); return *this; }
+    W& zeros(std::size_t n) {
+        b.insert(b.end(), n, 0);
+        return *this;
+    }
     W& to(std::size_t off) {
         EXPECT_LE(b.size(), off);
         if (b.size() < off) b.resize(off, 0);
@@ -47,7 +53,10 @@ struct W {
         b.insert(b.end(), s.begin(), s.end());
         return zeros(16 - (s.size() + 2) % 16);
     }
-    W& bytes(const Bytes& v) { b.insert(b.end(), v.begin(), v.end()); return *this; }
+    W& bytes(const Bytes& v) {
+        b.insert(b.end(), v.begin(), v.end());
+        return *this;
+    }
     std::size_t size() const { return b.size(); }
     // Patches a u32 at an offset already written.
     void put32(std::size_t off, std::uint32_t v) {
@@ -114,22 +123,25 @@ Bytes ParSectioned(std::uint16_t version, bool withSection7 = true) {
         w.put32(dir + 16 * k + 2, static_cast<std::uint32_t>(w.size()));
         W body;
         switch (ids[k]) {
-            case 1:
-                body.u32(1).u32(144).u32(0x1003EB).u32(0x1004B1);
-                if (d) body.u16(2).zeros(110); else body.zeros(112);
-                break;
-            case 2:
-                if (d) {
-                    body.u16(1).u16(1).u16(1).zeros(10);
-                    for (std::size_t g = 0; g < kCaps.size(); ++g)
-                        body.u16(static_cast<std::uint16_t>(g)).u16(static_cast<std::uint16_t>(kCaps[g]));
-                } else {
-                    body.u16(2).u16(1);
-                    for (auto c : kCaps) body.u32(c);
-                }
-                break;
-            case 7: body.bytes(ModelInfo()); break;
-            default: body.zeros(4 * kParams); break;
+        case 1:
+            body.u32(1).u32(144).u32(0x1003EB).u32(0x1004B1);
+            if (d)
+                body.u16(2).zeros(110);
+            else
+                body.zeros(112);
+            break;
+        case 2:
+            if (d) {
+                body.u16(1).u16(1).u16(1).zeros(10);
+                for (std::size_t g = 0; g < kCaps.size(); ++g)
+                    body.u16(static_cast<std::uint16_t>(g)).u16(static_cast<std::uint16_t>(kCaps[g]));
+            } else {
+                body.u16(2).u16(1);
+                for (auto c : kCaps) body.u32(c);
+            }
+            break;
+        case 7: body.bytes(ModelInfo()); break;
+        default: body.zeros(4 * kParams); break;
         }
         w.u16(ids[k]).u32(static_cast<std::uint32_t>(16 + body.size())).zeros(10).bytes(body.b).pad16();
     }
@@ -182,21 +194,21 @@ Bytes Scp1002(std::uint16_t code = 0x6630) {
         w.put32(dir + 16 * k + 2, static_cast<std::uint32_t>(w.size()));
         W body;
         switch (ids[k]) {
-            case 1:
-                body.u16(1).u16(128).u16(1).u16(2).u32(77).u32(10).u16(4000).u16(10);
-                body.u16(1).u16(0).u16(2).u16(3).zeros(100);
-                break;
-            case 2:
-                body.text("T");
-                body.u16(4).u16(0).u32(0xABCD).f64(0.25).u32(0x2001).zeros(12);
-                body.text("%6.3f").text("Torque");
-                break;
-            case 3: body.u32(0xFFFFFFFF).u32(0xFFFFFFFF); break;
-            case 15:
-                for (int j = 0; j < 10; ++j) body.u32(static_cast<std::uint32_t>(-70000 - j));
-                body.pad16().zeros(16);
-                break;
-            case 17: body.u8(0xA5).u8(0x02).zeros(14); break;  // 10 marks: 2 bytes + 14
+        case 1:
+            body.u16(1).u16(128).u16(1).u16(2).u32(77).u32(10).u16(4000).u16(10);
+            body.u16(1).u16(0).u16(2).u16(3).zeros(100);
+            break;
+        case 2:
+            body.text("T");
+            body.u16(4).u16(0).u32(0xABCD).f64(0.25).u32(0x2001).zeros(12);
+            body.text("%6.3f").text("Torque");
+            break;
+        case 3: body.u32(0xFFFFFFFF).u32(0xFFFFFFFF); break;
+        case 15:
+            for (int j = 0; j < 10; ++j) body.u32(static_cast<std::uint32_t>(-70000 - j));
+            body.pad16().zeros(16);
+            break;
+        case 17: body.u8(0xA5).u8(0x02).zeros(14); break;  // 10 marks: 2 bytes + 14
         }
         w.u16(ids[k]).u32(static_cast<std::uint32_t>(16 + body.size())).zeros(10).bytes(body.b);
     }
@@ -212,8 +224,8 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
     std::string Write(const Bytes& b, const std::string& name) {
         const std::string p = (dir_ / name).string();
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                                 static_cast<std::streamsize>(b.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
         return p;
     }
     fs::path dir_;
@@ -295,9 +307,11 @@ TEST_F(FileObjTest, ParameterHeaderForms) {
 }
 
 TEST_F(FileObjTest, ModelInformationOfEachForm) {
-    const std::vector<std::pair<const char*, Bytes>> files = {
-        {"A", ParFormA()}, {"B", ParFormB()}, {"C", ParSectioned(0x1003)},
-        {"D", ParSectioned(0x1005)}, {"E", ParFormE(0x231A, 0, 1)}};
+    const std::vector<std::pair<const char*, Bytes>> files = {{"A", ParFormA()},
+                                                              {"B", ParFormB()},
+                                                              {"C", ParSectioned(0x1003)},
+                                                              {"D", ParSectioned(0x1005)},
+                                                              {"E", ParFormE(0x231A, 0, 1)}};
     for (const auto& [name, bytes] : files) {
         CFileObj f(Write(bytes, std::string(name) + ".par"));
         ASSERT_TRUE(f.bOpen) << name << gLastError.get();
@@ -439,14 +453,19 @@ TEST_F(FileObjTest, CorruptedFieldsAreRefusedByTheirStep) {
         const char* text;  // inside the frame; parameter texts after the position
     };
     const std::vector<Case> cases = {
-        {"section start past the end", ParSectioned(0x1003), 144 + 2, {0xFF, 0xFF, 0xFF, 0x7F},
+        {"section start past the end",
+         ParSectioned(0x1003),
+         144 + 2,
+         {0xFF, 0xFF, 0xFF, 0x7F},
          "Move to Section1 Start Addr error !"},
-        {"section count past the directory", ParSectioned(0x1003), 134, {0xFF, 0xFF},
-         "Read SectionN ID error !"},
+        {"section count past the directory", ParSectioned(0x1003), 134, {0xFF, 0xFF}, "Read SectionN ID error !"},
         {"huge group size", ParFormA(), 8, {0xFF, 0xFF, 0xFF, 0xFF}, "Group Cap[] Read error !"},
         {"group counts past the end", ParFormA(), 4, {0xFF, 0x7F}, "Group Cap[] Read error !"},
         {"sub-header length behind the groups", ParFormB(), 130, {8, 0}, "Skip Group Cap[]'s reserved blank error !"},
-        {"legacy sub-header length past the end", ParFormE(0x231A, 0, 1), 130, {0xFF, 0xFF},
+        {"legacy sub-header length past the end",
+         ParFormE(0x231A, 0, 1),
+         130,
+         {0xFF, 0xFF},
          "Skip Group Cap[]'s reserved blank error !"},
         {"negative channel count", Scp1001(), 132, {0xFF, 0xFF}, "Read sub-header: CH NO error !"},
         {"absurd data count", Scp1001(), 140, {0xFF, 0xFF, 0xFF, 0xFF}, "Read sub-header: Data No error !"},
@@ -472,10 +491,14 @@ TEST_F(FileObjTest, EveryTruncationIsRefusedCleanly) {
         const char* name;
         Bytes bytes;
     };
-    const std::vector<Fixture> fixtures = {
-        {"a.par", ParFormA()}, {"b.par", ParFormB()}, {"c.par", ParSectioned(0x1003)},
-        {"d.par", ParSectioned(0x1005)}, {"e.par", ParFormE(0x231A, 0, 1)}, {"s.scp", Scp1001()},
-        {"o.scp", Scp6528()}, {"n.scp", Scp1002()}};
+    const std::vector<Fixture> fixtures = {{"a.par", ParFormA()},
+                                           {"b.par", ParFormB()},
+                                           {"c.par", ParSectioned(0x1003)},
+                                           {"d.par", ParSectioned(0x1005)},
+                                           {"e.par", ParFormE(0x231A, 0, 1)},
+                                           {"s.scp", Scp1001()},
+                                           {"o.scp", Scp6528()},
+                                           {"n.scp", Scp1002()}};
     for (const Fixture& fx : fixtures) {
         for (std::size_t len = 0; len < fx.bytes.size(); ++len) {
             Bytes cut(fx.bytes.begin(), fx.bytes.begin() + static_cast<std::ptrdiff_t>(len));
@@ -494,8 +517,10 @@ TEST_F(FileObjTest, EveryTruncationIsRefusedCleanly) {
     c.resize(130);
     std::string p = Write(c, "c.par");
     CFileObj f(p);
-    EXPECT_EQ(gLastError.get(), "Open Parameter File of PAR Format Failed!\nOpen Parameter File Error! \n  ftell=128"
-                                "Skip Section0 ID and Size blank error !\nForm:" + p);
+    EXPECT_EQ(gLastError.get(),
+              "Open Parameter File of PAR Format Failed!\nOpen Parameter File Error! \n  ftell=128"
+              "Skip Section0 ID and Size blank error !\nForm:" +
+                  p);
     Bytes s = Scp1002();
     s.resize(s.size() - 1);  // inside the padding of the marks
     p = Write(s, "n.scp");
@@ -506,10 +531,14 @@ TEST_F(FileObjTest, EveryTruncationIsRefusedCleanly) {
 // Random mutants of each fixture (fixed seed): flipped bytes, cuts and
 // extensions. Under the sanitizers none may crash or read out of bounds.
 TEST_F(FileObjTest, RandomMutantsNeverCrash) {
-    const std::vector<std::pair<const char*, Bytes>> fixtures = {
-        {"a.par", ParFormA()}, {"b.par", ParFormB()}, {"c.par", ParSectioned(0x1003)},
-        {"d.par", ParSectioned(0x1005)}, {"e.par", ParFormE(0x6730, 0x1004, 1)}, {"s.scp", Scp1001()},
-        {"o.scp", Scp6528()}, {"n.scp", Scp1002()}};
+    const std::vector<std::pair<const char*, Bytes>> fixtures = {{"a.par", ParFormA()},
+                                                                 {"b.par", ParFormB()},
+                                                                 {"c.par", ParSectioned(0x1003)},
+                                                                 {"d.par", ParSectioned(0x1005)},
+                                                                 {"e.par", ParFormE(0x6730, 0x1004, 1)},
+                                                                 {"s.scp", Scp1001()},
+                                                                 {"o.scp", Scp6528()},
+                                                                 {"n.scp", Scp1002()}};
     std::mt19937 rng(20240611u);
     int opened = 0;
     for (const auto& [name, base] : fixtures) {
@@ -518,20 +547,16 @@ TEST_F(FileObjTest, RandomMutantsNeverCrash) {
             const int edits = 1 + static_cast<int>(rng() % 4);
             for (int e = 0; e < edits; ++e) {
                 switch (rng() % 4) {
-                    case 0:
-                    case 1: {  // flip or set a byte; favour the header region
-                        const std::size_t at = (rng() % 2) ? rng() % std::min<std::size_t>(b.size(), 300)
-                                                           : rng() % b.size();
-                        b[at] = (rng() % 2) ? static_cast<std::uint8_t>(b[at] ^ (1u << (rng() % 8)))
-                                            : static_cast<std::uint8_t>(rng());
-                        break;
-                    }
-                    case 2:
-                        b.resize(rng() % (b.size() + 1));
-                        break;
-                    default:
-                        b.resize(b.size() + rng() % 64, static_cast<std::uint8_t>(rng()));
-                        break;
+                case 0:
+                case 1: {  // flip or set a byte; favour the header region
+                    const std::size_t at =
+                        (rng() % 2) ? rng() % std::min<std::size_t>(b.size(), 300) : rng() % b.size();
+                    b[at] = (rng() % 2) ? static_cast<std::uint8_t>(b[at] ^ (1u << (rng() % 8)))
+                                        : static_cast<std::uint8_t>(rng());
+                    break;
+                }
+                case 2: b.resize(rng() % (b.size() + 1)); break;
+                default: b.resize(b.size() + rng() % 64, static_cast<std::uint8_t>(rng())); break;
                 }
                 if (b.empty()) b.push_back(0);
             }

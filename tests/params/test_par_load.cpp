@@ -26,16 +26,31 @@ namespace {
 // A little-endian byte builder.
 struct Bytes {
     std::vector<std::uint8_t> b;
-    Bytes& u8(unsigned v) { b.push_back(static_cast<std::uint8_t>(v)); return *this; }
-    Bytes& u16(unsigned v) { u8(v & 0xFF); return u8((v >> 8) & 0xFF); }
-    Bytes& u32(std::uint32_t v) { u16(v & 0xFFFF); return u16(v >> 16); }
-    Bytes& zeros(std::size_t n) { b.insert(b.end(), n, 0); return *this; }
+    Bytes& u8(unsigned v) {
+        b.push_back(static_cast<std::uint8_t>(v));
+        return *this;
+    }
+    Bytes& u16(unsigned v) {
+        u8(v & 0xFF);
+        return u8((v >> 8) & 0xFF);
+    }
+    Bytes& u32(std::uint32_t v) {
+        u16(v & 0xFFFF);
+        return u16(v >> 16);
+    }
+    Bytes& zeros(std::size_t n) {
+        b.insert(b.end(), n, 0);
+        return *this;
+    }
     Bytes& padTo(std::size_t off) {
         EXPECT_LE(b.size(), off) << "layout overlaps";
         if (b.size() < off) zeros(off - b.size());
         return *this;
     }
-    Bytes& add(const Bytes& o) { b.insert(b.end(), o.b.begin(), o.b.end()); return *this; }
+    Bytes& add(const Bytes& o) {
+        b.insert(b.end(), o.b.begin(), o.b.end());
+        return *this;
+    }
     std::size_t size() const { return b.size(); }
 };
 
@@ -47,7 +62,11 @@ struct Layout {
     std::vector<int> counts;
     std::vector<int> numbers;  // group number in the records
     int visible = 0, hidden = 0, semi = 0;
-    int N() const { int n = 0; for (int c : counts) n += c; return n; }
+    int N() const {
+        int n = 0;
+        for (int c : counts) n += c;
+        return n;
+    }
     int G() const { return static_cast<int>(counts.size()); }
 };
 
@@ -68,11 +87,12 @@ Layout MakeLayout(std::vector<int> visibleCounts, std::vector<int> hiddenCounts 
 // The definition block of parameter (g, k): maximum 1000 + 10 g + k.
 void Block(int g, int k, bool wide, std::uint16_t* w) {
     std::fill(w, w + 16, 0);
-    const std::uint32_t max = 1000 + 10 * static_cast<std::uint32_t>(g < 0 ? 90 - g : g) + static_cast<std::uint32_t>(k);
+    const std::uint32_t max =
+        1000 + 10 * static_cast<std::uint32_t>(g < 0 ? 90 - g : g) + static_cast<std::uint32_t>(k);
     if (wide) {
         w[0] = static_cast<std::uint16_t>(max >> 16), w[1] = static_cast<std::uint16_t>(max & 0xFFFF);
         w[5] = static_cast<std::uint16_t>(k);
-        w[6] = 0x2001;  // 32-bit, no decimals
+        w[6] = 0x2001;                   // 32-bit, no decimals
         w[14] = 0x1234, w[15] = 0x5678;  // a value the loader must clear (word 15)
     } else {
         w[0] = static_cast<std::uint16_t>(max);
@@ -130,7 +150,8 @@ Bytes File2319(const Layout& l, std::size_t* flagAt = nullptr) {
 }
 
 // Forms B and E (0x6730 v0x1002; 0x231A or 0x6730 v0x1001).
-Bytes FileOld(std::uint16_t code, std::uint16_t ver, std::uint32_t dev, const Layout& l, std::size_t* defsAt = nullptr) {
+Bytes FileOld(std::uint16_t code, std::uint16_t ver, std::uint32_t dev, const Layout& l,
+              std::size_t* defsAt = nullptr) {
     const bool b = code == 0x6730 && ver == 0x1002;
     const unsigned g = static_cast<unsigned>(l.G()), n = static_cast<unsigned>(l.N());
     const unsigned L = 132 + 4 * g;
@@ -200,9 +221,13 @@ Bytes File1003(std::uint32_t dev, const Layout& l, int slots = 0, std::vector<st
         for (int k = 0; k < l.counts[i]; ++k) {
             // extra records replace the first records of group 0
             int grp = l.numbers[i], idx = k;
-            if (i == 0 && k < static_cast<int>(extraRecords.size())) grp = extraRecords[k].first, idx = extraRecords[k].second;
+            if (i == 0 && k < static_cast<int>(extraRecords.size()))
+                grp = extraRecords[k].first, idx = extraRecords[k].second;
             vals.u16(static_cast<unsigned>(grp)).u16(static_cast<unsigned>(idx));
-            if (wide) vals.u32(0x10000u + FileValue(i, k)); else vals.u16(FileValue(i, k));
+            if (wide)
+                vals.u32(0x10000u + FileValue(i, k));
+            else
+                vals.u16(FileValue(i, k));
         }
     vals.zeros(16);
     std::vector<std::pair<int, Bytes>> secs{{1, s1}, {2, s2}, {wide ? 14 : 13, vals}};
@@ -241,7 +266,10 @@ Bytes File1005(std::uint32_t dev, const Layout& l, std::uint16_t ver = 0x1005) {
     Bytes s1;
     s1.u32(1).u32(0).u32(1003).u32(1003).u16(1).zeros(110);
     Bytes s2;
-    s2.u16(static_cast<unsigned>(l.visible)).u16(static_cast<unsigned>(l.hidden)).u16(static_cast<unsigned>(l.semi)).zeros(10);
+    s2.u16(static_cast<unsigned>(l.visible))
+        .u16(static_cast<unsigned>(l.hidden))
+        .u16(static_cast<unsigned>(l.semi))
+        .zeros(10);
     for (int i = 0; i < l.G(); ++i) s2.u16(static_cast<unsigned>(l.numbers[i])).u16(static_cast<unsigned>(l.counts[i]));
     Bytes vals;
     for (int i = 0; i < l.G(); ++i)
@@ -267,8 +295,8 @@ protected:
         gOnLine = false;
     }
     std::string Write(const std::string& name, const Bytes& f) const {
-        std::ofstream(dir.file(name), std::ios::binary).write(reinterpret_cast<const char*>(f.b.data()),
-                                                              static_cast<std::streamsize>(f.size()));
+        std::ofstream(dir.file(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(f.b.data()), static_cast<std::streamsize>(f.size()));
         return dir.file(name);
     }
     // Gives the set the identity of the file (the caller's part of job 5).
@@ -432,11 +460,17 @@ TEST_F(ParLoadTest, TruncatedAndCorruptedFilesAreRefusedAndLeaveTheSetAsItWas) {
             const bool vals = Direct(PJOB_LOAD_PAR, p, good);
             const std::string valText = gLastError.get();
             // A cut in the padding after the last section may still be whole.
-            if (!defs) { EXPECT_EQ(defText.rfind("Load Config from Parameter File Error !, At P", 0), 0u) << len << defText; }
-            if (!vals) { EXPECT_EQ(valText.rfind("Load Para from File Error !\n\n", 0), 0u) << len << valText; }
+            if (!defs) {
+                EXPECT_EQ(defText.rfind("Load Config from Parameter File Error !, At P", 0), 0u) << len << defText;
+            }
+            if (!vals) {
+                EXPECT_EQ(valText.rfind("Load Para from File Error !\n\n", 0), 0u) << len << valText;
+            }
             ASSERT_EQ(good.nTotGpNo, total) << len;
             ASSERT_EQ(good.GetPara(0, 1)->GetMax(), firstMax) << len;
-            if (len < whole.size() - 64) { EXPECT_FALSE(defs && vals) << len; }
+            if (len < whole.size() - 64) {
+                EXPECT_FALSE(defs && vals) << len;
+            }
         }
         // Single damaged bytes: group counts and section offsets made huge.
         for (std::size_t at = 0; at < std::min<std::size_t>(whole.size(), 400); ++at) {
@@ -487,7 +521,8 @@ TEST_F(ParLoadTest, RefusalsOfTheDefinitionLoaders) {
     const std::vector<Case> cases = {
         {"x.txt", File1003(0x30004, l), false, prefix + "No Configurations in this file!"},
         {"v5.par", File1005(0x30004, l), true,
-         prefix + "Don't support this version of the parameter file format!\nMaybe update new software can improve it! "},
+         prefix +
+             "Don't support this version of the parameter file format!\nMaybe update new software can improve it! "},
         {"v6.par", File1005(0x30004, l, 0x1006), false,
          prefix + "This this a newer file format which this version of KIVO_Soft has not yet support! \n"
                   "Please update the newest version of KIVO_Soft to open this file!"},
@@ -571,7 +606,9 @@ TEST_F(ParLoadTest, Format1005PlacesRecordsByGroupNumber) {
         EXPECT_EQ(set->GetPara(semi, 1)->nDispGroup, -3);
         EXPECT_EQ(set->GetPara(semi, 1)->nGroup, semi);
         EXPECT_EQ(set->GetPara(semi, 1)->GetMax(), ExpectedMax(-3, 1));
-        if (show) { EXPECT_EQ(set->GetPara(3, 0)->GetMax(), ExpectedMax(-2, 0)); }
+        if (show) {
+            EXPECT_EQ(set->GetPara(3, 0)->GetMax(), ExpectedMax(-2, 0));
+        }
         // The values follow the same numbering.
         const auto vals = Run(PJOB_LOAD_PAR, p);
         ASSERT_EQ(vals.back(), (Ev{PEV_VALUES_DONE, 0})) << gLastError.get();
@@ -695,7 +732,8 @@ TEST_F(ParLoadTest, Job25RefusesWhatItCannotOpenAndKeepsTheSet) {
         {Write("list.xls", Bytes{}), open + "Reading parameters from Excel Files (.xls) is not available yet!"},
         {Write("list.abc", Bytes{}), open + "Don't support this file format!"},
         {dir.file("missing.par"), open + "File not Exists !"},
-        {Write("v6.par", File1005(0x30004, MakeLayout({2}), 0x1006)), open + "Open Parameter File of PAR Format Failed!"},
+        {Write("v6.par", File1005(0x30004, MakeLayout({2}), 0x1006)),
+         open + "Open Parameter File of PAR Format Failed!"},
         {Write("cut.par", damaged), open + "Load Para from File Error !\n\n"},
         {Write("cut6.par", defsCut), open + "Load Config from Parameter File Error !, At P1-1\n\n"},
     };
@@ -724,7 +762,8 @@ TEST_F(ParLoadTest, OwnKAndR7SFilesOpenAgain) {
         ASSERT_EQ(Run(PJOB_OPEN_FILE, src).back(), (Ev{PEV_VALUES_DONE, 0})) << gLastError.get();
         const std::string saved = dir.file("saved.par");
         thread->SetFileName(saved);
-        const auto save = RunJob(PJOB_SAVE_PAR, set.get(), [](std::intptr_t) { return false; }, {}, 60);
+        const auto save = RunJob(
+            PJOB_SAVE_PAR, set.get(), [](std::intptr_t) { return false; }, {}, 60);
         ASSERT_FALSE(save.empty());
         ASSERT_EQ(save.back(), (Ev{PEV_SAVE_DONE, PJOB_SAVE_PAR})) << gLastError.get();
         std::filesystem::remove(dir.file("CfgAll.cfi"));  // the definitions must come from the file

@@ -40,11 +40,20 @@ using test::TempDir;
 // Little-endian byte builder for the golden files.
 struct LE {
     Bytes b;
-    LE& u8(std::uint8_t v) { b.push_back(v); return *this; }
+    LE& u8(std::uint8_t v) {
+        b.push_back(v);
+        return *this;
+    }
     LE& u16(std::uint16_t v) { return u8(v & 0xFF).u8(static_cast<std::uint8_t>(v >> 8)); }
     LE& u32(std::uint32_t v) { return u16(v & 0xFFFF).u16(static_cast<std::uint16_t>(v >> 16)); }
-    LE& zeros(std::size_t n) { b.insert(b.end(), n, 0); return *this; }
-    LE& str(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); return *this; }
+    LE& zeros(std::size_t n) {
+        b.insert(b.end(), n, 0);
+        return *this;
+    }
+    LE& str(const std::string& s) {
+        b.insert(b.end(), s.begin(), s.end());
+        return *this;
+    }
     LE& head(std::uint16_t id, std::uint32_t size) { return u16(id).u32(size).zeros(10); }
     std::size_t size() const { return b.size(); }
 };
@@ -52,8 +61,8 @@ struct LE {
 // One parameter as the test describes it.
 struct TPara {
     std::int32_t index;
-    bool is32;                       // new layout: a 32-bit value (ATTR_708 bit 13)
-    std::array<std::int32_t, 3> v;   // value of each slot
+    bool is32;                      // new layout: a 32-bit value (ATTR_708 bit 13)
+    std::array<std::int32_t, 3> v;  // value of each slot
 };
 
 // A set as the test describes it; groups after `visible` are hidden ones.
@@ -124,7 +133,7 @@ struct GoldenParams {
     std::string version;  // the about box's version text
     std::array<std::uint8_t, 38> model;
     std::uint16_t callerKind = 1;
-    int slot = 0;          // active value slot
+    int slot = 0;  // active value slot
 };
 
 // The whole file of a set, written from the tables of the format.
@@ -166,75 +175,79 @@ Bytes Golden(const TSet& t, const GoldenParams& gp) {
     // Directory.
     f.u16(0).u32(16u * n + 16).u16(n).zeros(8);
     f.u16(0).u32(128).zeros(10);
-    for (std::size_t i = 0; i < secs.size(); ++i) f.u16(secs[i].first).u32(static_cast<std::uint32_t>(start[i])).zeros(10);
+    for (std::size_t i = 0; i < secs.size(); ++i)
+        f.u16(secs[i].first).u32(static_cast<std::uint32_t>(start[i])).zeros(10);
 
     for (std::size_t i = 0; i < secs.size(); ++i) {
         EXPECT_EQ(f.size(), start[i]) << "section " << secs[i].first;
         const auto size = static_cast<std::uint32_t>(secs[i].second);
         f.head(secs[i].first, size);
         switch (secs[i].first) {
-            case 1:
-                f.u32(1).u32(static_cast<std::uint32_t>(start[2] + 20));
-                f.u32(static_cast<std::uint32_t>(t.foreign ? t.latest : t.firmware));
-                f.u32(static_cast<std::uint32_t>(t.firmware)).zeros(112);
-                break;
-            case 2:
-                f.u16(static_cast<std::uint16_t>(t.visible)).u16(static_cast<std::uint16_t>(t.hidden));
-                for (const auto& g : t.groups) f.u32(static_cast<std::uint32_t>(g.size()));
-                f.zeros(F16(4 * G + 4) - 4 * G + 12);
-                break;
-            case 13:
-                for (std::size_t g = 0; g < G; ++g)
-                    for (const TPara& p : t.groups[g])
-                        f.u16(static_cast<std::uint16_t>(g)).u16(static_cast<std::uint16_t>(p.index))
-                            .u16(static_cast<std::uint16_t>(p.v[gp.slot]));
-                f.zeros(16 - (6 * N) % 16);
-                break;
-            case 14:
-                for (std::size_t g = 0; g < G; ++g)
-                    for (const TPara& p : t.groups[g])
-                        f.u16(static_cast<std::uint16_t>(g)).u16(static_cast<std::uint16_t>(p.index)).u32(Raw32(p, gp.slot));
-                f.zeros(F16(8 * N) + 16 - 8 * N);
-                break;
-            case 24:
-                for (std::size_t g = 0; g < G; ++g)
-                    for (const TPara& p : t.groups[g]) {
-                        f.u16(static_cast<std::uint16_t>(g)).u16(static_cast<std::uint16_t>(p.index));
-                        for (int s = 0; s < 3; ++s) f.u32(Raw32(p, s));
-                    }
-                f.zeros(16);
-                break;
-            case 5:
-                for (std::size_t g = 0; g < G; ++g)
-                    for (std::size_t kk = 0; kk < t.groups[g].size(); ++kk) {
-                        for (std::uint16_t w : DefBlock(false, static_cast<int>(g), static_cast<int>(kk), false)) f.u16(w);
-                        f.u32(static_cast<std::uint32_t>(g)).u32(static_cast<std::uint32_t>(t.groups[g][kk].index));
-                    }
-                f.zeros(F16(40 * N) + 16 - 40 * N);
-                break;
-            case 6:
-                for (std::size_t g = 0; g < G; ++g)
-                    for (std::size_t kk = 0; kk < t.groups[g].size(); ++kk) {
-                        const TPara& p = t.groups[g][kk];
-                        f.u16(static_cast<std::uint16_t>(g)).u16(static_cast<std::uint16_t>(p.index));
-                        for (std::uint16_t w : DefBlock(true, static_cast<int>(g), static_cast<int>(kk), p.is32)) f.u16(w);
-                        f.zeros(12);
-                    }
-                f.zeros(16);
-                break;
-            case 7:
-                for (std::uint8_t c : gp.model) f.u8(c);
-                f.zeros(10);
-                break;
-            case 8:
-                f.u16(64).zeros(14);
-                for (int p = 0; p < 64; ++p) {
-                    f.u16(static_cast<std::uint16_t>(p)).u16(0);
-                    const std::string& m = t.memos[p];
-                    EXPECT_LE(m.size(), 140u) << "the golden takes memos that fit";
-                    f.str(m).zeros(140 - m.size());
+        case 1:
+            f.u32(1).u32(static_cast<std::uint32_t>(start[2] + 20));
+            f.u32(static_cast<std::uint32_t>(t.foreign ? t.latest : t.firmware));
+            f.u32(static_cast<std::uint32_t>(t.firmware)).zeros(112);
+            break;
+        case 2:
+            f.u16(static_cast<std::uint16_t>(t.visible)).u16(static_cast<std::uint16_t>(t.hidden));
+            for (const auto& g : t.groups) f.u32(static_cast<std::uint32_t>(g.size()));
+            f.zeros(F16(4 * G + 4) - 4 * G + 12);
+            break;
+        case 13:
+            for (std::size_t g = 0; g < G; ++g)
+                for (const TPara& p : t.groups[g])
+                    f.u16(static_cast<std::uint16_t>(g))
+                        .u16(static_cast<std::uint16_t>(p.index))
+                        .u16(static_cast<std::uint16_t>(p.v[gp.slot]));
+            f.zeros(16 - (6 * N) % 16);
+            break;
+        case 14:
+            for (std::size_t g = 0; g < G; ++g)
+                for (const TPara& p : t.groups[g])
+                    f.u16(static_cast<std::uint16_t>(g))
+                        .u16(static_cast<std::uint16_t>(p.index))
+                        .u32(Raw32(p, gp.slot));
+            f.zeros(F16(8 * N) + 16 - 8 * N);
+            break;
+        case 24:
+            for (std::size_t g = 0; g < G; ++g)
+                for (const TPara& p : t.groups[g]) {
+                    f.u16(static_cast<std::uint16_t>(g)).u16(static_cast<std::uint16_t>(p.index));
+                    for (int s = 0; s < 3; ++s) f.u32(Raw32(p, s));
                 }
-                break;
+            f.zeros(16);
+            break;
+        case 5:
+            for (std::size_t g = 0; g < G; ++g)
+                for (std::size_t kk = 0; kk < t.groups[g].size(); ++kk) {
+                    for (std::uint16_t w : DefBlock(false, static_cast<int>(g), static_cast<int>(kk), false)) f.u16(w);
+                    f.u32(static_cast<std::uint32_t>(g)).u32(static_cast<std::uint32_t>(t.groups[g][kk].index));
+                }
+            f.zeros(F16(40 * N) + 16 - 40 * N);
+            break;
+        case 6:
+            for (std::size_t g = 0; g < G; ++g)
+                for (std::size_t kk = 0; kk < t.groups[g].size(); ++kk) {
+                    const TPara& p = t.groups[g][kk];
+                    f.u16(static_cast<std::uint16_t>(g)).u16(static_cast<std::uint16_t>(p.index));
+                    for (std::uint16_t w : DefBlock(true, static_cast<int>(g), static_cast<int>(kk), p.is32)) f.u16(w);
+                    f.zeros(12);
+                }
+            f.zeros(16);
+            break;
+        case 7:
+            for (std::uint8_t c : gp.model) f.u8(c);
+            f.zeros(10);
+            break;
+        case 8:
+            f.u16(64).zeros(14);
+            for (int p = 0; p < 64; ++p) {
+                f.u16(static_cast<std::uint16_t>(p)).u16(0);
+                const std::string& m = t.memos[p];
+                EXPECT_LE(m.size(), 140u) << "the golden takes memos that fit";
+                f.str(m).zeros(140 - m.size());
+            }
+            break;
         }
         EXPECT_EQ(f.size(), start[i] + secs[i].second) << "section " << secs[i].first;
     }
@@ -597,7 +610,7 @@ TEST_F(ParSaveTest, LongTextsAreCutToTheirFields) {
     TSet t = R7Set();
     auto set = MakeSet(t);
     set->asPrMemo[5] = std::string(150, 'a');
-    set->asPrMemo[6] = std::string(139, 'b') + "\xC3\xA9";  // "é" would straddle byte 140
+    set->asPrMemo[6] = std::string(139, 'b') + "\xC3\xA9";              // "é" would straddle byte 140
     const std::string version = std::string(31, 'v') + "\xE2\x80\xA2";  // a 3-byte character at byte 31
     gSoftwareVersionText = version;
     const std::string file = folder + "/cut.par";
@@ -737,7 +750,8 @@ TEST_F(ParSaveFailTest, ValuesThatDoNotFitTheirFieldsRefuseTheSave) {
              s.SetGroupCount(1, kMaxGroupSize + 1);
              ASSERT_TRUE(s.AllocateGroups());
          }},
-        {"Write Section 13 : Para Value P1-0 Para. write error !", [](PARA_CLASS& s) { s.GetPara(1, 0)->nIndex = 0x10000; }},
+        {"Write Section 13 : Para Value P1-0 Para. write error !",
+         [](PARA_CLASS& s) { s.GetPara(1, 0)->nIndex = 0x10000; }},
         {"Write Section 13 : Para Value P0-1 Group write error !", [](PARA_CLASS& s) { s.GetPara(0, 1)->nGroup = -1; }},
         {"Write Section 13 : 16-bit Parameter Value P0-0 error !", [](PARA_CLASS&) { gValueSlot = 7; }},
     };

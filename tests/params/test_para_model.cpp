@@ -39,8 +39,7 @@ Def New(std::uint16_t a708, std::initializer_list<std::pair<int, std::uint16_t>>
     return d;
 }
 // Old layout: words 0-2 max/min/default, 3 ATTR_708, 4 ATTR_709.
-Def Old(std::uint16_t a708, std::uint16_t a709,
-        std::initializer_list<std::pair<int, std::uint16_t>> w = {}) {
+Def Old(std::uint16_t a708, std::uint16_t a709, std::initializer_list<std::pair<int, std::uint16_t>> w = {}) {
     Def d{false, w};
     d.words.push_back({3, a708});
     d.words.push_back({4, a709});
@@ -216,8 +215,17 @@ TEST_F(ParaModel, LimitTexts) {
 }
 
 TEST_F(ParaModel, CodeUnitAndName) {
-    Def d = Old(0, 0, {{5, 'R'}, {6, 'P' | 0x4100}, {7, 'M'}, {8, 0}, {9, 'X'},
-                       {10, 'r'}, {11, 'p'}, {12, 'm'}, {13, 'x'}, {14, 'y'}});
+    Def d = Old(0, 0,
+                {{5, 'R'},
+                 {6, 'P' | 0x4100},
+                 {7, 'M'},
+                 {8, 0},
+                 {9, 'X'},
+                 {10, 'r'},
+                 {11, 'p'},
+                 {12, 'm'},
+                 {13, 'x'},
+                 {14, 'y'}});
     CPara_Info p = Make(d, 3, 7);
     EXPECT_STREQ(p.Get_Code(), "RPM");  // low bytes only, a zero ends the text
     EXPECT_STREQ(p.GetUnit(), "rpmxy");
@@ -368,7 +376,7 @@ TEST_F(ParaModel, HexEntryOfSignedParameterIsTwosComplement) {
 // ------------------------------------------------------------ the set
 
 TEST(ParaClass, GroupCapacities) {
-    const std::pair<int, int> table[] = {{0, 5},   {2, 5},   {3, 10},  {7, 10}, {8, 15},
+    const std::pair<int, int> table[] = {{0, 5},   {2, 5},   {3, 10},   {7, 10}, {8, 15},
                                          {12, 15}, {13, 20}, {98, 105}, {-4, 5}};
     for (auto [count, cap] : table) EXPECT_EQ(GroupCapacity(count), cap) << count;
     for (int n = 0; n < 500; ++n) {
@@ -381,7 +389,7 @@ TEST(ParaClass, GroupCapacities) {
     set.SetGroupCount(0, 2);
     set.SetGroupCount(1, 8);
     set.SetGroupCount(2, 0);
-    set.SetGroupCount(3, 50);   // outside the count array: ignored
+    set.SetGroupCount(3, 50);  // outside the count array: ignored
     set.SetGroupCount(-1, 50);
     ASSERT_TRUE(set.AllocateGroups());
     EXPECT_EQ(set.nAllocGpNo, 3);
@@ -426,7 +434,7 @@ TEST(ParaClass, HiddenGroupPositionsAndRegisters) {
         int group, index;
         int number;
         std::uint16_t base;
-    } rows[] = {{0, 0, 0, 0x0000}, {3, 3, 3, 0x0300}, {9, 9, 9, 0x0900},
+    } rows[] = {{0, 0, 0, 0x0000},    {3, 3, 3, 0x0300},    {9, 9, 9, 0x0900},
                 {-1, 10, -1, 0xFF00}, {-2, 11, -2, 0xFE00}, {-3, 12, -3, 0xFD00}};
     for (auto r : rows) {
         EXPECT_EQ(s.GetGroupArrayIndex(r.group), r.index) << r.group;

@@ -91,7 +91,6 @@ protected:
     static bool Ok(const std::vector<Ev>& ev, std::intptr_t doneEvent) {
         return !ev.empty() && ev.back() == Ev{doneEvent, 0};
     }
-
 };
 
 // The definitions of two sets are the same: structure, placement, limits,
@@ -148,7 +147,8 @@ TEST_F(ParaStoreTest, DriveReadStoredInEitherStoreLoadsBackTheSameSet) {
             ASSERT_TRUE(Ok(ev, PEV_CFG_READ_DONE)) << gLastError.get();
             fromDrive = std::move(set);
         }
-        EXPECT_EQ(drive->CommandWords(), (std::vector<std::uint16_t>{kWord1, kWord2, 0, kWord2, kWord1, kWord2, 0, kWord2}));
+        EXPECT_EQ(drive->CommandWords(),
+                  (std::vector<std::uint16_t>{kWord1, kWord2, 0, kWord2, kWord1, kWord2, 0, kWord2}));
         const PARA_CLASS& d = *fromDrive;
         EXPECT_EQ(d.Device.series, series);
         EXPECT_EQ(d.nVisibleGpNo, 7);
@@ -225,8 +225,9 @@ TEST_F(ParaStoreTest, TableStoreFailingPartWayLeavesThePreviousSetWhole) {
     {
         CDatabase db;
         ASSERT_TRUE(db.Open(gDbAlias));
-        ASSERT_TRUE(db.Exec("CREATE TRIGGER full BEFORE INSERT ON Para_Cfg WHEN NEW.PARA_GP = 3 "
-                            "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        ASSERT_TRUE(
+            db.Exec("CREATE TRIGGER full BEFORE INSERT ON Para_Cfg WHEN NEW.PARA_GP = 3 "
+                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     }
     auto again = NewSet(4);
     const auto ev = Run(PJOB_READ_CONFIG, again.get());
@@ -312,8 +313,9 @@ TEST_F(ParaStoreTest, TextStoreRewriteReplacesOnlyTheSetsSection) {
 
 TEST_F(ParaStoreTest, TextStoreLoaderPlacesKeysByGroupAndHiddenKeysLast) {
     const std::string body = "Date=now\nOKFLAG=1\nP0 - 00=" + Line(10, 0, 1, 0, 0, "AA", "ms") +
-                             "\nP0 - 01=" + Line(20, 0, 2, 0, 0, "BB", "") + "\nP0 - 02=" + Line(30, 0, 3, 0, 0, "", "") +
-                             "\nP1 - 00=" + Line(40, 0, 4, 0, 0, "", "") + "\nH1 - 00=" + Line(50, -50, 5, 2, 0, "", "") + "\n";
+                             "\nP0 - 01=" + Line(20, 0, 2, 0, 0, "BB", "") +
+                             "\nP0 - 02=" + Line(30, 0, 3, 0, 0, "", "") + "\nP1 - 00=" + Line(40, 0, 4, 0, 0, "", "") +
+                             "\nH1 - 00=" + Line(50, -50, 5, 2, 0, "", "") + "\n";
     WriteCfi("[R7-Ver1003]\n" + body + "[R-Ver1003]\n" + body);
     const std::vector<Ev> visible = {{2, 3}, {3, 0}, {3, 1}, {3, 2}, {2, 1}, {3, 0x10000}};
     struct Case {
@@ -348,7 +350,8 @@ TEST_F(ParaStoreTest, TextStoreLoaderPlacesKeysByGroupAndHiddenKeysLast) {
 TEST_F(ParaStoreTest, TextStoreLoaderEdgeCases) {
     WriteCfi("[R7-Ver1003]\nP10 - 00=" + Line(7, 0, 0, 0, 0, "", "") + "\nP2 - 00=" + Line(8, 0, 0, 0, 0, "", "") +
              "\nP2 - 01=\nPx - 00=" + Line(9, 0, 0, 0, 0, "", "") + "\n[R7-Ver1004]\nDate=now\nOKFLAG=1\n" +
-             "[R7-Ver1005]\nP0 - 00=" + Line(1, 0, 0, 0, 0, "", "") + "\nP0 - 01=(8)1(9)0(10)0(11)x(12)0(14) (15) (16) (end)\n");
+             "[R7-Ver1005]\nP0 - 00=" + Line(1, 0, 0, 0, 0, "", "") +
+             "\nP0 - 01=(8)1(9)0(10)0(11)x(12)0(14) (15) (16) (end)\n");
     // P10 sorts before P2; both are filled. The empty value and "Px" are skipped.
     std::vector<Ev> ev;
     auto s = Load(4, false, &ev);
@@ -377,13 +380,15 @@ TEST_F(ParaStoreTest, TextStoreLoaderEdgeCases) {
     ev = Run(PJOB_LOAD_CONFIG, bad.get());
     ASSERT_FALSE(ev.empty());
     EXPECT_EQ(ev.back(), (Ev{PEV_FAILED, PFAIL_CFI}));
-    EXPECT_EQ(gLastError.get().rfind("Open Configuration From CFI Failed! At Step=1200 :\nError At i=1, nT=1200:", 0), 0u)
+    EXPECT_EQ(gLastError.get().rfind("Open Configuration From CFI Failed! At Step=1200 :\nError At i=1, nT=1200:", 0),
+              0u)
         << gLastError.get();
     EXPECT_NE(gLastError.get().find("ast=P0 - 01"), std::string::npos);
 }
 
 TEST_F(ParaStoreTest, CancelWhileTheLoaderWaitsEndsTheLoadSilently) {
-    WriteCfi("[R7-Ver1003]\nP0 - 00=" + Line(1, 0, 0, 0, 0, "", "") + "\nP0 - 01=" + Line(2, 0, 0, 0, 0, "", "") + "\n");
+    WriteCfi("[R7-Ver1003]\nP0 - 00=" + Line(1, 0, 0, 0, 0, "", "") + "\nP0 - 01=" + Line(2, 0, 0, 0, 0, "", "") +
+             "\n");
     const auto ev = Run(PJOB_LOAD_CONFIG, set.get(), [&](const Ev& e) {
         if (e.w != PEV_DEF_STORED) return true;
         thread->Command = 0;
@@ -398,9 +403,10 @@ TEST_F(ParaStoreTest, TableLoaderBuildsBlocksFromRows) {
     {
         CDatabase db;
         ASSERT_TRUE(db.Open(gDbAlias)) << db.LastError();
-        ASSERT_TRUE(db.Exec("CREATE TABLE Para_Cfg (DEV0 INTEGER, DEV1 INTEGER, DEV2 INTEGER, VERSION INTEGER, "
-                            "PARA_GP INTEGER, PARA_NO INTEGER, PARA_HGP INTEGER, MAX_V INTEGER, MIN_V INTEGER, "
-                            "DEF_V INTEGER, ATTR_708 INTEGER, ATTR_709 INTEGER, VAL INTEGER, PADS TEXT, PAUN TEXT)"));
+        ASSERT_TRUE(
+            db.Exec("CREATE TABLE Para_Cfg (DEV0 INTEGER, DEV1 INTEGER, DEV2 INTEGER, VERSION INTEGER, "
+                    "PARA_GP INTEGER, PARA_NO INTEGER, PARA_HGP INTEGER, MAX_V INTEGER, MIN_V INTEGER, "
+                    "DEF_V INTEGER, ATTR_708 INTEGER, ATTR_709 INTEGER, VAL INTEGER, PADS TEXT, PAUN TEXT)"));
         auto row = [&](int series, int fw, int gp, int no, int hgp, std::int64_t max, const DbValue& min,
                        const char* pads, const char* paun) {
             ASSERT_TRUE(db.Exec("INSERT INTO Para_Cfg VALUES (3, ?, 0, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, ?, ?)",

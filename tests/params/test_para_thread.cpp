@@ -49,7 +49,7 @@ protected:
                 std::uint16_t blk[16] = {};
                 if (wide) {  // signed 32-bit, full range
                     blk[0] = 0x7FFF, blk[1] = 0xFFFF, blk[2] = 0x8000, blk[3] = 0x0001, blk[6] = 0x2000;
-                } else {     // signed 16-bit
+                } else {  // signed 16-bit
                     blk[0] = 0x7FFF, blk[1] = 0x8001, blk[3] = 0x0002;
                 }
                 CPara_Info* r = set->GetPara(g, i);
@@ -68,11 +68,11 @@ protected:
     // Every event 4 is acknowledged unless onItem (called first, the set may
     // be read there) returns false.
     std::vector<Ev> Run(int job, std::function<bool(const Ev&)> onItem = {}) {
-        return RunJob(job, set.get(), [](std::intptr_t w) { return w == PEV_VALUE_READ; }, onItem, 30);
+        return RunJob(
+            job, set.get(), [](std::intptr_t w) { return w == PEV_VALUE_READ; }, onItem, 30);
     }
     std::vector<std::uint16_t> Unlocked() const { return {kWord1, kWord2}; }
     std::vector<std::uint16_t> UnlockedAndRelocked() const { return {kWord1, kWord2, 0, kWord2}; }
-
 };
 
 // ---------------------------------------------------------------- the loop
@@ -182,10 +182,11 @@ TEST_P(ReadAll, FillsTheSetBlockByBlockWithTheHandshakeAndRelocks) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, ReadAll,
-                         ::testing::Values(ReadAllCase{4, 1}, ReadAllCase{2, 1}, ReadAllCase{6, 3}),
+INSTANTIATE_TEST_SUITE_P(Families, ReadAll, ::testing::Values(ReadAllCase{4, 1}, ReadAllCase{2, 1}, ReadAllCase{6, 3}),
                          [](const auto& info) {
-                             return std::string(info.param.series == 4 ? "R7" : info.param.series == 2 ? "T" : "K3axes");
+                             return std::string(info.param.series == 4   ? "R7"
+                                                : info.param.series == 2 ? "T"
+                                                                         : "K3axes");
                          });
 
 TEST_F(ParaThreadTest, ReadAllPlacesValuesByIndexWhenABlockHasGaps) {

@@ -118,10 +118,11 @@ protected:
         ASSERT_TRUE(OpenCfgStore(db)) << db.LastError();
         std::int64_t index = 0;
         for (const auto& [series, version] : sets)
-            ASSERT_TRUE(db.Exec("INSERT INTO Para_Cfg (DEV0, DEV1, DEV2, VERSION, PARA_GP, PARA_NO, PARA_HGP, MAX_V, "
-                                "MIN_V, DEF_V, ATTR_708, ATTR_709, VAL, PADS, PAUN) "
-                                "VALUES (3, ?, 0, ?, 0, ?, 0, 10, 0, 1, 0, 0, 0, '  ', '     ')",
-                                {std::int64_t{series}, std::int64_t{version}, index++}))
+            ASSERT_TRUE(
+                db.Exec("INSERT INTO Para_Cfg (DEV0, DEV1, DEV2, VERSION, PARA_GP, PARA_NO, PARA_HGP, MAX_V, "
+                        "MIN_V, DEF_V, ATTR_708, ATTR_709, VAL, PADS, PAUN) "
+                        "VALUES (3, ?, 0, ?, 0, ?, 0, 10, 0, 1, 0, 0, 0, '  ', '     ')",
+                        {std::int64_t{series}, std::int64_t{version}, index++}))
                 << db.LastError();
     }
 
@@ -190,8 +191,9 @@ TEST_F(ParaVersionsTest, UnreadableStoreFailsTheLookUpsAndTheRead) {
         const char* checkPrefix;
         const char* findPrefix;
     };
-    for (const Case c : {Case{0, "Check Ver Exist failed!: \n", "Find_Latest_Ver_From_CFI() failed!: \n"},
-                         Case{1, "Check Ver Exist failed! :\n", "CParaThread::Find_Latest_Ver_From_DB() Failed! \n:"}}) {
+    for (const Case c :
+         {Case{0, "Check Ver Exist failed!: \n", "Find_Latest_Ver_From_CFI() failed!: \n"},
+          Case{1, "Check Ver Exist failed! :\n", "CParaThread::Find_Latest_Ver_From_DB() Failed! \n:"}}) {
         SCOPED_TRACE(c.db);
         gCfgFromDB = static_cast<std::uint8_t>(c.db);
         if (c.db == 0) {
@@ -286,7 +288,7 @@ TEST_F(ParaVersionsTest, RunningScopeRefusesOnlyADefinitionReadFromTheDrive) {
 }
 
 TEST_F(ParaVersionsTest, RDriveTakesTheNewestStoredVersionOfItsSeries) {
-    StartDrive(1);  // R: series 1, subtype 0
+    StartDrive(1);             // R: series 1, subtype 0
     drive->SetReg(0x0500, 1);  // P5-00, P5-01: the model words the value read takes first
     drive->SetReg(0x0501, 2);
     for (const int db : {0, 1}) {

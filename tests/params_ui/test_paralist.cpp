@@ -130,9 +130,9 @@ TEST_P(ReadPages, FillEveryGroupPageWithTheDrivesValues) {
     // Values of our own in a few registers (the rest keep the drive's defaults).
     LoadFromDrive(series, [&] {
         if (wide) {
-            drive->SetReg(0x0144, 777);                                 // P1-34
-            drive->SetReg(0x0158, 0xE240), drive->SetReg(0x0159, 1);   // P1-44 = 123456
-            drive->SetReg(0x030C, 0x1ABC);                              // P3-06
+            drive->SetReg(0x0144, 777);                               // P1-34
+            drive->SetReg(0x0158, 0xE240), drive->SetReg(0x0159, 1);  // P1-44 = 123456
+            drive->SetReg(0x030C, 0x1ABC);                            // P3-06
         } else {
             drive->SetReg(0x0122, 777);     // P1-34
             drive->SetReg(0x0306, 0x1ABC);  // P3-06
@@ -177,9 +177,8 @@ TEST_P(ReadPages, FillEveryGroupPageWithTheDrivesValues) {
     EXPECT_EQ(w->GroupGrid[0]->horizontalHeaderItem(13)->text(), "   Description");
 }
 
-INSTANTIATE_TEST_SUITE_P(Series, ReadPages, ::testing::Values(4, 1), [](const auto& i) {
-    return i.param == 4 ? std::string("R7") : std::string("R");
-});
+INSTANTIATE_TEST_SUITE_P(Series, ReadPages, ::testing::Values(4, 1),
+                         [](const auto& i) { return i.param == 4 ? std::string("R7") : std::string("R"); });
 
 // The read command (composite job 28), then save (job 21) and open (job 25)
 // of the same set.
@@ -189,7 +188,8 @@ TEST_F(ParaListTest, ReadSaveAndOpenAParFileEndToEnd) {
     gDevice = DeviceID{3, 4, 0, 1003, 0, 0};
     w = std::make_unique<TParaList_F>(thread.get());
     RunJob(*w, [&] { w->tbReadParaClick(); });
-    ASSERT_GT(w->EventCount[PEV_READ_ALL_DONE] + w->EventCount[PEV_READ_ALL_FAILED], 0) << "the composite read (job 28) reports nothing: " << gLastError.get();
+    ASSERT_GT(w->EventCount[PEV_READ_ALL_DONE] + w->EventCount[PEV_READ_ALL_FAILED], 0)
+        << "the composite read (job 28) reports nothing: " << gLastError.get();
     ASSERT_EQ(w->EventCount[PEV_READ_ALL_FAILED], 0) << gLastError.get();
     ASSERT_EQ(w->PageCount, w->ParaMain.nTotGpNo);
     for (int g = 0; g < w->ParaMain.nTotGpNo; ++g)
@@ -202,14 +202,16 @@ TEST_F(ParaListTest, ReadSaveAndOpenAParFileEndToEnd) {
     w->InputEdExit();
     fileName = dir.file("set.par");
     RunJob(*w, [&] { w->tbSaveClick(); });
-    ASSERT_GT(w->EventCount[PEV_SAVE_DONE] + w->EventCount[PEV_SAVE_FAILED], 0) << "saving a .par file (job 21) reports nothing: " << gLastError.get();
+    ASSERT_GT(w->EventCount[PEV_SAVE_DONE] + w->EventCount[PEV_SAVE_FAILED], 0)
+        << "saving a .par file (job 21) reports nothing: " << gLastError.get();
     ASSERT_EQ(w->EventCount[PEV_SAVE_FAILED], 0) << gLastError.get();
     ASSERT_TRUE(QFile::exists(QString::fromStdString(fileName)));
     EXPECT_EQ(drive->Reg(0x0144), 777);  // saving writes nothing to the drive
 
     w2 = std::make_unique<TParaList_F>(thread.get());
     RunJob(*w2, [&] { ASSERT_TRUE(w2->OpenParameterFiles(fileName)) << gLastError.get(); });
-    ASSERT_GT(w2->EventCount[PEV_VALUES_DONE] + w2->EventCount[PEV_FAILED], 0) << "opening a .par file (job 25) reports nothing: " << gLastError.get();
+    ASSERT_GT(w2->EventCount[PEV_VALUES_DONE] + w2->EventCount[PEV_FAILED], 0)
+        << "opening a .par file (job 25) reports nothing: " << gLastError.get();
     ASSERT_EQ(w2->EventCount[PEV_FAILED], 0) << gLastError.get();
     ASSERT_EQ(w2->PageCount, w->PageCount);
     int row = -1;
@@ -222,7 +224,8 @@ TEST_F(ParaListTest, ReadSaveAndOpenAParFileEndToEnd) {
         for (int r = 0; r < w->ParaMain.GetGroupCount(g); ++r)
             for (int c = 0; c < w->GroupGrid[g]->columnCount(); ++c)
                 if (!w->IsMarkCol(c)) {
-                    EXPECT_EQ(Cell(*w2, g, r, c), Cell(*w, g, r, c)) << "group " << g << " row " << r << " column " << c;
+                    EXPECT_EQ(Cell(*w2, g, r, c), Cell(*w, g, r, c))
+                        << "group " << g << " row " << r << " column " << c;
                 }
     }
 }
@@ -240,16 +243,12 @@ TEST_F(ParaListTest, EnterWritesTheValueAtOnceAndTheDriveHoldsIt) {
     LoadFromDrive(4);
     ASSERT_FALSE(HasFatalFailure());
     const EnterCase cases[] = {
-        {1, 34, "1234", 1234, "1234"},
-        {1, 44, "300000", 300000, "300000"},       // 32-bit: low word first
-        {1, 40, "1.15", 115, "1.15"},              // exact: not 114
-        {1, 40, "-0,5", -50, "-0.50"},             // a decimal comma as well
-        {1, 40, " 2.999 ", 299, "2.99"},           // further digits cut off
-        {3, 6, "0x1F", 31, "0x001F"},
-        {3, 6, "$1F", 31, "0x001F"},
-        {3, 6, "x1F", 31, "0x001F"},
-        {3, 6, "0X1e", 30, "0x001E"},
-        {1, 34, "65500", 65500, "65500"},           // the maximum itself
+        {1, 34, "1234", 1234, "1234"},   {1, 44, "300000", 300000, "300000"},  // 32-bit: low word first
+        {1, 40, "1.15", 115, "1.15"},                                          // exact: not 114
+        {1, 40, "-0,5", -50, "-0.50"},                                         // a decimal comma as well
+        {1, 40, " 2.999 ", 299, "2.99"},                                       // further digits cut off
+        {3, 6, "0x1F", 31, "0x001F"},    {3, 6, "$1F", 31, "0x001F"},         {3, 6, "x1F", 31, "0x001F"},
+        {3, 6, "0X1e", 30, "0x001E"},    {1, 34, "65500", 65500, "65500"},  // the maximum itself
     };
     for (const EnterCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -329,7 +328,7 @@ TEST_F(ParaListTest, RangeAndInputErrorsChangeNothing) {
         {3, 6, "1F", "Input error! : 1F", 0},
         {1, 34, "12abc", "Input error! : 12abc", 0},
         {1, 34, "", "Input error! : ", 0},
-        {1, 34, "1.5", "Input error! : 1.5", 0},   // no decimal places
+        {1, 34, "1.5", "Input error! : 1.5", 0},  // no decimal places
         {1, 40, "1.2.3", "Input error! : 1.2.3", 0},
         {1, 40, "0x10", "Input error! : 0x10", 0},  // a decimal parameter takes no hex
         {3, 6, "0x1FFFFFFFF", "Input error! : 0x1FFFFFFFF", 0},
@@ -345,8 +344,10 @@ TEST_F(ParaListTest, RangeAndInputErrorsChangeNothing) {
             const std::uint32_t onDrive = DriveRaw(w->ParaMain, *rec);
             const QString cell = Cell(*w, c.group, row, 6);
             Type(c.group, c.index, c.text);
-            if (enter) w->InputEdKeyUp(Qt::Key_Return);
-            else w->InputEdExit();
+            if (enter)
+                w->InputEdKeyUp(Qt::Key_Return);
+            else
+                w->InputEdExit();
             std::string expected = c.message;
             if (c.limit < 0) expected = "Value Exceeds Min or Max Limit !\n\nMin Value is : " + rec->GetMinText();
             if (c.limit > 0) expected = "Value Exceeds Min or Max Limit !\n\nMax Value is : " + rec->GetMaxText();
@@ -698,14 +699,13 @@ TEST_F(ParaListEvents, PopupMenuHintsAndTheDevelopmentButtons) {
         const char* caption;
         bool visible;
     };
-    for (const ENTRY& e : {ENTRY{w->muOpenParaFile, "Open Para File ...", false},
-                           ENTRY{w->muSaveParaFile, "Save Para File ...", false},
-                           ENTRY{w->muReadfromDev, "Read from Dev.", false},
-                           ENTRY{w->muWritetoDev, "Write to Dev. ...", false}, ENTRY{w->muCompare, "Compare", false},
-                           ENTRY{w->muConvertVersion, "Convert Version ...", false},
-                           ENTRY{w->muConfig, "Config ...", false}, ENTRY{w->muPrint, "Print ...", true},
-                           ENTRY{w->muMessageView, "Message View ", true},
-                           ENTRY{w->CloseCmpResultPage1, "Close Cmp. Result Page", true}}) {
+    for (const ENTRY& e :
+         {ENTRY{w->muOpenParaFile, "Open Para File ...", false}, ENTRY{w->muSaveParaFile, "Save Para File ...", false},
+          ENTRY{w->muReadfromDev, "Read from Dev.", false}, ENTRY{w->muWritetoDev, "Write to Dev. ...", false},
+          ENTRY{w->muCompare, "Compare", false}, ENTRY{w->muConvertVersion, "Convert Version ...", false},
+          ENTRY{w->muConfig, "Config ...", false}, ENTRY{w->muPrint, "Print ...", true},
+          ENTRY{w->muMessageView, "Message View ", true},
+          ENTRY{w->CloseCmpResultPage1, "Close Cmp. Result Page", true}}) {
         SCOPED_TRACE(e.caption);
         EXPECT_EQ(e.a->text(), e.caption);
         EXPECT_EQ(e.a->isVisible(), e.visible);

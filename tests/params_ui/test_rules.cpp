@@ -20,7 +20,7 @@ TEST(ParaListRules, AttributeIcons) {
         {true, 0x0020, PICON_RAM},
         {true, 0x0F20, PICON_READONLY | PICON_NOFLY | PICON_REBOOT | PICON_RAM},
         {true, 0x0000, 0},
-        {false, 0x1020, 0},                        // not in use: no icon, even read-only
+        {false, 0x1020, 0},  // not in use: no icon, even read-only
         {false, 0x0020, PICON_READONLY},
         {false, 0x0010, 0},
         {false, 0x0000, PICON_NOFLY},

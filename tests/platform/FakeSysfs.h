@@ -96,8 +96,8 @@ public:
     // pl2303 without product string, the drive's own cdc_acm port, a real
     // UART, a placeholder UART and a virtual terminal.
     void AddStandardSet() {
-        AddUsbSerial("ttyUSB0", "1-1.2", 0x10c4, 0xea60, "Silicon Labs", "CP2102 USB to UART Bridge Controller",
-                     "0001", "cp210x");
+        AddUsbSerial("ttyUSB0", "1-1.2", 0x10c4, 0xea60, "Silicon Labs", "CP2102 USB to UART Bridge Controller", "0001",
+                     "cp210x");
         AddUsbSerial("ttyUSB1", "1-1.3", 0x0403, 0x6001, "FTDI", "FT232R USB UART", "A50285BI", "ftdi_sio");
         AddUsbSerial("ttyUSB10", "1-4", 0x067b, 0x2303, "", "", "", "pl2303");
         AddAcm("ttyACM0", "1-2", 0x1209, 0x0007, "KIVO", "KIVO R7 Servo", "R7-0042");
@@ -172,8 +172,7 @@ private:
         std::filesystem::create_directories(device);
         const auto drv = m_sys / "bus" / bus / "drivers" / driver;
         std::filesystem::create_directories(drv);
-        if (bus != "serial-base" && bus != "platform" && bus != "pnp" &&
-            !std::filesystem::exists(drv / "module")) {
+        if (bus != "serial-base" && bus != "platform" && bus != "pnp" && !std::filesystem::exists(drv / "module")) {
             std::filesystem::create_directories(m_sys / "module" / driver);
             std::filesystem::create_directory_symlink(m_sys / "module" / driver, drv / "module");
         }

@@ -71,7 +71,7 @@ TEST_F(BeaconTest, SocketOfADeadCopyIsReplaced) {
     ASSERT_EQ(path, Folder() + "/T7Flash.sock");
     {  // a copy that died: bound, never unlinked
         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr {};
+        sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::strcpy(addr.sun_path, path.c_str());
         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);

@@ -55,8 +55,9 @@ TEST_F(ComPortMapFile, AssignGivesStableNumbersAndPersists) {
 // Numbers given out earlier, in any key case, are kept; gaps are filled from
 // the lowest; other keys and sections of the settings file are left alone.
 TEST_F(ComPortMapFile, NewPathsTakeTheLowestFreeNumber) {
-    WriteFile("[Main]\nLanguage=English\n"
-              "[Ports]\ncom3=/dev/ttyUSB3\nCOM1=/dev/ttyS0\nCOM2=\nLastPort=7\nCOMx=/dev/odd\nCOM0=/dev/zero_port\n");
+    WriteFile(
+        "[Main]\nLanguage=English\n"
+        "[Ports]\ncom3=/dev/ttyUSB3\nCOM1=/dev/ttyS0\nCOM2=\nLastPort=7\nCOMx=/dev/odd\nCOM0=/dev/zero_port\n");
     CMemIniFile store(m_file);
     CComPortMap map(store);
     EXPECT_EQ(map.ComNumberOf("/dev/ttyUSB3"), 3);

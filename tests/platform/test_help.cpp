@@ -24,19 +24,36 @@ TEST_F(HelpTest, TopicPathOfLanguageAndWindow) {
         int id;
         const char* topic;
     } topics[] = {
-        {258, "110ComPort.htm"},      {273, "110ComPort.htm"},      {274, "120Language.htm"},
-        {513, "210Scope.htm"},        {514, "220Gain.htm"},         {515, "230DIO.htm"},
-        {516, "240mon.htm"},          {517, ""},                    {518, "210Scope.htm"},
-        {519, "210Scope.htm"},        {520, "210Scope.htm"},        {521, "220Gain.htm"},
-        {522, "220Gain.htm"},         {523, "260E_CAM.htm"},        {770, "320Alarm.htm"},
-        {1025, "410Para_List.htm"},   {1026, "420SetupWizard.htm"}, {1027, "430PrModeSetup.htm"},
-        {0, ""},                      {257, ""},                    {1028, ""},
+        {258, "110ComPort.htm"},
+        {273, "110ComPort.htm"},
+        {274, "120Language.htm"},
+        {513, "210Scope.htm"},
+        {514, "220Gain.htm"},
+        {515, "230DIO.htm"},
+        {516, "240mon.htm"},
+        {517, ""},
+        {518, "210Scope.htm"},
+        {519, "210Scope.htm"},
+        {520, "210Scope.htm"},
+        {521, "220Gain.htm"},
+        {522, "220Gain.htm"},
+        {523, "260E_CAM.htm"},
+        {770, "320Alarm.htm"},
+        {1025, "410Para_List.htm"},
+        {1026, "420SetupWizard.htm"},
+        {1027, "430PrModeSetup.htm"},
+        {0, ""},
+        {257, ""},
+        {1028, ""},
     };
     struct LANGUAGE_CASE {
         int language;
         const char* file;
-    } languages[] = {{1, "KIVO_Soft_CHT.chm"}, {2, "KIVO_Soft_CHS.chm"}, {0, "KIVO_Soft_ENG.chm"},
-                     {3, "KIVO_Soft_ENG.chm"}, {5, "KIVO_Soft_ENG.chm"}};
+    } languages[] = {{1, "KIVO_Soft_CHT.chm"},
+                     {2, "KIVO_Soft_CHS.chm"},
+                     {0, "KIVO_Soft_ENG.chm"},
+                     {3, "KIVO_Soft_ENG.chm"},
+                     {5, "KIVO_Soft_ENG.chm"}};
     for (const LANGUAGE_CASE& l : languages)
         for (const TOPIC_CASE& t : topics)
             EXPECT_EQ(HelpTopicPath(l.language, t.id), dir_.str() + "/" + l.file + "::/HTML/" + t.topic)

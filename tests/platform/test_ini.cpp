@@ -103,7 +103,7 @@ TEST(MemIniFile, SavesFromTwoThreadsKeepTheFileWhole) {
 TEST(MemIniFile, EncodingFallback) {
     test::TempDir dir;
     dir.write("u.ini", "\xEF\xBB\xBF[S]\nk=中文\n");  // UTF-8 with a byte-order mark
-    dir.write("b.ini", "[S]\nk=\xA4\xA4\xA4\xE5\n");    // Big5
+    dir.write("b.ini", "[S]\nk=\xA4\xA4\xA4\xE5\n");  // Big5
     EXPECT_EQ(CMemIniFile(dir.file("u.ini"), "BIG5").ReadString("s", "k", ""), "中文");
     EXPECT_EQ(CMemIniFile(dir.file("b.ini"), "BIG5").ReadString("s", "k", ""), "中文");
     EXPECT_TRUE(IsValidUtf8("plain ascii"));

@@ -181,9 +181,9 @@ TEST(Jpeg, ShippedPictures) {
         auto u32 = [&](size_t at) { return bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | bmp[at + 3] << 24; };
         EXPECT_EQ(bmp[0], 'B');
         EXPECT_EQ(bmp[1], 'M');
-        EXPECT_EQ(u32(18), 24);  // width
-        EXPECT_EQ(u32(22), 24);  // height
-        EXPECT_EQ(bmp[28], 24);  // bits per pixel
+        EXPECT_EQ(u32(18), 24);                         // width
+        EXPECT_EQ(u32(22), 24);                         // height
+        EXPECT_EQ(bmp[28], 24);                         // bits per pixel
         const size_t centre = 54 + (12 * 24 + 12) * 3;  // B, G, R
         const int b = bmp[centre], g = bmp[centre + 1], r = bmp[centre + 2];
         if (on) {

@@ -130,12 +130,12 @@ TEST(Ports, KernelDriverInfo) {
         const char* version;
     };
     const Row rows[] = {
-        {"cp210x", true, true, "6.7.6"},        // bound to a device, states a version
-        {"ftdi_sio", true, true, ""},           // loaded, states none
-        {"ch341", false, true, ""},             // a module that loads on demand
-        {"usb-serial-simple", false, true, ""}, // module files spell '-' or '_'
-        {"mos7840", false, true, ""},           // built in
-        {"usbserial", false, false, ""},        // only named as another module's dependency
+        {"cp210x", true, true, "6.7.6"},         // bound to a device, states a version
+        {"ftdi_sio", true, true, ""},            // loaded, states none
+        {"ch341", false, true, ""},              // a module that loads on demand
+        {"usb-serial-simple", false, true, ""},  // module files spell '-' or '_'
+        {"mos7840", false, true, ""},            // built in
+        {"usbserial", false, false, ""},         // only named as another module's dependency
         {"no_such_driver", false, false, ""},
         {"", false, false, ""},
     };

@@ -63,7 +63,7 @@ protected:
         while (out.size() < expect) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
             if (left <= 0) break;
-            pollfd p {m_master, POLLIN, 0};
+            pollfd p{m_master, POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
             char buf[4096];
             const ssize_t r = ::read(m_master, buf, sizeof buf);
@@ -116,9 +116,8 @@ TEST_F(SerialPty, SetUpIsAcceptedOnAPtyAndKeepsRawMode) {
         char parity;
         int stop;
     };
-    for (const Case& c : {Case{9600, 8, 'N', 1}, Case{19200, 8, 'E', 1}, Case{19200, 8, 'E', 1},
-                          Case{38400, 7, 'O', 2}, Case{115200, 8, 'O', 1}, Case{57600, 7, 'E', 1},
-                          Case{9600, 8, 'N', 2}}) {
+    for (const Case& c : {Case{9600, 8, 'N', 1}, Case{19200, 8, 'E', 1}, Case{19200, 8, 'E', 1}, Case{38400, 7, 'O', 2},
+                          Case{115200, 8, 'O', 1}, Case{57600, 7, 'E', 1}, Case{9600, 8, 'N', 2}}) {
         EXPECT_TRUE(m_port.SetUp(c.baud, c.bits, c.parity, c.stop))
             << c.baud << " " << c.bits << c.parity << c.stop << ": " << m_port.LastError();
     }
@@ -137,9 +136,8 @@ TEST_F(SerialPty, SetUpRefusesSettingsNoPortHas) {
         char parity;
         int stop;
     };
-    for (const Case& c : {Case{12345, 8, 'N', 1}, Case{0, 8, 'N', 1}, Case{9600, 9, 'N', 1},
-                          Case{9600, 4, 'N', 1}, Case{9600, 8, 'X', 1}, Case{9600, 8, 'N', 0},
-                          Case{9600, 8, 'N', 3}}) {
+    for (const Case& c : {Case{12345, 8, 'N', 1}, Case{0, 8, 'N', 1}, Case{9600, 9, 'N', 1}, Case{9600, 4, 'N', 1},
+                          Case{9600, 8, 'X', 1}, Case{9600, 8, 'N', 0}, Case{9600, 8, 'N', 3}}) {
         EXPECT_FALSE(m_port.SetUp(c.baud, c.bits, c.parity, c.stop)) << c.baud << " " << c.bits << c.parity << c.stop;
         EXPECT_NE(m_port.LastError().find("errno"), std::string::npos) << m_port.LastError();
     }
@@ -163,8 +161,7 @@ TEST_F(SerialPty, ReadTimeoutsFollowCommTimeouts) {
     const Case cases[] = {
         {"interval ends the read after a gap", {100, 0, 0, 0, 0}, 10, {{0, "abc"}}, "abc", 100, 5000},
         {"interval starts only at the first byte", {100, 0, 0, 0, 0}, 10, {{200, "abc"}}, "abc", 300, 5000},
-        {"each byte restarts the interval", {250, 0, 0, 0, 0}, 10,
-         {{0, "a"}, {80, "b"}, {160, "c"}}, "abc", 410, 5000},
+        {"each byte restarts the interval", {250, 0, 0, 0, 0}, 10, {{0, "a"}, {80, "b"}, {160, "c"}}, "abc", 410, 5000},
         {"total time-out with nothing coming", {0, 20, 100, 0, 0}, 5, {}, "", 200, 5000},
         {"total time-out with part of the bytes", {0, 20, 100, 0, 0}, 5, {{0, "ab"}}, "ab", 200, 5000},
         {"total time-out caps a long interval", {3000, 0, 200, 0, 0}, 5, {{0, "ab"}}, "ab", 200, 2500},
@@ -172,8 +169,13 @@ TEST_F(SerialPty, ReadTimeoutsFollowCommTimeouts) {
         {"no time-outs waits for every byte", {0, 0, 0, 0, 0}, 6, {{0, "abc"}, {150, "def"}}, "abcdef", 150, 5000},
         {"MAXDWORD interval alone returns at once", {MAXDWORD, 0, 0, 0, 0}, 10, {}, "", 0, 2000},
         {"MAXDWORD interval alone takes what is there", {MAXDWORD, 0, 0, 0, 0}, 10, {{-1, "xyz"}}, "xyz", 0, 2000},
-        {"MAXDWORD/MAXDWORD returns with the first bytes", {MAXDWORD, MAXDWORD, 4000, 0, 0}, 10,
-         {{100, "xy"}}, "xy", 100, 3500},
+        {"MAXDWORD/MAXDWORD returns with the first bytes",
+         {MAXDWORD, MAXDWORD, 4000, 0, 0},
+         10,
+         {{100, "xy"}},
+         "xy",
+         100,
+         3500},
         {"MAXDWORD/MAXDWORD waits its constant for nothing", {MAXDWORD, MAXDWORD, 150, 0, 0}, 10, {}, "", 150, 5000},
     };
     for (const Case& c : cases) {
@@ -287,7 +289,8 @@ TEST_F(SerialPty, BytesSentBeforeTheHangUpAreStillRead) {
     const bool ok = m_port.Read(buf.data(), buf.size(), got);
     EXPECT_FALSE(ok);
     EXPECT_LE(got, 4u);
-    EXPECT_EQ(std::string(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(got)), std::string("last").substr(0, got));
+    EXPECT_EQ(std::string(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(got)),
+              std::string("last").substr(0, got));
 }
 
 TEST_F(SerialPty, MovedPortKeepsTheDeviceAndCloseEndsIt) {

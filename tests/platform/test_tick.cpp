@@ -20,8 +20,8 @@ TEST(Tick, FollowsTheClockAndSleepWaitsAtLeastItsTime) {
     const auto elapsed = std::chrono::steady_clock::now() - t0;
     EXPECT_GE(elapsed, std::chrono::milliseconds(50));
     EXPECT_GE(b - a, 49u);  // ms truncation of both readings
-    EXPECT_LE(b - a, static_cast<std::uint32_t>(
-                         std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() + 1));
+    EXPECT_LE(b - a,
+              static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() + 1));
 }
 
 // Interval code subtracts ticks as unsigned 32-bit numbers; across the wrap

@@ -69,9 +69,9 @@ TEST_F(TextsLookup, LanguageChoosesFileSetAndKeySuffix) {
 }
 
 TEST_F(TextsLookup, OlderFilesAreDecodedFromTheirCodePage) {
-    dir.write("Caption_2.ini", "[F]\nCap.2=\xD6\xD0\xCE\xC4\n");       // GB2312 "中文"
-    dir.write("Caption_3.ini", "[F]\nCap.3=\xDD\x7A\x6D\x69\x72\n");   // Windows-1254 "İzmir"
-    dir.write("Caption_1.ini", "[F]\nCap.1=\xA4\xA4\xA4\xE5\n");       // Big5 "中文"
+    dir.write("Caption_2.ini", "[F]\nCap.2=\xD6\xD0\xCE\xC4\n");      // GB2312 "中文"
+    dir.write("Caption_3.ini", "[F]\nCap.3=\xDD\x7A\x6D\x69\x72\n");  // Windows-1254 "İzmir"
+    dir.write("Caption_1.ini", "[F]\nCap.1=\xA4\xA4\xA4\xE5\n");      // Big5 "中文"
     Open(2);
     EXPECT_EQ(GetCaption("F", "Cap", "d"), "中文");
     Open(3);

@@ -53,8 +53,7 @@ std::function<bool(const std::string&, bool)> TSetting_F::askUser = [](const std
     return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
 };
 
-TSetting_F::TSetting_F(QWidget* parent, TAppBackgroundThread* bgThread)
-    : QDialog(parent), m_bgThread(bgThread) {
+TSetting_F::TSetting_F(QWidget* parent, TAppBackgroundThread* bgThread) : QDialog(parent), m_bgThread(bgThread) {
     setObjectName("Setting_F");
     setWindowTitle("Setting");
     resize(393, 550);
@@ -85,9 +84,8 @@ TSetting_F::TSetting_F(QWidget* parent, TAppBackgroundThread* bgThread)
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(50);
-    connect(Timer1, &QTimer::timeout, this, [this] {
-        pbAuto->setValue(pbAuto->value() > 59 ? pbAuto->value() - 10 : pbAuto->value() + 1);
-    });
+    connect(Timer1, &QTimer::timeout, this,
+            [this] { pbAuto->setValue(pbAuto->value() > 59 ? pbAuto->value() - 10 : pbAuto->value() + 1); });
     auto* action1 = new QShortcut(QKeySequence("Ctrl+Alt+T"), this);
     action1->setObjectName("Action1");
     connect(action1, &QShortcut::activated, this, &TSetting_F::Action1Execute);
@@ -119,7 +117,8 @@ TSetting_F::TSetting_F(QWidget* parent, TAppBackgroundThread* bgThread)
     // An identification that found no drive clears the model choice of the
     // hidden page; it may come from the parameter worker.
     SetDevByUserClearHandler([this] {
-        QMetaObject::invokeMethod(this, [this] { cbDevByUser->setCurrentIndex(-1); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { cbDevByUser->setCurrentIndex(-1); }, Qt::QueuedConnection);
     });
 
     // Construction reads only settings; no drive is contacted.
@@ -146,9 +145,8 @@ TSetting_F::TSetting_F(QWidget* parent, TAppBackgroundThread* bgThread)
 }
 
 bool TSetting_F::CheckUSBDriverNow() {
-    return CheckUSBDriver([](const std::string& text, AskButtons b) {
-        return askUser ? askUser(text, b == AskButtons::YesNo) : false;
-    });
+    return CheckUSBDriver(
+        [](const std::string& text, AskButtons b) { return askUser ? askUser(text, b == AskButtons::YesNo) : false; });
 }
 
 TSetting_F::~TSetting_F() {
@@ -239,8 +237,8 @@ void TSetting_F::BuildUsbPage() {
     cbxProtocol = new QComboBox(gbManulSet);
     cbxProtocol->setObjectName("cbxProtocol");
     cbxProtocol->addItems({"0 : 7,N,2  ( ASCII )", "1 : 7,E,1  ( ASCII )", "2 : 7,O,1  ( ASCII )",
-                           "3 : 8,N,2  ( ASCII )", "4 : 8,E,1  ( ASCII )", "5 : 8,O,1  ( ASCII )",
-                           "6 : 8,N,2  ( RTU )", "7 : 8,E,1  ( RTU )", "8 : 8,O,1  ( RTU )"});
+                           "3 : 8,N,2  ( ASCII )", "4 : 8,E,1  ( ASCII )", "5 : 8,O,1  ( ASCII )", "6 : 8,N,2  ( RTU )",
+                           "7 : 8,E,1  ( RTU )", "8 : 8,O,1  ( RTU )"});
     mg->addWidget(lbPort, 0, 0);
     mg->addWidget(cbxPort, 0, 1);
     mg->addWidget(cbShowAllPort, 0, 2);
@@ -537,7 +535,8 @@ CONNECT_INPUT TSetting_F::Input() const {
     in.connectorCN4 = rbCN4->isChecked();
     in.t7ComType = rgT7ComType->itemIndex();
     const int sel = cbDevList->currentIndex();
-    in.devListCom = sel >= 0 && sel < static_cast<int>(gDeviceList.size()) ? gDeviceList[static_cast<size_t>(sel)].port : 0;
+    in.devListCom =
+        sel >= 0 && sel < static_cast<int>(gDeviceList.size()) ? gDeviceList[static_cast<size_t>(sel)].port : 0;
     in.language = rdgpLang->itemIndex();
     return in;
 }
@@ -853,8 +852,9 @@ void TSetting_F::rbCN4Click(QObject* sender) {
 
 void TSetting_F::rgT7ComTypeClick() {
     const bool p305 = rgT7ComType->itemIndex() == 1;
-    ShowRoute(p305, Txt(33, "Select P3-05=0:0: RS-232 via Modbus communication, Scope can't run on-line "
-                            "monitor function!"));
+    ShowRoute(p305, Txt(33,
+                        "Select P3-05=0:0: RS-232 via Modbus communication, Scope can't run on-line "
+                        "monitor function!"));
     stT7Note->setVisible(p305 && cbUserSetUSB->isChecked());
 }
 

@@ -18,7 +18,7 @@ namespace {
 constexpr int kBusyTimeoutMs = 5000;
 
 struct ALIAS {
-    std::string name;    // as it was set up
+    std::string name;  // as it was set up
     std::string folder;
 };
 
@@ -51,13 +51,13 @@ bool OnlySeparators(const char* p, const char* end) {
 
 DbValue ColumnValue(sqlite3_stmt* s, int col) {
     switch (sqlite3_column_type(s, col)) {
-        case SQLITE_INTEGER: return static_cast<int64_t>(sqlite3_column_int64(s, col));
-        case SQLITE_FLOAT: return sqlite3_column_double(s, col);
-        case SQLITE_NULL: return std::monostate{};
-        default: {  // TEXT, and a BLOB as its bytes
-            const auto* p = static_cast<const char*>(sqlite3_column_blob(s, col));
-            return std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(s, col)));
-        }
+    case SQLITE_INTEGER: return static_cast<int64_t>(sqlite3_column_int64(s, col));
+    case SQLITE_FLOAT: return sqlite3_column_double(s, col);
+    case SQLITE_NULL: return std::monostate{};
+    default: {  // TEXT, and a BLOB as its bytes
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(s, col));
+        return std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(s, col)));
+    }
     }
 }
 
@@ -142,8 +142,7 @@ namespace {
 std::string BindAll(sqlite3_stmt* s, const std::vector<DbValue>& params) {
     const int wanted = sqlite3_bind_parameter_count(s);
     if (static_cast<size_t>(wanted) != params.size())
-        return "The statement takes " + std::to_string(wanted) + " values, " + std::to_string(params.size()) +
-               " given";
+        return "The statement takes " + std::to_string(wanted) + " values, " + std::to_string(params.size()) + " given";
     for (size_t i = 0; i < params.size(); ++i) {
         const int index = static_cast<int>(i) + 1;
         const int rc = std::visit(
@@ -183,8 +182,7 @@ bool CDatabase::Exec(const std::string& sql, const std::vector<DbValue>& params)
         if (std::string why = BindAll(raw, first ? params : std::vector<DbValue>{}); !why.empty())
             return Failed(why + " (in: " + sql + ")");
         int rc;
-        while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        }
+        while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {}
         if (rc != SQLITE_DONE) return Failed(std::string(sqlite3_errmsg(db_)) + " (in: " + sql + ")");
         first = false;
         tail = next;

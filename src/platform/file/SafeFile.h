@@ -20,15 +20,14 @@ enum class SafeWriteStep {
 
 struct SAFE_WRITE_ERROR {
     SafeWriteStep step = SafeWriteStep::None;
-    int error = 0;             // errno of the failing call
-    std::size_t written = 0;   // bytes that reached the temporary file (Write: the failing byte's offset)
-    std::string tempName;      // the temporary file that was used (removed again)
+    int error = 0;            // errno of the failing call
+    std::size_t written = 0;  // bytes that reached the temporary file (Write: the failing byte's offset)
+    std::string tempName;     // the temporary file that was used (removed again)
 };
 
 // Writes `size` bytes to `path` through a temporary file "<path>.tmp<pid>.<n>"
 // (a name of its own for every call, so two writers never share one). False
 // with the step and errno in `error` (may be null) on failure.
-bool WriteFileReplacing(const std::string& path, const void* data, std::size_t size,
-                        SAFE_WRITE_ERROR* error = nullptr);
+bool WriteFileReplacing(const std::string& path, const void* data, std::size_t size, SAFE_WRITE_ERROR* error = nullptr);
 
 }  // namespace kivo

@@ -17,21 +17,20 @@ struct TOPIC {
 };
 
 constexpr TOPIC kTopics[] = {
-    {258, "110ComPort.htm"},        {273, "110ComPort.htm"},       {274, "120Language.htm"},
-    {513, "210Scope.htm"},          {514, "220Gain.htm"},          {515, "230DIO.htm"},
-    {516, "240mon.htm"},            {518, "210Scope.htm"},         {519, "210Scope.htm"},
-    {520, "210Scope.htm"},          {521, "220Gain.htm"},          {522, "220Gain.htm"},
-    {523, "260E_CAM.htm"},          {770, "320Alarm.htm"},         {1025, "410Para_List.htm"},
-    {1026, "420SetupWizard.htm"},   {1027, "430PrModeSetup.htm"},
+    {258, "110ComPort.htm"},      {273, "110ComPort.htm"}, {274, "120Language.htm"},   {513, "210Scope.htm"},
+    {514, "220Gain.htm"},         {515, "230DIO.htm"},     {516, "240mon.htm"},        {518, "210Scope.htm"},
+    {519, "210Scope.htm"},        {520, "210Scope.htm"},   {521, "220Gain.htm"},       {522, "220Gain.htm"},
+    {523, "260E_CAM.htm"},        {770, "320Alarm.htm"},   {1025, "410Para_List.htm"}, {1026, "420SetupWizard.htm"},
+    {1027, "430PrModeSetup.htm"},
 };
 
 }  // namespace
 
 std::string HelpFileName(int language) {
     switch (language) {
-        case 1: return "KIVO_Soft_CHT.chm";
-        case 2: return "KIVO_Soft_CHS.chm";
-        default: return "KIVO_Soft_ENG.chm";
+    case 1: return "KIVO_Soft_CHT.chm";
+    case 2: return "KIVO_Soft_CHS.chm";
+    default: return "KIVO_Soft_ENG.chm";
     }
 }
 

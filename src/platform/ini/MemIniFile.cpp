@@ -30,11 +30,21 @@ bool IsValidUtf8(const std::string& s) {
         unsigned char c = p[i];
         size_t len;
         unsigned cp;
-        if (c < 0x80) { ++i; continue; }
-        if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-        else return false;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07;
+        } else
+            return false;
         if (i + len > n) return false;
         for (size_t k = 1; k < len; ++k) {
             if ((p[i + k] & 0xC0) != 0x80) return false;
@@ -83,9 +93,7 @@ std::string Trim(const std::string& s) {
 
 }  // namespace
 
-CMemIniFile::CMemIniFile(std::string path, const std::string& fallbackCodePage) {
-    Open(path, fallbackCodePage);
-}
+CMemIniFile::CMemIniFile(std::string path, const std::string& fallbackCodePage) { Open(path, fallbackCodePage); }
 
 bool CMemIniFile::Open(const std::string& path, const std::string& fallbackCodePage) {
     std::string text;
@@ -97,8 +105,10 @@ bool CMemIniFile::Open(const std::string& path, const std::string& fallbackCodeP
         char buf[65536];
         for (;;) {
             ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n > 0) text.append(buf, static_cast<size_t>(n));
-            else if (n == 0) break;
+            if (n > 0)
+                text.append(buf, static_cast<size_t>(n));
+            else if (n == 0)
+                break;
             else if (errno != EINTR) {
                 ok = false;
                 break;
@@ -197,8 +207,7 @@ bool CMemIniFile::ValueExists(const std::string& section, const std::string& key
     return s && s->index.count(FoldCase(key));
 }
 
-std::string CMemIniFile::ReadString(const std::string& section, const std::string& key,
-                                    const std::string& def) const {
+std::string CMemIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
     std::shared_lock lock(m_mutex);
     const Section* s = FindLocked(section);
     if (!s) return def;
@@ -225,10 +234,14 @@ bool CMemIniFile::ParseInt(const std::string& text, long long& out) {
     for (; i < t.size(); ++i) {
         char c = t[i];
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return false;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return false;
         v = v * base + d;
         if (v > 0xFFFFFFFFull) return false;
     }
@@ -245,8 +258,7 @@ int CMemIniFile::ReadInteger(const std::string& section, const std::string& key,
     return static_cast<int>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
 }
 
-void CMemIniFile::WriteString(const std::string& section, const std::string& key,
-                              const std::string& value) {
+void CMemIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     std::unique_lock lock(m_mutex);
     Section& s = GetOrAddLocked(section);
     std::string folded = FoldCase(key);
@@ -299,8 +311,7 @@ std::vector<std::string> CMemIniFile::ReadSection(const std::string& section) co
     return r;
 }
 
-std::vector<std::pair<std::string, std::string>> CMemIniFile::ReadSectionValues(
-    const std::string& section) const {
+std::vector<std::pair<std::string, std::string>> CMemIniFile::ReadSectionValues(const std::string& section) const {
     std::shared_lock lock(m_mutex);
     std::vector<std::pair<std::string, std::string>> r;
     if (const Section* s = FindLocked(section))

@@ -47,22 +47,19 @@ public:
 
     bool SectionExists(const std::string& section) const;
     bool ValueExists(const std::string& section, const std::string& key) const;
-    std::string ReadString(const std::string& section, const std::string& key,
-                           const std::string& def) const;
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
     // Integers are decimal, or hexadecimal with a leading "0x"; an empty or
     // non-numeric value gives `def`.
     int ReadInteger(const std::string& section, const std::string& key, int def) const;
 
-    void WriteString(const std::string& section, const std::string& key,
-                     const std::string& value);
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, int value);
     void EraseSection(const std::string& section);
     void DeleteKey(const std::string& section, const std::string& key);
 
     std::vector<std::string> ReadSections() const;
     std::vector<std::string> ReadSection(const std::string& section) const;  // key names
-    std::vector<std::pair<std::string, std::string>> ReadSectionValues(
-        const std::string& section) const;
+    std::vector<std::pair<std::string, std::string>> ReadSectionValues(const std::string& section) const;
 
     // Writes the whole store to its file through a temporary file and a
     // rename, so a failed save leaves the old file whole. Returns false and

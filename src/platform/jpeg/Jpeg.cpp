@@ -42,18 +42,16 @@ struct ErrorManager {
 // fill the rest of the picture with grey, we refuse the picture instead.
 bool IsDamagedDataWarning(int code) {
     switch (code) {
-        case JWRN_JPEG_EOF:
-        case JWRN_HIT_MARKER:
-        case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
 #if JPEG_LIB_VERSION >= 70 || defined(D_ARITH_CODING_SUPPORTED)
-        case JWRN_ARITH_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
 #endif
-        case JWRN_MUST_RESYNC:
-        case JWRN_NOT_SEQUENTIAL:
-        case JWRN_BOGUS_PROGRESSION:
-            return true;
-        default:
-            return false;
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION: return true;
+    default: return false;
     }
 }
 
@@ -113,8 +111,8 @@ bool DecodeSteps(DecodeState* st) {
     const bool cmyk = st->cinfo.jpeg_color_space == JCS_CMYK || st->cinfo.jpeg_color_space == JCS_YCCK;
     st->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     if (static_cast<unsigned long long>(st->cinfo.image_width) * st->cinfo.image_height > kMaxPixels) {
-        std::snprintf(st->err.message, sizeof st->err.message, "Picture too large (%u x %u)",
-                      st->cinfo.image_width, st->cinfo.image_height);
+        std::snprintf(st->err.message, sizeof st->err.message, "Picture too large (%u x %u)", st->cinfo.image_width,
+                      st->cinfo.image_height);
         return false;
     }
     jpeg_start_decompress(&st->cinfo);
@@ -246,8 +244,7 @@ bool DecodeJpegFile(const std::string& path, RGB_IMAGE& out, std::string* error)
 
 bool EncodeJpegMemory(const RGB_IMAGE& image, int quality, std::vector<uint8_t>& out, std::string* error) {
     out.clear();
-    if (image.width <= 0 || image.height <= 0 || image.width > JPEG_MAX_DIMENSION ||
-        image.height > JPEG_MAX_DIMENSION)
+    if (image.width <= 0 || image.height <= 0 || image.width > JPEG_MAX_DIMENSION || image.height > JPEG_MAX_DIMENSION)
         return Fail(error, "Cannot encode a picture of " + std::to_string(image.width) + " x " +
                                std::to_string(image.height) + " pixels");
     if (image.rgb.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3)

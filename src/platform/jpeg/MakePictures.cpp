@@ -29,9 +29,7 @@ struct Color {
     double r, g, b;
 };
 
-Color Mix(Color a, Color b, double t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
+Color Mix(Color a, Color b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
 class Canvas {
 public:
@@ -138,15 +136,17 @@ void Trace(Canvas& c, double x0, double x1, double y0, double amp, double period
         const double t = (x - x0) / (x1 - x0);
         return y0 - amp * std::exp(-2.2 * t) * std::sin(2 * kPi * periods * t);
     };
-    c.Shape(x0, y0 - amp - 2, x1, y0 + amp + 2,
-            [&](double x, double y) { return std::max(NearCurve(x, y, f, 0.8), std::max(x0 - x, x - x1)); },
-            [](double, double) { return kAccent; }, alpha);
+    c.Shape(
+        x0, y0 - amp - 2, x1, y0 + amp + 2,
+        [&](double x, double y) { return std::max(NearCurve(x, y, f, 0.8), std::max(x0 - x, x - x1)); },
+        [](double, double) { return kAccent; }, alpha);
 }
 
 void Line(Canvas& c, double x0, double x1, double y, double halfWidth, Color col, double alpha) {
-    c.Shape(x0, y - 2, x1, y + 2,
-            [&](double x, double yy) { return RoundRect(x, yy, x0, y - halfWidth, x1, y + halfWidth, halfWidth); },
-            [&](double, double) { return col; }, alpha);
+    c.Shape(
+        x0, y - 2, x1, y + 2,
+        [&](double x, double yy) { return RoundRect(x, yy, x0, y - halfWidth, x1, y + halfWidth, halfWidth); },
+        [&](double, double) { return col; }, alpha);
 }
 
 // Servo motor seen from the side, shaft to the left. (ox, oy) is the top-left
@@ -156,17 +156,22 @@ void MotorSide(Canvas& c, double ox, double oy, double s) {
     auto Y = [=](double v) { return oy + v * s; };
     auto box = [&](double x0, double y0, double x1, double y1, double r, Color dark, Color light) {
         const double ax0 = X(x0), ay0 = Y(y0), ax1 = X(x1), ay1 = Y(y1), ar = r * s;
-        c.Shape(ax0, ay0, ax1, ay1, [=](double x, double y) { return RoundRect(x, y, ax0, ay0, ax1, ay1, ar); },
-                [=](double, double y) { return Cylinder(y, ay0, ay1, dark, light); });
+        c.Shape(
+            ax0, ay0, ax1, ay1, [=](double x, double y) { return RoundRect(x, y, ax0, ay0, ax1, ay1, ar); },
+            [=](double, double y) { return Cylinder(y, ay0, ay1, dark, light); });
     };
     // shadow on the floor
-    c.Shape(X(10), Y(178), X(350), Y(202),
-            [&](double x, double y) {
-                const double rx = 165 * s, ry = 9 * s;
-                const double nx = (x - X(185)) / rx, ny = (y - Y(190)) / ry;
-                return (std::sqrt(nx * nx + ny * ny) - 1) * std::min(rx, ry);
-            },
-            [](double, double) { return Color{2, 8, 20}; }, 0.55);
+    c.Shape(
+        X(10), Y(178), X(350), Y(202),
+        [&](double x, double y) {
+            const double rx = 165 * s, ry = 9 * s;
+            const double nx = (x - X(185)) / rx, ny = (y - Y(190)) / ry;
+            return (std::sqrt(nx * nx + ny * ny) - 1) * std::min(rx, ry);
+        },
+        [](double, double) {
+            return Color{2, 8, 20};
+        },
+        0.55);
     // shaft with its key
     box(0, 80, 60, 104, 4, Color{60, 66, 76}, Color{220, 226, 234});
     box(12, 80, 44, 85, 1.5, Color{40, 44, 52}, Color{90, 96, 106});
@@ -178,9 +183,12 @@ void MotorSide(Canvas& c, double ox, double oy, double s) {
     // grooves around the body
     for (double gx : {140.0, 190.0, 240.0}) box(gx, 27, gx + 3, 157, 1.5, Color{14, 16, 22}, Color{54, 60, 72});
     // band in the accent colour
-    c.Shape(X(254), Y(26), X(262), Y(158),
-            [&](double x, double y) { return RoundRect(x, y, X(254), Y(26), X(262), Y(158), 1.5 * s); },
-            [&](double, double y) { return Cylinder(y, Y(26), Y(158), Color{10, 60, 90}, kAccent); });
+    c.Shape(
+        X(254), Y(26), X(262), Y(158),
+        [&](double x, double y) { return RoundRect(x, y, X(254), Y(26), X(262), Y(158), 1.5 * s); },
+        [&](double, double y) {
+            return Cylinder(y, Y(26), Y(158), Color{10, 60, 90}, kAccent);
+        });
     // encoder cap at the rear
     box(274, 40, 332, 144, 16, Color{30, 34, 44}, Color{128, 138, 154});
     // connector housing with its plug on top
@@ -194,9 +202,13 @@ void MotorFront(Canvas& c, double cx, double cy, double s) {
     const double half = 56 * s, r = 9 * s;
     auto plate = [&](double x, double y) { return RoundRect(x, y, cx - half, cy - half, cx + half, cy + half, r); };
     // drop shadow
-    c.Shape(cx - half, cy - half, cx + half + 8 * s, cy + half + 8 * s,
-            [&](double x, double y) { return plate(x - 5 * s, y - 6 * s) + 3 * s; },
-            [](double, double) { return Color{2, 8, 20}; }, 0.5);
+    c.Shape(
+        cx - half, cy - half, cx + half + 8 * s, cy + half + 8 * s,
+        [&](double x, double y) { return plate(x - 5 * s, y - 6 * s) + 3 * s; },
+        [](double, double) {
+            return Color{2, 8, 20};
+        },
+        0.5);
     c.Shape(cx - half, cy - half, cx + half, cy + half, plate, [&](double x, double y) {
         const double t = ((x - cx) + (y - cy)) / (4 * half) + 0.5;  // lit from the top left
         return Mix(Color{150, 160, 176}, Color{40, 46, 58}, std::clamp(t, 0.0, 1.0));
@@ -204,45 +216,57 @@ void MotorFront(Canvas& c, double cx, double cy, double s) {
     for (double dx : {-1.0, 1.0})
         for (double dy : {-1.0, 1.0}) {
             const double hx = cx + dx * 40 * s, hy = cy + dy * 40 * s, hr = 6 * s;
-            c.Shape(hx - hr, hy - hr, hx + hr, hy + hr, [&](double x, double y) { return Circle(x, y, hx, hy, hr); },
-                    [](double, double) { return Color{12, 16, 24}; });
-            c.Shape(hx - hr, hy - hr, hx + hr, hy + hr,
-                    [&](double x, double y) {
-                        return std::max(Circle(x, y, hx, hy, hr), -Circle(x, y, hx + 1.2 * s, hy + 1.2 * s, hr));
-                    },
-                    [](double, double) { return Color{170, 180, 196}; }, 0.6);
+            c.Shape(
+                hx - hr, hy - hr, hx + hr, hy + hr, [&](double x, double y) { return Circle(x, y, hx, hy, hr); },
+                [](double, double) {
+                    return Color{12, 16, 24};
+                });
+            c.Shape(
+                hx - hr, hy - hr, hx + hr, hy + hr,
+                [&](double x, double y) {
+                    return std::max(Circle(x, y, hx, hy, hr), -Circle(x, y, hx + 1.2 * s, hy + 1.2 * s, hr));
+                },
+                [](double, double) {
+                    return Color{170, 180, 196};
+                },
+                0.6);
         }
     const double ring = 33 * s;
-    c.Shape(cx - ring, cy - ring, cx + ring, cy + ring, [&](double x, double y) { return Circle(x, y, cx, cy, ring); },
-            [&](double x, double y) {
-                const double t = ((x - cx) + (y - cy)) / (4 * ring) + 0.5;
-                return Mix(Color{70, 78, 92}, Color{190, 198, 210}, std::clamp(t, 0.0, 1.0));
-            });
+    c.Shape(
+        cx - ring, cy - ring, cx + ring, cy + ring, [&](double x, double y) { return Circle(x, y, cx, cy, ring); },
+        [&](double x, double y) {
+            const double t = ((x - cx) + (y - cy)) / (4 * ring) + 0.5;
+            return Mix(Color{70, 78, 92}, Color{190, 198, 210}, std::clamp(t, 0.0, 1.0));
+        });
     const double inner = 27 * s;
-    c.Shape(cx - inner, cy - inner, cx + inner, cy + inner,
-            [&](double x, double y) { return Circle(x, y, cx, cy, inner); },
-            [&](double x, double y) {
-                const double t = ((x - cx) + (y - cy)) / (4 * inner) + 0.5;
-                return Mix(Color{150, 160, 176}, Color{44, 50, 62}, std::clamp(t, 0.0, 1.0));
-            });
+    c.Shape(
+        cx - inner, cy - inner, cx + inner, cy + inner, [&](double x, double y) { return Circle(x, y, cx, cy, inner); },
+        [&](double x, double y) {
+            const double t = ((x - cx) + (y - cy)) / (4 * inner) + 0.5;
+            return Mix(Color{150, 160, 176}, Color{44, 50, 62}, std::clamp(t, 0.0, 1.0));
+        });
     const double shaft = 11 * s;
-    c.Shape(cx - shaft, cy - shaft, cx + shaft, cy + shaft,
-            [&](double x, double y) { return Circle(x, y, cx, cy, shaft); },
-            [&](double x, double y) {
-                const double d = std::hypot(x - (cx - 4 * s), y - (cy - 4 * s)) / (2 * shaft);
-                return Mix(Color{235, 240, 246}, Color{90, 98, 112}, std::clamp(d, 0.0, 1.0));
-            });
+    c.Shape(
+        cx - shaft, cy - shaft, cx + shaft, cy + shaft, [&](double x, double y) { return Circle(x, y, cx, cy, shaft); },
+        [&](double x, double y) {
+            const double d = std::hypot(x - (cx - 4 * s), y - (cy - 4 * s)) / (2 * shaft);
+            return Mix(Color{235, 240, 246}, Color{90, 98, 112}, std::clamp(d, 0.0, 1.0));
+        });
     // the shaft's key
-    c.Shape(cx - 2 * s, cy - shaft, cx + 2 * s, cy - shaft + 5 * s,
-            [&](double x, double y) {
-                return std::max(RoundRect(x, y, cx - 2.2 * s, cy - shaft - 1, cx + 2.2 * s, cy - shaft + 5 * s, 0.5),
-                                Circle(x, y, cx, cy, shaft));
-            },
-            [](double, double) { return Color{40, 44, 52}; });
+    c.Shape(
+        cx - 2 * s, cy - shaft, cx + 2 * s, cy - shaft + 5 * s,
+        [&](double x, double y) {
+            return std::max(RoundRect(x, y, cx - 2.2 * s, cy - shaft - 1, cx + 2.2 * s, cy - shaft + 5 * s, 0.5),
+                            Circle(x, y, cx, cy, shaft));
+        },
+        [](double, double) {
+            return Color{40, 44, 52};
+        });
     // accent ring around it all
-    c.Shape(cx - half - 14 * s, cy - half - 14 * s, cx + half + 14 * s, cy + half + 14 * s,
-            [&](double x, double y) { return std::abs(Circle(x, y, cx, cy, half * 1.414 + 10 * s)) - 0.7; },
-            [](double, double) { return kAccent; }, 0.35);
+    c.Shape(
+        cx - half - 14 * s, cy - half - 14 * s, cx + half + 14 * s, cy + half + 14 * s,
+        [&](double x, double y) { return std::abs(Circle(x, y, cx, cy, half * 1.414 + 10 * s)) - 0.7; },
+        [](double, double) { return kAccent; }, 0.35);
 }
 
 kivo::RGB_IMAGE Welcome() {
@@ -250,9 +274,10 @@ kivo::RGB_IMAGE Welcome() {
     Background(c, 420, 150, 380);
     // faint rings behind the motor
     for (double r : {150.0, 190.0, 230.0})
-        c.Shape(300 - r, 180 - r, 300 + r, 180 + r,
-                [&](double x, double y) { return std::abs(Circle(x, y, 300, 180, r)) - 0.6; },
-                [](double, double) { return kAccent; }, 0.08);
+        c.Shape(
+            300 - r, 180 - r, 300 + r, 180 + r,
+            [&](double x, double y) { return std::abs(Circle(x, y, 300, 180, r)) - 0.6; },
+            [](double, double) { return kAccent; }, 0.08);
     MotorSide(c, 120, 92, 1.0);
     Trace(c, 40, 560, 340, 16, 6, 0.65);
     Line(c, 40, 560, 372, 0.7, kAccent, 0.45);
@@ -283,14 +308,17 @@ kivo::RGB_IMAGE Lamp(bool on) {
     const Color rim = on ? Color{0, 96, 24} : Color{96, 96, 96};
     const Color light = on ? Color{150, 245, 150} : Color{226, 226, 226};
     const Color dark = on ? Color{16, 160, 44} : Color{132, 132, 132};
-    c.Shape(0, 0, 24, 24, [](double x, double y) { return Circle(x, y, 12, 12, 10); },
-            [&](double, double) { return rim; });
-    c.Shape(0, 0, 24, 24, [](double x, double y) { return Circle(x, y, 12, 12, 8.8); },
-            [&](double x, double y) {
-                return Mix(light, dark, std::clamp(std::hypot(x - 9.5, y - 9) / 11.0, 0.0, 1.0));
-            });
-    c.Shape(0, 0, 24, 24, [](double x, double y) { return Circle(x, y, 9.3, 8.6, 2.6); },
-            [](double, double) { return Color{255, 255, 255}; }, 0.7);
+    c.Shape(
+        0, 0, 24, 24, [](double x, double y) { return Circle(x, y, 12, 12, 10); }, [&](double, double) { return rim; });
+    c.Shape(
+        0, 0, 24, 24, [](double x, double y) { return Circle(x, y, 12, 12, 8.8); },
+        [&](double x, double y) { return Mix(light, dark, std::clamp(std::hypot(x - 9.5, y - 9) / 11.0, 0.0, 1.0)); });
+    c.Shape(
+        0, 0, 24, 24, [](double x, double y) { return Circle(x, y, 9.3, 8.6, 2.6); },
+        [](double, double) {
+            return Color{255, 255, 255};
+        },
+        0.7);
     return c.ToImage();
 }
 

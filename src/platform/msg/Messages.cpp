@@ -71,9 +71,7 @@ void UnregisterMsgTarget(HWND hwnd) {
     if (t->depth == 0) t->deliver = nullptr;
 }
 
-bool IsMsgTarget(HWND hwnd) {
-    return Find(hwnd) != nullptr;
-}
+bool IsMsgTarget(HWND hwnd) { return Find(hwnd) != nullptr; }
 
 bool PostMessage(HWND hwnd, std::uint32_t msg, std::intptr_t wParam, std::intptr_t lParam) {
     std::shared_ptr<Target> t = Find(hwnd);
@@ -100,9 +98,7 @@ CMsgQueue::CMsgQueue() {
     m_hwnd = RegisterMsgTarget([this](const MSG& m) { Push(m); });
 }
 
-CMsgQueue::~CMsgQueue() {
-    UnregisterMsgTarget(m_hwnd);
-}
+CMsgQueue::~CMsgQueue() { UnregisterMsgTarget(m_hwnd); }
 
 void CMsgQueue::Push(const MSG& m) {
     {

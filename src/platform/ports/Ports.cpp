@@ -52,10 +52,14 @@ bool ParseUsbId(const std::string& text, std::uint16_t& out) {
     unsigned v = 0;
     for (char c : text) {
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return false;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return false;
         v = v * 16 + static_cast<unsigned>(d);
     }
     out = static_cast<std::uint16_t>(v);
@@ -134,8 +138,7 @@ std::map<fs::path, std::string> IdLinks(const std::string& devRoot) {
     std::map<fs::path, std::string> out;
     std::error_code ec;
     std::vector<fs::path> links;
-    for (fs::directory_iterator it(fs::path(devRoot) / "serial" / "by-id", ec), end; !ec && it != end;
-         it.increment(ec))
+    for (fs::directory_iterator it(fs::path(devRoot) / "serial" / "by-id", ec), end; !ec && it != end; it.increment(ec))
         links.push_back(it->path());
     std::sort(links.begin(), links.end());
     for (const fs::path& link : links) {
@@ -178,7 +181,7 @@ bool ListedIn(const fs::path& file, const std::string& module, bool depFormat) {
 }
 
 std::string RunningModulesDir() {
-    utsname u {};
+    utsname u{};
     if (::uname(&u) != 0) return {};
     return std::string("/lib/modules/") + u.release;
 }
@@ -284,8 +287,8 @@ KERNEL_DRIVER_INFO GetKernelDriverInfo(const std::string& driver, const PORTS_RO
     if (!info.available) {
         const fs::path dir = roots.modulesDir.empty() ? fs::path(RunningModulesDir()) : fs::path(roots.modulesDir);
         if (!dir.empty())
-            info.available = ListedIn(dir / "modules.builtin", module, false) ||
-                             ListedIn(dir / "modules.dep", module, true);
+            info.available =
+                ListedIn(dir / "modules.builtin", module, false) || ListedIn(dir / "modules.dep", module, true);
     }
     return info;
 }

@@ -35,14 +35,14 @@ struct SERIAL_PORT_INFO {
     // re-plugging in another order); empty when there is none.
     std::string idPath;
     bool usb = false;
-    std::uint16_t vendorId = 0;  // USB idVendor, 0 when not on USB
-    std::uint16_t productId = 0; // USB idProduct
+    std::uint16_t vendorId = 0;   // USB idVendor, 0 when not on USB
+    std::uint16_t productId = 0;  // USB idProduct
     std::string manufacturer;
-    std::string product;         // USB product string
+    std::string product;  // USB product string
     std::string serial;
-    std::string usbPath;         // bus location of the USB device: "1-1.2"
-    std::string driver;          // kernel driver: cp210x, ftdi_sio, pl2303, cdc_acm, serial
-    std::string driverVersion;   // version of the driver's module, empty when it states none
+    std::string usbPath;        // bus location of the USB device: "1-1.2"
+    std::string driver;         // kernel driver: cp210x, ftdi_sio, pl2303, cdc_acm, serial
+    std::string driverVersion;  // version of the driver's module, empty when it states none
 
     // The path to open and to key the port by: idPath when there is one,
     // else devicePath.

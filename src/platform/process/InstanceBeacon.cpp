@@ -74,7 +74,8 @@ std::string BeaconFolder() {
 // The folder must be a real folder of ours that nobody else can enter. With
 // `create` it is made (or its mode corrected) when needed.
 bool CheckPrivateFolder(const std::string& dir, bool create, std::string* error) {
-    if (create && ::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return Fail(error, ErrnoText("Cannot create", dir));
+    if (create && ::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return Fail(error, ErrnoText("Cannot create", dir));
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) return Fail(error, ErrnoText("Cannot use", dir));
     if (!S_ISDIR(st.st_mode)) return Fail(error, dir + " is not a folder");
@@ -93,10 +94,9 @@ bool FillAddress(const std::string& path, sockaddr_un& addr) {
 }
 
 bool PeerIsUs(int fd) {
-    ucred cred {};
+    ucred cred{};
     socklen_t len = sizeof cred;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred &&
-           cred.uid == ::geteuid();
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred && cred.uid == ::geteuid();
 }
 
 // Connects to the socket at `path`; an invalid Fd when nobody listens there.
@@ -154,8 +154,7 @@ class FolderLock {
 public:
     explicit FolderLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
         if (fd_.valid())
-            while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
-            }
+            while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {}
     }
     bool ok() const { return fd_.valid(); }
 
@@ -268,16 +267,14 @@ CInstanceBeacon::CInstanceBeacon(const std::string& id, RaiseCallback onRaise) :
 CInstanceBeacon::~CInstanceBeacon() {
     if (!d_->thread.joinable()) return;
     const char stop = 'x';
-    while (::write(d_->wakeWrite.get(), &stop, 1) < 0 && errno == EINTR) {
-    }
+    while (::write(d_->wakeWrite.get(), &stop, 1) < 0 && errno == EINTR) {}
     d_->thread.join();
     d_->listenFd.reset();
     // Remove the socket only when it is still the one we bound: a copy that
     // took over a socket we had lost must keep its own.
     FolderLock lock(d_->lockPath);
     struct stat st {};
-    if (::lstat(d_->path.c_str(), &st) == 0 && st.st_dev == d_->dev && st.st_ino == d_->ino)
-        ::unlink(d_->path.c_str());
+    if (::lstat(d_->path.c_str(), &st) == 0 && st.st_dev == d_->dev && st.st_ino == d_->ino) ::unlink(d_->path.c_str());
 }
 
 bool CInstanceBeacon::IsListening() const { return d_->thread.joinable(); }

@@ -23,8 +23,7 @@ std::string GetProgramDir() {
     if (n <= 0) return ".";
     std::string path(buf, static_cast<size_t>(n));
     size_t slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string(slash == 0 ? "/" : ".")
-                                                    : path.substr(0, slash);
+    return slash == std::string::npos || slash == 0 ? std::string(slash == 0 ? "/" : ".") : path.substr(0, slash);
 }
 
 void SetProgramDir(const std::string& dir) {

@@ -22,9 +22,7 @@ int ComNumberOfKey(const std::string& key) {
     return static_cast<int>(n);
 }
 
-std::string Key(int n) {
-    return "COM" + std::to_string(n);
-}
+std::string Key(int n) { return "COM" + std::to_string(n); }
 
 }  // namespace
 

@@ -26,14 +26,12 @@ bool BaudToSpeed(int baud, speed_t& out) {
         speed_t speed;
     };
     static constexpr Rate kRates[] = {
-        {50, B50},           {75, B75},           {110, B110},         {134, B134},
-        {150, B150},         {200, B200},         {300, B300},         {600, B600},
-        {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
-        {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
-        {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
-        {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
-        {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-        {3500000, B3500000}, {4000000, B4000000},
+        {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+        {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+        {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+        {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+        {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+        {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
     };
     for (const Rate& r : kRates) {
         if (r.baud == baud) {
@@ -75,9 +73,7 @@ int MsUntil(Clock::time_point deadline, Clock::time_point now) {
 
 }  // namespace
 
-CSerialPort::~CSerialPort() {
-    Close();
-}
+CSerialPort::~CSerialPort() { Close(); }
 
 CSerialPort::CSerialPort(CSerialPort&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)),
@@ -101,8 +97,7 @@ CSerialPort& CSerialPort::operator=(CSerialPort&& other) noexcept {
 bool CSerialPort::Fail(const std::string& what, int err) {
     m_error = what;
     if (!m_path.empty()) m_error += " " + m_path;
-    m_error += ": " + std::error_code(err, std::generic_category()).message() + " (errno " +
-               std::to_string(err) + ")";
+    m_error += ": " + std::error_code(err, std::generic_category()).message() + " (errno " + std::to_string(err) + ")";
     return false;
 }
 
@@ -120,7 +115,7 @@ bool CSerialPort::Open(const std::string& devicePath) {
 #ifdef TIOCEXCL
     ioctl(fd, TIOCEXCL);  // not every driver has it; a failure is harmless
 #endif
-    termios t {};
+    termios t{};
     if (tcgetattr(fd, &t) != 0) {
         const int err = errno;
         ::close(fd);
@@ -160,29 +155,34 @@ bool CSerialPort::SetUp(int baud, int dataBits, char parity, int stopBits) {
     if (!BaudToSpeed(baud, speed)) return Fail("set-up (baud rate " + std::to_string(baud) + ")", EINVAL);
     tcflag_t frame = 0;
     switch (dataBits) {
-        case 5: frame |= CS5; break;
-        case 6: frame |= CS6; break;
-        case 7: frame |= CS7; break;
-        case 8: frame |= CS8; break;
-        default: return Fail("set-up (data bits " + std::to_string(dataBits) + ")", EINVAL);
+    case 5: frame |= CS5; break;
+    case 6: frame |= CS6; break;
+    case 7: frame |= CS7; break;
+    case 8: frame |= CS8; break;
+    default: return Fail("set-up (data bits " + std::to_string(dataBits) + ")", EINVAL);
     }
     switch (parity) {
-        case 'N': case 'n': break;
-        case 'E': case 'e': frame |= PARENB; break;
-        case 'O': case 'o': frame |= PARENB | PARODD; break;
+    case 'N':
+    case 'n': break;
+    case 'E':
+    case 'e': frame |= PARENB; break;
+    case 'O':
+    case 'o': frame |= PARENB | PARODD; break;
 #ifdef CMSPAR
-        case 'M': case 'm': frame |= PARENB | PARODD | CMSPAR; break;
-        case 'S': case 's': frame |= PARENB | CMSPAR; break;
+    case 'M':
+    case 'm': frame |= PARENB | PARODD | CMSPAR; break;
+    case 'S':
+    case 's': frame |= PARENB | CMSPAR; break;
 #endif
-        default: return Fail(std::string("set-up (parity '") + parity + "')", EINVAL);
+    default: return Fail(std::string("set-up (parity '") + parity + "')", EINVAL);
     }
     switch (stopBits) {
-        case 1: break;
-        case 2: frame |= CSTOPB; break;
-        default: return Fail("set-up (stop bits " + std::to_string(stopBits) + ")", EINVAL);
+    case 1: break;
+    case 2: frame |= CSTOPB; break;
+    default: return Fail("set-up (stop bits " + std::to_string(stopBits) + ")", EINVAL);
     }
 
-    termios old {};
+    termios old{};
     if (tcgetattr(m_fd, &old) != 0) return Fail("tcgetattr", errno);
     termios t = old;
     t.c_cflag = (t.c_cflag & ~kFrameBits) | frame | CLOCAL | CREAD;
@@ -194,13 +194,12 @@ bool CSerialPort::SetUp(int baud, int dataBits, char parity, int stopBits) {
         // A pty has no line, and the C library may refuse to set the parity
         // it already has: keep its framing bits, then its settings as they are.
         t.c_cflag = (t.c_cflag & ~kFrameBits) | (old.c_cflag & kFrameBits);
-        if (tcsetattr(m_fd, TCSANOW, &t) != 0 && tcsetattr(m_fd, TCSANOW, &old) != 0)
-            return Fail("tcsetattr", errno);
+        if (tcsetattr(m_fd, TCSANOW, &t) != 0 && tcsetattr(m_fd, TCSANOW, &old) != 0) return Fail("tcsetattr", errno);
         return true;
     }
     if (m_isPty) return true;
     // tcsetattr succeeds when any part was taken: check that all was.
-    termios now {};
+    termios now{};
     if (tcgetattr(m_fd, &now) != 0) return Fail("tcgetattr", errno);
     if ((now.c_cflag & kFrameBits) != frame || cfgetospeed(&now) != speed)
         return Fail("set-up (" + std::to_string(baud) + " " + std::to_string(dataBits) + parity +
@@ -223,8 +222,8 @@ bool CSerialPort::Read(std::uint8_t* buf, std::size_t n, std::size_t& got) {
     if (n == 0) return true;
 
     const COMMTIMEOUTS& to = m_timeouts;
-    bool immediate = false;     // take what is there and return
-    bool returnOnAny = false;   // return as soon as something has come
+    bool immediate = false;    // take what is there and return
+    bool returnOnAny = false;  // return as soon as something has come
     std::optional<Clock::duration> total;
     std::optional<Clock::duration> interval;
     auto ms = [](std::uint64_t v) { return std::chrono::milliseconds(static_cast<std::int64_t>(v)); };
@@ -270,7 +269,7 @@ bool CSerialPort::Read(std::uint8_t* buf, std::size_t n, std::size_t& got) {
         }
         if (waitMs == 0) return true;  // time-out
 
-        pollfd p {m_fd, POLLIN, 0};
+        pollfd p{m_fd, POLLIN, 0};
         const int pr = ::poll(&p, 1, waitMs);
         if (pr < 0) {
             if (errno == EINTR) continue;
@@ -290,9 +289,9 @@ bool CSerialPort::Write(const std::uint8_t* buf, std::size_t n, std::size_t& wri
     std::optional<Clock::time_point> deadline;
     const COMMTIMEOUTS& to = m_timeouts;
     if (to.WriteTotalTimeoutMultiplier != 0 || to.WriteTotalTimeoutConstant != 0)
-        deadline = Clock::now() + std::chrono::milliseconds(static_cast<std::int64_t>(
-                                      std::uint64_t(to.WriteTotalTimeoutMultiplier) * n +
-                                      to.WriteTotalTimeoutConstant));
+        deadline =
+            Clock::now() + std::chrono::milliseconds(static_cast<std::int64_t>(
+                               std::uint64_t(to.WriteTotalTimeoutMultiplier) * n + to.WriteTotalTimeoutConstant));
     while (written < n) {
         const ssize_t r = ::write(m_fd, buf + written, n - written);
         if (r > 0) {
@@ -303,7 +302,7 @@ bool CSerialPort::Write(const std::uint8_t* buf, std::size_t n, std::size_t& wri
         if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Fail("write", errno);
         const int waitMs = deadline ? MsUntil(*deadline, Clock::now()) : -1;
         if (waitMs == 0) return true;  // time-out
-        pollfd p {m_fd, POLLOUT, 0};
+        pollfd p{m_fd, POLLOUT, 0};
         const int pr = ::poll(&p, 1, waitMs);
         if (pr < 0) {
             if (errno == EINTR) continue;
@@ -335,13 +334,9 @@ bool CSerialPort::ModemBits(int bits, bool on) {
     return true;
 }
 
-bool CSerialPort::SetDTR(bool on) {
-    return ModemBits(TIOCM_DTR, on);
-}
+bool CSerialPort::SetDTR(bool on) { return ModemBits(TIOCM_DTR, on); }
 
-bool CSerialPort::SetRTS(bool on) {
-    return ModemBits(TIOCM_RTS, on);
-}
+bool CSerialPort::SetRTS(bool on) { return ModemBits(TIOCM_RTS, on); }
 
 bool CSerialPort::GetModemStatus(bool& cts, bool& dsr, bool& ri, bool& dcd) {
     cts = dsr = ri = dcd = false;

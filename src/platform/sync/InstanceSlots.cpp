@@ -15,9 +15,7 @@ namespace kivo {
 CInstanceSlots::CInstanceSlots(std::string name, int count, std::string dir)
     : m_name(std::move(name)), m_count(count), m_dir(std::move(dir)) {}
 
-CInstanceSlots::~CInstanceSlots() {
-    ReleaseSlot();
-}
+CInstanceSlots::~CInstanceSlots() { ReleaseSlot(); }
 
 bool CInstanceSlots::TryTakeSlot() {
     if (m_fd >= 0) return true;

@@ -75,8 +75,7 @@ void ForkChild() {
 void Register(const StatePtr& s) {
     std::call_once(gAtForkOnce, [] { pthread_atfork(ForkPrepare, ForkParent, ForkChild); });
     std::lock_guard lock(gAllMutex);
-    gAll.erase(std::remove_if(gAll.begin(), gAll.end(), [](const auto& w) { return w.expired(); }),
-               gAll.end());
+    gAll.erase(std::remove_if(gAll.begin(), gAll.end(), [](const auto& w) { return w.expired(); }), gAll.end());
     gAll.push_back(s);
 }
 
@@ -101,9 +100,7 @@ struct HeldByThread {
 };
 thread_local HeldByThread tHeld;
 
-void NoteHeld(const StatePtr& s) {
-    tHeld.held.push_back(s);
-}
+void NoteHeld(const StatePtr& s) { tHeld.held.push_back(s); }
 
 void NoteReleased(const StatePtr& s) {
     auto& v = tHeld.held;
@@ -134,17 +131,14 @@ std::string RuntimeLockDir() {
     return dir;
 }
 
-CNamedLock::CNamedLock(const std::string& name, const std::string& dir)
-    : m_state(std::make_shared<State>()) {
+CNamedLock::CNamedLock(const std::string& name, const std::string& dir) : m_state(std::make_shared<State>()) {
     m_state->path = (dir.empty() ? RuntimeLockDir() : EnsureDir(dir)) + "/" + name + ".lock";
     Register(m_state);
 }
 
 CNamedLock::~CNamedLock() = default;
 
-const std::string& CNamedLock::Path() const {
-    return m_state->path;
-}
+const std::string& CNamedLock::Path() const { return m_state->path; }
 
 std::uint32_t CNamedLock::Wait(std::uint32_t timeoutMs, int* error) {
     const StatePtr s = m_state;
@@ -158,8 +152,7 @@ std::uint32_t CNamedLock::Wait(std::uint32_t timeoutMs, int* error) {
         return WAIT_OBJECT_0;
     }
     while (s->depth > 0) {
-        if (s->cv.wait_until(lk, deadline) == std::cv_status::timeout && s->depth > 0)
-            return WAIT_TIMEOUT;
+        if (s->cv.wait_until(lk, deadline) == std::cv_status::timeout && s->depth > 0) return WAIT_TIMEOUT;
     }
     // Ours within the process; now the file, without blocking the others.
     s->owner = me;
@@ -230,9 +223,7 @@ bool CNamedLock::Release() {
     return true;
 }
 
-bool CNamedLock::HeldByThisThread() const {
-    return Depth() > 0;
-}
+bool CNamedLock::HeldByThisThread() const { return Depth() > 0; }
 
 int CNamedLock::Depth() const {
     std::lock_guard lock(m_state->m);

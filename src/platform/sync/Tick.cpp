@@ -16,9 +16,7 @@ std::uint32_t GetTickCount() {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms)) + g_tickOffset.load();
 }
 
-void SetTickOffsetForTest(std::uint32_t offset) {
-    g_tickOffset = offset;
-}
+void SetTickOffsetForTest(std::uint32_t offset) { g_tickOffset = offset; }
 
 void Sleep(std::uint32_t ms) {
     if (ms == 0) {

@@ -42,8 +42,23 @@ void SetCharset(QObject* o, int charset) { o->setProperty(kFontCharsetProperty, 
 
 // The component kinds the loaders know, by exact class.
 enum class Kind {
-    None, Label, BitBtn, StaticText, GroupBox, MenuItem, Menu, CheckBox, TabWidget, RadioButton,
-    ToolButton, RadioGroup, ListBox, CategoryButtons, StringGrid, ComboBox, ValueListEditor
+    None,
+    Label,
+    BitBtn,
+    StaticText,
+    GroupBox,
+    MenuItem,
+    Menu,
+    CheckBox,
+    TabWidget,
+    RadioButton,
+    ToolButton,
+    RadioGroup,
+    ListBox,
+    CategoryButtons,
+    StringGrid,
+    ComboBox,
+    ValueListEditor
 };
 
 Kind KindOf(const QObject* o) {
@@ -74,8 +89,7 @@ Kind KindOf(const QObject* o) {
     return Kind::None;
 }
 
-void RebuildCombo(QComboBox* cb, const std::string& section, const std::string& name,
-                  const std::string& lang) {
+void RebuildCombo(QComboBox* cb, const std::string& section, const std::string& name, const std::string& lang) {
     const int selected = cb->currentIndex();
     QStringList items;
     for (int i = 0; i < cb->count(); ++i) items << cb->itemText(i);
@@ -108,100 +122,108 @@ void TranslateComponent(QObject* o, Kind kind, const Pass& p) {
     const std::string capKey = name + ".Cap." + lang;
     auto text = [&](auto* w) { w->setText(Cap(section, capKey, w->text())); };
     switch (kind) {
-        case Kind::Label: Font(o, p); text(static_cast<QLabel*>(o)); break;
-        case Kind::BitBtn:
-            Font(o, p);
-            if (p.lcEx || name != "bbModelOk") text(static_cast<QPushButton*>(o));
-            break;
-        case Kind::StaticText: {
-            auto* w = static_cast<TStaticText*>(o);
-            Font(o, p);
-            text(w);
-            if (!p.lcEx) w->setToolTip(Cap(section, name + ".Hint." + lang, QString()));
-            break;
+    case Kind::Label:
+        Font(o, p);
+        text(static_cast<QLabel*>(o));
+        break;
+    case Kind::BitBtn:
+        Font(o, p);
+        if (p.lcEx || name != "bbModelOk") text(static_cast<QPushButton*>(o));
+        break;
+    case Kind::StaticText: {
+        auto* w = static_cast<TStaticText*>(o);
+        Font(o, p);
+        text(w);
+        if (!p.lcEx) w->setToolTip(Cap(section, name + ".Hint." + lang, QString()));
+        break;
+    }
+    case Kind::GroupBox: {
+        auto* w = static_cast<QGroupBox*>(o);
+        Font(o, p);
+        w->setTitle(Cap(section, capKey, w->title()));
+        break;
+    }
+    case Kind::MenuItem: text(static_cast<QAction*>(o)); break;
+    case Kind::Menu: {
+        auto* w = static_cast<QMenu*>(o);
+        w->setTitle(Cap(section, capKey, w->title()));
+        break;
+    }
+    case Kind::CheckBox:
+        Font(o, p);
+        text(static_cast<QCheckBox*>(o));
+        break;
+    case Kind::TabWidget: {
+        auto* tabs = static_cast<QTabWidget*>(o);
+        for (int i = 0; i < tabs->count(); ++i) {
+            QWidget* page = tabs->widget(i);
+            if (!page || !IsNamed(page)) continue;
+            Font(page, p);
+            tabs->setTabText(i, Cap(section, S(page->objectName()) + ".Cap." + lang, tabs->tabText(i)));
         }
-        case Kind::GroupBox: {
-            auto* w = static_cast<QGroupBox*>(o);
-            Font(o, p);
-            w->setTitle(Cap(section, capKey, w->title()));
-            break;
-        }
-        case Kind::MenuItem: text(static_cast<QAction*>(o)); break;
-        case Kind::Menu: {
-            auto* w = static_cast<QMenu*>(o);
-            w->setTitle(Cap(section, capKey, w->title()));
-            break;
-        }
-        case Kind::CheckBox: Font(o, p); text(static_cast<QCheckBox*>(o)); break;
-        case Kind::TabWidget: {
-            auto* tabs = static_cast<QTabWidget*>(o);
-            for (int i = 0; i < tabs->count(); ++i) {
-                QWidget* page = tabs->widget(i);
-                if (!page || !IsNamed(page)) continue;
-                Font(page, p);
-                tabs->setTabText(i, Cap(section, S(page->objectName()) + ".Cap." + lang, tabs->tabText(i)));
+        break;
+    }
+    case Kind::RadioButton:
+        Font(o, p);
+        text(static_cast<QRadioButton*>(o));
+        break;
+    case Kind::ToolButton: {
+        auto* w = static_cast<QToolButton*>(o);
+        text(w);
+        w->setToolTip(Cap(section, capKey, w->text()));  // the hint is the caption
+        break;
+    }
+    case Kind::RadioGroup: {
+        auto* w = static_cast<TRadioGroup*>(o);
+        Font(o, p);
+        w->setTitle(Cap(section, capKey, w->title()));
+        for (int j = 0; j < w->count(); ++j)
+            w->setItemText(j, Cap(section, name + std::to_string(j) + ".Cap." + lang, w->itemText(j)));
+        break;
+    }
+    case Kind::ListBox: {
+        if (p.lcEx) break;
+        auto* w = static_cast<QListWidget*>(o);
+        Font(o, p);
+        for (int k = 0; k < w->count(); ++k)
+            w->item(k)->setText(Cap(section, name + "." + std::to_string(k) + ".Cap." + lang, w->item(k)->text()));
+        break;
+    }
+    case Kind::CategoryButtons: {
+        auto* w = static_cast<TCategoryButtons*>(o);
+        Font(o, p);
+        for (int l = 0; l < w->categoryCount(); ++l) {
+            const std::string cat = name + ".Category" + std::to_string(l);
+            w->setCategoryCaption(l, Cap(section, cat + ".Cap." + lang, w->categoryCaption(l)));
+            for (int m = 0; m < w->buttonCount(l); ++m) {
+                QToolButton* b = w->button(l, m);
+                b->setText(Cap(section, cat + ".Button" + std::to_string(m) + ".Cap." + lang, b->text()));
             }
+        }
+        break;
+    }
+    case Kind::StringGrid: Font(o, p); break;
+    case Kind::ComboBox:
+        Font(o, p);
+        if (p.lcEx) {
+            RebuildCombo(static_cast<QComboBox*>(o), section, name, lang);
             break;
         }
-        case Kind::RadioButton: Font(o, p); text(static_cast<QRadioButton*>(o)); break;
-        case Kind::ToolButton: {
-            auto* w = static_cast<QToolButton*>(o);
-            text(w);
-            w->setToolTip(Cap(section, capKey, w->text()));  // the hint is the caption
-            break;
+        try {
+            RebuildCombo(static_cast<QComboBox*>(o), section, name, lang);
+        } catch (const std::exception& e) {
+            Log(e.what());
         }
-        case Kind::RadioGroup: {
-            auto* w = static_cast<TRadioGroup*>(o);
-            Font(o, p);
-            w->setTitle(Cap(section, capKey, w->title()));
-            for (int j = 0; j < w->count(); ++j)
-                w->setItemText(j, Cap(section, name + std::to_string(j) + ".Cap." + lang, w->itemText(j)));
-            break;
-        }
-        case Kind::ListBox: {
-            if (p.lcEx) break;
-            auto* w = static_cast<QListWidget*>(o);
-            Font(o, p);
-            for (int k = 0; k < w->count(); ++k)
-                w->item(k)->setText(
-                    Cap(section, name + "." + std::to_string(k) + ".Cap." + lang, w->item(k)->text()));
-            break;
-        }
-        case Kind::CategoryButtons: {
-            auto* w = static_cast<TCategoryButtons*>(o);
-            Font(o, p);
-            for (int l = 0; l < w->categoryCount(); ++l) {
-                const std::string cat = name + ".Category" + std::to_string(l);
-                w->setCategoryCaption(l, Cap(section, cat + ".Cap." + lang, w->categoryCaption(l)));
-                for (int m = 0; m < w->buttonCount(l); ++m) {
-                    QToolButton* b = w->button(l, m);
-                    b->setText(Cap(section, cat + ".Button" + std::to_string(m) + ".Cap." + lang, b->text()));
-                }
-            }
-            break;
-        }
-        case Kind::StringGrid: Font(o, p); break;
-        case Kind::ComboBox:
-            Font(o, p);
-            if (p.lcEx) {
-                RebuildCombo(static_cast<QComboBox*>(o), section, name, lang);
-                break;
-            }
-            try {
-                RebuildCombo(static_cast<QComboBox*>(o), section, name, lang);
-            } catch (const std::exception& e) {
-                Log(e.what());
-            }
-            break;
-        case Kind::ValueListEditor: {
-            if (!p.lcEx) break;
-            auto* w = static_cast<TValueListEditor*>(o);
-            Font(o, p);
-            for (int r = 1; r < w->rowCountWithTitle(); ++r)
-                w->setKey(r, Cap(section, name + "." + std::to_string(r) + ".Cap." + lang, w->key(r)));
-            break;
-        }
-        case Kind::None: break;
+        break;
+    case Kind::ValueListEditor: {
+        if (!p.lcEx) break;
+        auto* w = static_cast<TValueListEditor*>(o);
+        Font(o, p);
+        for (int r = 1; r < w->rowCountWithTitle(); ++r)
+            w->setKey(r, Cap(section, name + "." + std::to_string(r) + ".Cap." + lang, w->key(r)));
+        break;
+    }
+    case Kind::None: break;
     }
 }
 
@@ -228,8 +250,8 @@ void LoadCaptions(QWidget* form) {
         try {
             TranslateComponent(o, kind, p);
         } catch (const std::exception& e) {
-            Log(std::string("LoadCaptions(TForm *Form)") + e.what() + ":" + o->metaObject()->className() +
-                ":" + S(o->objectName()));
+            Log(std::string("LoadCaptions(TForm *Form)") + e.what() + ":" + o->metaObject()->className() + ":" +
+                S(o->objectName()));
         }
     }
 }
@@ -238,8 +260,7 @@ void LoadCaptionsEx(QWidget* form, const std::string& section) {
     if (!form) return;
     const int language = gLanguage.load();
     // Only Simplified Chinese changes the character set here.
-    const Pass p{section, std::to_string(language),
-                 language == 2 ? std::optional<int>(134) : std::nullopt, true};
+    const Pass p{section, std::to_string(language), language == 2 ? std::optional<int>(134) : std::nullopt, true};
     // One guard covers the whole pass: the first error is logged and ends it.
     try {
         TranslateTitle(form, p);

@@ -59,9 +59,7 @@ QToolButton* TCategoryButtons::addButton(int category, const QString& caption) {
 }
 
 int TCategoryButtons::buttonCount(int category) const {
-    return category >= 0 && category < count()
-               ? static_cast<int>(m_buttons[static_cast<size_t>(category)].size())
-               : 0;
+    return category >= 0 && category < count() ? static_cast<int>(m_buttons[static_cast<size_t>(category)].size()) : 0;
 }
 
 QToolButton* TCategoryButtons::button(int category, int i) const {
@@ -89,8 +87,10 @@ QString TValueListEditor::key(int row) const {
 
 void TValueListEditor::setKey(int row, const QString& key) {
     if (row < 1 || row > rowCount()) return;
-    if (auto* it = item(row - 1, 0)) it->setText(key);
-    else setItem(row - 1, 0, new QTableWidgetItem(key));
+    if (auto* it = item(row - 1, 0))
+        it->setText(key);
+    else
+        setItem(row - 1, 0, new QTableWidgetItem(key));
 }
 
 QString TValueListEditor::value(int row) const {
@@ -100,8 +100,10 @@ QString TValueListEditor::value(int row) const {
 
 void TValueListEditor::setValue(int row, const QString& value) {
     if (row < 1 || row > rowCount()) return;
-    if (auto* it = item(row - 1, 1)) it->setText(value);
-    else setItem(row - 1, 1, new QTableWidgetItem(value));
+    if (auto* it = item(row - 1, 1))
+        it->setText(value);
+    else
+        setItem(row - 1, 1, new QTableWidgetItem(value));
 }
 
 }  // namespace kivo

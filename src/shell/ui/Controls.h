@@ -30,7 +30,7 @@ public:
     int count() const { return static_cast<int>(m_buttons.size()); }
     QString itemText(int i) const;
     void setItemText(int i, const QString& text);
-    int itemIndex() const;          // -1 when none is chosen
+    int itemIndex() const;  // -1 when none is chosen
     void setItemIndex(int i);
     QRadioButton* button(int i) const;
 signals:

@@ -50,7 +50,7 @@ TKIVO_R_About_F::TKIVO_R_About_F(QWidget* parent) : QDialog(parent) {
         const char* caption;
         const char* value;
     } rows[] = {{"KIVO-Soft", nullptr}, {"Keypad Flasher", "N/A"}, {"DSP Flasher", "N/A"}, {"HELP ENG", "4.03"},
-                {"HELP CHT", "4.01"},   {"HELP CHS", "4.01"},       {"Build", nullptr},      {"USB Driver", "-"}};
+                {"HELP CHT", "4.01"},   {"HELP CHS", "4.01"},      {"Build", nullptr},     {"USB Driver", "-"}};
     int n = 1;
     for (int r = 0; r < 8; ++r) {
         auto* cap = new TStaticText(rows[r].caption, group);

@@ -68,8 +68,10 @@ bool InUiThread() { return QThread::currentThread() == qApp->thread(); }
 // otherwise queued (the calling worker does not wait for it).
 template <typename F>
 void OnUi(QObject* ctx, F fn) {
-    if (InUiThread()) fn();
-    else QMetaObject::invokeMethod(ctx, std::move(fn), Qt::QueuedConnection);
+    if (InUiThread())
+        fn();
+    else
+        QMetaObject::invokeMethod(ctx, std::move(fn), Qt::QueuedConnection);
 }
 
 // A clickable picture (the on/off-line image of the tool bar).
@@ -84,9 +86,7 @@ protected:
     }
 };
 
-void NotBuiltYet(const char* what) {
-    ShowMsg(std::string(what) + " is not available in this version.");
-}
+void NotBuiltYet(const char* what) { ShowMsg(std::string(what) + " is not available in this version."); }
 
 }  // namespace
 
@@ -155,8 +155,10 @@ TMain_F::TMain_F(QWidget* parent) : QMainWindow(parent) {
             QMetaObject::invokeMethod(
                 this,
                 [this, m] {
-                    if (m.message == MSG_COMM_EVENT) OnCommEvent(static_cast<int>(m.wParam), static_cast<int>(m.lParam));
-                    else if (m.message == MSG_GO_OFFLINE) OnGoOffline();
+                    if (m.message == MSG_COMM_EVENT)
+                        OnCommEvent(static_cast<int>(m.wParam), static_cast<int>(m.lParam));
+                    else if (m.message == MSG_GO_OFFLINE)
+                        OnGoOffline();
                 },
                 Qt::QueuedConnection);
         });
@@ -167,8 +169,8 @@ TMain_F::TMain_F(QWidget* parent) : QMainWindow(parent) {
         ShowMsg(e.what());
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     } catch (const std::exception& e) {
-        ShowMsg(std::string("@0-0-0:\nMain Form init fail!(1)\n") + e.what() + "\nGetLastError()=" +
-                std::to_string(errno) + ":" + std::strerror(errno));
+        ShowMsg(std::string("@0-0-0:\nMain Form init fail!(1)\n") + e.what() +
+                "\nGetLastError()=" + std::to_string(errno) + ":" + std::strerror(errno));
     }
 }
 
@@ -178,8 +180,8 @@ TMain_F::~TMain_F() {
         if (gMainNotifyHandle.load() == m_msgTarget) gMainNotifyHandle = 0;
         UnregisterMsgTarget(m_msgTarget);
     }
-    for (auto pane : {ShellPane::LogMemo, ShellPane::AddMsg, ShellPane::AppendMain, ShellPane::AppendErr,
-                      ShellPane::ClearMain})
+    for (auto pane :
+         {ShellPane::LogMemo, ShellPane::AddMsg, ShellPane::AppendMain, ShellPane::AppendErr, ShellPane::ClearMain})
         SetPaneHandler(pane, nullptr);
     SetStatusTextHandler(nullptr);
     if (gMainForm == this) gMainForm = nullptr;
@@ -192,8 +194,10 @@ bool TMain_F::HoldsInstanceSlot() const { return m_slot && m_slot->HoldsSlot(); 
 QAction* TMain_F::Act(QMenu* menu, const char* name, const char* caption, void (TMain_F::*slot)()) {
     auto* a = new QAction(QString::fromUtf8(caption), this);
     a->setObjectName(name);
-    if (slot) connect(a, &QAction::triggered, this, slot);
-    else a->setEnabled(false);
+    if (slot)
+        connect(a, &QAction::triggered, this, slot);
+    else
+        a->setEnabled(false);
     if (menu) menu->addAction(a);
     return a;
 }
@@ -244,9 +248,12 @@ void TMain_F::BuildMenus() {
     });
     QMenu* lang = setting->addMenu("Language");
     lang->setObjectName("muLanguage");
-    const char* langItems[6][2] = {{"muLagEng", "English"}, {"muLagBig5", "Traditional Chinese"},
-                                   {"MuLagGB", "Simplified Chinese"}, {"muTurkish", "Turkish"},
-                                   {"muKorean", "Korean"},            {"muThai", "Thai"}};
+    const char* langItems[6][2] = {{"muLagEng", "English"},
+                                   {"muLagBig5", "Traditional Chinese"},
+                                   {"MuLagGB", "Simplified Chinese"},
+                                   {"muTurkish", "Turkish"},
+                                   {"muKorean", "Korean"},
+                                   {"muThai", "Thai"}};
     for (int i = 0; i < 6; ++i) {
         cmd(lang, langItems[i][0], langItems[i][1], [this, i] {
             gLanguage = i;
@@ -591,14 +598,22 @@ void TMain_F::SetToolBarHints() {
         const char* button;
         int id;
         const char* def;
-    } hints[] = {{"tbSetting", 102, "Main Form or Tool Bar"}, {"tbScope", 103, "Scope"},
-                 {"tbGain", 104, "Servo Tuning "},           {"tbDIO", 105, "DIO Diagnostic / Jog"},
-                 {"tbMon", 106, "Status Monitor"},           {"tbAnalog", 113, "Analog Zero"},
-                 {"tbAlarm", 107, "Alarm"},                  {"tbPara", 108, "Parameter"},
-                 {"tbParaWizard", 109, "Setup Wizard"},      {"tbTopic", 110, "User Manual"},
-                 {"tbParaHelp", 111, "Parameter Manual"},    {"tbAbout", 112, "About KVR-T SW"},
-                 {"tbCascade", 120, "Cascade"},              {"tbHorizon", 121, "Tile Horizontally"},
-                 {"tbVertical", 122, "Tile Vertically"},     {"tbECAM", 115, "E-CAM"},
+    } hints[] = {{"tbSetting", 102, "Main Form or Tool Bar"},
+                 {"tbScope", 103, "Scope"},
+                 {"tbGain", 104, "Servo Tuning "},
+                 {"tbDIO", 105, "DIO Diagnostic / Jog"},
+                 {"tbMon", 106, "Status Monitor"},
+                 {"tbAnalog", 113, "Analog Zero"},
+                 {"tbAlarm", 107, "Alarm"},
+                 {"tbPara", 108, "Parameter"},
+                 {"tbParaWizard", 109, "Setup Wizard"},
+                 {"tbTopic", 110, "User Manual"},
+                 {"tbParaHelp", 111, "Parameter Manual"},
+                 {"tbAbout", 112, "About KVR-T SW"},
+                 {"tbCascade", 120, "Cascade"},
+                 {"tbHorizon", 121, "Tile Horizontally"},
+                 {"tbVertical", 122, "Tile Vertically"},
+                 {"tbECAM", 115, "E-CAM"},
                  {"tbPrMode", 116, "PR Mode Setup"}};
     for (const auto& h : hints)
         if (auto* b = findChild<QToolButton*>(h.button)) b->setToolTip(Q(GetFormMsg("Main_F", h.id, h.def)));
@@ -629,14 +644,22 @@ void TMain_F::OpenWithFilter(int filter) {
 void TMain_F::OpenAllKindFile(const std::string& fileName) {
     try {
         const std::string ext = S(QFileInfo(Q(fileName)).suffix().toLower());
-        if (ext == "par" && openParaList) openParaList(fileName);
-        else if (ext == "par") NotBuiltYet("The parameter editor");
-        else if (ext == "doc" || ext == "xls" || ext == "txt") NotBuiltYet("Opening .doc, .xls and .txt parameter files");
-        else if (ext == "scp") NotBuiltYet("The scope window");
-        else if (ext == "ecd") NotBuiltYet("The E-CAM editor");
-        else if (ext == "cac") NotBuiltYet("The capture/compare editor");
-        else if (ext == "dit") NotBuiltYet("The system analysis window");
-        else ShowMsg("Unknow File Format!");
+        if (ext == "par" && openParaList)
+            openParaList(fileName);
+        else if (ext == "par")
+            NotBuiltYet("The parameter editor");
+        else if (ext == "doc" || ext == "xls" || ext == "txt")
+            NotBuiltYet("Opening .doc, .xls and .txt parameter files");
+        else if (ext == "scp")
+            NotBuiltYet("The scope window");
+        else if (ext == "ecd")
+            NotBuiltYet("The E-CAM editor");
+        else if (ext == "cac")
+            NotBuiltYet("The capture/compare editor");
+        else if (ext == "dit")
+            NotBuiltYet("The system analysis window");
+        else
+            ShowMsg("Unknow File Format!");
     } catch (const std::exception& e) {
         ShowMsg(std::string("OpenAllKindFile() Failed! :") + e.what());
     }
@@ -652,7 +675,8 @@ void TMain_F::dropEvent(QDropEvent* e) {
     e->acceptProposedAction();
     // Only the first dropped file is opened.
     const std::string name = S(urls.first().toLocalFile());
-    QMetaObject::invokeMethod(this, [this, name] { OpenAllKindFile(name); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, name] { OpenAllKindFile(name); }, Qt::QueuedConnection);
 }
 
 bool TMain_F::SetupDBAlias() {
@@ -711,8 +735,10 @@ void TMain_F::imgOnOffClick() {
 
 void TMain_F::SetOnOffPicture(bool online) {
     QPixmap p = LoadIconPicture(online ? "ON.bmp" : "OFF.bmp");
-    if (p.isNull()) imgOnOff->setText(online ? "ON" : "OFF");
-    else imgOnOff->setPixmap(p);
+    if (p.isNull())
+        imgOnOff->setText(online ? "ON" : "OFF");
+    else
+        imgOnOff->setPixmap(p);
 }
 
 // ---------------------------------------------------------------- messages

@@ -54,13 +54,27 @@ QLabel* Field(QWidget* parent, const char* name) {
 
 // Rows of the counter list: label shown, counter name.
 const char* const kCounterRows[][2] = {
-    {"1)others=", "others"},          {"2)APP_INF_1=", ""},                 {"3)APP_INF_2=", ""},
-    {"4)APP_INF_4.01=", "APP_INF_4.01"}, {"5)APP_INF_4.02=", "APP_INF_4.02"}, {"6)APP_INF_4.03=", "APP_INF_4.03"},
-    {"7)APP_INF_6.01=", "APP_INF_6.01"}, {"8)APP_INF_6.02=", "APP_INF_6.02"}, {"9)APP_INF_6.03=", "APP_INF_6.03"},
-    {"10)APP_INF_6.10=", "APP_INF_6.10"}, {"11)APP_INF_6.11=", "APP_INF_6.11"}, {"12)APP_INF_6.12=", "APP_INF_6.12"},
-    {"13)APP_INF_6.13=", "APP_INF_6.13"}, {"14)APP_INF_6.14=", "APP_INF_6.14"}, {"15)APP_INF_6.17=", "APP_INF_6.17"},
-    {"16)APP_INF_5.09=", "APP_INF_5.09"}, {"17)APP_INF_5.10=", "APP_INF_5.10"}, {"18)APP_INF_5.16=", "APP_INF_5.16"},
-    {"19)APP_INF_5.17=", ""},            {"20)APP_INF_5.17=", "APP_INF_5.17"}, {"21)=", ""},
+    {"1)others=", "others"},
+    {"2)APP_INF_1=", ""},
+    {"3)APP_INF_2=", ""},
+    {"4)APP_INF_4.01=", "APP_INF_4.01"},
+    {"5)APP_INF_4.02=", "APP_INF_4.02"},
+    {"6)APP_INF_4.03=", "APP_INF_4.03"},
+    {"7)APP_INF_6.01=", "APP_INF_6.01"},
+    {"8)APP_INF_6.02=", "APP_INF_6.02"},
+    {"9)APP_INF_6.03=", "APP_INF_6.03"},
+    {"10)APP_INF_6.10=", "APP_INF_6.10"},
+    {"11)APP_INF_6.11=", "APP_INF_6.11"},
+    {"12)APP_INF_6.12=", "APP_INF_6.12"},
+    {"13)APP_INF_6.13=", "APP_INF_6.13"},
+    {"14)APP_INF_6.14=", "APP_INF_6.14"},
+    {"15)APP_INF_6.17=", "APP_INF_6.17"},
+    {"16)APP_INF_5.09=", "APP_INF_5.09"},
+    {"17)APP_INF_5.10=", "APP_INF_5.10"},
+    {"18)APP_INF_5.16=", "APP_INF_5.16"},
+    {"19)APP_INF_5.17=", ""},
+    {"20)APP_INF_5.17=", "APP_INF_5.17"},
+    {"21)=", ""},
 };
 
 // The reader thread counts the port failures it survives in this field.
@@ -367,13 +381,13 @@ void TMainDebugPages::BitBtn4Click() {
         probe.CloseCom();
         const QString com = QString("Com%1").arg(dev.port);
         auto* node = new QTreeWidgetItem(root, QStringList{!opened ? com + " InitCom() Failed!"
-                                                          : read  ? com + " OK!"
-                                                                  : com + " XX!"});
+                                                           : read  ? com + " OK!"
+                                                                   : com + " XX!"});
         if (opened && !read)
             new QTreeWidgetItem(node, QStringList{Q("Err=" + gLastError.get() + ":" + gLastCommError.get())});
-        for (const QString& line : {Q(dev.name), QString("Port:%1").arg(probe.PortIndex),
-                                    QString("Station:%1").arg(probe.Station), QString("Baud Rate:%1").arg(probe.BaudIndex),
-                                    QString("Protocol%1").arg(probe.ProtocolIndex)})
+        for (const QString& line :
+             {Q(dev.name), QString("Port:%1").arg(probe.PortIndex), QString("Station:%1").arg(probe.Station),
+              QString("Baud Rate:%1").arg(probe.BaudIndex), QString("Protocol%1").arg(probe.ProtocolIndex)})
             new QTreeWidgetItem(node, QStringList{line});
     }
     root->setExpanded(true);
@@ -398,8 +412,9 @@ void TMainDebugPages::Timer1Timer() {
         set("SCPAthd", running(m_main->gScopeThread.get()));
         for (auto& [n, cb] : m_stateBoxes)
             if (std::strcmp(n, "ParaThd") == 0 && m_main->gParaThread)
-                cb->setText(QString("ParThd:%1:%2").arg(m_main->gParaThread->Command.load()).arg(
-                    running(m_main->gParaThread.get()) ? 1 : 0));
+                cb->setText(QString("ParThd:%1:%2")
+                                .arg(m_main->gParaThread->Command.load())
+                                .arg(running(m_main->gParaThread.get()) ? 1 : 0));
         if (auto comm = GetComm(); comm && comm->IsOpen()) {
             for (auto& [n, cb] : m_stateBoxes)
                 if (std::strcmp(n, "ComThd") == 0) {

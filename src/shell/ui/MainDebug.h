@@ -29,12 +29,12 @@ public:
     // Shows the last drive-link event (total, kind, code) in the fields of
     // the page "Postmessage".
     void ShowCommEvent(int kind, int code);
-    void Timer1Timer();      // refresh of the page "Inf"
-    void UpdateCounters();   // "update" of the page "Postmessage"
-    void ClearCounters();    // "clear counter"
-    void CalcCrc();          // "Cale CRC/LRC"
-    void ShowDcb();          // "Show Com DCB Inf."
-    void BitBtn4Click();     // port probe of the page "Project"
+    void Timer1Timer();     // refresh of the page "Inf"
+    void UpdateCounters();  // "update" of the page "Postmessage"
+    void ClearCounters();   // "clear counter"
+    void CalcCrc();         // "Cale CRC/LRC"
+    void ShowDcb();         // "Show Com DCB Inf."
+    void BitBtn4Click();    // port probe of the page "Project"
     void RefreshPortList();
     QTreeWidget* portTree() const { return tvPort; }
 

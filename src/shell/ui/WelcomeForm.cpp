@@ -9,8 +9,7 @@
 namespace kivo {
 
 TWelcomeForm_F::TWelcomeForm_F(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint),
-      m_picture(LoadIconJpeg("Welcome.jpg")) {
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_picture(LoadIconJpeg("Welcome.jpg")) {
     setObjectName("WelcomeForm_F");
     setFixedSize(600, 418);
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
@@ -18,8 +17,10 @@ TWelcomeForm_F::TWelcomeForm_F(QWidget* parent)
 
 void TWelcomeForm_F::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    if (m_picture.isNull()) p.fillRect(rect(), QColor(16, 40, 84));
-    else p.drawImage(rect(), m_picture);
+    if (m_picture.isNull())
+        p.fillRect(rect(), QColor(16, 40, 84));
+    else
+        p.drawImage(rect(), m_picture);
 }
 
 }  // namespace kivo

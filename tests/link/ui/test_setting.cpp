@@ -145,8 +145,8 @@ TEST_F(SettingDialog, WriteToDriveOnAnR7WritesTheStationOnly) {
     d.cbxStation->setEditText("200");  // no range check on the R7: the drive decides
     d.bbWriteComClick();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind("Set Com Port Satation, Baud Rate, Protocol Successfully!\n\nStation has been changed!", 0),
-              0u)
+    EXPECT_EQ(
+        shown[0].rfind("Set Com Port Satation, Baud Rate, Protocol Successfully!\n\nStation has been changed!", 0), 0u)
         << shown[0];
     EXPECT_EQ(sim->Reg(0x0300), 200);
     EXPECT_EQ(sim->Reg(0x0302), baudBefore);

@@ -165,7 +165,7 @@ TEST_F(Captions, LoadCaptionsExUsesTheGivenSection) {
     LoadCaptionsEx(&form, "Setting_F");
     EXPECT_EQ(title->text(), "標題");
     EXPECT_FALSE(title->property(kFontCharsetProperty).isValid());  // fonts only for language 2
-    EXPECT_EQ(modelOk->text(), "never");  // no exception by name here
+    EXPECT_EQ(modelOk->text(), "never");                            // no exception by name here
     EXPECT_EQ(note->toolTip(), "kept");
     EXPECT_EQ(list->item(0)->text(), "zero");
     EXPECT_EQ(vle->key(1), "one");

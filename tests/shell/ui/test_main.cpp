@@ -101,8 +101,8 @@ TEST_F(MainWindow, FilesAreRoutedByExtension) {
     // Only the first of several dropped files is opened.
     shown.clear();
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile("/tmp/a.xyz"), QUrl::fromLocalFile("/tmp/b.xyz"),
-                  QUrl::fromLocalFile("/tmp/c.xyz")});
+    data.setUrls(
+        {QUrl::fromLocalFile("/tmp/a.xyz"), QUrl::fromLocalFile("/tmp/b.xyz"), QUrl::fromLocalFile("/tmp/c.xyz")});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(main.get(), &enter);
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -204,7 +204,6 @@ TEST_F(MainWindow, LanguageSwitchRecaptionsShowingWindows) {
     EXPECT_EQ(ReadLangSW(), 2);
 }
 
-
 TEST_F(MainWindow, DebugPagesToggleAndTakeTheLog) {
     Build();
     main->show();
@@ -282,8 +281,8 @@ protected:
         MainWindow::TearDown();
     }
     static std::vector<std::atomic<std::uint8_t>*> AllFlags() {
-        return {&gShowHidden, &gDbgScopeBuf, &gBurnMenu,   &gParaToolMenu, &gCfgFromDB,
-                &gCtlPanelEnable, &gFftSupport, &gP230Enable, &gDsp1kTrigger};
+        return {&gShowHidden,     &gDbgScopeBuf, &gBurnMenu,   &gParaToolMenu, &gCfgFromDB,
+                &gCtlPanelEnable, &gFftSupport,  &gP230Enable, &gDsp1kTrigger};
     }
     // Runs Ctrl+Alt+G; `use` works the shown dialog, which closes with OK or Cancel.
     void RunGod(const std::function<void()>& use, bool ok) {
@@ -308,9 +307,9 @@ TEST_F(DeveloperOptions, OkCopiesTheBoxesIntoTheFlagsAndShowsTheMenus) {
     EXPECT_FALSE(BurnShown());
     EXPECT_TRUE(Shown("muCapCmp"));
     const std::vector<std::pair<QCheckBox*, std::atomic<std::uint8_t>*>> pairs = {
-        {god->ckHidden, &gShowHidden}, {god->ckDbgScope, &gDbgScopeBuf}, {god->ckBurn, &gBurnMenu},
+        {god->ckHidden, &gShowHidden},    {god->ckDbgScope, &gDbgScopeBuf},  {god->ckBurn, &gBurnMenu},
         {god->ckParTool, &gParaToolMenu}, {god->ckCtlPnl, &gCtlPanelEnable}, {god->ckFFT, &gFftSupport},
-        {god->ckP2_30, &gP230Enable}, {god->ckDSP1KTrg, &gDsp1kTrigger}};
+        {god->ckP2_30, &gP230Enable},     {god->ckDSP1KTrg, &gDsp1kTrigger}};
     RunGod(
         [&] {
             for (auto& [box, flag] : pairs) box->setChecked(true);
@@ -321,8 +320,8 @@ TEST_F(DeveloperOptions, OkCopiesTheBoxesIntoTheFlagsAndShowsTheMenus) {
     for (auto& [box, flag] : pairs) EXPECT_EQ(flag->load(), 1) << S(box->objectName());
     EXPECT_EQ(gCfgFromDB.load(), 0);
     EXPECT_TRUE(BurnShown());
-    for (const char* a : {"muParCfgTool", "muKIVOTool", "muCapCmp", "muMotorAna", "MotorParameterSetting1",
-                          "MotorParameterWizard1"})
+    for (const char* a :
+         {"muParCfgTool", "muKIVOTool", "muCapCmp", "muMotorAna", "MotorParameterSetting1", "MotorParameterWizard1"})
         EXPECT_TRUE(Shown(a)) << a;
 
     // The next showing starts from the flags; clearing the burn box and the
@@ -360,9 +359,9 @@ TEST_F(DeveloperOptions, CancelKeepsTheFlagsButAppliesTheMenusFromTheBoxes) {
     EXPECT_EQ(gParaToolMenu.load(), 0);
     EXPECT_TRUE(BurnShown());
     EXPECT_FALSE(Shown("muParCfgTool"));
-    EXPECT_TRUE(Shown("muKIVOTool"));    // read from the box itself
-    EXPECT_FALSE(Shown("muCapCmp"));     // "Enable CAP/CMP" is unchecked
-    EXPECT_FALSE(Shown("muMotorAna"));   // applied only at OK
+    EXPECT_TRUE(Shown("muKIVOTool"));   // read from the box itself
+    EXPECT_FALSE(Shown("muCapCmp"));    // "Enable CAP/CMP" is unchecked
+    EXPECT_FALSE(Shown("muMotorAna"));  // applied only at OK
     EXPECT_TRUE(main->findChild<QToolButton*>("tbCapCmp") != nullptr);
 
     // The flag boxes of a cancelled showing are discarded; the direct ones keep their state.
