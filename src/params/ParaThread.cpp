@@ -1182,12 +1182,12 @@ bool CParaThread::Read_Config_from_Drv() {
             if (!Running(job)) return void(out = Outcome::Cancelled);
             const int n = sizes[static_cast<std::size_t>(i)];
             if (!item(PEV_GROUP_START, n)) return;
-            const int groupNumber = wide && i >= visible ? visible - i - 1 : i;
+            const std::uint16_t base = set->GetGroupRegBase(i);
             int pos = 0;
             for (int j = 0; j < n; ++j) {
                 if (!Running(job)) return void(out = Outcome::Cancelled);
                 std::uint16_t blk[kDefWords] = {};
-                const auto addr = static_cast<std::uint16_t>((groupNumber * 0x100 + j) & 0xFFFF);
+                const auto addr = static_cast<std::uint16_t>(base + j);
                 if (!comm->Read_CFG(addr, kDefWords, blk)) return fail(LinkFailure(*comm));
                 if (wide && (blk[6] & ATTR708_NEW_DEVICE_DEFAULT) != 0) {
                     blk[1] = static_cast<std::uint16_t>(blk[1] - 1);

@@ -463,8 +463,11 @@ int PARA_CLASS::GetGroupNumber(int groupArrayIndex) const {
 std::uint16_t PARA_CLASS::GetGroupRegBase(int groupArrayIndex) const {
     const int g = GetGroupNumber(groupArrayIndex);
     if (g == kNoGroup) return 0;
-    // Visible: g * 0x100; hidden H(k+1): (-1 - k) * 0x100 as a 16-bit number.
-    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(g) * 0x100u);
+    // 32-bit families: the group number, hidden H(k+1) as (-1 - k) * 0x100
+    // taken to 16 bits. 16-bit families: the array index for every group, so
+    // their hidden groups follow the visible ones.
+    const int block = Is32BitSet() ? g : groupArrayIndex;
+    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(block) * 0x100u);
 }
 
 bool PARA_CLASS::Is32BitSet() const {

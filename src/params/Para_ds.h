@@ -224,8 +224,12 @@ public:
     // the semi-hidden group, follows the visible or the hidden ones). The
     // result may lie outside the set: callers check it.
     int GroupPosition(int g) const;
-    // Register block of a group: g * 0x100 for visible groups, 0xFF00, 0xFE00,
-    // 0xFD00 for the hidden positions; 0 outside the set.
+    // Register block of a group, the one rule for the drive's definitions,
+    // values and writes: on the 32-bit families g * 0x100 for visible groups
+    // and 0xFF00, 0xFE00, 0xFD00 for the hidden positions; on the 16-bit
+    // families array index * 0x100 for every group (hidden groups follow the
+    // visible ones); 0 outside the set. A definition is asked for by
+    // (base | index), a value is at GetParaAddress.
     std::uint16_t GetGroupRegBase(int groupArrayIndex) const;
     // A set of the 32-bit families (series 4, 5, 6, 8): two registers per parameter.
     bool Is32BitSet() const;

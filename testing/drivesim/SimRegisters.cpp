@@ -66,6 +66,13 @@ const ParamDef kOldTable[] = {
     {kOld, 5, 0, 0, 0xFFFF, 0, kOldRo, kOldHex, "MODL1", ""},  // 0x0500, 0x0501: model words
     {kOld, 5, 1, 0, 0xFFFF, 0, kOldRo, kOldHex, "MODL2", ""},
     {kR, 6, 37, 0, 0xFFFF, 0, kOldRo, kOldHex, "SVSTS", ""},  // 0x0625: status read after unlocking
+    // Hidden groups H1 and H2. On these drives a hidden group's registers (and
+    // its definition number) follow the visible groups' blocks: H1 at block
+    // visible, H2 at visible + 1 (R: 0x0700, 0x0800; T: 0x0600, 0x0700). The
+    // group structure registers 0x0701-0x0703 stay free of parameters.
+    {kOld, 0xFF, 0, 0, 1000, 10, kOldRw, 0, "HTST0", "ms"},
+    {kOld, 0xFF, 4, -500, 500, 0, kOldRwSigned, 0, "HTST4", ""},
+    {kOld, 0xFE, 0, 0, 0xFFFF, 0x1234, kOldRw, kOldHex, "HTSTA", ""},
 };
 
 // Parameters of the 32-bit families. Add rows here; the register is
@@ -135,7 +142,18 @@ std::uint16_t Lo(std::int64_t v) { return static_cast<std::uint16_t>(static_cast
 CRegisterMap::CRegisterMap() : cells_(0x10000) { Build(4); }
 
 std::uint16_t CRegisterMap::RegisterOf(const ParamDef& p) const {
-    return static_cast<std::uint16_t>(p.group * 0x100 + (newLayout_ ? p.index * 2 : p.index));
+    return static_cast<std::uint16_t>(BlockOf(p.group) * 0x100 + (newLayout_ ? p.index * 2 : p.index));
+}
+
+int CRegisterMap::BlockOf(int groupByte) const {
+    if (newLayout_ || groupByte < 0xFD) return groupByte;
+    return visible_ + (0xFF - groupByte);
+}
+
+int CRegisterMap::GroupAt(int block) const {
+    if (newLayout_ || block < visible_) return block;
+    if (block < visible_ + hidden_) return 0xFF - (block - visible_);
+    return -1;
 }
 
 bool CRegisterMap::ReadOnly(const ParamDef& p) const {
@@ -156,7 +174,8 @@ bool CRegisterMap::Locked(const Cell& c) const {
 }
 
 bool CRegisterMap::ReservedReadable(std::uint16_t addr) const {
-    const int groupByte = addr >> 8;
+    const int groupByte = GroupAt(addr >> 8);
+    if (groupByte < 0) return false;
     const int index = newLayout_ ? (addr & 0xFF) / 2 : addr & 0xFF;
     if (index >= GroupParamCount(groupByte)) return false;
     return groupByte < 0xFD || AccessOpen();
@@ -203,6 +222,13 @@ void CRegisterMap::Build(int series) {
         for (const auto& p : kNewTable) add(p);
     } else {
         for (const auto& p : kOldTable) add(p);
+    }
+    visible_ = hidden_ = 0;
+    for (const ParamDef& p : params_) {
+        if (Hidden(p))
+            hidden_ = std::max(hidden_, 0x100 - p.group);
+        else
+            visible_ = std::max(visible_, p.group + 1);
     }
     for (std::size_t i = 0; i < params_.size(); ++i) {
         const ParamDef& p = params_[i];
@@ -345,19 +371,9 @@ std::uint8_t CRegisterMap::Write(std::uint16_t addr, const std::vector<std::uint
     return 0;
 }
 
-int CRegisterMap::VisibleGroups() const {
-    int n = 0;
-    for (const ParamDef& p : params_)
-        if (!Hidden(p)) n = std::max(n, p.group + 1);
-    return n;
-}
+int CRegisterMap::VisibleGroups() const { return visible_; }
 
-int CRegisterMap::HiddenGroups() const {
-    int n = 0;
-    for (const ParamDef& p : params_)
-        if (Hidden(p)) n = std::max(n, 0x100 - p.group);
-    return n;
-}
+int CRegisterMap::HiddenGroups() const { return hidden_; }
 
 int CRegisterMap::GroupParamCount(int groupByte) const {
     int n = 0;
@@ -386,9 +402,8 @@ bool CRegisterMap::StructureRead(std::uint16_t addr, std::uint16_t count, std::v
     }
     if (addr == kOldGroupSize && count == 1 && !cells_[addr].mapped) {
         // Array index: visible groups first, then H1, H2, ...
-        const int i = selectedGroup_;
-        const int groupByte = i < v ? i : 0xFF - (i - v);
-        out = {static_cast<std::uint16_t>(i < v + h ? GroupParamCount(groupByte) : 0)};
+        const int groupByte = GroupAt(selectedGroup_);
+        out = {static_cast<std::uint16_t>(groupByte >= 0 ? GroupParamCount(groupByte) : 0)};
         return true;
     }
     return false;
@@ -397,9 +412,11 @@ bool CRegisterMap::StructureRead(std::uint16_t addr, std::uint16_t count, std::v
 std::uint8_t CRegisterMap::Describe(std::uint16_t number, std::array<std::uint16_t, 16>& block) const {
     block.fill(0);
     bool groupKnown = false;
+    const int groupByte = GroupAt(number >> 8);
     for (const ParamDef& p : params_) {
-        if (p.group == (number >> 8) && (number & 0xFF) < GroupParamCount(p.group)) groupKnown = true;
-        if ((p.group << 8 | p.index) != number) continue;
+        if (p.group != groupByte) continue;
+        if ((number & 0xFF) < GroupParamCount(p.group)) groupKnown = true;
+        if (p.index != (number & 0xFF)) continue;
         const std::uint16_t reg = RegisterOf(p);
         if (Locked(cells_[reg])) return kExIllegalAddress;
         if (newLayout_) {

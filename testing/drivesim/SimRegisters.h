@@ -40,8 +40,10 @@ enum class Role : std::uint8_t {
     ServoStatus,    // drive status word, bit 1 = servo on
 };
 
-// One parameter in a family's table. Group 0x00-0x0F is P0-P15, 0xFD-0xFF the
-// hidden groups; the parameter number (for function 0xF0) is group * 0x100 + index.
+// One parameter in a family's table. Group 0x00-0x0F is P0-P15, 0xFF, 0xFE, 0xFD
+// the hidden groups H1, H2, H3; their register block and parameter number (for
+// function 0xF0, block * 0x100 + index) are the group byte on the 32-bit
+// families and visible + 0, 1, 2 on the 16-bit families.
 struct ParamDef {
     std::uint16_t series;  // bit n set: drives of series n have it
     std::uint8_t group;
@@ -109,6 +111,12 @@ private:
     };
 
     std::uint16_t RegisterOf(const ParamDef& p) const;
+    // The register block (and definition number's high byte) of a table group,
+    // and the table group of a block (-1: none). The 32-bit families keep the
+    // group byte (hidden groups at 0xFF, 0xFE, 0xFD); the 16-bit families put
+    // H1, H2, ... right after their visible groups.
+    int BlockOf(int groupByte) const;
+    int GroupAt(int block) const;
     bool Hidden(const ParamDef& p) const { return p.group >= 0xFD; }
     bool Locked(const Cell& c) const;
     bool AccessOpen() const;
@@ -125,6 +133,7 @@ private:
     std::vector<Cell> cells_;
     std::vector<ParamDef> params_;
     bool newLayout_ = true;
+    int visible_ = 0, hidden_ = 0;             // group counts of the table
     std::uint16_t accessWord_ = 0;             // the word that opens the hidden groups; 0: any non-zero word
     std::uint16_t lastCommand_ = 0;            // last word written to P2-08
     std::uint16_t unlock1_ = 0, unlock2_ = 0;  // the P2-08 unlock sequence

@@ -182,6 +182,35 @@ TEST(DriveSimRtu, R7sExtraWordBehindTheAccessWord) {
     EXPECT_EQ(p.Ask(Read(1, 0xFD00, 1), 7), Rtu({1, 3, 2, 0x00, 0x01}));
 }
 
+// The hidden groups of the 16-bit families follow their visible groups: H1 at
+// block visible (R 0x07, T 0x06), H2 after it, for values, writes and
+// definitions alike, and only while P2-08 holds the access word.
+TEST(DriveSimRtu, SixteenBitHiddenGroupsFollowTheVisibleOnesBehindTheAccessWord) {
+    for (const auto& [series, h1] : {std::pair{1, 0x0700}, std::pair{2, 0x0600}}) {
+        SCOPED_TRACE(series);
+        SimOnPty s({.series = static_cast<std::int16_t>(series)});
+        ASSERT_TRUE(s.started);
+        TestPort& p = *s.port;
+        const auto h2 = static_cast<std::uint16_t>(h1 + 0x100);
+        EXPECT_EQ(p.Ask(Read(1, h1, 1), 5), Rtu({1, 0x83, 2})) << "hidden until P2-08 is written";
+        EXPECT_EQ(p.Ask(Describe(1, h1), 5), Rtu({1, 0xF0 | 0x80, 2}));
+        p.Ask(Write1(1, 0x0208, 0x1234), 8);
+        EXPECT_EQ(p.Ask(Read(1, h1, 1), 7), Rtu({1, 3, 2, 0x00, 10})) << "H1-00 at its default";
+        EXPECT_EQ(p.Ask(Read(1, h2, 1), 7), Rtu({1, 3, 2, 0x12, 0x34})) << "H2-00 at its default";
+        EXPECT_EQ(p.Ask(Write1(1, static_cast<std::uint16_t>(h1 + 4), 0xFFF0), 8).size(), 8u);
+        EXPECT_EQ(s.sim.Reg(static_cast<std::uint16_t>(h1 + 4)), 0xFFF0);
+        const Bytes d = p.Ask(Describe(1, static_cast<std::uint16_t>(h1 + 4)), 37);
+        ASSERT_EQ(d.size(), 37u) << Hex(d);
+        EXPECT_EQ(Word(d, 1), static_cast<std::uint16_t>(-500)) << "H1-04's minimum";
+        EXPECT_EQ(Word(d, 15), 0xFFF0);
+        EXPECT_EQ(p.Ask(Read(1, 0xFF00, 1), 5), Rtu({1, 0x83, 2})) << "nothing in the 0xFF00 block";
+        EXPECT_EQ(p.Ask(Read(1, 0x0701, 1), 7), Rtu({1, 3, 2, 0x02, static_cast<std::uint8_t>(h1 >> 8)}))
+            << "2 hidden groups after the visible ones";
+        p.Ask(Write1(1, 0x0208, 0), 8);
+        EXPECT_EQ(p.Ask(Read(1, h2, 1), 5), Rtu({1, 0x83, 2})) << "closed again";
+    }
+}
+
 TEST(DriveSimRtu, OldFirmwareRefusesIdentification) {
     SimOnPty s({.series = 1, .identifies = false});
     ASSERT_TRUE(s.started);

@@ -451,15 +451,25 @@ TEST(ParaClass, HiddenGroupPositionsAndRegisters) {
     EXPECT_EQ(s.GetParaAddress(10, 2), 0xFF04);
     EXPECT_EQ(s.GetParaAddress(12, 5), 0xFD0A);
 
-    // The semi-hidden group (no hidden groups shown) is the 0xFF00 block, H1.
-    PARA_CLASS semi = MakeSet(1, 7, 1);
+    // 16-bit set: every group at its array index, the hidden ones after the
+    // visible ones; one register per parameter.
+    PARA_CLASS r = MakeSet(1, 7, 2);
+    for (auto [index, base] : {std::pair{0, 0x0000}, {6, 0x0600}, {7, 0x0700}, {8, 0x0800}})
+        EXPECT_EQ(r.GetGroupRegBase(index), base) << index;
+    EXPECT_EQ(r.GetGroupNumber(8), -2);
+    EXPECT_EQ(r.GetParaAddress(7, 4), 0x0704);
+    EXPECT_EQ(r.GetParaAddress(2, 5), 0x0205);
+    EXPECT_EQ(r.GetGroupRegBase(9), 0);
+
+    // The semi-hidden group (no hidden groups shown) takes the first place
+    // after the visible groups.
+    PARA_CLASS semi = MakeSet(4, 7, 1);
     semi.nHiddenGpNo = 0;
     semi.nSemiHiddenGpNo = 1;
     EXPECT_EQ(semi.GetGroupArrayIndex(-1), 7);
     EXPECT_EQ(semi.GetGroupArrayIndex(-3), -1);
     EXPECT_EQ(semi.GetGroupRegBase(7), 0xFF00);
-    EXPECT_EQ(semi.GetParaAddress(7, 5), 0xFF05);  // 16-bit set
-    EXPECT_EQ(semi.GetParaAddress(2, 5), 0x0205);
+    EXPECT_EQ(semi.GetParaAddress(7, 5), 0xFF0A);
 }
 
 TEST(ParaClass, CopyIsDeepAndExact) {

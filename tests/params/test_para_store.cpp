@@ -153,7 +153,7 @@ TEST_F(ParaStoreTest, DriveReadStoredInEitherStoreLoadsBackTheSameSet) {
         EXPECT_EQ(d.Device.series, series);
         EXPECT_EQ(d.nVisibleGpNo, 7);
         EXPECT_EQ(d.nTotGpNo, 7);  // hidden groups not shown
-        EXPECT_EQ(d.nHiddenGpNo, series == 4 ? 1 : 0);
+        EXPECT_EQ(d.nHiddenGpNo, series == 4 ? 1 : 2);
         EXPECT_EQ(d.GetGroupCount(4), 0);  // an empty group keeps its place
         if (series == 4) {
             const CPara_Info* gr1 = FindByName(d, "P1 - 44");

@@ -356,4 +356,122 @@ TEST_F(ParaVersionsTest, FailingStepKeepsItsCauseAfterTheJobsText) {
     EXPECT_EQ(gComLockOwner.load(), 0);
 }
 
+// ---------------------------------------------------------------- hidden groups
+
+// A parameter of a hidden group and where the drive holds it.
+struct HiddenPara {
+    int hidden;  // 1 for H1, 2 for H2
+    int index;
+    std::uint16_t reg;   // its register on the drive
+    std::int32_t value;  // put there before a read
+    std::int32_t min;    // of its definition
+    std::int32_t write;  // written by job 8 or 9
+};
+
+struct HiddenCase {
+    const char* name;
+    int series;
+    int visible;
+    std::vector<HiddenPara> paras;  // the first is written by job 8, the others by job 9
+};
+
+void PrintTo(const HiddenCase& c, std::ostream* os) { *os << c.name; }
+
+class HiddenGroups : public ParaVersionsTest, public ::testing::WithParamInterface<HiddenCase> {
+protected:
+    bool Wide() const { return GetParam().series == 4; }
+    int GroupOf(const HiddenPara& p) const { return GetParam().visible + p.hidden - 1; }
+    void Put(std::uint16_t reg, std::int32_t v) {
+        drive->SetReg(reg, static_cast<std::uint16_t>(v & 0xFFFF));
+        if (Wide()) drive->SetReg(static_cast<std::uint16_t>(reg + 1), static_cast<std::uint16_t>(v >> 16 & 0xFFFF));
+    }
+    void ExpectHeld(const HiddenPara& p, std::int32_t v) {
+        EXPECT_EQ(drive->Reg(p.reg), static_cast<std::uint16_t>(v & 0xFFFF)) << "H" << p.hidden << "-" << p.index;
+        if (Wide()) {
+            EXPECT_EQ(drive->Reg(static_cast<std::uint16_t>(p.reg + 1)), static_cast<std::uint16_t>(v >> 16 & 0xFFFF));
+        }
+    }
+    CPara_Info* Rec(const HiddenPara& p, int* pos = nullptr) {
+        int k = -1;
+        if (!CParaThread::Find_Para_Index(nullptr, set.get(), GroupOf(p), p.index, k)) return nullptr;
+        if (pos) *pos = k;
+        return set->GetPara(GroupOf(p), k);
+    }
+};
+
+TEST_P(HiddenGroups, AreReadAndWrittenWhereTheDriveHoldsThem) {
+    const HiddenCase& c = GetParam();
+    StartDrive(c.series);
+    gShowHidden = 1;
+    int hiddenGroups = 0;
+    for (const HiddenPara& p : c.paras) hiddenGroups = std::max(hiddenGroups, p.hidden);
+    for (const int db : {0, 1}) {
+        SCOPED_TRACE(db ? "table store" : "text store");
+        gCfgFromDB = static_cast<std::uint8_t>(db);
+        if (c.series == 1) StoreFromDrive();  // an R drive takes stored definitions only
+        // The definitions come from the drive (R: from the store), then from the store.
+        for (const int pass : {0, 1}) {
+            SCOPED_TRACE(pass);
+            for (const HiddenPara& p : c.paras) Put(p.reg, p.value + pass);
+            set = std::make_unique<PARA_CLASS>();
+            const auto ev = ReadAll();
+            ExpectCompleted(ev);
+            EXPECT_EQ(std::count(ev.begin(), ev.end(), Ev{PEV_FAILED, PFAIL_READ_ITEM}), 0) << gLastError.get();
+            ASSERT_EQ(set->nTotGpNo, c.visible + hiddenGroups);
+            for (const HiddenPara& p : c.paras) {
+                const CPara_Info* r = Rec(p);
+                ASSERT_NE(r, nullptr) << "H" << p.hidden << "-" << p.index;
+                EXPECT_EQ(r->GetMin(), p.min) << r->GetName();
+                EXPECT_EQ(r->GetValue(), p.value + pass) << r->GetName();
+            }
+        }
+    }
+
+    // Job 8 writes one, job 9 the modified ones, job 10 reads each back.
+    int pos = -1;
+    const HiddenPara& first = c.paras.front();
+    ASSERT_NE(Rec(first, &pos), nullptr);
+    Rec(first)->SetValue(first.write);
+    thread->Group = GroupOf(first);
+    thread->Index = pos;
+    EXPECT_EQ(Run(PJOB_WRITE_1), (std::vector<Ev>{{PEV_WRITTEN, ParaItem(GroupOf(first), pos)}})) << gLastError.get();
+    ExpectHeld(first, first.write);
+    std::vector<Ev> written;
+    for (std::size_t i = 1; i < c.paras.size(); ++i) {
+        const HiddenPara& p = c.paras[i];
+        ASSERT_NE(Rec(p, &pos), nullptr);
+        Rec(p)->SetValue(p.write);
+        Rec(p)->bModified = 1;
+        written.push_back({PEV_WRITTEN, ParaItem(GroupOf(p), pos)});
+    }
+    written.push_back({PEV_WRITE_DONE, 0});
+    EXPECT_EQ(Run(PJOB_WRITE_MODIFIED), written) << gLastError.get();
+    for (std::size_t i = 1; i < c.paras.size(); ++i) ExpectHeld(c.paras[i], c.paras[i].write);
+    for (const HiddenPara& p : c.paras) {
+        Put(p.reg, p.value);
+        ASSERT_NE(Rec(p, &pos), nullptr);
+        thread->Group = GroupOf(p);
+        thread->Index = pos;
+        EXPECT_EQ(Run(PJOB_READ_1), (std::vector<Ev>{{PEV_VALUE_READ, ParaItem(GroupOf(p), pos)}})) << gLastError.get();
+        EXPECT_EQ(Rec(p)->GetValue(), p.value);
+    }
+}
+
+// The 16-bit families hold a hidden group at block (its array index) * 0x100,
+// right after their visible groups; the 32-bit families at 0xFF00 for H1,
+// 0xFE00 for H2, two registers a parameter.
+INSTANTIATE_TEST_SUITE_P(
+    Families, HiddenGroups,
+    ::testing::Values(
+        HiddenCase{"R",
+                   1,
+                   7,
+                   {{1, 0, 0x0700, 777, 0, 555}, {1, 4, 0x0704, -321, -500, -77}, {2, 0, 0x0800, 0xBEEF, 0, 0x4321}}},
+        HiddenCase{"T",
+                   2,
+                   6,
+                   {{1, 0, 0x0600, 777, 0, 555}, {1, 4, 0x0604, -321, -500, -77}, {2, 0, 0x0700, 0xBEEF, 0, 0x4321}}},
+        HiddenCase{"R7", 4, 7, {{1, 0, 0xFF00, 777, 0, 555}, {1, 1, 0xFF02, -321, -500, -77}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -361,24 +361,44 @@ TEST_F(ParaListTest, RangeAndInputErrorsChangeNothing) {
     }
 }
 
-TEST_F(ParaListTest, HiddenGroupsAreWrittenAtTheirRegisterBlock) {
+// Where each family's drive holds its first hidden group: H1-00 and the
+// second parameter of H1 (16-bit: H1-04, one register; 32-bit: H1-01, two).
+struct HiddenEntry {
+    const char* name;
+    int series, hiddenGroups;
+    int second;              // index number of H1's second parameter
+    std::uint16_t h1, reg2;  // H1-00's register and the second one's
+};
+
+class HiddenEntries : public ParaListTest, public ::testing::WithParamInterface<HiddenEntry> {};
+
+TEST_P(HiddenEntries, AreWrittenWhereTheDriveHoldsThem) {
+    const HiddenEntry& c = GetParam();
     gShowHidden = 1;
-    LoadFromDrive(4);
+    LoadFromDrive(c.series);
     ASSERT_FALSE(HasFatalFailure());
     const int h1 = w->ParaMain.nVisibleGpNo;
-    ASSERT_EQ(w->PageCount, h1 + 1);
+    ASSERT_EQ(w->PageCount, h1 + c.hiddenGroups);
     EXPECT_EQ(w->pgctlPara->tabText(h1), "  H 1 - XX  ");
     EXPECT_EQ(Cell(*w, h1, 0, 0), "H1 - 00");
     Type(h1, 0, "500");
     w->InputEdKeyUp(Qt::Key_Return);
-    Type(h1, 1, "-7");
+    Type(h1, c.second, "-7");
     w->InputEdKeyUp(Qt::Key_Return);
     EXPECT_TRUE(shown.empty()) << shown.front();
-    EXPECT_EQ(drive->Reg(0xFF00), 500);
-    EXPECT_EQ(drive->Reg(0xFF02), 0xFFF9);
-    EXPECT_EQ(drive->Reg(0xFF03), 0xFFFF);
+    EXPECT_EQ(drive->Reg(c.h1), 500);
+    EXPECT_EQ(drive->Reg(c.reg2), 0xFFF9);
+    if (c.series == 4) {
+        EXPECT_EQ(drive->Reg(static_cast<std::uint16_t>(c.reg2 + 1)), 0xFFFF);
+    }
     EXPECT_EQ(Cell(*w, h1, 1, 7), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, HiddenEntries,
+                         ::testing::Values(HiddenEntry{"R", 1, 2, 4, 0x0700, 0x0704},
+                                           HiddenEntry{"T", 2, 2, 4, 0x0600, 0x0604},
+                                           HiddenEntry{"R7", 4, 1, 1, 0xFF00, 0xFF02}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ParaListTest, T7AsksBeforeWritingP305) {
     LoadFromDrive(5);
