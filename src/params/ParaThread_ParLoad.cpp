@@ -641,8 +641,9 @@ bool CParaThread::Open_Para_File() {
     id.firmware = fo.nCfgVer;
     const bool fileDefs = (fo.nSubFlag & 1u) != 0;
     const bool showHidden = gShowHidden.load() != 0;
-    if (fileDefs && fo.nFileVer != 0x1003 && fo.nFileVer != 0x1005)
-        return failed(GetMsg("ScopeALL_F", 33, "Don't support this file format!"));
+    // Definitions in the file: format 0x1005 by its own loader, every older
+    // form (down to the oldest parameter files) by the other.
+    const bool v1005 = fo.nFileCode == kFileCodePar && fo.nFileVer == 0x1005;
 
     // The whole file is checked before the set changes: a damaged file
     // leaves the set as it was.
@@ -651,7 +652,7 @@ bool CParaThread::Open_Para_File() {
             DefPlan defs;
             int gi = 0, ki = 0;
             try {
-                ParseDefinitions(name, fo.nFileVer == 0x1005, showHidden, defs, gi, ki);
+                ParseDefinitions(name, v1005, showHidden, defs, gi, ki);
             } catch (const std::exception& e) {
                 throw KivoError(Txt(1, "Load Config from Parameter File Error !") + ", At P" + std::to_string(gi) +
                                 "-" + std::to_string(ki) + "\n\n" + e.what());
@@ -707,7 +708,7 @@ bool CParaThread::Open_Para_File() {
     if (fileDefs) {
         sub = PJOB_LOAD_CONFIG_1005;
         Command = sub;
-        ok = fo.nFileVer == 0x1005 ? Load_Config_from_ParFile_V1005() : Load_Config_from_ParFile();
+        ok = v1005 ? Load_Config_from_ParFile_V1005() : Load_Config_from_ParFile();
     } else if (stored) {
         sub = PJOB_LOAD_CONFIG;
         ok = fromStore();

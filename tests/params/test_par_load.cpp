@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ParFiles.h"
 #include "ParaJobTest.h"
 #include "params/FileObj.h"
 #include "platform/ini/MemIniFile.h"
@@ -23,38 +24,9 @@ using namespace kivo::test;
 
 namespace {
 
-// A little-endian byte builder.
-struct Bytes {
-    std::vector<std::uint8_t> b;
-    Bytes& u8(unsigned v) {
-        b.push_back(static_cast<std::uint8_t>(v));
-        return *this;
-    }
-    Bytes& u16(unsigned v) {
-        u8(v & 0xFF);
-        return u8((v >> 8) & 0xFF);
-    }
-    Bytes& u32(std::uint32_t v) {
-        u16(v & 0xFFFF);
-        return u16(v >> 16);
-    }
-    Bytes& zeros(std::size_t n) {
-        b.insert(b.end(), n, 0);
-        return *this;
-    }
-    Bytes& padTo(std::size_t off) {
-        EXPECT_LE(b.size(), off) << "layout overlaps";
-        if (b.size() < off) zeros(off - b.size());
-        return *this;
-    }
-    Bytes& add(const Bytes& o) {
-        b.insert(b.end(), o.b.begin(), o.b.end());
-        return *this;
-    }
-    std::size_t size() const { return b.size(); }
-};
-
-std::uint64_t P16(std::uint64_t x) { return (x / 16 + 1) * 16; }
+using parfile::Bytes;
+using parfile::P16;
+using parfile::Sectioned;
 
 // One test parameter set: counts per file group and the group number each
 // group's records carry.
@@ -182,25 +154,6 @@ Bytes FileOld(std::uint16_t code, std::uint16_t ver, std::uint32_t dev, const La
     f.padTo(defs);
     if (defsAt) *defsAt = defs;
     return f.add(Entries40(l, false));
-}
-
-// Sectioned files (0x6730 v0x1003 and v0x1005): header, directory, sections.
-Bytes Sectioned(std::uint16_t ver, std::uint32_t dev, const std::vector<std::pair<int, Bytes>>& sections) {
-    const std::size_t n = sections.size() + 1;
-    Bytes f;
-    f.u16(0x6730).u16(ver).u16(0).u32(dev).u16(0).u16(1).padTo(128);
-    f.u16(0).u32(static_cast<std::uint32_t>(16 * n + 16)).u16(static_cast<unsigned>(n)).zeros(8);
-    std::size_t at = 144 + 16 * n;
-    f.u16(0).u32(128).zeros(10);
-    for (const auto& [id, body] : sections) {
-        f.u16(static_cast<unsigned>(id)).u32(static_cast<std::uint32_t>(at)).zeros(10);
-        at += 16 + body.size();
-    }
-    for (const auto& [id, body] : sections) {
-        f.u16(static_cast<unsigned>(id)).u32(static_cast<std::uint32_t>(16 + body.size())).zeros(10);
-        f.add(body);
-    }
-    return f;
 }
 
 // A version 0x1003 file as our writer makes it: 32-bit sets (series 4, 5, 6,
@@ -776,6 +729,41 @@ TEST_F(ParLoadTest, OwnKAndR7SFilesOpenAgain) {
         EXPECT_EQ(set->GetPara(1, 1)->bNewLayout, 1);
         EXPECT_EQ(set->GetPara(1, 1)->GetMax(), ExpectedMax(1, 1));
         EXPECT_EQ(set->GetPara(1, 1)->GetValue(), back->GetPara(1, 1)->GetValue());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Job 25 opens every form that job 5 reads the definitions of, the forms
+// without a section directory included.
+TEST_F(ParLoadTest, Job25OpensEveryFormWithDefinitions) {
+    const Layout l = MakeLayout({3, 2});
+    const FormCase cases[] = {
+        {"0x2319", [](const Layout& x) { return File2319(x); }, false, ""},
+        {"0x231A 0x1001", [](const Layout& x) { return FileOld(0x231A, 0x1001, 0x30002, x); }, false, ""},
+        {"0x6730 0x1001", [](const Layout& x) { return FileOld(0x6730, 0x1001, 0x30002, x); }, false, ""},
+        {"0x6730 0x1002", [](const Layout& x) { return FileOld(0x6730, 0x1002, 0x30002, x); }, false, ""},
+        {"0x6730 0x1002 R7", [](const Layout& x) { return FileOld(0x6730, 0x1002, 0x30004, x); }, true, ""},
+    };
+    for (const FormCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir.file("CfgAll.cfi"));
+        set = std::make_unique<PARA_CLASS>();
+        Bytes f = c.build(l);
+        if (c.wide) {
+            // The 32-bit families' blocks in the 40-byte entries.
+            const Bytes wide = Entries40(l, true);
+            std::copy(wide.b.begin(), wide.b.end(), f.b.end() - static_cast<std::ptrdiff_t>(wide.size()));
+        }
+        const auto ev = Run(PJOB_OPEN_FILE, Write("form.par", f));
+        ASSERT_FALSE(ev.empty());
+        ASSERT_EQ(ev.back(), (Ev{PEV_VALUES_DONE, 0})) << gLastError.get();
+        EXPECT_EQ(Count(ev, PEV_CFG_READ_DONE), 1);
+        ExpectDefinitions(*set, l, 2, c.wide);
+        EXPECT_EQ(set->GetPara(0, 0)->GetValue(), 1003);
+        EXPECT_EQ(set->GetPara(1, 1)->GetValue(), FileValue(1, 1));
     }
 }
 
