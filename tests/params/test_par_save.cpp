@@ -780,3 +780,30 @@ TEST_F(ParSaveFailTest, ASaveReplacesTheOldFile) {
 
 }  // namespace
 }  // namespace kivo
+
+namespace kivo {
+namespace {
+
+// Saving over a file keeps that file's permissions; a new file gets the
+// usual ones (0666 less the umask).
+TEST_F(ParSaveFailTest, ASaveOverAFileKeepsItsPermissions) {
+    const mode_t oldMask = ::umask(022);
+    auto set = MakeSet(TSetOf({3}));
+    for (const mode_t mode : {mode_t{0600}, mode_t{0664}, mode_t{0640}}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        ASSERT_EQ(Save(set.get(), target), kSaved) << gLastError.get();
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
+    const std::string fresh = folder + "/new.par";
+    ASSERT_EQ(Save(set.get(), fresh), kSaved) << gLastError.get();
+    struct stat st {};
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t{0644});
+    ::umask(oldMask);
+}
+
+}  // namespace
+}  // namespace kivo

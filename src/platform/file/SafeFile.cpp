@@ -1,6 +1,7 @@
 #include "platform/file/SafeFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -43,6 +44,11 @@ bool WriteFileReplacing(const std::string& path, const void* data, std::size_t s
     if (path.empty()) return fail(SafeWriteStep::Create, ENOENT, -1);
     const int fd = ::open(e.tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return fail(SafeWriteStep::Create, errno, -1);
+    // The replacement keeps the permissions of the file it replaces (a
+    // private file stays private); a new file gets 0666 less the umask.
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 0777) != 0)
+        return fail(SafeWriteStep::Create, errno, fd);
 
     const auto* p = static_cast<const unsigned char*>(data);
     while (e.written < size) {

@@ -1,7 +1,8 @@
 // Replacing a file whole or not at all: the bytes go to a temporary file in
 // the target's folder, are flushed to the disk (fsync), and only then is the
 // temporary file renamed over the target. On any failure the temporary file
-// is removed and an existing target keeps its old content.
+// is removed and an existing target keeps its old content. A replaced file
+// keeps its permission bits.
 #pragma once
 
 #include <cstddef>
