@@ -147,6 +147,9 @@ void ParseDefinitions(const std::string& fileName, bool v1005, bool showHidden, 
     const bool wide = WideDevice(fo.nDeviceType);
     std::uint64_t start = 0;
     std::size_t entry = 40;
+    // The forms without sections keep 40-byte entries, in the new layout for
+    // the 32-bit families.
+    bool newLayout = wide;
     if (fo.nFileCode == kFileCodePar2319) {
         start = 46 + 4 * g + 2 * n;
     } else if (fo.nFileCode == kFileCodePar || fo.nFileCode == kFileCodePar231A) {
@@ -155,20 +158,24 @@ void ParseDefinitions(const std::string& fileName, bool v1005, bool showHidden, 
         } else if (fo.nFileVer == 0x1002) {
             start = 304 + P16(4 * g + 4) + P16(6 * n);
         } else {
+            // The section the family's writer uses first, else the other one.
+            // The section decides the entries: section 6 holds 48-byte
+            // entries of the new layout, section 5 40-byte entries of the old
+            // one, whatever the family (K files of other writers keep theirs
+            // in section 5).
             std::uint16_t id = wide ? 6 : 5;
             std::uint32_t addr = 0;
             bool found = fo.FindSection(id, addr);
-            // K and R7S files of other writers may keep them in section 5.
-            if (!found && (fo.nDeviceType == static_cast<std::uint32_t>(DEV_K) ||
-                           fo.nDeviceType == static_cast<std::uint32_t>(DEV_R7S))) {
+            if (!found) {
                 const std::string missing = gLastError.get();
-                id = 5;
+                id = wide ? 5 : 6;
                 found = fo.FindSection(id, addr);
                 if (!found) gLastError = missing;
             }
             if (!found) throw KivoError(gLastError.get());
             start = std::uint64_t{addr} + 16;
-            if (id == 6 && fo.nFileCode == kFileCodePar && (fo.nFileVer == 0x1003 || fo.nFileVer == 0x1005)) entry = 48;
+            newLayout = id == 6;
+            if (newLayout) entry = 48;
         }
     } else {
         throw KivoError("Don't support this file format (File Code=fo->HeadInf.fCode" +
@@ -185,7 +192,7 @@ void ParseDefinitions(const std::string& fileName, bool v1005, bool showHidden, 
     }
 
     plan.axes = fo.nDeviceType == static_cast<std::uint32_t>(DEV_K) ? 3 : 1;
-    plan.newLayout = wide;
+    plan.newLayout = newLayout;
 
     auto readEntry = [&](DefRec& rec) {
         const std::string at = "P(" + std::to_string(gi) + "," + std::to_string(ki) + ")";
@@ -484,8 +491,8 @@ void ApplyDefinitions(PARA_CLASS& set, const DefPlan& plan, bool silent, SendFn 
     if (plan.noHiddenNote && !silent) post(PEV_NO_HIDDEN_GROUPS, 0);
     set.nVisibleGpNo = plan.visible;
     set.nHiddenGpNo = plan.hidden;
-    set.nSemiHiddenGpNo = plan.semi;
     set.SetGroupTotal(plan.total);
+    set.nSemiHiddenGpNo = plan.semi;
     for (int g = 0; g < plan.total; ++g) set.SetGroupCount(g, plan.counts[static_cast<std::size_t>(g)]);
     if (!set.AllocateGroups()) {
         const std::string why = gLastError.get();
@@ -684,15 +691,20 @@ bool CParaThread::Open_Para_File() {
     // Until the definitions are replaced a failure gives the set its identity back.
     const DeviceID oldDevice = set->Device;
     const bool oldForeign = set->bForeignVer;
-    const std::int32_t oldLimit = set->nGpLimit;
+    const std::int32_t oldLimit = set->nGpLimit, oldLatest = set->nLatestVer, oldParaVer = set->nParaVer;
     auto restore = [&] {
         set->Device = oldDevice;
         set->bForeignVer = oldForeign;
         set->nGpLimit = oldLimit;
+        set->nLatestVer = oldLatest;
+        set->nParaVer = oldParaVer;
     };
     set->DeleteAllocation();
     set->SetDevice(id);
     set->bForeignVer = foreign;
+    if (foreign) set->nLatestVer = id.firmware;  // the version whose definitions the set gets
+    // The values keep the version they were saved from.
+    set->nParaVer = fo.nParaVer;
     if (!Check_Ver_Exist(set->Device, stored)) {
         restore();
         return failed(gLastError.get());
@@ -732,6 +744,7 @@ bool CParaThread::Open_Para_File() {
         }
     } else {
         set->bForeignVer = true;
+        set->nLatestVer = set->Device.firmware;
         sub = PJOB_LOAD_CONFIG;
         ok = fromStore();
     }

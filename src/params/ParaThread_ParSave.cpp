@@ -10,8 +10,9 @@
 // Layout (little-endian, no gaps): 128-byte header, the directory at 128
 // (section 0), then the sections in directory order:
 //   0, 1 sub-header, 2 group information, 13 (16-bit sets) or 14 (32-bit
-//   sets: series 4, 5, 6, 8) values, 5 or 6 definitions, 7 model
-//   information, 8 PR path memos (R7 only), 24 all value slots (K only).
+//   sets: series 4, 5, 6, 8) values, 5 (old layout) or 6 (new layout)
+//   definitions, 7 model information, 8 PR path memos (R7 only), 24 all
+//   value slots (K only).
 // Every section starts with a 16-byte head: u16 id, u32 size, 10 zeros.
 #include <algorithm>
 #include <cerrno>
@@ -38,6 +39,11 @@ constexpr std::size_t kVersionTextSize = 32;
 constexpr std::size_t kMemoTextSize = 140;
 constexpr std::uint64_t kMaxFieldU16 = 0xFFFF;
 constexpr std::int32_t kMaxGroups = 0xFFFF;  // visible and hidden counts are u16 fields
+
+constexpr const char* kSemiHiddenText =
+    "Write Section 2 : Group Information Semi-Hidden Group no. write error !\n"
+    "This file format keeps the semi-hidden group H3 only behind the hidden groups H1 and H2: open the file "
+    "with the hidden parameters enabled and save it again.";
 
 std::uint64_t Floor16(std::uint64_t v) { return v / 16 * 16; }
 
@@ -253,6 +259,18 @@ private:
         // from section 2 stays inside it.
         m_visible = std::clamp(m_set.nVisibleGpNo, 0, m_groups);
         m_hidden = std::clamp(m_set.nHiddenGpNo, 0, m_groups - m_visible);
+        if (m_set.nSemiHiddenGpNo > 0) {
+            // The format has no semi-hidden count: its one semi-hidden group,
+            // H3, is found by a reader as the third hidden group, which it
+            // is when the set holds H1 and H2 before it. Without them the
+            // group would stand where a reader takes another group.
+            if (m_set.nSemiHiddenGpNo != 1 || m_set.nHiddenGpNo != 2 || m_groups != m_visible + 3)
+                throw FieldFailure{kSemiHiddenText};
+            m_hidden = 3;
+        }
+        // Every group must be one that a reader takes from the counts.
+        if (m_visible + m_hidden != m_groups)
+            throw FieldFailure{"Write Section 2 : Group Information Hidden Group no. write error !"};
         if (m_visible > kMaxGroups)
             throw FieldFailure{"Write Section 2 : Group Information Visible Group no. write error !"};
         if (m_hidden > kMaxGroups)
@@ -266,17 +284,19 @@ private:
             m_count += static_cast<std::uint64_t>(c);
         }
         const std::uint64_t n = m_count, g = static_cast<std::uint64_t>(m_groups);
+        DefinitionLayout();
 
         std::vector<std::pair<std::uint16_t, std::uint64_t>> sections;
         sections.emplace_back(SEC_SUBHEADER, 144);
         sections.emplace_back(SEC_GROUPS, Floor16(4 * g + 4) + 32);
-        if (m_wide) {
+        if (m_wide)
             sections.emplace_back(SEC_VALUES32, Floor16(8 * n) + 32);
-            sections.emplace_back(SEC_DEF32, 48 * n + 32);
-        } else {
+        else
             sections.emplace_back(SEC_VALUES16, Floor16(6 * n) + 32);
+        if (m_newLayout)
+            sections.emplace_back(SEC_DEF32, 48 * n + 32);
+        else
             sections.emplace_back(SEC_DEF16, Floor16(40 * n) + 32);
-        }
         sections.emplace_back(SEC_MODEL, 64);
         if (m_r7) sections.emplace_back(SEC_MEMOS, 32 + kPathMemoCount * 144);
         if (m_allSlots) sections.emplace_back(SEC_VALUES_ALL, Floor16(RecordSize24() * n) + 32);
@@ -294,6 +314,32 @@ private:
                 throw FieldFailure{"Write Section 0 : Section" + std::to_string(m_plan.size()) + " Start Addr error!"};
         }
         m_fileSize = at;
+    }
+
+    // The definitions go to the section of their layout (section 6 the new
+    // one, section 5 the old one), so that a reader decodes them as they are
+    // held: a K set with old-layout definitions keeps them in section 5. A
+    // set without records takes its family's section; a set that mixes both
+    // layouts cannot be written.
+    void DefinitionLayout() {
+        m_newLayout = m_wide;
+        bool first = true;
+        for (int g = 0; g < m_groups; ++g) {
+            for (int k = 0; k < m_set.GetGroupCount(g); ++k) {
+                const CPara_Info* p = m_set.GetPara(g, k);
+                if (!p) continue;  // refused with its record's text later
+                const bool newLayout = p->bNewLayout != 0;
+                if (first) {
+                    m_newLayout = newLayout;
+                    first = false;
+                } else if (newLayout != m_newLayout) {
+                    throw FieldFailure{
+                        CParImage::Compose(ParaMark(m_newLayout ? "Write Section 6 : 32-bit Config. Section P"
+                                                                : "Write Section 6 : 16-bit Config. Section P",
+                                                    g, k, " Config. error!"))};
+                }
+            }
+        }
     }
 
     static std::uint64_t RecordSize24() { return 4 + 4 * static_cast<std::uint64_t>(kValueSlots); }
@@ -346,7 +392,9 @@ private:
         // Definitions of another firmware version: the version they belong to.
         const std::int32_t cfgVer = m_set.bForeignVer ? m_set.nLatestVer : m_set.Device.firmware;
         m_img.U32(static_cast<std::uint32_t>(cfgVer), "Write Section 1 : CofgVer error !");
-        m_img.U32(static_cast<std::uint32_t>(m_set.Device.firmware), "Write Section 1 : ParVer error !");
+        // The values' own version when the set holds one, else the firmware's.
+        const std::int32_t paraVer = m_set.nParaVer != 0 ? m_set.nParaVer : m_set.Device.firmware;
+        m_img.U32(static_cast<std::uint32_t>(paraVer), "Write Section 1 : ParVer error !");
         m_img.Zeros(112, "Write Section 1 : Sub-header Reserved Blank error !");
     }
 
@@ -491,6 +539,7 @@ private:
     int m_hidden = 0;
     std::uint64_t m_count = 0;
     bool m_wide = false;
+    bool m_newLayout = false;  // definitions in the new layout (section 6)
     bool m_r7 = false;
     bool m_allSlots = false;
     std::uint16_t m_entries = 0;

@@ -333,6 +333,7 @@ PARA_CLASS::~PARA_CLASS() = default;
 
 bool PARA_CLASS::SetDevice(DeviceID id) {
     Device = id;
+    nParaVer = 0;
     return true;
 }
 
@@ -340,6 +341,7 @@ void PARA_CLASS::SetGroupTotal(int n) {
     if (n < 0) n = 0;
     m_counts.assign(static_cast<size_t>(n), 0);
     nTotGpNo = n;
+    nSemiHiddenGpNo = 0;  // a new layout has none until its loader gives it one
 }
 
 void PARA_CLASS::SetGroupCount(int groupArrayIndex, int count) {
@@ -405,6 +407,7 @@ bool PARA_CLASS::CopyClass(const PARA_CLASS& src) {
         nVisibleGpNo = src.nVisibleGpNo;
         nSemiHiddenGpNo = src.nSemiHiddenGpNo;
         bForeignVer = src.bForeignVer;
+        nParaVer = src.nParaVer;
         m_counts = std::move(counts);
         m_capacity = std::move(capacity);
         m_groups = std::move(groups);

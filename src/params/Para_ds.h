@@ -183,13 +183,16 @@ public:
     std::int32_t nGpLimit = 0;                         // at most this many groups loaded; <= 0 no limit
     std::int32_t nSemiHiddenGpNo = 0;                  // semi-hidden groups after the visible ones
     bool bForeignVer = false;                          // definitions of another firmware version
+    std::int32_t nParaVer = 0;                         // version of the values ("Para. Ver"); 0: firmware
     char szKpdName[2] = {0, 0};                        // keypad parameter-ROM file name
     std::int16_t nKpdWord[2] = {0, 0};                 // keypad file header words
     std::array<std::string, kPathMemoCount> asPrMemo;  // PR#0 .. PR#63
 
     // ---- structure ----
+    // The identity; the values' own version (nParaVer) is cleared.
     bool SetDevice(DeviceID id);
-    // Releases the count array and makes n zero counts (n < 0 is taken as 0).
+    // Releases the count array and makes n zero counts (n < 0 is taken as 0);
+    // the set then holds no semi-hidden group.
     void SetGroupTotal(int n);
     // Stores the count of a group; nothing for an index outside the count
     // array; a negative count is taken as 0.
