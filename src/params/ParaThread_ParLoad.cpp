@@ -353,9 +353,25 @@ void ParseValues(const std::string& fileName, bool showHidden, int slotCount, co
                            const std::string& sizeText, std::uint16_t want, const std::string& wrongText) {
         r.Seek(start, seekText);
         const std::uint16_t got = r.U16("Read Secion " + id + " ID error !");
-        r.U32(sizeText);
+        const std::uint32_t size = r.U32(sizeText);
         r.Skip(10, "Skip Section " + id + " blank Error !");
         if (got != want) throw KivoError(wrongText);
+        return size;
+    };
+    // Values per record of section 24: as many as the section's size gives
+    // for the file's records (our writer keeps every slot, padded to 16;
+    // others write the records alone), else the slots in use.
+    auto slotsOf24 = [&](std::uint32_t size) {
+        std::uint64_t n = 0;
+        for (std::int32_t c : caps) n += static_cast<std::uint64_t>(c);
+        auto fits = [&](int s) {
+            const std::uint64_t bytes = (4 + 4 * static_cast<std::uint64_t>(s)) * n;
+            return size == bytes / 16 * 16 + 32 || size == bytes + 16;
+        };
+        if (n == 0 || fits(slots)) return slots;
+        for (int s = 1; s <= kValueSlots; ++s)
+            if (fits(s)) return s;
+        return slots;
     };
 
     if (v1002) {
@@ -401,9 +417,10 @@ void ParseValues(const std::string& fileName, bool showHidden, int slotCount, co
                     }
                 }
                 break;
-            case 24:
-                sectionHead(start, "Read Secion 24 ID error !", "24", "Read Section 24 Size error !", 24,
-                            "This Section ID is not 24!");
+            case 24: {
+                const int width =
+                    slotsOf24(sectionHead(start, "Read Secion 24 ID error !", "24", "Read Section 24 Size error !", 24,
+                                          "This Section ID is not 24!"));
                 try {
                     for (int p = 0; p < groups; ++p) {
                         for (int k = 0; k < caps[static_cast<std::size_t>(p)]; ++k) {
@@ -411,8 +428,8 @@ void ParseValues(const std::string& fileName, bool showHidden, int slotCount, co
                                                            : r.U16(at(p, k) + " Group No of bit-32 Read error !");
                             const std::int32_t idx = r.U16(at(p, k) + " Index NO of bit-32Read error !");
                             std::int32_t v[kValueSlots] = {};
-                            for (int sl = 0; sl < slots; ++sl) v[sl] = r.S32(at(p, k) + " of bit-32 Read error !");
-                            add(mode, grp, idx, v, slots, true);
+                            for (int sl = 0; sl < width; ++sl) v[sl] = r.S32(at(p, k) + " of bit-32 Read error !");
+                            add(mode, grp, idx, v, width, true);
                         }
                     }
                 } catch (const KivoError& e) {
@@ -421,6 +438,7 @@ void ParseValues(const std::string& fileName, bool showHidden, int slotCount, co
                     gLastError = e.what();
                 }
                 break;
+            }
             case 8: {
                 r.Seek(start, "Skip to Pr Path Memo Error !");
                 const std::uint16_t id = r.U16("Read Secion 8 ID error !");

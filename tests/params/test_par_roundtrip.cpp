@@ -542,3 +542,35 @@ TEST_F(ParRoundTripTest, ASemiHiddenGroupWithoutTheHiddenOnesIsNotSaved) {
 }
 
 }  // namespace
+
+namespace {
+
+// The value records of section 24 are read in the width the file gives
+// them, not in the number of slots in use: a K set of a one- or two-axis
+// drive takes every value of a file saved with three.
+TEST_F(ParRoundTripTest, KValuesAreReadInTheFilesRecordWidth) {
+    const ParCase c{"K 0x1003", 0x30006, 0x1003, {3, 2}};
+    const ParModel m(c);
+    const std::string path = Write("k.par", m.File());
+    Opened o = Open(path);
+    ASSERT_TRUE(o.ok);
+    for (const int axes : {1, 2}) {
+        SCOPED_TRACE(axes);
+        for (int g = 0; g < o.set->nTotGpNo; ++g)
+            for (int k = 0; k < o.set->GetGroupCount(g); ++k)
+                for (int s = 0; s < kValueSlots; ++s) o.set->GetPara(g, k)->SetValueAt(0, s);
+        gAxisCount = axes;
+        thread->SetFileName(path);
+        thread->SilentFlag = 1;
+        thread->PrimarySet = o.set.get();
+        thread->Command = PJOB_LOAD_PAR;
+        ASSERT_TRUE(thread->Load_Para_from_ParFile()) << gLastError.get();
+        thread->Command = 0;
+        for (int g = 0; g < o.set->nTotGpNo; ++g)
+            for (int k = 0; k < o.set->GetGroupCount(g); ++k)
+                for (int s = 0; s < kValueSlots; ++s)
+                    EXPECT_EQ(o.set->GetPara(g, k)->GetValueAt(s), m.Value(g, k, s)) << g << "-" << k << " slot " << s;
+    }
+}
+
+}  // namespace
