@@ -183,7 +183,8 @@ struct CDriveSim::Impl {
     void Handle(const Bytes& pdu, const SimConfig& c);
     Bytes Execute(const Bytes& pdu, LineChange& change);  // under m
     void Send(Bytes pdu, Fault f, int delayMs, const SimConfig& c);
-    bool WriteAll(const std::uint8_t* p, std::size_t n);  // caller holds wm
+    bool PutOnLine(const Bytes& wire, const SimConfig& c);  // at the wire's pace with wireTiming
+    bool WriteAll(const std::uint8_t* p, std::size_t n);    // caller holds wm
     void Vanish();
     void StreamLoop();
     void EndStream();
@@ -489,6 +490,9 @@ void CDriveSim::Impl::Send(Bytes pdu, Fault f, int delayMs, const SimConfig& c) 
     if (f == Fault::NoReply || pdu.size() < 2) return;
     if (f == Fault::WrongStation) pdu[0] = pdu[0] >= 254 ? 1 : static_cast<std::uint8_t>(pdu[0] + 1);
     if (f == Fault::WrongFunction) pdu[1] ^= 0x01;
+    const bool echo = pdu.size() == 6 && (pdu[1] == kFnWriteSingle || pdu[1] == kFnWriteMultiple);
+    if (f == Fault::EchoOtherRegister && echo && ++pdu[3] == 0) ++pdu[2];
+    if (f == Fault::EchoOtherCount && echo) pdu[5] ^= 0x01;
 
     Bytes wire;
     if (c.framing == Framing::RTU) {
@@ -508,6 +512,10 @@ void CDriveSim::Impl::Send(Bytes pdu, Fault f, int delayMs, const SimConfig& c) 
         }
         wire.assign(text.begin(), text.end());
     }
+    if (f == Fault::StrayByte) {
+        const std::size_t at = c.framing == Framing::RTU ? 1 : 3;  // after the station
+        wire.insert(wire.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::uint8_t>(pdu[1] | 0x80));
+    }
     if (c.zrw) wire = StreamPacket(0, wire);  // every answer travels in a type-0 packet
     if (f == Fault::ShortReply) wire.resize(std::max<std::size_t>(1, wire.size() / 2));
     const Bytes garbage = c.framing == Framing::RTU ? Bytes{0xFF, 0x00, 0x5A} : Bytes{'#', '?', 0x7F};
@@ -523,11 +531,19 @@ void CDriveSim::Impl::Send(Bytes pdu, Fault f, int delayMs, const SimConfig& c) 
             return;
         }
     }
-    std::lock_guard<std::mutex> writeLock(wm);
-    if (!c.wireTiming) {
-        if (WriteAll(wire.data(), wire.size())) ++answers;
-        return;
+    if (f == Fault::LateTail) {
+        // The line breaks off in the middle of the answer; the rest follows late.
+        const std::size_t half = std::max<std::size_t>(1, wire.size() / 2);
+        if (!PutOnLine(Bytes(wire.begin(), wire.begin() + static_cast<std::ptrdiff_t>(half)), c)) return;
+        if (!WaitUntil(Clock::now() + std::chrono::milliseconds(delayMs))) return;
+        wire.erase(wire.begin(), wire.begin() + static_cast<std::ptrdiff_t>(half));
     }
+    if (PutOnLine(wire, c)) ++answers;
+}
+
+bool CDriveSim::Impl::PutOnLine(const Bytes& wire, const SimConfig& c) {
+    std::lock_guard<std::mutex> writeLock(wm);
+    if (!c.wireTiming) return WriteAll(wire.data(), wire.size());
     // Hold the line: a character is handed over once it has crossed the wire.
     const auto ct = CharTime(FormatOf(c));
     const auto t0 = Clock::now();
@@ -537,14 +553,14 @@ void CDriveSim::Impl::Send(Bytes pdu, Fault f, int delayMs, const SimConfig& c) 
         const auto done = static_cast<std::size_t>((now - t0) / ct);
         const std::size_t due = std::min(wire.size(), done);
         if (due > sent) {
-            if (!WriteAll(wire.data() + sent, due - sent)) return;
+            if (!WriteAll(wire.data() + sent, due - sent)) return false;
             sent = due;
             continue;
         }
         const Clock::time_point next = t0 + ct * static_cast<long long>(sent + 1);
-        if (!WaitUntil(std::max<Clock::time_point>(next, now + std::chrono::microseconds(500)))) return;
+        if (!WaitUntil(std::max<Clock::time_point>(next, now + std::chrono::microseconds(500)))) return false;
     }
-    if (sent > 0) ++answers;
+    return sent > 0;
 }
 
 bool CDriveSim::Impl::WriteAll(const std::uint8_t* p, std::size_t n) {

@@ -100,6 +100,11 @@ enum class Fault {
     Vanish,         // the port disappears (the pty is closed; it stays closed)
     WrongStation,   // the answer carries another station
     WrongFunction,  // the answer carries another function code
+    // Faults of the line between a late or broken answer and the next one:
+    LateTail,           // the first half of the answer, the rest delayMs later
+    StrayByte,          // a byte with bit 7 set (the function | 0x80) right after the station
+    EchoOtherRegister,  // the echo of a write (6, 16) names the next register
+    EchoOtherCount,     // the echo of a write names another value (6) or count (16)
 };
 
 class CDriveSim {
@@ -121,7 +126,8 @@ public:
     SimConfig Config() const;
 
     // Fault on the next `count` requests (-1: until cleared, Fault::None clears);
-    // exceptionCode for Fault::Exception, delayMs for Fault::Slow.
+    // exceptionCode for Fault::Exception, delayMs for Fault::Slow (an answer late
+    // by delayMs) and Fault::LateTail.
     void SetFault(Fault f, int count = -1, int exceptionCode = 2, int delayMs = 0);
 
     // Raw register access: no checks, no side effects. SetReg on an unmapped

@@ -89,6 +89,14 @@ TEST_F(DriveSimFaults, EachFaultShowsOnTheLine) {
              EXPECT_EQ(a[0], 1);
              EXPECT_TRUE(CrcOk(a));
          }},
+        {Fault::StrayByte, "stray byte",
+         [](const Bytes& a) {
+             Bytes expected = kAnswer;
+             expected.insert(expected.begin() + 1, 0x83);
+             EXPECT_EQ(a, expected);
+         }},
+        // The echo faults touch only the answers of writes.
+        {Fault::EchoOtherRegister, "echo of another register", [](const Bytes& a) { EXPECT_EQ(a, kAnswer); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,6 +128,36 @@ TEST_F(DriveSimFaults, LostAnswerStillCarriesOutTheWrite) {
     sim_.SetFault(Fault::Exception, 1, 2);
     EXPECT_EQ(AskAll(Rtu({1, 6, 0x02, 0x00, 0x00, 0x60})), Rtu({1, 0x86, 2}));
     EXPECT_EQ(sim_.Reg(0x0200), 0x50) << "a refused write is not carried out";
+}
+
+TEST_F(DriveSimFaults, WriteEchoNamesAnotherRegisterOrCount) {
+    struct {
+        Fault fault;
+        Bytes request, echo;
+    } const cases[] = {
+        {Fault::EchoOtherRegister, Rtu({1, 6, 0x02, 0x00, 0x00, 0x50}), Rtu({1, 6, 0x02, 0x01, 0x00, 0x50})},
+        {Fault::EchoOtherCount, Rtu({1, 6, 0x02, 0x00, 0x00, 0x50}), Rtu({1, 6, 0x02, 0x00, 0x00, 0x51})},
+        {Fault::EchoOtherRegister, Rtu({1, 0x10, 0x02, 0x00, 0x00, 0x01, 2, 0x00, 0x06}),
+         Rtu({1, 0x10, 0x02, 0x01, 0x00, 0x01})},
+        {Fault::EchoOtherCount, Rtu({1, 0x10, 0x02, 0x00, 0x00, 0x01, 2, 0x00, 0x07}),
+         Rtu({1, 0x10, 0x02, 0x00, 0x00, 0x00})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Hex(c.request));
+        sim_.SetFault(c.fault, 1);
+        EXPECT_EQ(AskAll(c.request), c.echo);
+    }
+    EXPECT_EQ(sim_.Reg(0x0200), 0x07) << "the write itself is carried out";
+}
+
+TEST_F(DriveSimFaults, BrokenAnswerSendsItsTailLate) {
+    sim_.SetFault(Fault::LateTail, 1, 0, 150);
+    port_->Drain();
+    port_->Send(kRequest);
+    const Bytes head = port_->ReceiveAll(40, 300);
+    ASSERT_EQ(head, Bytes(kAnswer.begin(), kAnswer.begin() + 3));
+    const Bytes tail = port_->ReceiveAll(40, 300);
+    EXPECT_EQ(tail, Bytes(kAnswer.begin() + 3, kAnswer.end()));
 }
 
 TEST_F(DriveSimFaults, SlowAnswerComesLate) {
