@@ -114,7 +114,8 @@ enum CommCause : int {
     CAUSE_LRC = 11,             // LRC mismatch
     CAUSE_CRC = 12,             // CRC mismatch
     CAUSE_INCOMPLETE = 13,      // the answer stayed shorter than awaited
-    CAUSE_FOREIGN_ANSWER = 14,  // station or function of the answer differ from the request
+    CAUSE_FOREIGN_ANSWER = 14,  // the answer is not the request's: another station or function, or
+                                // a write echo naming another register, value or count
     CAUSE_INIT_SETUP = 51,      // InitCom: opened, set-up failed
     CAUSE_INIT_UNEXPECTED = 53,
 };

@@ -10,6 +10,7 @@
 #include "platform/serial/ComPortMap.h"
 #include "platform/sync/TimeOut.h"
 #include "shell/Globals.h"
+#include "shell/IniSettings.h"
 #include "shell/Texts.h"
 
 namespace kivo {
@@ -107,6 +108,10 @@ void CKIVO_COMM::SetCode(int function, int cause) { ErrCode = COMM_CLASS_KIVO * 
 
 bool CKIVO_COMM::Fail(int cause, const std::string& message) {
     ErrCode = ErrCode - ErrCode % 1000 + cause;
+    // Nothing was sent (a refused count), or the answer was a whole, intact
+    // exception frame: the line is in step. Otherwise what is still coming
+    // must not reach the next request.
+    if (cause != CAUSE_NONE && cause != CAUSE_EXCEPTION) ArmGuard();
     gLastError = ErrCauseText();
     gLastCommError = ErrFuncText() + "\n" + message;
     if (Port.IsOpen()) Port.Purge(true, true);
@@ -203,6 +208,8 @@ bool CKIVO_COMM::SetupCom(int baudIndex, int protocolIndex) {
     Port.SetTimeouts(Timeouts);
     if (Port.IsOpen()) Port.Purge(true, true);
 
+    m_lineBaud = baudIndex;
+    m_lineProtocol = protocolIndex;
     if (!Port.SetUp(b.bps, f.dataBits, f.parity, f.stopBits)) {  // also refuses a closed port
         const int err = ErrnoOf(Port.LastError());
         SetCode(FN_SETUPCOM, CAUSE_SETUP);
@@ -226,6 +233,81 @@ bool CKIVO_COMM::CloseCom() {
 }
 
 bool CKIVO_COMM::IsOpen() { return OpenFlag; }
+
+// ---- the quiet-line guard ----
+
+void CKIVO_COMM::ArmGuard() {
+    const int percent = ReadQuietGuard();
+    m_guard.pending = percent > 0 && Port.IsOpen();
+    if (!m_guard.pending) return;
+    m_guard.since = std::chrono::steady_clock::now();
+    m_guard.length = std::chrono::milliseconds(std::uint64_t(m_answerWaitMs) * std::uint64_t(percent) / 100);
+    m_guard.path = Port.DevicePath();
+    m_guard.baud = m_lineBaud;
+    m_guard.protocol = m_lineProtocol;
+}
+
+// Waits until the line has been quiet for the guard time since the failure
+// (time that has passed since counts), reading and throwing away whatever
+// arrives. A line set up anew at another rate or format, or another port,
+// cannot carry the old answer and is not waited for. A line that never falls
+// silent is given up after ten guard times.
+void CKIVO_COMM::WaitQuietLine() {
+    if (!m_guard.pending) return;
+    m_guard.pending = false;
+    if (!Port.IsOpen() || Port.DevicePath() != m_guard.path || m_lineBaud != m_guard.baud ||
+        m_lineProtocol != m_guard.protocol)
+        return;
+    using Clock = std::chrono::steady_clock;
+    const COMMTIMEOUTS saved = Port.GetTimeouts();
+    COMMTIMEOUTS t = saved;
+    t.ReadIntervalTimeout = MAXDWORD;  // with the multiplier MAXDWORD: back with the first bytes
+    t.ReadTotalTimeoutMultiplier = MAXDWORD;
+    auto quietUntil = m_guard.since + m_guard.length;
+    const auto giveUp = Clock::now() + 10 * m_guard.length;
+    std::uint8_t scrap[256];
+    for (;;) {
+        const auto now = Clock::now();
+        t.ReadTotalTimeoutConstant =
+            quietUntil > now
+                ? static_cast<std::uint32_t>(std::chrono::ceil<std::chrono::milliseconds>(quietUntil - now).count())
+                : 0;
+        Port.SetTimeouts(t);
+        std::size_t got = 0;
+        if (!Port.Read(scrap, sizeof scrap, got)) break;  // the request finds out
+        const auto after = Clock::now();
+        if (got > 0) {
+            quietUntil = after + m_guard.length;
+            if (after >= giveUp) break;
+            continue;
+        }
+        if (after >= quietUntil) break;
+    }
+    Port.SetTimeouts(saved);
+}
+
+// A whole exception answer to q: station, function | 0x80, a code and a good
+// checksum. A stray byte with bit 7 set where the function stands is not one.
+bool CKIVO_COMM::IsExceptionFrame(const Request& q, bool ascii) const {
+    int st = 0, fn = 0, code = 0;
+    if (ascii) {
+        if (RxCount < 11 || RxBuf[0] != ':') return false;
+        st = HexByte(RxBuf + 1);
+        fn = HexByte(RxBuf + 3);
+        code = HexByte(RxBuf + 5);
+        const int lrc = HexByte(RxBuf + 7);
+        if (st < 0 || fn < 0 || code < 0 || lrc < 0) return false;
+        const std::uint8_t bytes[] = {std::uint8_t(st), std::uint8_t(fn), std::uint8_t(code)};
+        if (lrc != Lrc(bytes, 3)) return false;
+    } else {
+        if (RxCount < 5) return false;
+        st = RxBuf[0];
+        fn = RxBuf[1];
+        const std::uint16_t crc = Crc16(RxBuf, 3);
+        if (RxBuf[3] != (crc & 0xFF) || RxBuf[4] != (crc >> 8)) return false;
+    }
+    return (st == q.station || q.station == 255) && fn == (q.modbusFn | 0x80);
+}
 
 // ---- one request ----
 
@@ -254,7 +336,9 @@ bool CKIVO_COMM::Transact(const Request& q, const std::uint8_t* pdu, std::size_t
     TxCount = static_cast<std::uint32_t>(frameLen);
 
     // Whatever came after the last answer (a late or trailing frame) is not
-    // the answer to this request.
+    // the answer to this request; after a failed one the line must be quiet first.
+    WaitQuietLine();
+    m_answerWaitMs = static_cast<std::uint32_t>(q.readCalls) * Port.GetTimeouts().ReadTotalTimeoutConstant;
     if (Port.IsOpen()) Port.Purge(true, false);
     std::size_t written = 0;
     if (!Port.Write(TxBuf, frameLen, written) || written < frameLen) return Fail(CAUSE_WRITE, q.writeFailMessage);
@@ -268,20 +352,50 @@ bool CKIVO_COMM::Transact(const Request& q, const std::uint8_t* pdu, std::size_t
     RxCount = 0;
     std::memset(RxBuf, 0, sizeof RxBuf);
     const std::size_t head = ascii ? 5 : 2;
+    const std::size_t exceptionLen = ascii ? 11 : 5;
     std::size_t want = q.awaited;
     bool headSeen = q.cfg;
+    std::uint8_t noise[kBufferSize];  // ASCII: what came before any ':', for the failure text
+    std::size_t noiseLen = 0;
     for (int calls = 0; RxCount < want && calls < q.readCalls; ++calls) {
         std::size_t ask = want - RxCount;
         if (!headSeen) ask = std::min(ask, head - RxCount);
         std::size_t got = 0;
         const bool ok = Port.Read(RxBuf + RxCount, ask, got);
-        RxCount += static_cast<std::uint32_t>(got);
+        std::size_t end = RxCount + got;
+        if (ascii && got > 0) {
+            // An answer starts at its ':' (no other character of a frame is one).
+            std::size_t start = end;
+            for (std::size_t i = end; i-- > RxCount;)
+                if (RxBuf[i] == ':') {
+                    start = i;
+                    break;
+                }
+            if (start < end && start > 0) {
+                std::memmove(RxBuf, RxBuf + start, end - start);
+                end -= start;
+                headSeen = q.cfg;
+                want = q.awaited;
+            } else if (start == end && RxCount == 0) {
+                const std::size_t n = std::min(got, sizeof noise - noiseLen);
+                std::memcpy(noise + noiseLen, RxBuf, n);
+                noiseLen += n;
+                end = 0;
+            }
+        }
+        RxCount = static_cast<std::uint32_t>(end);
         if (!ok) return Fail(CAUSE_READ, q.readFailMessage);
         if (!headSeen && RxCount >= head) {
             headSeen = true;
-            const bool exception = ascii ? RxBuf[0] == ':' && HexVal(RxBuf[3]) >= 8 : (RxBuf[1] & 0x80) != 0;
-            if (exception) want = ascii ? 11 : 5;
+            const bool exception = ascii ? HexVal(RxBuf[3]) >= 8 : (RxBuf[1] & 0x80) != 0;
+            if (exception) want = exceptionLen;
         }
+        // Only a whole, intact exception frame ends the read early.
+        if (want == exceptionLen && RxCount >= want && !IsExceptionFrame(q, ascii)) want = q.awaited;
+    }
+    if (ascii && RxCount == 0 && noiseLen > 0) {
+        std::memcpy(RxBuf, noise, noiseLen);
+        RxCount = static_cast<std::uint32_t>(noiseLen);
     }
 
     // The checks, in order; the first that fails names the cause.
@@ -297,7 +411,7 @@ bool CKIVO_COMM::Transact(const Request& q, const std::uint8_t* pdu, std::size_t
         return Fail(CAUSE_FOREIGN_ANSWER, "");
     if (!q.cfg && (fn & 0x80)) {
         // Only a whole, intact exception frame names an exception code.
-        if (RxCount < want) return Fail(CAUSE_INCOMPLETE, "");
+        if (RxCount < exceptionLen) return Fail(CAUSE_INCOMPLETE, "");
         int code = 0;
         if (ascii) {
             code = HexByte(RxBuf + 5);
@@ -333,6 +447,13 @@ bool CKIVO_COMM::Transact(const Request& q, const std::uint8_t* pdu, std::size_t
         const std::size_t span = want - 2;
         const std::uint16_t crc = Crc16(RxBuf, span);
         if (RxBuf[span] != (crc & 0xFF) || RxBuf[span + 1] != (crc >> 8)) return Fail(CAUSE_CRC, "");
+    }
+    if (q.echo) {
+        // The echo of a write names the request's register and its value or count.
+        for (std::size_t i = 2; i < 6; ++i) {
+            const int b = ascii ? HexByte(RxBuf + 1 + 2 * i) : RxBuf[i];
+            if (b != pdu[i]) return Fail(CAUSE_FOREIGN_ANSWER, "");
+        }
     }
     return true;
 }
@@ -393,6 +514,7 @@ bool CKIVO_COMM::WriteWord(bool ascii, std::uint8_t station, std::uint16_t addre
                            bool waitAnswer) {
     Request q = NewRequest(ascii, FN_WRITE_1_ASCII, FN_WRITE_1_RTU, station, 0x06, 8);
     q.exceptionMessage = !ascii;
+    q.echo = true;
     const std::uint8_t pdu[] = {station,
                                 0x06,
                                 std::uint8_t(address >> 8),
@@ -422,6 +544,7 @@ bool CKIVO_COMM::WriteWords(bool ascii, std::uint8_t station, std::uint16_t addr
         return RefuseCount(ascii ? FN_WRITE_N_ASCII : FN_WRITE_N_RTU,
                            GetMsg("COMM", 18, "Write Exceeds MAX Data no. !"));
     Request q = NewRequest(ascii, FN_WRITE_N_ASCII, FN_WRITE_N_RTU, station, 0x10, 8);
+    q.echo = true;
     if (!ascii) {
         q.exceptionMessage = true;
         q.readFailMessage = GetMsg("COMM", 6, "Comm port read Error !");

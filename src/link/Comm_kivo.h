@@ -12,9 +12,19 @@
 // (16-word parameter description), raw scope blocks, and the automatic
 // detection of port, baud rate, framing and station.
 //
+// An answer belongs to its request only when its station, its function and,
+// for a write, its echo of the register and the value or count are the
+// request's. After a failed answer (a time-out, a broken or foreign answer)
+// the next request waits until the line has been quiet for a guard time
+// ([Comm] QuietGuard of KIVO_SOFT.ini, a share of the failed request's
+// answer time-out) and throws away what arrives meanwhile, so that a late
+// answer or the tail of a broken one is never taken for the next answer. An
+// ASCII answer starts at its ':'.
+//
 // COM<n> is the device path given to n in [Ports] of KIVO_SOFT.ini (CComPortMap).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -107,6 +117,7 @@ private:
         bool cfg = false;               // description read: completeness first, no exception test
         int byteCount = -1;             // byte count the answer must carry; -1: none (writes)
         bool exceptionMessage = false;  // the exception text is the failure's message
+        bool echo = false;              // a write: the answer echoes register and value or count
         std::string writeFailMessage;
         std::string readFailMessage;
     };
@@ -128,7 +139,23 @@ private:
     // Words of an answer that passed the checks.
     std::uint16_t AnswerWord(bool ascii, int index) const;
 
+    // The quiet-line guard after a failed answer.
+    void ArmGuard();
+    void WaitQuietLine();
+    bool IsExceptionFrame(const Request& q, bool ascii) const;
+
     std::string m_setupMessage;  // message of the last failed SetupCom
+    int m_lineBaud = -1;         // baud and protocol index of the last SetupCom
+    int m_lineProtocol = -1;
+    std::uint32_t m_answerWaitMs = 0;  // answer time-out of the request under way
+    struct Guard {
+        bool pending = false;
+        std::chrono::steady_clock::time_point since;  // the failure
+        std::chrono::milliseconds length{0};
+        std::string path;  // the line it guards: device, baud and protocol index
+        int baud = -1;
+        int protocol = -1;
+    } m_guard;
 };
 
 }  // namespace kivo

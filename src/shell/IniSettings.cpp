@@ -1,5 +1,7 @@
 #include "shell/IniSettings.h"
 
+#include <algorithm>
+
 #include "shell/Globals.h"
 #include "shell/Texts.h"
 
@@ -80,6 +82,11 @@ bool SaveBroadCastDevIdx() {
 
 int ReadS20M2() { return ReadInt("SCOPE", "S20M2", 1); }
 int ReadScopeShakingMode() { return ReadInt("SCOPE", "ScopeShakingMode", 1); }
+
+int ReadQuietGuard() {
+    const int v = ReadInt("Comm", "QuietGuard", kQuietGuardDefault);
+    return v < 0 ? kQuietGuardDefault : std::min(v, 1000);
+}
 
 bool SetHWErrorNo(int value) {
     if (value == -1) value = GetHWErrorNo() + 1;

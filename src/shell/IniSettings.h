@@ -60,6 +60,14 @@ bool SaveT7CommPort(const std::string& section, int port, int station);
 // no built-in value: false, with the reason in gLastError, when not set.
 bool ReadDriveAccessWord(const std::string& key, std::uint16_t& out);
 
+// [Comm] QuietGuard: after a failed answer (a time-out, a broken or foreign
+// answer) the Modbus master sends nothing until the line has been quiet for
+// this share, in percent, of the failed request's answer time-out. 100 (the
+// default) still catches an answer that comes as late again; 0 turns the
+// guard off; at most 1000.
+inline constexpr int kQuietGuardDefault = 100;
+int ReadQuietGuard();
+
 // "All Back to Default Setting": every key whose name holds "def" gives its
 // value to the key named by the text before the separator in front of
 // "def" (Port_def -> Port), in the same section; the file is saved once.

@@ -187,7 +187,8 @@ TEST_F(DriveSimTest, EveryFaultEndsEveryOperationInTimeWithItsCause) {
         // 0xF0 has no exception form: the short frame stays incomplete.
         {"Exception", Fault::Exception, {9}, {9}, {13}},
         {"ShortReply", Fault::ShortReply, {13}, {13}, {}},
-        {"GarbageBefore", Fault::GarbageBefore, {8, 14}, {10, 12, 13, 14}, {}},
+        // An ASCII answer starts at its ':'.
+        {"GarbageBefore", Fault::GarbageBefore, {}, {10, 12, 13, 14}, {}},
         {"GarbageAfter", Fault::GarbageAfter, {}, {}, {}},
         {"Slow", Fault::Slow, {7}, {7}, {13}},
         {"Vanish", Fault::Vanish, {5, 6}, {5, 6}, {}},
@@ -228,6 +229,83 @@ TEST_F(DriveSimTest, EveryFaultEndsEveryOperationInTimeWithItsCause) {
                     }
                 }
                 if (f.fault == Fault::Slow) std::this_thread::sleep_for(std::chrono::milliseconds(kSlowMs + 100));
+            }
+        }
+    }
+}
+
+// A late or broken answer, or a write echo that is not the request's, fails
+// its own request and leaves nothing behind that the next one could take
+// for its answer. The drive holds the line at 9600 baud.
+TEST_F(DriveSimTest, ALateOrBrokenAnswerIsNeverTakenForTheNextOne) {
+    enum class Req { Read, Write1, WriteN };
+    struct Case {
+        const char* name;
+        Req req;
+        Fault fault;
+        int delayMs;
+        bool asciiOk, rtuOk;  // whether the request that meets the fault succeeds
+    };
+    // The read waits 4 x 120 ms at 9600: 700 ms late is within that time-out again.
+    const Case cases[] = {
+        {"late answer", Req::Read, Fault::Slow, 700, false, false},
+        {"late write echo", Req::Write1, Fault::Slow, 700, false, false},
+        {"broken answer, its tail late", Req::Read, Fault::LateTail, 700, false, false},
+        {"stray byte with bit 7 after the station", Req::Read, Fault::StrayByte, 0, false, false},
+        {"noise before the answer", Req::Read, Fault::GarbageBefore, 0, true, false},
+        {"echo of function 6 names another register", Req::Write1, Fault::EchoOtherRegister, 0, false, false},
+        {"echo of function 6 names another value", Req::Write1, Fault::EchoOtherCount, 0, false, false},
+        {"echo of function 16 names another register", Req::WriteN, Fault::EchoOtherRegister, 0, false, false},
+        {"echo of function 16 names another count", Req::WriteN, Fault::EchoOtherCount, 0, false, false},
+    };
+    const std::uint16_t values[2] = {0x0A0B, 0x0C0D};
+    for (const int protocol : {4, 7}) {
+        const bool rtu = protocol > 5;
+        CDriveSim s(Config(1, rtu ? Framing::RTU : Framing::ASCII, 9600, 8, 'E', 1));
+        ASSERT_TRUE(s.Start());
+        MapCom(kCom, s.PtyPath());
+        CKIVO_COMM c;
+        c.PortIndex = kCom - 1;
+        c.BaudIndex = 1;  // 9600
+        c.ProtocolIndex = protocol;
+        ASSERT_TRUE(c.OpenCom()) << gLastError.get();
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.name) + (rtu ? " RTU" : " ASCII"));
+            // Same length, other values: a late answer of the first read would fit the second.
+            for (std::uint16_t a = 0; a < 4; ++a) {
+                s.SetReg(static_cast<std::uint16_t>(0x0100 + a), static_cast<std::uint16_t>(0x1100 + a));
+                s.SetReg(static_cast<std::uint16_t>(0x0200 + a), static_cast<std::uint16_t>(0x8280 + a));
+            }
+            s.SetFault(k.fault, 1, 2, k.delayMs);
+            std::uint16_t w[2] = {};
+            bool ok = false;
+            switch (k.req) {
+            case Req::Read: ok = rtu ? c.Read_N_RTU(1, 0x0100, 2, w) : c.Read_N_ASCII(1, 0x0100, 2, w); break;
+            case Req::Write1:
+                ok = rtu ? c.Write_1_RTU(1, 0x0102, values[0], true) : c.Write_1_ASCII(1, 0x0102, values[0]);
+                break;
+            case Req::WriteN:
+                ok = rtu ? c.Write_N_RTU(1, 0x0102, 2, values) : c.Write_N_ASCII(1, 0x0102, 2, values);
+                break;
+            }
+            EXPECT_EQ(ok, rtu ? k.rtuOk : k.asciiOk) << gLastError.get();
+            if (ok && k.req == Req::Read) {
+                EXPECT_EQ(w[0], 0x1100);
+                EXPECT_EQ(w[1], 0x1101);
+            }
+            if (!ok && k.req != Req::Read) {
+                EXPECT_EQ(c.ErrCode % 1000, k.fault == Fault::Slow ? CAUSE_NO_ANSWER : CAUSE_FOREIGN_ANSWER)
+                    << gLastError.get();
+            }
+            // The next requests are answered with their own data.
+            for (int next = 0; next < 2; ++next) {
+                std::fill(std::begin(w), std::end(w), 0);
+                const bool good = rtu ? c.Read_N_RTU(1, 0x0200, 2, w) : c.Read_N_ASCII(1, 0x0200, 2, w);
+                EXPECT_TRUE(good) << "next " << next << ": " << gLastError.get();
+                if (good) {
+                    EXPECT_EQ(w[0], 0x8280) << "next " << next;
+                    EXPECT_EQ(w[1], 0x8281) << "next " << next;
+                }
             }
         }
     }

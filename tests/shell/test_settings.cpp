@@ -86,6 +86,23 @@ TEST_F(Settings, CountersAndScopeKeys) {
     EXPECT_EQ(ReadT7CommSetting("T7_KIVO").port, 6);
 }
 
+TEST_F(Settings, QuietGuardIsAPercentageWithinItsRange) {
+    struct Case {
+        const char* file;
+        int want;
+    } cases[] = {{"", 100},
+                 {"[Comm]\nQuietGuard=0\n", 0},
+                 {"[Comm]\nQuietGuard=250\n", 250},
+                 {"[Comm]\nQuietGuard=-5\n", 100},
+                 {"[Comm]\nQuietGuard=abc\n", 100},
+                 {"[Comm]\nQuietGuard=5000\n", 1000}};
+    for (const auto& c : cases) {
+        dir.write("KIVO_SOFT.ini", c.file);
+        Open(0);
+        EXPECT_EQ(ReadQuietGuard(), c.want) << c.file;
+    }
+}
+
 TEST_F(Settings, ResetToDefaults) {
     dir.write("KIVO_SOFT.ini", "[Dev0]\nBaud=5\nBaud_def=2\nSta=9\n[Other]\nPort-def=4\nPort=1\n");
     Open(0);
