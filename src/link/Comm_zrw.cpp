@@ -569,6 +569,7 @@ bool CZRW_COMM::WaitTxDone(int length, std::uint32_t ticket) {
 bool CZRW_COMM::Fits(const Expect& expect, const std::uint8_t* a, int n) const {
     // The function, or its exception form (function 0xF0 has bit 7 set already).
     if (n < 2 || (a[1] != expect.function && a[1] != (expect.function | 0x80))) return false;
+    if (expect.station >= 0 && expect.station != 255 && a[0] != expect.station) return false;
     if (a[1] == expect.function && expect.echoBytes > 0 && n >= 2 + expect.echoBytes)
         return std::memcmp(a + 2, expect.echo, static_cast<std::size_t>(expect.echoBytes)) == 0;
     return true;
@@ -798,6 +799,7 @@ bool CZRW_COMM::Write_1_RTU(std::uint8_t station, std::uint16_t address, std::ui
                                 std::uint8_t(value)};
     Expect e;
     e.function = 0x06;
+    e.station = station;
     e.echoBytes = 4;
     std::memcpy(e.echo, pdu + 2, 4);
     switch (Exchange(pdu, sizeof pdu, waitAnswer, e)) {
@@ -838,6 +840,7 @@ bool CZRW_COMM::Write_N_RTU(std::uint8_t station, std::uint16_t address, std::ui
     }
     Expect e;
     e.function = 0x10;
+    e.station = station;
     e.echoBytes = 4;
     std::memcpy(e.echo, pdu + 2, 4);
     switch (Exchange(pdu, 7 + 2 * count, true, e)) {

@@ -247,6 +247,7 @@ private:
     // echoed fields; an answer that does not fit is dropped as foreign.
     struct Expect {
         std::uint8_t function = 0;
+        int station = -1;   // a write's station, which its echo names (255: any drive); -1: not compared
         int echoBytes = 0;  // bytes 2.. of the echo that must equal the request's
         std::uint8_t echo[4] = {};
     };

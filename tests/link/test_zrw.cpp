@@ -509,6 +509,28 @@ TEST_F(ZrwSimTest, ALateAnswerIsNeverTakenForTheNextRequest) {
     EXPECT_EQ(drive.Reg(0x0203), 6);
 }
 
+TEST_F(ZrwSimTest, AWriteEchoThatIsNotTheRequestsFailsTheWrite) {
+    CZRW_COMM link;
+    Open(link, drive.PtyPath());
+    drive.SetReg(0x0300, 0x1234);
+    const std::uint16_t two[2] = {7, 8};
+    struct {
+        sim::Fault fault;
+        bool multiple;
+    } const cases[] = {
+        {sim::Fault::EchoOtherRegister, false}, {sim::Fault::EchoOtherCount, false}, {sim::Fault::WrongStation, false},
+        {sim::Fault::EchoOtherRegister, true},  {sim::Fault::EchoOtherCount, true},  {sim::Fault::WrongStation, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.fault)) + (c.multiple ? " Write_N" : " Write_1"));
+        drive.SetFault(c.fault, 1);
+        EXPECT_FALSE(c.multiple ? link.Write_N_RTU(1, 0x0304, 2, two) : link.Write_1_RTU(1, 0x0304, 7, true));
+        std::uint16_t w = 0;
+        ASSERT_TRUE(link.Read_N_RTU(1, 0x0300, 1, &w)) << gLastError.get();
+        EXPECT_EQ(w, 0x1234);
+    }
+}
+
 TEST_F(ZrwSimTest, ReadNAutoOpensThePortAgainAfterAFailedTry) {
     CZRW_COMM link;
     Open(link, drive.PtyPath());
