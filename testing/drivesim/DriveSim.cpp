@@ -538,7 +538,9 @@ void CDriveSim::Impl::Send(Bytes pdu, Fault f, int delayMs, const SimConfig& c) 
         if (!WaitUntil(Clock::now() + std::chrono::milliseconds(delayMs))) return;
         wire.erase(wire.begin(), wire.begin() + static_cast<std::ptrdiff_t>(half));
     }
-    if (PutOnLine(wire, c)) ++answers;
+    // Counted before it goes out: a master that has read the answer must see it counted.
+    ++answers;
+    if (!PutOnLine(wire, c)) --answers;
 }
 
 bool CDriveSim::Impl::PutOnLine(const Bytes& wire, const SimConfig& c) {
