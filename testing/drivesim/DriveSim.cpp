@@ -128,6 +128,7 @@ struct CDriveSim::Impl {
     mutable std::mutex m;
     SimConfig cfg;
     CRegisterMap regs;
+    std::function<void(const SimWrite&)> writeObserver;
     std::uint64_t gen = 0;  // changes with every new configuration
     Fault fault = Fault::None;
     int faultCount = 0;
@@ -401,6 +402,7 @@ void CDriveSim::Impl::Handle(const Bytes& pdu, const SimConfig& c) {
     {
         std::lock_guard<std::mutex> lock(m);
         ++requests;
+        const std::size_t logged = regs.WriteLog().size();
         if (broadcast) {
             Execute(pdu, change);
         } else {
@@ -414,6 +416,8 @@ void CDriveSim::Impl::Handle(const Bytes& pdu, const SimConfig& c) {
             else if (f != Fault::Vanish)
                 answer = Execute(pdu, change);
         }
+        if (writeObserver)
+            for (std::size_t i = logged; i < regs.WriteLog().size(); ++i) writeObserver(regs.WriteLog()[i]);
     }
     if (f == Fault::Vanish) {
         Vanish();
@@ -687,7 +691,7 @@ void CDriveSim::Impl::EndStream() {
 
 CDriveSim::CDriveSim(SimConfig cfg) : d_(std::make_unique<Impl>()) {
     d_->cfg = cfg;
-    d_->regs.Build(cfg.series);
+    d_->regs.Build(cfg.series, cfg.firmware);
     d_->regs.Reflect(cfg);
 }
 
@@ -725,7 +729,9 @@ std::string CDriveSim::PtyPath() const {
 
 void CDriveSim::SetConfig(const SimConfig& cfg) {
     std::lock_guard<std::mutex> lock(d_->m);
-    if (cfg.series != d_->cfg.series) d_->regs.Build(cfg.series);
+    if (cfg.series != d_->cfg.series || CRegisterMap::Variant1010(cfg.series, cfg.firmware) !=
+                                            CRegisterMap::Variant1010(d_->cfg.series, d_->cfg.firmware))
+        d_->regs.Build(cfg.series, cfg.firmware);
     d_->cfg = cfg;
     d_->regs.Reflect(cfg);
     ++d_->gen;
@@ -753,6 +759,31 @@ std::uint16_t CDriveSim::Reg(std::uint16_t addr) const {
 void CDriveSim::SetReg(std::uint16_t addr, std::uint16_t value) {
     std::lock_guard<std::mutex> lock(d_->m);
     d_->regs.Set(addr, value);
+}
+
+std::vector<SimWrite> CDriveSim::WriteLog() const {
+    std::lock_guard<std::mutex> lock(d_->m);
+    return d_->regs.WriteLog();
+}
+
+void CDriveSim::ClearWriteLog() {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->regs.ClearWriteLog();
+}
+
+void CDriveSim::SetWriteObserver(std::function<void(const SimWrite&)> observer) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->writeObserver = std::move(observer);
+}
+
+void CDriveSim::SetRegFault(std::uint16_t addr, std::uint8_t code) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->regs.SetWriteFault(addr, code);
+}
+
+void CDriveSim::SetServoOn(bool on) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->regs.SetServoOn(on);
 }
 
 bool CDriveSim::StartStream(StreamKind kind, int channels, double rateHz, const StreamPattern& pattern) {

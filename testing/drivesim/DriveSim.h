@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +108,16 @@ enum class Fault {
     EchoOtherCount,     // the echo of a write names another value (6) or count (16)
 };
 
+// One register changed by a write (functions 6 and 16, broadcasts included):
+// its address, the word written, and its place in the order of all writes
+// since the drive started (1, 2, ...).
+struct SimWrite {
+    std::uint16_t addr = 0;
+    std::uint16_t value = 0;
+    std::uint64_t order = 0;
+    bool operator==(const SimWrite&) const = default;
+};
+
 class CDriveSim {
 public:
     explicit CDriveSim(SimConfig cfg = {});
@@ -134,6 +145,19 @@ public:
     // address maps it as a plain register.
     std::uint16_t Reg(std::uint16_t addr) const;
     void SetReg(std::uint16_t addr, std::uint16_t value);
+
+    // The write log: every register a write has changed, in order. SetReg and
+    // refused writes leave no entry; a new table (series or firmware variant)
+    // starts an empty log.
+    std::vector<SimWrite> WriteLog() const;
+    void ClearWriteLog();
+    // Called on the drive's thread for each new entry of the log.
+    void SetWriteObserver(std::function<void(const SimWrite&)> observer);
+    // A write that touches register `addr` is refused with exception `code` and
+    // changes nothing; code 0 takes the fault away.
+    void SetRegFault(std::uint16_t addr, std::uint8_t code);
+    // Servo on or off: bit 1 of the drive's status words.
+    void SetServoOn(bool on);
 
     // Streaming (SimConfig::zrw): sample packets of `kind` at `rateHz` rows per
     // second (at most kMaxStreamRateHz) for `channels` channels (the others send 0).

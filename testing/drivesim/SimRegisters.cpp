@@ -13,11 +13,12 @@ constexpr std::uint16_t kOld = kR | kT;
 constexpr std::uint16_t kNew = kR7 | kT7 | kK | kR7S;
 
 // ATTR_708 of the old (16-bit) layout: bit 0 word, 1 signed, 2 RAM, 3 EEPROM,
-// 4 parameter file, 5 read only, 8-11 decimal places, 13 write-all.
-constexpr std::uint16_t kOldRw = 0x201D;
+// 4 parameter file, 5 read only, 8-11 decimal places, 13 left out of a
+// write-all.
+constexpr std::uint16_t kOldRw = 0x001D;
 constexpr std::uint16_t kOldRwSigned = kOldRw | 0x0002;
 constexpr std::uint16_t kOldRo = 0x0021;
-constexpr std::uint16_t kOldCmd = 0x0005;  // RAM only, not in files
+constexpr std::uint16_t kOldCmd = 0x2005;  // RAM only, not in files, never written by a write-all
 constexpr std::uint16_t kOldDec1 = 0x0100;
 // ATTR_709 of the old layout: bit 13 hex display.
 constexpr std::uint16_t kOldHex = 0x2000;
@@ -65,7 +66,7 @@ const ParamDef kOldTable[] = {
     {kOld, 3, 8, 0, 0x00FF, 0, kOldRw, kOldHex, "MONMD", ""},
     {kOld, 5, 0, 0, 0xFFFF, 0, kOldRo, kOldHex, "MODL1", ""},  // 0x0500, 0x0501: model words
     {kOld, 5, 1, 0, 0xFFFF, 0, kOldRo, kOldHex, "MODL2", ""},
-    {kR, 6, 37, 0, 0xFFFF, 0, kOldRo, kOldHex, "SVSTS", ""},  // 0x0625: status read after unlocking
+    {kR, 6, 37, 0, 0xFFFF, 0, kOldRo, kOldHex, "SVSTS", "", Role::ServoStatus},  // 0x0625: read after unlocking
     // Hidden groups H1 and H2. On these drives a hidden group's registers (and
     // its definition number) follow the visible groups' blocks: H1 at block
     // visible, H2 at visible + 1 (R: 0x0700, 0x0800; T: 0x0600, 0x0700). The
@@ -109,6 +110,12 @@ const ParamDef kNewTable[] = {
     {kR7, 0xFF, 0, 0, 1000, 10, kU16, 0, "HTST0", "ms"},  // H1-00, H1-01: a hidden group
     {kR7, 0xFF, 1, -500, 500, 0, 0x0001, 0, "HTST1", ""},
 };
+
+// R7 firmware 1010 against 1003: P1-41 is new, P1-34 has a lower maximum and
+// P3-04 is shown in hex.
+constexpr std::int32_t kR7V1010 = 1010;
+const ParamDef kR7V1010New = {kR7, 1, 41, 0, 500, 20, kU16, 0, "TSMTH", "ms"};
+constexpr std::int32_t kR7V1010TaccMax = 20000;
 
 // The group structure registers of the two layouts.
 constexpr std::uint16_t kOldGroupCounts = 0x0701, kOldGroupSelect = 0x0702, kOldGroupSize = 0x0703;
@@ -205,9 +212,13 @@ const ParamDef* CRegisterMap::Find(Role role) const {
     return nullptr;
 }
 
-void CRegisterMap::Build(int series) {
+bool CRegisterMap::Variant1010(int series, std::int32_t firmware) { return series == 4 && firmware == kR7V1010; }
+
+void CRegisterMap::Build(int series, std::int32_t firmware) {
     cells_.assign(0x10000, Cell{});
     params_.clear();
+    writeLog_.clear();
+    writeFaults_.clear();
     newLayout_ = IsNewLayoutSeries(series);
     lastCommand_ = 0;
     selectedGroup_ = 0;
@@ -220,6 +231,13 @@ void CRegisterMap::Build(int series) {
     };
     if (newLayout_) {
         for (const auto& p : kNewTable) add(p);
+        if (Variant1010(series, firmware)) {
+            add(kR7V1010New);
+            for (ParamDef& p : params_) {
+                if (p.group == 1 && p.index == 34) p.max = kR7V1010TaccMax;
+                if (p.group == 3 && p.index == 4) p.attr708 = kHex;
+            }
+        }
     } else {
         for (const auto& p : kOldTable) add(p);
     }
@@ -281,11 +299,13 @@ std::uint8_t CRegisterMap::Write(std::uint16_t addr, const std::vector<std::uint
     if (end > 0x10000) return kExIllegalAddress;
     if (addr == (newLayout_ ? kNewGroupSelect : kOldGroupSelect) && values.size() == 1 && !cells_[addr].mapped) {
         selectedGroup_ = values[0];
+        writeLog_.push_back({addr, values[0], ++writeOrder_});
         return 0;
     }
 
     // Check everything first: a refused write changes nothing.
     for (std::uint32_t a = addr; a < end; ++a) {
+        if (const auto f = writeFaults_.find(static_cast<std::uint16_t>(a)); f != writeFaults_.end()) return f->second;
         const Cell& c = cells_[a];
         if (!c.mapped || Locked(c)) return kExIllegalAddress;
         if (c.param >= 0 && ReadOnly(params_[static_cast<std::size_t>(c.param)])) return kExReadOnly;
@@ -336,7 +356,10 @@ std::uint8_t CRegisterMap::Write(std::uint16_t addr, const std::vector<std::uint
         if (p.role == Role::AccessWord && (t.lo == 10 || t.lo == 32) && ServoOn()) return kExServoOn;
     }
 
-    for (std::uint32_t a = addr; a < end; ++a) cells_[a].value = values[a - addr];
+    for (std::uint32_t a = addr; a < end; ++a) {
+        cells_[a].value = values[a - addr];
+        writeLog_.push_back({static_cast<std::uint16_t>(a), values[a - addr], ++writeOrder_});
+    }
     for (const Touched& t : touched) {
         const ParamDef& p = params_[static_cast<std::size_t>(t.param)];
         const std::uint16_t reg = RegisterOf(p);
@@ -454,6 +477,21 @@ std::uint8_t CRegisterMap::Describe(std::uint16_t number, std::array<std::uint16
         return 0;
     }
     return kExIllegalAddress;
+}
+
+void CRegisterMap::SetWriteFault(std::uint16_t addr, std::uint8_t code) {
+    if (code == 0)
+        writeFaults_.erase(addr);
+    else
+        writeFaults_[addr] = code;
+}
+
+void CRegisterMap::SetServoOn(bool on) {
+    for (const ParamDef& p : params_) {
+        if (p.role != Role::ServoStatus) continue;
+        std::uint16_t& w = cells_[RegisterOf(p)].value;
+        w = static_cast<std::uint16_t>(on ? w | 0x0002 : w & ~0x0002);
+    }
 }
 
 std::uint16_t CRegisterMap::Get(std::uint16_t addr) const { return cells_[addr].value; }

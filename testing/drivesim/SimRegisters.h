@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -67,8 +68,12 @@ class CRegisterMap {
 public:
     CRegisterMap();
 
-    // Maps the parameters of the series' family at their defaults; clears all else.
-    void Build(int series);
+    // Maps the parameters of the series' family (and firmware: R7 1010 is a
+    // table variant of its own) at their defaults; clears all else, the write
+    // log and the write faults included.
+    void Build(int series, std::int32_t firmware = 1003);
+    // Whether series and firmware choose the R7 1010 table.
+    static bool Variant1010(int series, std::int32_t firmware);
     // Puts identity and line settings into their parameters, and the access word.
     void Reflect(const SimConfig& cfg);
 
@@ -101,6 +106,14 @@ public:
 
     std::uint16_t Get(std::uint16_t addr) const;
     void Set(std::uint16_t addr, std::uint16_t value);
+
+    // Every register a write has changed, in order (refused writes leave none).
+    const std::vector<SimWrite>& WriteLog() const { return writeLog_; }
+    void ClearWriteLog() { writeLog_.clear(); }
+    // A write touching `addr` is refused with exception `code` (0 clears).
+    void SetWriteFault(std::uint16_t addr, std::uint8_t code);
+    // Bit 1 (servo on) of the drive's status words.
+    void SetServoOn(bool on);
 
 private:
     struct Cell {
@@ -141,6 +154,9 @@ private:
     std::vector<std::uint16_t> commandWords_;
     bool ServoOn() const;
     std::uint16_t selectedGroup_ = 0;  // last word written to the group select register
+    std::vector<SimWrite> writeLog_;
+    std::uint64_t writeOrder_ = 0;
+    std::map<std::uint16_t, std::uint8_t> writeFaults_;
     bool StructureRead(std::uint16_t addr, std::uint16_t count, std::vector<std::uint16_t>& out) const;
 };
 

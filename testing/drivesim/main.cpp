@@ -20,7 +20,10 @@ void Usage(std::FILE* to) {
                  "usage: kivo-drivesim [--station N] [--rtu|--ascii] [--baud N] [--format 8N1]\n"
                  "                     [--series N] [--subtype N] [--firmware N] [--extra N]\n"
                  "                     [--wire-timing] [--zrw [--stream TYPE:RATE[:CHANNELS]]]\n"
-                 "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S\n"
+                 "                     [--log-writes]\n"
+                 "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S; R7 firmware 1010 has its\n"
+                 "        own table (one parameter more, one lower maximum, one shown in hex)\n"
+                 "  log-writes: one line per register a write changes: order, address, value\n"
                  "  format: data bits (7, 8), parity (N, E, O), stop bits (1, 2)\n"
                  "  zrw: the streaming link (answers in type-0 stream packets); --stream sends\n"
                  "        sample packets of TYPE 9, 10, 16 or 17 at RATE rows/s (up to 16000)\n"
@@ -65,6 +68,7 @@ bool ParseStream(const std::string& text, kivo::sim::StreamKind& kind, double& r
 int main(int argc, char** argv) {
     kivo::sim::SimConfig cfg;
     bool stream = false;
+    bool logWrites = false;
     kivo::sim::StreamKind streamKind = kivo::sim::StreamKind::Blocks;
     double streamRate = 0;
     int streamChannels = 4;
@@ -118,6 +122,8 @@ int main(int argc, char** argv) {
             }
             ++i;
             stream = true;
+        } else if (a == "--log-writes") {
+            logWrites = true;
         } else if (a == "--help" || a == "-h") {
             Usage(stdout);
             return 0;
@@ -137,6 +143,11 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     kivo::sim::CDriveSim sim(cfg);
+    if (logWrites)
+        sim.SetWriteObserver([](const kivo::sim::SimWrite& w) {
+            std::printf("write %llu: 0x%04X = 0x%04X\n", static_cast<unsigned long long>(w.order), w.addr, w.value);
+            std::fflush(stdout);
+        });
     if (!sim.Start()) {
         std::fprintf(stderr, "kivo-drivesim: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
         return 1;

@@ -155,6 +155,18 @@ TEST(DriveSimProgram, StreamsOnTheStreamingLink) {
     EXPECT_EQ(tooFast.Terminate(), 2);
 }
 
+TEST(DriveSimProgram, LogsWritesWhenAsked) {
+    Program prog({"--log-writes"});
+    ASSERT_TRUE(prog.started());
+    const std::string path = prog.Line();
+    ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+    TestPort port(path);
+    const Bytes echo = Rtu({1, 6, 0x02, 0x00, 0x00, 0x78});  // P2-00 := 120
+    EXPECT_EQ(port.Ask(echo, echo.size()), echo);
+    EXPECT_EQ(prog.Line(), "write 1: 0x0200 = 0x0078");
+    EXPECT_EQ(prog.Terminate(), 0);
+}
+
 TEST(DriveSimProgram, RefusesBadOptions) {
     Program prog({"--format", "9Q3"});
     ASSERT_TRUE(prog.started());

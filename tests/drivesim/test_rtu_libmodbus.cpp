@@ -10,6 +10,7 @@
 using kivo::sim::CDriveSim;
 using kivo::sim::Fault;
 using kivo::sim::SimConfig;
+using kivo::sim::SimWrite;
 using kivo::test::Bytes;
 using kivo::test::CrcOk;
 
@@ -138,6 +139,80 @@ TEST_F(LibmodbusRtu, AnotherBaudRateIsNoise) {
     EXPECT_EQ(modbus_read_registers(slow, 0x0000, 1, w), 1) << modbus_strerror(errno);
     modbus_close(slow);
     modbus_free(slow);
+}
+
+TEST_F(LibmodbusRtu, WriteLogHoldsEveryChangedRegisterInOrderAndNoRefusedWrite) {
+    ASSERT_EQ(modbus_write_register(ctx_, 0x0200, 120), 1) << modbus_strerror(errno);  // P2-00
+    const std::uint16_t gear[2] = {0x86A0, 0x0001};                                    // P1-44 := 100000
+    ASSERT_EQ(modbus_write_registers(ctx_, 0x0158, 2, gear), 2) << modbus_strerror(errno);
+    EXPECT_EQ(modbus_write_register(ctx_, 0x0200, 5000), -1);  // out of range: refused
+    sim_.SetReg(0x0208, 7);                                    // raw access: not a write
+    const auto log = sim_.WriteLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].addr, 0x0200);
+    EXPECT_EQ(log[0].value, 120);
+    EXPECT_EQ(log[1].addr, 0x0158);
+    EXPECT_EQ(log[1].value, 0x86A0);
+    EXPECT_EQ(log[2].addr, 0x0159);
+    EXPECT_EQ(log[2].value, 0x0001);
+    EXPECT_LT(log[0].order, log[1].order);
+    EXPECT_LT(log[1].order, log[2].order);
+
+    // A refused register: the write is answered with the chosen exception and changes nothing.
+    sim_.ClearWriteLog();
+    sim_.SetRegFault(0x0159, 3);
+    const std::uint16_t other[2] = {0x1000, 0x0000};
+    EXPECT_EQ(modbus_write_registers(ctx_, 0x0158, 2, other), -1);
+    EXPECT_EQ(errno, EMBXILVAL);
+    EXPECT_EQ(sim_.Reg(0x0158), 0x86A0);
+    EXPECT_TRUE(sim_.WriteLog().empty());
+    ASSERT_EQ(modbus_write_register(ctx_, 0x0200, 121), 1);  // other registers still take writes
+    sim_.SetRegFault(0x0159, 0);
+    ASSERT_EQ(modbus_write_registers(ctx_, 0x0158, 2, other), 2) << modbus_strerror(errno);
+    EXPECT_EQ(sim_.WriteLog().size(), 3u);
+}
+
+TEST_F(LibmodbusRtu, ServoOnRefusesTheResetCommand) {
+    std::uint16_t status = 0;
+    sim_.SetServoOn(true);
+    ASSERT_EQ(modbus_read_registers(ctx_, 0x005C, 1, &status), 1);
+    EXPECT_NE(status & 0x0002, 0);
+    EXPECT_EQ(modbus_write_register(ctx_, 0x0210, 10), -1);  // exception 0x29 (libmodbus knows no name for it)
+    EXPECT_EQ(sim_.Reg(0x0210), 0);
+    sim_.SetServoOn(false);
+    ASSERT_EQ(modbus_read_registers(ctx_, 0x005C, 1, &status), 1);
+    EXPECT_EQ(status & 0x0002, 0);
+    EXPECT_EQ(modbus_write_register(ctx_, 0x0210, 10), 1) << modbus_strerror(errno);
+}
+
+TEST_F(LibmodbusRtu, R7Firmware1010HasItsOwnTable) {
+    auto describe = [&](std::uint8_t g, std::uint8_t i) {
+        const Bytes d = Raw({1, 0xF0, g, i, 0x00, 0x10}, 37);
+        std::vector<int> w;
+        for (int k = 0; d.size() == 37 && k < 16; ++k) w.push_back(d[3 + 2 * k] << 8 | d[4 + 2 * k]);
+        return w;
+    };
+    auto max = [](const std::vector<int>& w) { return w.size() == 16 ? w[0] << 16 | w[1] : -1; };
+    auto hex = [](const std::vector<int>& w) { return w.size() == 16 && (w[6] & 0xC000) != 0; };
+    // 1003: P1-41 is a reserved index, P1-34 goes to 65500, P3-04 is decimal.
+    EXPECT_EQ(describe(1, 41).at(6) & 0x0400, 0x0400);
+    EXPECT_EQ(max(describe(1, 34)), 65500);
+    EXPECT_FALSE(hex(describe(3, 4)));
+
+    SimConfig c = sim_.Config();
+    c.firmware = 1010;
+    sim_.SetConfig(c);
+    const auto p141 = describe(1, 41);
+    EXPECT_EQ(p141.at(6) & 0x0400, 0);  // a parameter of its own
+    EXPECT_EQ(p141.at(4) << 16 | p141.at(5), 20);
+    EXPECT_EQ(max(describe(1, 34)), 20000);
+    EXPECT_TRUE(hex(describe(3, 4)));
+    std::uint16_t w[2] = {};
+    ASSERT_EQ(modbus_read_registers(ctx_, 0x0000, 1, w), 1);
+    EXPECT_EQ(w[0], 1010);
+    const std::uint16_t tooFast[2] = {30000, 0};
+    EXPECT_EQ(modbus_write_registers(ctx_, 0x0144, 2, tooFast), -1);  // above the new maximum
+    EXPECT_EQ(errno, EMBXILVAL);
 }
 
 struct MasterSees {
