@@ -163,6 +163,13 @@ int CPara_Info::GetDecimals() const {
 
 bool CPara_Info::IsDeviceDefault() const { return bNewLayout && (GetAttr708() & ATTR708_NEW_DEVICE_DEFAULT) != 0; }
 
+bool CPara_Info::IsNotInUse() const { return !bNewLayout && (GetAttr708() & 0x1000) != 0; }
+bool CPara_Info::IsReadOnly() const { return (GetAttr708() & (bNewLayout ? 0x0400 : 0x0020)) != 0; }
+bool CPara_Info::IsMapped() const { return (GetAttr708() & (bNewLayout ? 0x0040 : 0x4000)) != 0; }
+bool CPara_Info::IsOutOfWriteAll() const {
+    return IsNotInUse() || IsReadOnly() || (GetAttr708() & (bNewLayout ? 0x0010 : 0x2000)) != 0;
+}
+
 std::int64_t CPara_Info::ReadNumber(std::uint16_t high, std::uint16_t low) const {
     if (bNewLayout) {
         if (Is32Bit() || !IsUnsigned()) {

@@ -116,6 +116,13 @@ public:
     bool IsHex() const;
     int GetDecimals() const;
     bool IsDeviceDefault() const;  // new layout: the default depends on the device
+    // Old layout ATTR_708 bit 12: not in use (left out of reads, writes and files).
+    bool IsNotInUse() const;
+    bool IsReadOnly() const;  // new layout ATTR_708 bit 10, old bit 5
+    bool IsMapped() const;    // a mapping parameter: new layout bit 6, old bit 14
+    // Left out of a write-all: not in use, read only, or excluded (new layout
+    // bit 4, old bit 13).
+    bool IsOutOfWriteAll() const;
     std::uint16_t GetAttr708() const;
     std::uint16_t GetAttr709() const;
 

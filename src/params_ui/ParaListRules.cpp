@@ -13,9 +13,6 @@ constexpr const char* kSection = "ParaList_F";
 
 bool Bit(std::uint16_t w, int n) { return (w >> n & 1) != 0; }
 
-// Old layout: ATTR_708 bit 12 marks a parameter that is not in use.
-bool NotInUse(const CPara_Info& p) { return !p.bNewLayout && Bit(p.GetAttr708(), 12); }
-
 std::string InputError(const std::string& text) { return "Input error! : " + text; }
 
 // Cuts digits beyond `decimals` after the separator (truncation toward zero
@@ -62,7 +59,7 @@ unsigned ParaIconOfColumn(int column) {
     }
 }
 
-bool ParaReadOnly(const CPara_Info& p) { return Bit(p.GetAttr708(), p.bNewLayout ? 10 : 5); }
+bool ParaReadOnly(const CPara_Info& p) { return p.IsReadOnly(); }
 
 bool ParaNeedsRestart(const CPara_Info& p) {
     const std::uint16_t a = p.GetAttr708();
@@ -72,13 +69,9 @@ bool ParaNeedsRestart(const CPara_Info& p) {
 
 bool ParaHexEntry(const CPara_Info& p) { return p.IsHex(); }
 
-bool ParaMapped(const CPara_Info& p) { return Bit(p.GetAttr708(), p.bNewLayout ? 6 : 14); }
+bool ParaMapped(const CPara_Info& p) { return p.IsMapped(); }
 
-bool ParaOutOfWriteAll(const CPara_Info& p) {
-    const std::uint16_t a = p.GetAttr708();
-    if (NotInUse(p) || ParaReadOnly(p)) return true;
-    return p.bNewLayout ? Bit(a, 4) : Bit(a, 13);
-}
+bool ParaOutOfWriteAll(const CPara_Info& p) { return p.IsOutOfWriteAll(); }
 
 PARA_TYPED ParaTextToValue(const PARA_CLASS& set, const CPara_Info& rec, const std::string& text) {
     PARA_TYPED r;
