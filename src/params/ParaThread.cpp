@@ -15,6 +15,7 @@
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
 #include "params/Datatype.h"
+#include "params/ParaJobParts.h"
 #include "platform/db/Db.h"
 #include "platform/ini/MemIniFile.h"
 #include "platform/process/ProgramDir.h"
@@ -26,6 +27,8 @@
 #include "shell/Texts.h"
 
 namespace kivo {
+
+using namespace parajob;
 
 std::atomic<std::uint8_t> gUiAck{0};
 CSharedText gParaNote;
@@ -49,31 +52,14 @@ std::function<void(bool)> gScopeTimerHandler;
 
 std::string Txt(int number, const char* def) { return GetMsg(kSection, number, def); }
 
-// P2-08: the drive's special command word.
-std::uint16_t CommandRegister(bool wide) { return wide ? 0x0210 : 0x0208; }
-
 bool IsResetCommand(std::uint16_t value) { return value == 10 || value == 32; }
 
 // Records of the old layout with ATTR_708 bit 12 set take no part in reads.
 bool Skipped(const CPara_Info& p) { return !p.bNewLayout && (p.GetAttr708() & 0x1000) != 0; }
 
-// A 16-bit register as the parameter's value: sign-extended for signed ones.
-std::int32_t Word16Value(const CPara_Info& p, std::uint16_t w) {
-    return p.IsUnsigned() ? static_cast<std::int32_t>(w) : static_cast<std::int32_t>(static_cast<std::int16_t>(w));
-}
-
-std::int32_t Word32Value(std::uint16_t lo, std::uint16_t hi) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(hi) << 16 | lo);
-}
-
 // The page (group) number of jobs 8 and 10: the array index for visible
 // groups, -1, -2, -3 for the hidden ones after them.
 int PageOf(const PARA_CLASS& set, int g) { return g < set.nVisibleGpNo ? g : set.nVisibleGpNo - g - 1; }
-
-// The link's reason for the last failed transaction.
-std::string LinkFailure(BASE_COMM& comm) {
-    return comm.GetExceptionCode() > 0 ? comm.ModbusErrText() : gLastError.get();
-}
 
 void ScopeMonitorTimer(bool enable) {
     if (!FormOpen(FormId::ScopeALL)) return;
@@ -84,47 +70,6 @@ void ScopeMonitorTimer(bool enable) {
     }
     if (h) h(enable);
 }
-
-// Holds the COM-port lock from Lock_Comm to the end of a job.
-class ComHold {
-public:
-    ~ComHold() { Release(); }
-    void Taken() { m_held = true; }
-    void Release() {
-        if (m_held) UnlockCom();
-        m_held = false;
-    }
-
-private:
-    bool m_held = false;
-};
-
-// The unlock of the drive's parameter access (two words to P2-08) and the
-// relock (a zero word, then the second word). Once the first word went out,
-// the relock is owed on every way out of the job.
-class AccessUnlock {
-public:
-    AccessUnlock(BASE_COMM& comm, bool wide) : m_comm(comm), m_reg(CommandRegister(wide)) {}
-
-    bool Unlock() {
-        std::uint16_t w1 = 0;
-        if (!ReadDriveAccessWord(kUnlockWord1Key, w1) || !ReadDriveAccessWord(kUnlockWord2Key, m_word2)) return false;
-        if (!m_comm.Write_1(m_reg, w1)) return false;
-        m_owed = true;
-        return m_comm.Write_1(m_reg, m_word2);
-    }
-    bool Owed() const { return m_owed; }
-    bool Relock() {
-        m_owed = false;
-        return m_comm.Write_1(m_reg, 0) && m_comm.Write_1(m_reg, m_word2);
-    }
-
-private:
-    BASE_COMM& m_comm;
-    std::uint16_t m_reg;
-    std::uint16_t m_word2 = 0;
-    bool m_owed = false;
-};
 
 enum class Outcome { Done, Cancelled, Failed };
 
@@ -147,19 +92,19 @@ const CParaThread::JobFn CParaThread::kJobs[kJobTableSize] = {
     &CParaThread::Job_LoadPar,        // 11 values of a .par file
     &CParaThread::Job_Unlock,         // 12 keypad ROM block
     &CParaThread::Job_Nothing,        // 13
-    &CParaThread::Job_Unlock,         // 14 conversion
-    &CParaThread::Job_Unlock,         // 15 compare with the drive
+    &CParaThread::Job_Convert,        // 14 conversion
+    &CParaThread::Job_CompareDrive,   // 15 compare with the drive
     &CParaThread::Job_Unlock,         // 16 Word import
     &CParaThread::Job_Unlock,         // 17 Excel import
     &CParaThread::Job_Unlock,         // 18 text import
-    &CParaThread::Job_Unlock,         // 19 convert and write all
+    &CParaThread::Job_WriteAll,       // 19 convert and write all
     &CParaThread::Job_Unlock,         // 20
     &CParaThread::Job_SavePar,        // 21 save .par
     &CParaThread::Job_Unlock,         // 22 save .txt
     &CParaThread::Job_Unlock,         // 23 save .doc
     &CParaThread::Job_Unlock,         // 24 save .xls
     &CParaThread::Job_OpenFile,       // 25 open a file
-    &CParaThread::Job_Unlock,         // 26 compare with a file
+    &CParaThread::Job_CompareFile,    // 26 compare with a file
     &CParaThread::Job_Unlock,         // 27
     &CParaThread::Job_ReadDriveAll,   // 28 composite read
     &CParaThread::Job_Unlock,         // 29
@@ -309,13 +254,7 @@ bool CParaThread::Read_Para_from_Drv() {
         if (!wide) {
             std::uint16_t model[2] = {};
             if (!comm->Read_N(0x0500, 2, model)) return fail(PFAIL_EXCEPTION, gLastError.get());
-            MODEL_INFO info;
-            const std::string text = Txt(10, "Load from KIVO-R Drv").substr(0, 30);
-            std::memcpy(info.szModel, text.data(), text.size());
-            info.szModel[31] = info.szModel[32] = info.szModel[33] = ' ';
-            info.nModel1 = static_cast<std::int16_t>(model[0]);
-            info.nModel2 = static_cast<std::int16_t>(model[1]);
-            gModelInfo = info;
+            gModelInfo = DriveModelInfo(Txt(10, "Load from KIVO-R Drv"), model);
         }
         const int axes = std::clamp(gAxisCount.load(), 1, kValueSlots);
         for (int g = 0; g < set->nTotGpNo; ++g) {
@@ -517,21 +456,9 @@ bool CParaThread::Write_Modf_Para_to_Drv() {
                 continue;
             }
             failsInRow = 0;
-            if (wide) {
-                if (addr == REG_P3_00) {
-                    if (type == DEV_R7 && words[0] != (comm->Station & 0xFF)) stationChanged = true;
-                    if (type == DEV_T7) comm->Station = words[0];
-                }
-            } else if (addr >= 0x0300 && addr <= 0x0302) {
-                // The 16-bit drives take a new station, baud rate or format at once.
-                if (addr == 0x0300) comm->Station = words[0];
-                if (addr == 0x0301) comm->BaudIndex = words[0];
-                if (addr == 0x0302) comm->ProtocolIndex = words[0];
-                comm->CloseCom();
-                if (!comm->OpenCom())
-                    return failed("P" + std::to_string(PageOf(*set, g)) + "-" + std::to_string(rec->nIndex) +
-                                  " Write Error ! " + gLastError.get());
-            }
+            if (!FollowCommWrite(*comm, wide, type, addr, words[0], 0, stationChanged))
+                return failed("P" + std::to_string(PageOf(*set, g)) + "-" + std::to_string(rec->nIndex) +
+                              " Write Error ! " + gLastError.get());
             Post(PEV_WRITTEN, ParaItem(g, k));
         }
     }

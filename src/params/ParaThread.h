@@ -70,12 +70,21 @@ enum PARA_THREAD_EVENT : std::int32_t {
     PEV_CFG_LOADED = 6,     // job 4: definitions loaded from the store
     PEV_WRITTEN = 7,        // group array index * 0x10000 + position
     PEV_WRITE_DONE = 8,
-    PEV_COMM_CHANGED = 9,        // job 8: index * 0x10000 + value; job 9: 0 (R7 station changed)
+    PEV_COMM_CHANGED = 9,        // job 8: index * 0x10000 + value; jobs 9, 19: 0 (R7 station changed)
+    PEV_CONVERTED = 10,          // jobs 14, 19: one parameter converted (and written); item, waits
+    PEV_DEFAULT_TAKEN = 11,      // job 14: the parameter took its new default; item, gParaNote, waits
+    PEV_NEEDS_VALUE = 12,        // job 14: the old value cannot be taken over; item, gParaNote, waits
+    PEV_MODEL_READ = 13,         // job 15 (16-bit families): gModelInfo read; 0, waits
+    PEV_COMPARED = 14,           // job 15: the parameter's value to compare is in gParaScratch; item, waits
+    PEV_COMPARE_DONE = 15,       // jobs 15, 26: lParam: parameters not read (job 15), 0 (job 26)
     PEV_RESET_WRITTEN = 16,      // index * 0x10000 + value
+    PEV_WRITE_ALL_NOTE = 17,     // job 19: a note in gParaNote for the item; waits
     PEV_WRITE_FAILED = 21,       // group array index * 0x10000 + position
     PEV_GROUP_STRUCTURE = 22,    // job 4 (table store): group total and counts are set
     PEV_SAVE_DONE = 23,          // job 21 to 24 saved the file; lParam: job code
     PEV_SAVE_FAILED = 24,        // job 21 to 24 failed; lParam: job code
+    PEV_NOT_WRITTEN = 25,        // job 19: the item was not written (after its note 17); waits
+    PEV_FILE_COMPARE = 26,       // job 26: kFileCompareHeader, kFileCompareNote or an item; waits
     PEV_READ_ALL_DONE = 29,      // job 28 succeeded; lParam: job code
     PEV_READ_ALL_FAILED = 30,    // job 28 failed; lParam: job code at the failure
     PEV_NO_HIDDEN_GROUPS = 103,  // hidden groups asked for, the file holds none
@@ -95,6 +104,11 @@ enum PARA_FAIL_CAUSE : std::int32_t {
     PFAIL_READ_ITEM = 8,      // job 2: one read failed; the job goes on
     PFAIL_CFI = 9,            // job 4 (text store) failed
 };
+
+// lParam of event 26 besides an item: the comparison's header, a note line
+// in gParaNote (a parameter or group on one side only).
+inline constexpr std::intptr_t kFileCompareHeader = -2;
+inline constexpr std::intptr_t kFileCompareNote = -1;
 
 inline constexpr std::intptr_t ParaItem(int groupArrayIndex, int pos) {
     return static_cast<std::intptr_t>(groupArrayIndex) * 0x10000 + pos;
@@ -162,6 +176,12 @@ public:
     std::int16_t ExchangeFormatVersion = 0;  // format of the exchange file being imported
     PARA_CLASS* PrimarySet = nullptr;        // the caller's working set
     PARA_CLASS* SecondSet = nullptr;         // old-version set (14, 19), file set (26)
+    // Job 15: 0 against the drive's defaults, 1 against the drive's values
+    // (both read the drive), 2 against the set's own defaults (no drive).
+    std::int32_t CompareType = 1;
+    // Set by job 19 (cleared at its start) when a value out of the new
+    // version's range was replaced by the default.
+    std::atomic<std::uint8_t> DefaultUsed{0};
 
     void SetFileName(const std::string& name) { FileName = name; }
     bool Set_Read_Option(std::int32_t option) {
@@ -191,6 +211,20 @@ public:
     bool Read_1_Para();             // job 10
     bool Write_1_Para();            // job 8
     bool Write_Modf_Para_to_Drv();  // job 9
+
+    // ---- conversion and comparison ----
+    // Job 14: the values of SecondSet (old version) onto the definitions of
+    // PrimarySet (new version); no drive. A failed or cancelled conversion
+    // leaves PrimarySet's records as they were.
+    bool Convert_Para_Version();
+    // Job 19: the same choice of values, each written to the drive.
+    bool Write_All_Para_to_Drv();
+    // Job 15: PrimarySet against the drive (CompareType 0, 1) or its own
+    // records (2), one event 14 per parameter read.
+    bool Compare_Para_with_Drv();
+    // Job 26: PrimarySet against the file FileName, loaded into SecondSet.
+    // PrimarySet stays the caller's set.
+    bool Compare_Para();
 
     // ---- definition store (job 1, job 4) ----
     // Job 1: identifies the drive, reads every definition (function 0xF0)
@@ -267,6 +301,13 @@ private:
     void Job_SavePar() { Save_Parameter_File(); }
     void Job_OpenFile() { Open_Para_File(); }
     void Job_ReadDriveAll() { Read_Para_from_Drive_All(); }
+    void Job_Convert() { Convert_Para_Version(); }
+    void Job_WriteAll() { Write_All_Para_to_Drv(); }
+    void Job_CompareDrive() { Compare_Para_with_Drv(); }
+    void Job_CompareFile() { Compare_Para(); }
+    // Rewrites the job code from `from` to `to` for a sub-job; false when the
+    // window changed it meanwhile (cancel).
+    bool SwitchJob(int from, int to) { return Command.compare_exchange_strong(from, to); }
 };
 
 }  // namespace kivo

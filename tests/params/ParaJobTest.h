@@ -65,14 +65,14 @@ protected:
         thread.reset();
     }
 
-    // A drive of `series` at 115200 RTU, with the unlock sequence, on-line.
-    void StartDrive(int series) {
+    // A drive of `series` at 115200 RTU (or ASCII), with the unlock sequence, on-line.
+    void StartDrive(int series, sim::Framing framing = sim::Framing::RTU, std::int32_t firmware = 1003) {
         sim::SimConfig c;
         c.station = 1;
-        c.framing = sim::Framing::RTU;
+        c.framing = framing;
         c.baud = 115200;
         c.series = static_cast<std::int16_t>(series);
-        c.firmware = 1003;
+        c.firmware = firmware;
         c.unlockWord1 = kWord1;
         c.unlockWord2 = kWord2;
         drive = std::make_unique<sim::CDriveSim>(c);
@@ -81,7 +81,7 @@ protected:
         auto comm = std::make_shared<CKIVO_COMM>();
         comm->PortIndex = kParaCom - 1;
         comm->BaudIndex = 5;
-        comm->ProtocolIndex = 6;
+        comm->ProtocolIndex = framing == sim::Framing::RTU ? 6 : 3;  // RTU 8N2, ASCII 8N2
         comm->Station = 1;
         ASSERT_TRUE(comm->OpenCom()) << gLastError.get();
         gComm.store(comm);
