@@ -111,10 +111,10 @@ const ParamDef kNewTable[] = {
     {kR7, 0xFF, 1, -500, 500, 0, 0x0001, 0, "HTST1", ""},
 };
 
-// R7 firmware 1010 against 1003: P1-41 is new, P1-34 has a lower maximum and
+// R7 firmware 1010 against 1003: P1-46 is new (after the last one of P1), P1-34 has a lower maximum and
 // P3-04 is shown in hex.
 constexpr std::int32_t kR7V1010 = 1010;
-const ParamDef kR7V1010New = {kR7, 1, 41, 0, 500, 20, kU16, 0, "TSMTH", "ms"};
+const ParamDef kR7V1010New = {kR7, 1, 46, 0, 500, 20, kU16, 0, "TSMTH", "ms"};
 constexpr std::int32_t kR7V1010TaccMax = 20000;
 
 // The group structure registers of the two layouts.

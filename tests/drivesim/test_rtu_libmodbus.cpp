@@ -194,17 +194,17 @@ TEST_F(LibmodbusRtu, R7Firmware1010HasItsOwnTable) {
     };
     auto max = [](const std::vector<int>& w) { return w.size() == 16 ? w[0] << 16 | w[1] : -1; };
     auto hex = [](const std::vector<int>& w) { return w.size() == 16 && (w[6] & 0xC000) != 0; };
-    // 1003: P1-41 is a reserved index, P1-34 goes to 65500, P3-04 is decimal.
-    EXPECT_EQ(describe(1, 41).at(6) & 0x0400, 0x0400);
+    // 1003: P1 ends at P1-45, P1-34 goes to 65500, P3-04 is decimal.
+    EXPECT_TRUE(describe(1, 46).empty());
     EXPECT_EQ(max(describe(1, 34)), 65500);
     EXPECT_FALSE(hex(describe(3, 4)));
 
     SimConfig c = sim_.Config();
     c.firmware = 1010;
     sim_.SetConfig(c);
-    const auto p141 = describe(1, 41);
-    EXPECT_EQ(p141.at(6) & 0x0400, 0);  // a parameter of its own
-    EXPECT_EQ(p141.at(4) << 16 | p141.at(5), 20);
+    const auto p146 = describe(1, 46);
+    ASSERT_EQ(p146.size(), 16u);
+    EXPECT_EQ(p146[4] << 16 | p146[5], 20);
     EXPECT_EQ(max(describe(1, 34)), 20000);
     EXPECT_TRUE(hex(describe(3, 4)));
     std::uint16_t w[2] = {};
