@@ -361,6 +361,26 @@ TEST_F(ParaCompareTest, Job19SetsP305OfAT7ToOneAndNeverWritesIt) {
     }
 }
 
+TEST_F(ParaCompareTest, Job19OnA16BitDriveFollowsANewStation) {
+    StartDrive(1);  // R
+    auto old = ReadSet();
+    Rec(*old, 3, 0).SetValue(3);  // P3-00: the drive answers on station 3 from then on
+    Rec(*old, 3, 3).SetValue(1);  // P3-03, written after it
+    auto neu = Copy(*old);
+    drive->ClearWriteLog();
+    Run(PJOB_CONVERT_WRITE_ALL, neu.get(), old.get());
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), (Ev{PEV_VALUES_DONE, 0})) << gLastError.get();
+    EXPECT_EQ(drive->Config().station, 3);
+    EXPECT_EQ(GetComm()->Station, 3);
+    EXPECT_EQ(drive->Reg(0x0303), 1);
+    std::set<std::uint16_t> written;
+    for (const auto& w : drive->WriteLog()) written.insert(w.addr);
+    EXPECT_EQ(written.count(0x0208), 0u);  // P2-08 is left out of a write-all
+    EXPECT_EQ(written.count(0x0000), 0u);  // read only
+    EXPECT_EQ(written.count(0x0200), 1u);
+}
+
 TEST_F(ParaCompareTest, Job19WritesHiddenGroupsAtTheirOwnPage) {
     gShowHidden = 1;
     StartDrive(4);
