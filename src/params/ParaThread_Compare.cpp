@@ -340,6 +340,7 @@ bool CParaThread::Compare_Para_with_Drv() {
     std::string failure;
     enum class End { Done, Cancelled, Failed } end = End::Done;
 
+    comm->ModbusExcCode = 0;
     [&] {
         if (!access.Unlock()) {
             failure = LinkFailure(*comm);
