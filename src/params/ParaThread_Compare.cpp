@@ -433,8 +433,8 @@ bool CParaThread::Compare_Para() {
     id.subtype = static_cast<std::int16_t>(fo.nSubType);
     id.firmware = fo.nCfgVer;
     const bool fileDefs = (fo.nSubFlag & 1u) != 0;
-    if (fileDefs && fo.nFileVer != 0x1003 && fo.nFileVer != 0x1005)
-        return failed(GetMsg("ScopeALL_F", 33, "Don't support this file format!"));
+    // Definitions in the file: format 0x1005 by its own loader, every older form by the other.
+    const bool v1005 = fo.nFileCode == kFileCodePar && fo.nFileVer == 0x1005;
     if (id.DeviceTypeCode() != work->Device.DeviceTypeCode())
         return failed(Txt(99, "It's not allowed to comapre two different series of devices!"));
 
@@ -450,6 +450,7 @@ bool CParaThread::Compare_Para() {
     file->DeleteAllocation();
     file->SetDevice(id);
     file->bForeignVer = false;
+    file->nParaVer = fo.nParaVer;                  // the values keep the version they were saved from
     auto sub = [&](int code, auto&& run) -> int {  // 1 done, 0 failed, -1 cancelled
         if (!SwitchJob(job, code)) return -1;
         const bool ok = run();
@@ -459,7 +460,7 @@ bool CParaThread::Compare_Para() {
     int r = 0;
     if (!stored) {
         r = sub(PJOB_LOAD_CONFIG_1005,
-                [&] { return fo.nFileVer == 0x1005 ? Load_Config_from_ParFile_V1005() : Load_Config_from_ParFile(); });
+                [&] { return v1005 ? Load_Config_from_ParFile_V1005() : Load_Config_from_ParFile(); });
     } else {
         file->nGpLimit = fo.nVisibleGrp + (gShowHidden.load() ? fo.nHiddenGrp : 0);
         r = sub(PJOB_LOAD_CONFIG,
