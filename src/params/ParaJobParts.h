@@ -11,6 +11,7 @@
 
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
+#include "params/FileObj.h"
 #include "params/ParaThread.h"
 #include "params/Para_ds.h"
 #include "shell/Globals.h"
@@ -70,6 +71,13 @@ inline MODEL_INFO DriveModelInfo(const std::string& text, const std::uint16_t (&
     info.nModel2 = static_cast<std::int16_t>(words[1]);
     return info;
 }
+
+// The start of the jobs that open a parameter file (open 25, compare 26):
+// the file must exist and be a .par file (`action` + kind names the
+// exchange files not read yet); then its header is read into `fo` and its
+// identity into `id`. False with the reason in `why`.
+bool OpenParFileIdentity(const std::string& name, const std::string& action, CFileObj& fo, DeviceID& id,
+                         std::string& why);
 
 // Holds the COM-port lock from Lock_Comm to the end of a job.
 class ComHold {

@@ -8,10 +8,8 @@
 // group array index * 1000 + its index number, and both groups are sorted by
 // index number.
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -146,12 +144,6 @@ public:
 private:
     std::vector<std::vector<CPara_Info>> m_groups;
 };
-
-std::string LowerExt(const std::string& name) {
-    std::string e = std::filesystem::path(name).extension().string();
-    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return e;
-}
 
 }  // namespace
 
@@ -396,7 +388,6 @@ bool CParaThread::Compare_Para() {
     PARA_CLASS* const work = PrimarySet;
     PARA_CLASS* const file = SecondSet;
     const std::string name = FileName;
-    const std::string ext = LowerExt(name);
     auto failed = [&](const std::string& text) {
         Command = job;
         gLastError = Txt(98, "Open the file to compare failed!") + "\n" + text;
@@ -417,21 +408,10 @@ bool CParaThread::Compare_Para() {
     SilentFlag = 1;
 
     if (!work || !file) return failed("No parameter set given!");
-    std::error_code ec;
-    if (!std::filesystem::exists(name, ec)) return failed(GetMsg("ParaList_F", 29, "File not Exists !"));
-    if (ext == ".doc" || ext == ".xls" || ext == ".txt") {
-        const char* kind = ext == ".doc" ? "Word File" : ext == ".xls" ? "Excel File" : "Text File";
-        return failed(std::string("Comparing with ") + kind + "s (" + ext + ") is not available yet!");
-    }
-    if (ext != ".par") return failed(GetMsg("ScopeALL_F", 33, "Don't support this file format!"));
-
     CFileObj fo;
-    if (!fo.Open(name)) return failed(gLastError.get());
     DeviceID id;
-    id.family = static_cast<std::int16_t>(fo.nDeviceType >> 16);
-    id.series = static_cast<std::int16_t>(fo.nDeviceType & 0xFFFF);
-    id.subtype = static_cast<std::int16_t>(fo.nSubType);
-    id.firmware = fo.nCfgVer;
+    std::string why;
+    if (!OpenParFileIdentity(name, "Comparing with ", fo, id, why)) return failed(why);
     const bool fileDefs = (fo.nSubFlag & 1u) != 0;
     // Definitions in the file: format 0x1005 by its own loader, every older form by the other.
     const bool v1005 = fo.nFileCode == kFileCodePar && fo.nFileVer == 0x1005;

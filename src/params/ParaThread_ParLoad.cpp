@@ -22,6 +22,7 @@
 #include "link/Comm_base.h"
 #include "params/ByteReader.h"
 #include "params/FileObj.h"
+#include "params/ParaJobParts.h"
 #include "params/ParaThread.h"
 #include "shell/DevFlags.h"
 #include "shell/Globals.h"
@@ -630,11 +631,39 @@ bool CParaThread::Load_Para_from_ParFile() {
 
 // ---------------------------------------------------------------- job 25
 
+bool parajob::OpenParFileIdentity(const std::string& name, const std::string& action, CFileObj& fo, DeviceID& id,
+                                  std::string& why) {
+    std::error_code ec;
+    if (!std::filesystem::exists(name, ec)) {
+        why = GetMsg("ParaList_F", 29, "File not Exists !");
+        return false;
+    }
+    const std::string ext = LowerExt(name);
+    if (ext == ".doc" || ext == ".xls" || ext == ".txt") {
+        const char* kind = ext == ".doc" ? "Word File" : ext == ".xls" ? "Excel File" : "Text File";
+        why = action + kind + "s (" + ext + ") is not available yet!";
+        return false;
+    }
+    if (ext != ".par") {
+        why = GetMsg("ScopeALL_F", 33, "Don't support this file format!");
+        return false;
+    }
+    if (!fo.Open(name)) {
+        why = gLastError.get();
+        return false;
+    }
+    id = DeviceID{};
+    id.family = static_cast<std::int16_t>(fo.nDeviceType >> 16);
+    id.series = static_cast<std::int16_t>(fo.nDeviceType & 0xFFFF);
+    id.subtype = static_cast<std::int16_t>(fo.nSubType);
+    id.firmware = fo.nCfgVer;
+    return true;
+}
+
 bool CParaThread::Open_Para_File() {
     constexpr int job = PJOB_OPEN_FILE;
     PARA_CLASS* set = PrimarySet;
     const std::string name = FileName;
-    const std::string ext = LowerExt(name);
     bool ownEvent = true;  // false when a sub-job already reported the failure
     auto failed = [&](const std::string& text) {
         gLastError = GetMsg("ParaList_F", 87, "Open file failed!") + ": \n\n" + text;
@@ -647,23 +676,12 @@ bool CParaThread::Open_Para_File() {
     } openFlag;
 
     if (!set) return failed("No parameter set given!");
-    std::error_code ec;
-    if (!std::filesystem::exists(name, ec)) return failed(GetMsg("ParaList_F", 29, "File not Exists !"));
-    if (ext == ".doc" || ext == ".xls" || ext == ".txt") {
-        const char* kind = ext == ".doc" ? "Word File" : ext == ".xls" ? "Excel File" : "Text File";
-        return failed(std::string("Reading parameters from ") + kind + "s (" + ext + ") is not available yet!");
-    }
-    if (ext != ".par") return failed(GetMsg("ScopeALL_F", 33, "Don't support this file format!"));
-
     CFileObj fo;
-    if (!fo.Open(name)) return failed(gLastError.get());
+    DeviceID id;
+    std::string why;
+    if (!parajob::OpenParFileIdentity(name, "Reading parameters from ", fo, id, why)) return failed(why);
     if (CallerKind == 3 && fo.nDeviceType != static_cast<std::uint32_t>(DEV_R7))
         return failed(Txt(102, "The device type of parameters in this file doesn't support Pr Mode!"));
-    DeviceID id;
-    id.family = static_cast<std::int16_t>(fo.nDeviceType >> 16);
-    id.series = static_cast<std::int16_t>(fo.nDeviceType & 0xFFFF);
-    id.subtype = static_cast<std::int16_t>(fo.nSubType);
-    id.firmware = fo.nCfgVer;
     const bool fileDefs = (fo.nSubFlag & 1u) != 0;
     const bool showHidden = gShowHidden.load() != 0;
     // Definitions in the file: format 0x1005 by its own loader, every older
