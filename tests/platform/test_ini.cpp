@@ -59,13 +59,49 @@ TEST(MemIniFile, WritesKeepOrderAndSaveReplacesTheFileWhole) {
     ini.WriteString("C", "w", "5");
     ini.DeleteKey("B", "x");
     ASSERT_TRUE(ini.Save());
-    EXPECT_EQ(dir.read("a.ini"), "[B]\nz=4\n\n[A]\ny=3\n\n[C]\nw=5\n");
+    EXPECT_EQ(dir.read("a.ini"), "[B]\nz=4\n[A]\ny=3\n\n[C]\nw=5\n");
     for (const auto& e : std::filesystem::directory_iterator(dir.str()))
         EXPECT_EQ(e.path().filename(), "a.ini") << "temporary file left behind";
 
     ini.EraseSection("a");
     EXPECT_FALSE(ini.SectionExists("A"));
     EXPECT_EQ(ini.ReadString("C", "w", ""), "5");
+}
+
+// Someone edits the file while the store is open: a save writes only the
+// store's own changes into the file as it is then.
+TEST(MemIniFile, SaveKeepsWhatOthersWroteMeanwhile) {
+    test::TempDir dir;
+    dir.write("k.ini", "; settings\n[Global]\nLangSW=0\n[Ports]\nCOM1=/dev/ttyS0\n");
+    CMemIniFile ini(dir.file("k.ini"));
+    // Added by hand while the program runs.
+    dir.write("k.ini",
+              "; settings\n[Global]\nLangSW=0\nDevIdx=5\n[Ports]\nCOM1=/dev/ttyS0\nCOM5=/dev/pts/7\n\n[Mine]\nk=v\n");
+    ini.WriteInteger("Global", "langsw", 1);
+    ini.WriteString("Ports", "COM2", "/dev/ttyUSB0");
+    ini.WriteString("Dev3", "Port", "4");
+    ini.DeleteKey("Mine", "k");
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(dir.read("k.ini"),
+              "; settings\n[Global]\nLangSW=1\nDevIdx=5\n[Ports]\nCOM1=/dev/ttyS0\nCOM5=/dev/pts/7\n"
+              "COM2=/dev/ttyUSB0\n\n[Mine]\n\n[Dev3]\nPort=4\n");
+    // Memory holds the saved file, the outside lines included.
+    EXPECT_EQ(ini.ReadString("Ports", "COM5", ""), "/dev/pts/7");
+    EXPECT_EQ(ini.ReadInteger("Global", "DevIdx", 0), 5);
+
+    // Saved changes are not written again over a later outside edit.
+    dir.write("k.ini", "[Global]\nLangSW=3\r\n");
+    ini.WriteString("Ports", "COM2", "/dev/ttyUSB1");
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(dir.read("k.ini"), "[Global]\nLangSW=3\r\n\r\n[Ports]\r\nCOM2=/dev/ttyUSB1\r\n");
+
+    // Reload shows the file's lines under the changes not yet saved.
+    dir.write("k.ini", "[Ports]\nCOM9=/dev/pts/9\n");
+    ini.WriteString("Ports", "COM3", "/dev/pts/3");
+    ASSERT_TRUE(ini.Reload());
+    EXPECT_EQ(ini.ReadString("Ports", "COM9", ""), "/dev/pts/9");
+    EXPECT_EQ(ini.ReadString("Ports", "COM3", ""), "/dev/pts/3");
+    EXPECT_EQ(ini.ReadString("Ports", "COM2", ""), "");
 }
 
 TEST(MemIniFile, MissingFileIsEmptyAndFailedSaveKeepsOldFile) {

@@ -91,6 +91,140 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
+// Reads a whole file as UTF-8 text: a byte-order mark is dropped, and a file
+// that is not valid UTF-8 is decoded from `codePage` (or else Windows-1252).
+// `existed` tells whether the file is there; false when it is there but
+// cannot be read, with errno in `err`.
+bool ReadIniText(const std::string& path, const std::string& codePage, std::string& text, bool& existed, int& err) {
+    text.clear();
+    existed = false;
+    err = 0;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return true;
+        existed = true;  // there, but cannot be opened
+        err = errno ? errno : EIO;
+        return false;
+    }
+    existed = true;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0)
+            text.append(buf, static_cast<size_t>(n));
+        else if (n == 0)
+            break;
+        else if (errno != EINTR) {
+            err = errno ? errno : EIO;
+            ::close(fd);
+            text.clear();
+            return false;
+        }
+    }
+    ::close(fd);
+    if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+        static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
+        text.erase(0, 3);
+    if (!IsValidUtf8(text)) {
+        std::string converted;
+        if (!codePage.empty() && ConvertToUtf8(text, codePage, converted))
+            text = converted;
+        else if (ConvertToUtf8(text, "WINDOWS-1252", converted))
+            text = converted;
+    }
+    return true;
+}
+
+// The file's lines, patched change by change. Section and key names compare
+// as the parser compares them; a section may appear more than once.
+class IniLines {
+public:
+    explicit IniLines(const std::string& text) {
+        m_eol = text.find("\r\n") != std::string::npos ? "\r" : "";
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t nl = text.find('\n', pos);
+            if (nl == std::string::npos) nl = text.size();
+            m_lines.push_back(text.substr(pos, nl - pos));
+            pos = nl + 1;
+        }
+    }
+
+    std::string Text() const {
+        std::string out;
+        for (const auto& l : m_lines) out += l + "\n";
+        return out;
+    }
+
+    void Write(const std::string& section, const std::string& key, const std::string& value) {
+        const auto ranges = Sections(section);
+        for (const auto& [b, e] : ranges)
+            for (size_t i = b + 1; i < e; ++i)
+                if (KeyOf(i) == FoldCase(key)) {
+                    const std::string& l = m_lines[i];
+                    m_lines[i] = Trim(l.substr(0, l.find('='))) + "=" + value + m_eol;
+                    return;
+                }
+        const std::string line = key + "=" + value + m_eol;
+        if (ranges.empty()) {
+            if (!m_lines.empty() && !Trim(m_lines.back()).empty()) m_lines.push_back(m_eol);
+            m_lines.push_back("[" + section + "]" + m_eol);
+            m_lines.push_back(line);
+            return;
+        }
+        // After the last line of the first occurrence that is not blank.
+        size_t at = ranges.front().first + 1;
+        for (size_t i = at; i < ranges.front().second; ++i)
+            if (!Trim(m_lines[i]).empty()) at = i + 1;
+        m_lines.insert(m_lines.begin() + static_cast<long>(at), line);
+    }
+
+    void Delete(const std::string& section, const std::string& key) {
+        const auto ranges = Sections(section);
+        for (auto it = ranges.rbegin(); it != ranges.rend(); ++it)
+            for (size_t i = it->second; i-- > it->first + 1;)
+                if (KeyOf(i) == FoldCase(key)) m_lines.erase(m_lines.begin() + static_cast<long>(i));
+    }
+
+    void Erase(const std::string& section) {
+        const auto ranges = Sections(section);
+        for (auto it = ranges.rbegin(); it != ranges.rend(); ++it)
+            m_lines.erase(m_lines.begin() + static_cast<long>(it->first),
+                          m_lines.begin() + static_cast<long>(it->second));
+    }
+
+private:
+    // The folded section name of a header line, or nothing.
+    bool Header(size_t i, std::string& name) const {
+        const std::string l = Trim(m_lines[i]);
+        if (l.size() < 2 || l.front() != '[' || l.back() != ']') return false;
+        name = FoldCase(Trim(l.substr(1, l.size() - 2)));
+        return true;
+    }
+    // The folded key of a key line, or an empty text.
+    std::string KeyOf(size_t i) const {
+        const std::string l = Trim(m_lines[i]);
+        if (l.empty() || l[0] == ';' || (l.front() == '[' && l.back() == ']')) return {};
+        return FoldCase(Trim(l.substr(0, l.find('='))));
+    }
+    // [header, end) of every occurrence of the section, in file order.
+    std::vector<std::pair<size_t, size_t>> Sections(const std::string& section) const {
+        std::vector<std::pair<size_t, size_t>> out;
+        const std::string want = FoldCase(section);
+        std::string name;
+        for (size_t i = 0; i < m_lines.size(); ++i) {
+            if (!Header(i, name)) continue;
+            if (!out.empty() && out.back().second == 0) out.back().second = i;
+            if (name == want) out.emplace_back(i, 0);
+        }
+        if (!out.empty() && out.back().second == 0) out.back().second = m_lines.size();
+        return out;
+    }
+
+    std::vector<std::string> m_lines;
+    std::string m_eol;  // "\r" when the file has Windows line ends
+};
+
 }  // namespace
 
 CMemIniFile::CMemIniFile(std::string path, const std::string& fallbackCodePage) { Open(path, fallbackCodePage); }
@@ -98,49 +232,14 @@ CMemIniFile::CMemIniFile(std::string path, const std::string& fallbackCodePage) 
 bool CMemIniFile::Open(const std::string& path, const std::string& fallbackCodePage) {
     std::string text;
     bool existed = false;
-    bool ok = true;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        existed = true;
-        char buf[65536];
-        for (;;) {
-            ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n > 0)
-                text.append(buf, static_cast<size_t>(n));
-            else if (n == 0)
-                break;
-            else if (errno != EINTR) {
-                ok = false;
-                break;
-            }
-        }
-        int saved = errno;
-        ::close(fd);
-        errno = saved;
-    } else if (errno != ENOENT && errno != ENOTDIR) {
-        existed = true;  // there, but cannot be opened
-        ok = false;
-    }
-    if (ok) {
-        // A byte-order mark is dropped.
-        if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
-            static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
-            text.erase(0, 3);
-        if (!IsValidUtf8(text)) {
-            std::string converted;
-            if (!fallbackCodePage.empty() && ConvertToUtf8(text, fallbackCodePage, converted))
-                text = converted;
-            else if (ConvertToUtf8(text, "WINDOWS-1252", converted))
-                text = converted;
-        }
-    } else {
-        text.clear();
-    }
-    const int openErrno = ok ? 0 : (errno ? errno : EIO);
+    int err = 0;
+    const bool ok = ReadIniText(path, fallbackCodePage, text, existed, err);
     std::unique_lock lock(m_mutex);
     m_path = path;
+    m_codePage = fallbackCodePage;
     m_existed = existed;
-    m_openErrno = openErrno;
+    m_openErrno = err;
+    m_changes.clear();
     ParseLocked(text);
     return ok;
 }
@@ -260,6 +359,7 @@ int CMemIniFile::ReadInteger(const std::string& section, const std::string& key,
 
 void CMemIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     std::unique_lock lock(m_mutex);
+    m_changes.push_back({Change::Write, section, key, value});
     Section& s = GetOrAddLocked(section);
     std::string folded = FoldCase(key);
     auto it = s.index.find(folded);
@@ -277,6 +377,7 @@ void CMemIniFile::WriteInteger(const std::string& section, const std::string& ke
 
 void CMemIniFile::EraseSection(const std::string& section) {
     std::unique_lock lock(m_mutex);
+    m_changes.push_back({Change::Erase, section, {}, {}});
     auto it = m_sectionIndex.find(FoldCase(section));
     if (it == m_sectionIndex.end()) return;
     m_sections.erase(m_sections.begin() + static_cast<long>(it->second));
@@ -286,6 +387,7 @@ void CMemIniFile::EraseSection(const std::string& section) {
 
 void CMemIniFile::DeleteKey(const std::string& section, const std::string& key) {
     std::unique_lock lock(m_mutex);
+    m_changes.push_back({Change::Delete, section, key, {}});
     auto sit = m_sectionIndex.find(FoldCase(section));
     if (sit == m_sectionIndex.end()) return;
     Section& s = m_sections[sit->second];
@@ -329,29 +431,77 @@ std::string CMemIniFile::TextLocked() const {
     return out;
 }
 
-bool CMemIniFile::Save(std::string* error) const {
-    std::string path;
-    {
-        std::shared_lock lock(m_mutex);
-        path = m_path;
+namespace {
+
+std::string SaveErrorText(const std::string& path, const SAFE_WRITE_ERROR& e) {
+    return std::string(e.step == SafeWriteStep::Replace ? "Can't replace" : "Can't write") + " " + path + ": " +
+           std::strerror(e.error);
+}
+
+}  // namespace
+
+bool CMemIniFile::MergedTextLocked(std::string& out, std::string* error) const {
+    std::string disk;
+    bool existed = false;
+    int err = 0;
+    if (!ReadIniText(m_path, m_codePage, disk, existed, err)) {
+        if (error) *error = "Can't read " + m_path + ": " + std::strerror(err);
+        return false;
     }
-    if (path.empty()) {
+    if (!existed) {
+        out = TextLocked();
+        return true;
+    }
+    IniLines lines(disk);
+    for (const Change& c : m_changes) {
+        if (c.kind == Change::Write)
+            lines.Write(c.section, c.key, c.value);
+        else if (c.kind == Change::Delete)
+            lines.Delete(c.section, c.key);
+        else
+            lines.Erase(c.section);
+    }
+    out = lines.Text();
+    return true;
+}
+
+bool CMemIniFile::Save(std::string* error) {
+    // Saves of one store are serialised, and every save writes a temporary
+    // file of its own, so two threads saving at once never mix their bytes.
+    std::lock_guard saving(m_saveMutex);
+    std::unique_lock lock(m_mutex);
+    if (m_path.empty()) {
         if (error) *error = "no file name";
         return false;
     }
-    return SaveAs(path, error);
+    std::string text;
+    if (!MergedTextLocked(text, error)) return false;
+    SAFE_WRITE_ERROR e;
+    if (!WriteFileReplacing(m_path, text.data(), text.size(), &e)) {
+        if (error) *error = SaveErrorText(m_path, e);
+        return false;
+    }
+    m_existed = true;
+    m_changes.clear();
+    ParseLocked(text);
+    return true;
+}
+
+bool CMemIniFile::Reload(std::string* error) {
+    std::unique_lock lock(m_mutex);
+    if (m_path.empty()) return true;
+    std::string text;
+    if (!MergedTextLocked(text, error)) return false;
+    ParseLocked(text);
+    return true;
 }
 
 bool CMemIniFile::SaveAs(const std::string& path, std::string* error) const {
-    // Saves of one store are serialised, and every save writes a temporary
-    // file of its own, so two threads saving at once never mix their bytes.
     std::lock_guard saving(m_saveMutex);
     const std::string text = GetText();
     SAFE_WRITE_ERROR e;
     if (WriteFileReplacing(path, text.data(), text.size(), &e)) return true;
-    if (error)
-        *error = std::string(e.step == SafeWriteStep::Replace ? "Can't replace" : "Can't write") + " " + path + ": " +
-                 std::strerror(e.error);
+    if (error) *error = SaveErrorText(path, e);
     return false;
 }
 

@@ -1,5 +1,8 @@
 // In-memory INI store: the whole file is read when the store is opened, every
 // look-up works on memory, and the file is only rewritten by an explicit Save.
+// A Save writes only what this store changed since it was opened (or last
+// saved) on top of the file as it is on disk at that moment, so lines that
+// someone else added meanwhile, comments and the file's order survive.
 //
 // Rules:
 //  - lines are trimmed; a line starting with ';' is a comment;
@@ -61,11 +64,19 @@ public:
     std::vector<std::string> ReadSection(const std::string& section) const;  // key names
     std::vector<std::pair<std::string, std::string>> ReadSectionValues(const std::string& section) const;
 
-    // Writes the whole store to its file through a temporary file and a
-    // rename, so a failed save leaves the old file whole. Returns false and
-    // fills `error` on failure.
-    bool Save(std::string* error = nullptr) const;
+    // Writes this store's changes into its file: the file is read again,
+    // the keys written, deleted or erased here since the last Open or Save
+    // are applied to its lines (everything else stays as it is on disk),
+    // and the result replaces the file through a temporary file and a
+    // rename, so a failed save leaves the old file whole. Memory then holds
+    // the saved text. A missing file is written from memory. Returns false
+    // and fills `error` on failure; the changes stay pending then.
+    bool Save(std::string* error = nullptr);
+    // Writes the whole store to another file (an export), the same way.
     bool SaveAs(const std::string& path, std::string* error = nullptr) const;
+    // Reads the file again and applies the changes not yet saved on top of
+    // it, without writing. False (memory unchanged) when it cannot be read.
+    bool Reload(std::string* error = nullptr);
 
     // Parses an integer by the store's rules; false when not a number.
     static bool ParseInt(const std::string& text, long long& out);
@@ -81,7 +92,17 @@ private:
         std::map<std::string, size_t> index;  // folded key -> entry position
     };
 
+    // One change since the last Open or Save, kept to be applied to the
+    // file as it is on disk when saving.
+    struct Change {
+        enum Kind { Write, Delete, Erase } kind;
+        std::string section, key, value;
+    };
+
     void ParseLocked(const std::string& text);
+    // The file's text with the pending changes applied; false when the
+    // file exists but cannot be read. A missing file gives memory's text.
+    bool MergedTextLocked(std::string& out, std::string* error) const;
     const Section* FindLocked(const std::string& section) const;
     Section& GetOrAddLocked(const std::string& section);
     std::string TextLocked() const;
@@ -91,6 +112,8 @@ private:
     std::string m_path;
     bool m_existed = false;
     int m_openErrno = 0;
+    std::string m_codePage;         // fallback code page of Open
+    std::vector<Change> m_changes;  // since the last Open or Save
     std::vector<Section> m_sections;
     std::map<std::string, size_t> m_sectionIndex;  // folded name -> position
 };

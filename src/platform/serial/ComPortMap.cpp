@@ -29,6 +29,8 @@ std::string Key(int n) { return "COM" + std::to_string(n); }
 CComPortMap::CComPortMap(CMemIniFile& store) : m_store(store) {}
 
 std::vector<std::pair<int, std::string>> CComPortMap::Entries() const {
+    // A port added to the file while the program runs counts at once.
+    m_store.Reload();
     std::vector<std::pair<int, std::string>> out;
     for (const auto& [key, value] : m_store.ReadSectionValues(kSection)) {
         const int n = ComNumberOfKey(key);
@@ -40,6 +42,7 @@ std::vector<std::pair<int, std::string>> CComPortMap::Entries() const {
 
 std::string CComPortMap::DevicePath(int comNumber) const {
     if (comNumber <= 0) return {};
+    m_store.Reload();
     return m_store.ReadString(kSection, Key(comNumber), "");
 }
 

@@ -4,7 +4,8 @@
 // this system a port is a device path (/dev/ttyUSB0, /dev/ttyS0, a
 // pseudo-terminal). The map gives each path a number once and keeps it in
 // section [Ports] of the settings store, keys "COM<n>=<path>", so that a
-// device keeps its number across runs.
+// device keeps its number across runs. Every look-up reads the section from
+// the file again, so an entry added by hand while the program runs counts.
 #pragma once
 
 #include <mutex>
