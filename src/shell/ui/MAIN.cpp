@@ -304,8 +304,8 @@ void TMain_F::BuildMenus() {
     muProject = cmd(window, "muProject", "Project", [this](bool on) { SetProjectPanel(on); });
     muProject->setCheckable(true);
     cmd(window, "muCascade", "&Cascade", [this] { m_mdi->cascadeSubWindows(); });
-    cmd(window, "muHorizon", "Tile &Horizontally", [this] { m_mdi->tileSubWindows(); });
-    cmd(window, "muVertical", "Tile &Vertically", [this] { m_mdi->tileSubWindows(); });
+    cmd(window, "muHorizon", "Tile &Horizontally", [this] { TileSubWindows(Qt::Horizontal); });
+    cmd(window, "muVertical", "Tile &Vertically", [this] { TileSubWindows(Qt::Vertical); });
     cmd(window, "muMinAll", "&Minimize All", [this] {
         for (auto* w : m_mdi->subWindowList()) w->showMinimized();
     });
@@ -553,6 +553,31 @@ void TMain_F::SetProjectPanel(bool show) {
 }
 
 void TMain_F::N19Click() { paMsg->show(); }
+
+void TMain_F::TileSubWindows(Qt::Orientation bands) {
+    // Horizontal bands lie one above the other across the whole width;
+    // vertical bands stand side by side over the whole height. Minimized
+    // windows keep their place.
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : m_mdi->subWindowList())
+        if (w->isVisible() && !w->isMinimized()) windows.append(w);
+    if (windows.isEmpty()) return;
+    const QRect area = m_mdi->viewport()->rect();
+    const int n = static_cast<int>(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* w = windows[i];
+        if (w->isMaximized()) w->showNormal();
+        QRect r;
+        if (bands == Qt::Horizontal) {
+            const int top = area.height() * i / n, bottom = area.height() * (i + 1) / n;
+            r = QRect(area.left(), area.top() + top, area.width(), bottom - top);
+        } else {
+            const int left = area.width() * i / n, right = area.width() * (i + 1) / n;
+            r = QRect(area.left() + left, area.top(), right - left, area.height());
+        }
+        w->setGeometry(r);
+    }
+}
 
 void TMain_F::actDebugInfExecute() {
     const bool show = !PageControlPrj->isVisible();

@@ -63,6 +63,9 @@ public:
     void ShowMsgPanel(bool show);
     void SetProjectPanel(bool show);
     void N19Click();  // "Show Message"
+    // "Tile Horizontally" (Qt::Horizontal: the windows one above the other)
+    // and "Tile Vertically" (Qt::Vertical: side by side).
+    void TileSubWindows(Qt::Orientation bands);
 
     // The modal settings dialog; the start-up timer opens it once.
     std::function<void()> showSettingsDialog;

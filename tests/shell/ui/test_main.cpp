@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
@@ -158,6 +160,33 @@ TEST_F(MainWindow, OpenTodayGrowsAtEveryExit) {
     }
     Open(0);
     EXPECT_EQ(IniSettings()->ReadInteger("RWERR", "OpenToday", -1), 2);
+}
+
+TEST_F(MainWindow, TileHorizontallyStacksTheWindowsTileVerticallySetsThemSideBySide) {
+    Build();
+    main->resize(1200, 900);
+    main->show();
+    QMdiSubWindow* a = main->mdiArea()->addSubWindow(new QWidget);
+    QMdiSubWindow* b = main->mdiArea()->addSubWindow(new QWidget);
+    a->show();
+    b->show();
+    Pump(50);
+    const QRect area = main->mdiArea()->viewport()->rect();
+    ASSERT_GT(area.width(), 200);
+    ASSERT_GT(area.height(), 200);
+
+    main->findChild<QAction*>("muHorizon")->trigger();
+    EXPECT_EQ(a->geometry(), QRect(0, 0, area.width(), area.height() / 2));
+    EXPECT_EQ(b->geometry(), QRect(0, area.height() / 2, area.width(), area.height() - area.height() / 2));
+
+    main->findChild<QToolButton*>("tbVertical")->click();
+    EXPECT_EQ(a->geometry(), QRect(0, 0, area.width() / 2, area.height()));
+    EXPECT_EQ(b->geometry(), QRect(area.width() / 2, 0, area.width() - area.width() / 2, area.height()));
+
+    // A minimized window keeps its place; the other takes the whole area.
+    b->showMinimized();
+    main->findChild<QAction*>("muHorizon")->trigger();
+    EXPECT_EQ(a->geometry(), area);
 }
 
 TEST_F(MainWindow, LinkFailureGoesOffLine) {
