@@ -48,6 +48,8 @@ bool WaitComMutex(int owner, std::uint32_t timeoutMs) {
     const std::uint32_t r = ComMutex()->Wait(timeoutMs, &err);
     gComWaitResult = r;
     if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) {
+        // A first level: levels left from a hold that FreeComLock took away are gone.
+        if (ComMutex()->Depth() == 1) tOwners.clear();
         tOwners.push_back(owner);
         gComLockOwner = owner;
         return true;
@@ -86,13 +88,22 @@ bool LockCom(int owner) {
 
 void UnlockCom() {
     try {
-        if (!ComMutex()->Release()) return;
+        if (!ComMutex()->Release()) {
+            if (!ComMutex()->HeldByThisThread()) tOwners.clear();
+            return;
+        }
         if (!tOwners.empty()) tOwners.pop_back();
         gComLockOwner = tOwners.empty() ? 0 : tOwners.back();
         gComWaitResult = kComUnlockedResult;
     } catch (const std::exception& e) {
         ShowMsg(e.what());
     }
+}
+
+void FreeComLock() {
+    ComMutex()->ForceRelease();
+    gComLockOwner = 0;
+    gComWaitResult = kComUnlockedResult;
 }
 
 CComObjectSwap::CComObjectSwap(int owner, std::uint32_t timeoutMs) : m_locked(WaitComMutex(owner, timeoutMs)) {}

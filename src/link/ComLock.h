@@ -76,6 +76,12 @@ bool LockCom(int owner);
 void UnlockCom();
 // Whether the calling thread holds the lock.
 bool ComLockedByThisThread();
+// The debug panel's "Free COM port": frees the lock from whichever thread of
+// this program holds it (a holder in another running copy keeps it), and
+// sets the owner id to 0 and the wait result to 123. The thread that held
+// it finds out at its next LockCom or UnlockCom: its UnlockCom changes
+// nothing, its LockCom waits like anyone's.
+void FreeComLock();
 
 // Holds the COM-port lock while the connection object gComm is replaced,
 // so that no thread is in the middle of a transaction on the old object.

@@ -223,6 +223,19 @@ bool CNamedLock::Release() {
     return true;
 }
 
+bool CNamedLock::ForceRelease() {
+    const StatePtr s = m_state;
+    std::lock_guard lock(s->m);
+    if (s->depth == 0 || !s->fileHeld) return false;
+    [[maybe_unused]] const int t = ::ftruncate(s->fd, 0);
+    ::flock(s->fd, LOCK_UN);
+    s->fileHeld = false;
+    s->depth = 0;
+    s->owner = std::thread::id();
+    s->cv.notify_one();
+    return true;
+}
+
 bool CNamedLock::HeldByThisThread() const { return Depth() > 0; }
 
 int CNamedLock::Depth() const {

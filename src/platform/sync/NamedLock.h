@@ -48,6 +48,12 @@ public:
     // Gives up one level of the calling thread's hold. False, changing
     // nothing, when the calling thread does not hold the lock.
     bool Release();
+    // Frees the lock from whichever thread of this process holds it, all its
+    // levels at once (the debug panel's way out of a stuck holder). The
+    // former holder no longer holds it: its next Release changes nothing and
+    // its next Wait waits like any other thread's. False, changing nothing,
+    // when no thread of this process holds the lock or one is just taking it.
+    bool ForceRelease();
     bool HeldByThisThread() const;
     // Levels the calling thread holds (0 when it is not the holder).
     int Depth() const;

@@ -143,7 +143,7 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
     auto* enableTimer = new QCheckBox("Enable Timer", inf);
     enableTimer->setObjectName("cbTimer");
     infButtons->addWidget(enableTimer);
-    connect(Button(inf, infButtons, "Button5", "Free COM port"), &QPushButton::clicked, this, [] { UnlockCom(); });
+    connect(Button(inf, infButtons, "Button5", "Free COM port"), &QPushButton::clicked, this, [] { FreeComLock(); });
     connect(Button(inf, infButtons, "Button6", "Thd State"), &QPushButton::clicked, this, [this] {
         auto state = [](CWorkerThread* t) { return t && !t->Suspended() ? 1 : 0; };
         Log("BgThd Cmd=" + std::to_string(m_main->gBgThread ? m_main->gBgThread->Command.load() : 0) +

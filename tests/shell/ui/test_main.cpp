@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <atomic>
+#include <chrono>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "shell/TextsFixture.h"
+#include "link/ComLock.h"
 #include "link/Comm_base.h"
 #include "params/ParaThread.h"
 #include "platform/msg/Messages.h"
@@ -291,6 +294,46 @@ TEST_F(MainWindow, DebugCountersAndCalculator) {
     pages->rgCRC->setItemIndex(0);
     pages->CalcCrc();
     ASSERT_EQ(shown.size(), 1u);  // a cell that is not a number
+}
+
+// "Free COM port" frees the lock that a worker thread holds; the worker's
+// own release afterwards leaves the next holder's lock alone.
+TEST_F(MainWindow, FreeComPortFreesTheLockOfAWorker) {
+    Build();
+    std::atomic<int> step{0};
+    std::atomic<bool> heldAtEnd{true};
+    std::thread worker([&] {
+        CComObjectSwap hold(COMLOCK_PARA_THREAD);  // released when the job ends
+        step = hold.Locked() ? 1 : -1;
+        while (step.load() != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        heldAtEnd = ComLockedByThisThread();
+    });
+    while (step.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(step.load(), 1);
+    ASSERT_EQ(gComLockOwner.load(), COMLOCK_PARA_THREAD);
+
+    main->debugPages()->findChild<QPushButton*>("Button5")->click();
+    EXPECT_EQ(gComLockOwner.load(), 0);
+    EXPECT_EQ(gComWaitResult.load(), kComUnlockedResult);
+    {
+        CComObjectSwap mine(COMLOCK_MAIN_FORM, 200);
+        EXPECT_TRUE(mine.Locked()) << gLastError.get();
+        step = 2;
+        worker.join();
+        EXPECT_FALSE(heldAtEnd.load());
+        EXPECT_TRUE(ComLockedByThisThread());
+        EXPECT_EQ(gComLockOwner.load(), COMLOCK_MAIN_FORM);
+    }
+    EXPECT_FALSE(ComLockedByThisThread());
+    EXPECT_EQ(gComLockOwner.load(), 0);
+
+    // The worker takes the lock again as usual, with its own owner id.
+    std::thread([] {
+        CComObjectSwap again(COMLOCK_PARA_THREAD, 200);
+        EXPECT_TRUE(again.Locked());
+        EXPECT_EQ(gComLockOwner.load(), COMLOCK_PARA_THREAD);
+    }).join();
+    EXPECT_EQ(gComLockOwner.load(), 0);
 }
 
 // ---------------------------------------------------------------- developer options
