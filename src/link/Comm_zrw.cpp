@@ -444,6 +444,11 @@ void CZRW_COMM::SetScopeBuffers(CQueue_Short* q1, CQueue_Short* q2, CQueue_Short
     m_streaming = true;
 }
 
+void CZRW_COMM::ScopeBuffers(CQueue_Short* out[4]) {
+    std::lock_guard<std::mutex> lock(m_streamMutex);
+    for (int i = 0; i < 4; ++i) out[i] = m_queues[i];
+}
+
 void CZRW_COMM::StopScopeStream() {
     std::lock_guard<std::mutex> lock(m_streamMutex);
     m_streaming = false;

@@ -205,6 +205,9 @@ public:
     DCB* GetDCB(DCB* out) override;
     void SetNotify(HWND window, std::uint32_t message) override;
     void SetScopeBuffers(CQueue_Short* q1, CQueue_Short* q2, CQueue_Short* q3, CQueue_Short* q4) override;
+    // The channel queues of the running stream (null where none), for the
+    // debug pages.
+    void ScopeBuffers(CQueue_Short* out[4]);
     // Returns once the reader has finished the packet it is handling: the
     // window may free its queues afterwards.
     void StopScopeStream() override;

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -246,6 +247,8 @@ void TMain_F::BuildMenus() {
     cmd(setting, "muSettingF", "Setting Form", [this] {
         if (showSettingsDialog) showSettingsDialog();
     });
+    cmd(setting, "muComm", "Comm", [this] { ShowSettingsPage(0); })->setVisible(false);
+    cmd(setting, "muLagSet", "Language Set", [this] { ShowSettingsPage(1); })->setVisible(false);
     QMenu* lang = setting->addMenu("Language");
     lang->setObjectName("muLanguage");
     const char* langItems[6][2] = {{"muLagEng", "English"},
@@ -647,14 +650,32 @@ void TMain_F::SetToolBarHints() {
 void TMain_F::ChangeLanguage() {
     SaveLangSW(gLanguage.load());
     // The texts of the language are read again, then every showing window
-    // is translated.
+    // is translated, and the active ones run their activation handler (a
+    // window that builds texts of its own when activated builds them anew).
     Reload_INI_File();
     LoadCaptions(this);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != this && w->isVisible() && !w->objectName().isEmpty()) LoadCaptions(w);
-    for (auto* sub : m_mdi->subWindowList())
-        if (sub->widget() && sub->isVisible()) LoadCaptions(sub->widget());
+    auto activate = [](QWidget* w) {
+        QEvent e(QEvent::ActivationChange);
+        QApplication::sendEvent(w, &e);
+    };
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible() || w->objectName().isEmpty()) continue;
+        LoadCaptions(w);
+        if (w->isActiveWindow()) activate(w);
+    }
+    for (auto* sub : m_mdi->subWindowList()) {
+        if (!sub->widget() || !sub->isVisible()) continue;
+        LoadCaptions(sub->widget());
+        if (sub == m_mdi->activeSubWindow()) activate(sub->widget());
+    }
     SetToolBarHints();
+}
+
+void TMain_F::ShowSettingsPage(int page) {
+    if (auto* dialog = findChild<QDialog*>("Setting_F"))
+        if (auto* pages = dialog->findChild<QTabWidget*>("PageControl1")) pages->setCurrentIndex(page);
+    if (showSettingsDialog) showSettingsDialog();
+    ChangeLanguage();
 }
 
 void TMain_F::muOpenFilesClick() { OpenWithFilter(1); }
@@ -738,8 +759,12 @@ void TMain_F::muVersionChangeClick() {
 void TMain_F::muSupportClick() {
     const int lang = gLanguage.load();
     IniStore s = IniSettings();
-    const std::string url = s ? s->ReadString("Support", lang == 1 ? "UrlCHT" : "Url", "") : "";
-    if (url.empty() || !OpenDocument(url, nullptr)) ShowMsg("CreateProcess failed.");
+    const char* key = lang == 1 ? "UrlCHT" : "Url";
+    const std::string url = s ? s->ReadString("Support", key, "") : "";
+    if (url.empty())
+        ShowMsg(std::string("No support address is set: give it as [Support] ") + key + "= in KIVO_SOFT.ini.");
+    else if (!OpenDocument(url, nullptr))
+        ShowMsg("CreateProcess failed.");
 }
 
 void TMain_F::actShowDegExecute() {

@@ -57,6 +57,9 @@ public:
     void OnGoOffline();
 
     void ChangeLanguage();
+    // "Comm" and "Language Set": the settings dialog on page 0 or 1, then
+    // the language switch.
+    void ShowSettingsPage(int page);
     void SetToolBarHints();
     void OpenAllKindFile(const std::string& fileName);
     bool SetupDBAlias();

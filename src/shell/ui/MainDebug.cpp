@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -20,6 +21,7 @@
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
 #include "link/Comm_zrw.h"
+#include "link/Scope_ds.h"
 #include "platform/sync/TimeOut.h"
 #include "shell/IniSettings.h"
 #include "link/ThdBackground.h"
@@ -77,6 +79,28 @@ const char* const kCounterRows[][2] = {
     {"21)=", ""},
 };
 
+// Rows that also show one of the link's four statistics (packets of other
+// types, replies, type 16, type 17) after their separator.
+struct StatRow {
+    const char* counter;
+    const char* separator;
+    int element;
+};
+const StatRow kStatRows[] = {{"APP_INF_6.03", ";;", ZRW_ST_OTHER},
+                             {"APP_INF_6.12", ";;", ZRW_ST_REPLY},
+                             {"APP_INF_6.13", ";", ZRW_ST_ROW16},
+                             {"APP_INF_6.17", ";;", ZRW_ST_STATUS}};
+
+// The channel queues of the running scope stream; false when there is none.
+bool ScopeQueues(CQueue_Short* q[4]) {
+    for (int i = 0; i < 4; ++i) q[i] = nullptr;
+    const std::shared_ptr<BASE_COMM> comm = GetComm();
+    auto* zrw = dynamic_cast<CZRW_COMM*>(comm.get());
+    if (!zrw) return false;
+    zrw->ScopeBuffers(q);
+    return q[0] || q[1] || q[2] || q[3];
+}
+
 // The reader thread counts the port failures it survives in this field.
 unsigned NoBreakOf(BASE_COMM& comm) { return std::atomic_ref<std::uint8_t>(comm.NoBreakCount).load(); }
 
@@ -93,6 +117,20 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
     tvPort->setObjectName("tvPort");
     tvPort->setHeaderHidden(true);
     tvPort->addTopLevelItem(new QTreeWidgetItem(QStringList{"Ports"}));
+    PopupMenu1 = new QMenu(tvPort);
+    PopupMenu1->setObjectName("PopupMenu1");
+    auto popup = [this](const char* name, const char* caption) {
+        QAction* a = PopupMenu1->addAction(caption);
+        a->setObjectName(name);
+        return a;
+    };
+    connect(popup("muScanAllPort", "Scan All Port"), &QAction::triggered, this, &TMainDebugPages::ScanAllPortClick);
+    connect(popup("muNewPort", "New"), &QAction::triggered, this, &TMainDebugPages::NewClick);
+    for (const char* name : {"Delete", "Update", "Set", "On-Line", "Off-Line"})
+        popup((std::string("mu") + name).c_str(), name);  // no function
+    tvPort->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tvPort, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(tvPort->viewport()->mapToGlobal(at)); });
     pl->addWidget(tvPort, 1);
     connect(Button(project, pl, "BitBtn4", "Probe Ports"), &QPushButton::clicked, this, &TMainDebugPages::BitBtn4Click);
     addTab(project, "Project");
@@ -122,6 +160,11 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
         auto* cb = new QCheckBox(name, inf);
         cb->setObjectName(QString("cb") + name);
         cb->setEnabled(false);
+        if (std::strcmp(name, "SCPAthd") == 0) {
+            cbSCPA = cb;
+            cb->setEnabled(true);
+            connect(cb, &QCheckBox::clicked, this, &TMainDebugPages::cbSCPAClick);
+        }
         boxes->addWidget(cb, n / 4, n % 4);
         m_stateBoxes.emplace_back(name, cb);
         ++n;
@@ -191,16 +234,39 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
     t3->addLayout(t3row);
     addTab(ts3, "TabSheet3");
 
-    // Scope pages: filled by the scope window while it exists.
-    for (const char* page : {"Scope Inf", "Scope Data"}) {
-        auto* w = new QWidget(this);
-        w->setObjectName(page == std::string("Scope Inf") ? "tsScopeInf" : "tsScopeData");
-        auto* l = new QVBoxLayout(w);
-        auto* grid = new QTableWidget(10, page == std::string("Scope Inf") ? 4 : 11, w);
-        grid->setObjectName(page == std::string("Scope Inf") ? "sgI" : "sgV1");
-        l->addWidget(grid);
-        addTab(w, page);
-    }
+    // Scope pages: dumps of the running stream's channel queues.
+    auto* scopeInf = new QWidget(this);
+    scopeInf->setObjectName("tsScopeInf");
+    auto* sil = new QVBoxLayout(scopeInf);
+    sgI = new QTableWidget(10, 4, scopeInf);
+    sgI->setObjectName("sgI");
+    connect(sgI, &QTableWidget::cellClicked, this, [this] { QueInf(); });
+    sil->addWidget(sgI);
+    addTab(scopeInf, "Scope Inf");
+
+    auto* scopeData = new QWidget(this);
+    scopeData->setObjectName("tsScopeData");
+    auto* sdl = new QVBoxLayout(scopeData);
+    sgV1 = new QTableWidget(10, 11, scopeData);
+    sgV1->setObjectName("sgV1");
+    connect(sgV1, &QTableWidget::cellDoubleClicked, this, [this] { DumpQueueData(); });
+    connect(sgV1, &QTableWidget::currentCellChanged, this, [this](int row, int col) {
+        if (row < 0 || col < 0) return;
+        const QTableWidgetItem* cell = sgV1->item(row, col);
+        sgV1->setToolTip(QString("%1:%2").arg(row * 10 + col - 11).arg(cell ? cell->text() : QString()));
+    });
+    sdl->addWidget(sgV1, 1);
+    Edit2 = new QLineEdit("60", scopeData);
+    Edit2->setObjectName("Edit2");
+    connect(Edit2, &QLineEdit::textChanged, this, [this](const QString& text) {
+        bool ok = false;
+        const int w = text.trimmed().toInt(&ok);
+        if (!ok || w < 0) return;
+        for (int c = 0; c < sgV1->columnCount(); ++c) sgV1->setColumnWidth(c, w);
+    });
+    for (int c = 0; c < sgV1->columnCount(); ++c) sgV1->setColumnWidth(c, 60);
+    sdl->addWidget(Edit2);
+    addTab(scopeData, "Scope Data");
 
     // "TabSheet6": CRC/LRC calculator.
     auto* ts6 = new QWidget(this);
@@ -300,12 +366,69 @@ void TMainDebugPages::ShowCommEvent(int kind, int code) {
 }
 
 void TMainDebugPages::UpdateCounters() {
+    auto comm = GetComm();
+    const std::int32_t* stats = comm ? comm->GetStatCounters() : nullptr;
     for (int r = 0; r < sgPM->rowCount(); ++r) {
         const char* counter = kCounterRows[r][1];
-        if (*counter) sgPM->item(r, 1)->setText(QString::number(gCommStats.Get(counter)));
+        if (!*counter) continue;
+        QString text = QString::number(gCommStats.Get(counter));
+        for (const StatRow& s : kStatRows)
+            if (stats && std::strcmp(s.counter, counter) == 0) text += s.separator + QString::number(stats[s.element]);
+        sgPM->item(r, 1)->setText(text);
     }
-    auto comm = GetComm();
     Log("Com->NotBreakWhenR_WfileFailed:" + std::to_string(comm ? NoBreakOf(*comm) : 0));
+}
+
+void TMainDebugPages::ScanAllPortClick() { qDeleteAll(tvPort->topLevelItem(0)->takeChildren()); }
+
+void TMainDebugPages::NewClick() {
+    QTreeWidgetItem* root = tvPort->topLevelItem(0);
+    const int index = root->childCount();
+    auto* node = new QTreeWidgetItem(root, QStringList{QString("A:%1").arg(index)});
+    for (const char* child : {"Port", "Station", "Baud Rate", "Protocol"})
+        new QTreeWidgetItem(node, QStringList{child});
+    root->setExpanded(true);
+    if (index != 0) tvPort->setCurrentItem(node);
+}
+
+void TMainDebugPages::QueInf() {
+    CQueue_Short* q[4];
+    if (!ScopeQueues(q)) return;
+    Log("======Que Inf()======");
+    for (int i = 0; i < 4; ++i) {
+        if (!q[i]) continue;
+        Log("CH" + std::to_string(i + 1) + ": Size=" + std::to_string(q[i]->Capacity()) +
+            ", Count=" + std::to_string(q[i]->Count()) + ", In=" + std::to_string(q[i]->WriteIndex()) +
+            ", Out=" + std::to_string(q[i]->ReadCursor()) + ", Oldest=" + std::to_string(q[i]->Oldest()) +
+            ", SPos=" + std::to_string(q[i]->SpanStart()) + "~" + std::to_string(q[i]->SpanEnd()));
+    }
+}
+
+void TMainDebugPages::DumpQueueData() {
+    CQueue_Short* q[4];
+    if (!ScopeQueues(q)) return;
+    Log("======Que Data()======");
+    constexpr int kShown = 10;
+    for (int i = 0; i < 4; ++i) {
+        if (!q[i] || !q[i]->Allocated()) continue;
+        const int cap = q[i]->Capacity(), count = q[i]->Count();
+        const int n = std::min(kShown, count);
+        const int oldest = ((q[i]->WriteIndex() - count) % cap + cap) % cap;
+        std::string head, tail;
+        for (int k = 0; k < n; ++k) {
+            head += (k ? "," : "") + std::to_string(q[i]->ValueAt((oldest + k) % cap));
+            tail += (k ? "," : "") + std::to_string(q[i]->ValueAt(((oldest + count - n + k) % cap + cap) % cap));
+        }
+        Log("CH" + std::to_string(i + 1) + " Head: " + head);
+        Log("CH" + std::to_string(i + 1) + " Tail: " + tail);
+    }
+}
+
+void TMainDebugPages::cbSCPAClick() {
+    if (!m_main->gScopeThread) return;
+    std::string dump;
+    m_main->gScopeThread->DumpSetting(dump);
+    Log(dump);
 }
 
 void TMainDebugPages::ClearCounters() {

@@ -11,6 +11,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPlainTextEdit;
 class QTableWidget;
 class QTimer;
@@ -37,6 +38,22 @@ public:
     void BitBtn4Click();    // port probe of the page "Project"
     void RefreshPortList();
     QTreeWidget* portTree() const { return tvPort; }
+    // The port tree's pop-up menu: "Scan All Port" empties the first node,
+    // "New" adds a node "A:<n>" with its four set-up children.
+    void ScanAllPortClick();
+    void NewClick();
+    // Dumps of the scope's channel queues (the ones the running stream
+    // fills) to the log; nothing without a stream.
+    void QueInf();
+    void DumpQueueData();
+    // "SCPAthd": the scope thread's set-up dump to the log.
+    void cbSCPAClick();
+
+    QMenu* PopupMenu1 = nullptr;
+    QTableWidget* sgI = nullptr;
+    QTableWidget* sgV1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QCheckBox* cbSCPA = nullptr;
 
     QPlainTextEdit* Memo1 = nullptr;  // log lines while the pages are visible
     QPlainTextEdit* Memo3 = nullptr;

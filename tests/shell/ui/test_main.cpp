@@ -20,6 +20,11 @@
 #include "shell/TextsFixture.h"
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
+#include "link/Comm_zrw.h"
+#include "link/Scope_ds.h"
+#include <QDialog>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include "params/ParaThread.h"
 #include "platform/msg/Messages.h"
 #include "platform/sync/InstanceSlots.h"
@@ -294,6 +299,148 @@ TEST_F(MainWindow, DebugCountersAndCalculator) {
     pages->rgCRC->setItemIndex(0);
     pages->CalcCrc();
     ASSERT_EQ(shown.size(), 1u);  // a cell that is not a number
+}
+
+TEST_F(MainWindow, PortTreePopupScansAndAddsNodes) {
+    Build();
+    TMainDebugPages* pages = main->debugPages();
+    QTreeWidgetItem* root = pages->portTree()->topLevelItem(0);
+    new QTreeWidgetItem(root, QStringList{"Com3 OK!"});
+    QStringList captions;
+    for (QAction* a : pages->PopupMenu1->actions()) captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"Scan All Port", "New", "Delete", "Update", "Set", "On-Line", "Off-Line"}));
+    pages->PopupMenu1->findChild<QAction*>("muScanAllPort")->trigger();
+    EXPECT_EQ(root->childCount(), 0);
+    pages->PopupMenu1->findChild<QAction*>("muNewPort")->trigger();
+    pages->PopupMenu1->findChild<QAction*>("muNewPort")->trigger();
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(0)->text(0), "A:0");
+    EXPECT_EQ(root->child(1)->text(0), "A:1");
+    EXPECT_EQ(pages->portTree()->currentItem(), root->child(1));
+    ASSERT_EQ(root->child(1)->childCount(), 4);
+    EXPECT_EQ(root->child(1)->child(2)->text(0), "Baud Rate");
+    for (const char* idle : {"muDelete", "muUpdate", "muSet", "muOn-Line", "muOff-Line"})
+        pages->PopupMenu1->findChild<QAction*>(idle)->trigger();
+    EXPECT_EQ(root->childCount(), 2);
+}
+
+// "update" shows the link's statistics beside four counters; the scope
+// pages dump the queues of the running stream; "SCPAthd" the scope thread.
+TEST_F(MainWindow, DebugPagesShowLinkStatisticsAndScopeQueues) {
+    Build();
+    main->show();
+    TMainDebugPages* pages = main->debugPages();
+    auto link = std::make_shared<CZRW_COMM>();
+    std::int32_t* stats = link->GetStatCounters();
+    stats[ZRW_ST_OTHER] = 5;
+    stats[ZRW_ST_REPLY] = 6;
+    stats[ZRW_ST_ROW16] = 7;
+    stats[ZRW_ST_STATUS] = 8;
+    gComm.store(link);
+    main->OnCommEvent(6, 3);
+    pages->UpdateCounters();
+    auto valueOf = [&](const char* label) {
+        for (int r = 0; r < pages->sgPM->rowCount(); ++r)
+            if (pages->sgPM->item(r, 0)->text() == label) return pages->sgPM->item(r, 1)->text();
+        return QString("<no row>");
+    };
+    EXPECT_EQ(valueOf("9)APP_INF_6.03="), "1;;5");
+    EXPECT_EQ(valueOf("12)APP_INF_6.12="), "0;;6");
+    EXPECT_EQ(valueOf("13)APP_INF_6.13="), "0;7");
+    EXPECT_EQ(valueOf("15)APP_INF_6.17="), "0;;8");
+    EXPECT_EQ(valueOf("14)APP_INF_6.14="), "0");
+    pages->ClearCounters();
+    pages->UpdateCounters();
+    EXPECT_EQ(valueOf("9)APP_INF_6.03="), "0;;5");  // the link's own counters stay
+
+    main->actDebugInfExecute();  // the log goes to the page's memo
+    pages->Memo1->clear();
+    pages->QueInf();  // no stream: nothing
+    pages->DumpQueueData();
+    Pump(20);
+    EXPECT_EQ(pages->Memo1->toPlainText(), "");
+    CQueue_Short q1, q3;
+    ASSERT_TRUE(q1.SetSize(8));
+    ASSERT_TRUE(q3.SetSize(4));
+    for (int v = 1; v <= 12; ++v) q1.IN_1(v);
+    q3.IN_1(-4);
+    link->SetScopeBuffers(&q1, nullptr, &q3, nullptr);
+    emit pages->sgI->cellClicked(0, 0);
+    emit pages->sgV1->cellDoubleClicked(0, 0);
+    Pump(20);
+    EXPECT_EQ(pages->Memo1->toPlainText().toStdString(),
+              "======Que Inf()======\n"
+              "CH1: Size=8, Count=8, In=4, Out=0, Oldest=0, SPos=0~0\n"
+              "CH3: Size=4, Count=1, In=1, Out=0, Oldest=0, SPos=0~0\n"
+              "======Que Data()======\n"
+              "CH1 Head: 5,6,7,8,9,10,11,12\n"
+              "CH1 Tail: 5,6,7,8,9,10,11,12\n"
+              "CH3 Head: -4\n"
+              "CH3 Tail: -4");
+    link->StopScopeStream();
+
+    pages->Memo1->clear();
+    pages->cbSCPA->click();
+    Pump(20);
+    EXPECT_EQ(pages->Memo1->toPlainText().toStdString().rfind("CScpRThread: Cmd=0", 0), 0u)
+        << pages->Memo1->toPlainText().toStdString();
+
+    pages->sgV1->setItem(2, 3, new QTableWidgetItem("77"));
+    pages->sgV1->setCurrentCell(2, 3);
+    EXPECT_EQ(pages->sgV1->toolTip(), "12:77");
+    pages->Edit2->setText("80");
+    EXPECT_EQ(pages->sgV1->columnWidth(10), 80);
+    gComm.store(std::make_shared<BASE_COMM>());
+}
+
+TEST_F(MainWindow, SupportSaysWhenNoAddressIsSet) {
+    Build();
+    main->findChild<QAction*>("muSupport")->trigger();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "No support address is set: give it as [Support] Url= in KIVO_SOFT.ini.");
+}
+
+// "Language Set" opens the settings dialog on its language page, then
+// switches the language; the switch runs the activation handler of the
+// active window again.
+TEST_F(MainWindow, LanguageSetAndActivationHandlers) {
+    Build();
+    main->show();
+    QDialog* dialog = new QDialog(main.get());
+    dialog->setObjectName("Setting_F");
+    auto* tabs = new QTabWidget(dialog);
+    tabs->setObjectName("PageControl1");
+    for (const char* t : {"USB Port", "Language", "Comm Port"}) tabs->addTab(new QWidget, t);
+    int pageShown = -1;
+    main->showSettingsDialog = [&] { pageShown = tabs->currentIndex(); };
+
+    struct Child : QWidget {
+        int activations = 0;
+        void changeEvent(QEvent* e) override {
+            if (e->type() == QEvent::ActivationChange) ++activations;
+            QWidget::changeEvent(e);
+        }
+    };
+    auto* active = new Child;
+    auto* other = new Child;
+    active->setObjectName("Active_F");
+    other->setObjectName("Other_F");
+    QMdiSubWindow* a = main->mdiArea()->addSubWindow(active);
+    QMdiSubWindow* b = main->mdiArea()->addSubWindow(other);
+    a->show();
+    b->show();
+    main->mdiArea()->setActiveSubWindow(a);
+    Pump(20);
+    active->activations = other->activations = 0;
+
+    gLanguage = 2;
+    main->findChild<QAction*>("muLagSet")->trigger();
+    EXPECT_EQ(pageShown, 1);
+    EXPECT_EQ(ReadLangSW(), 2);
+    EXPECT_EQ(active->activations, 1);
+    EXPECT_EQ(other->activations, 0);
+    main->findChild<QAction*>("muComm")->trigger();
+    EXPECT_EQ(pageShown, 0);
 }
 
 // "Free COM port" frees the lock that a worker thread holds; the worker's
