@@ -407,6 +407,7 @@ void TMain_F::BuildPanes() {
     connect(m_prjToggle, &QToolButton::clicked, this, [this] {
         const bool wide = PanelPrj->width() > 30;
         PanelPrj->setFixedWidth(wide ? 30 : 300);
+        FitProjectPane();
         m_prjToggle->setText(wide ? ">" : "<");
     });
     ph->addWidget(m_prjToggle);
@@ -546,12 +547,21 @@ void TMain_F::ShowMsgPanel(bool show) {
         MemoMSG->setStyleSheet("color: maroon;");
     }
     PanelPrj->setVisible(show);
+    FitProjectPane();
+}
+
+void TMain_F::FitProjectPane() {
+    // The splitter's slot takes the pane's width, the window area the rest.
+    if (!PanelPrj->isVisible()) return;
+    const int w = PanelPrj->width();
+    m_hsplit->setSizes({w, std::max(0, m_hsplit->width() - w - m_hsplit->handleWidth())});
 }
 
 void TMain_F::SetProjectPanel(bool show) {
     PanelPrj->setVisible(show);
     muProject->setChecked(show);
     PanelPrj->setFixedWidth(300);
+    FitProjectPane();
     MemoMSG->setStyleSheet("color: navy;");
 }
 
@@ -586,12 +596,14 @@ void TMain_F::actDebugInfExecute() {
     const bool show = !PageControlPrj->isVisible();
     auto* pageLayout = PageControlPrj->pageMessage->layout();
     if (show) {
+        const bool wasShown = PanelPrj->isVisible();
         PanelPrj->show();
-        PanelPrj->setFixedWidth(std::max(PanelPrj->width(), 300));
+        PanelPrj->setFixedWidth(wasShown ? std::max(PanelPrj->width(), 300) : 300);
         m_prjBody->hide();
         pageLayout->addWidget(MemoMSG);
         PageControlPrj->show();
         PageControlPrj->setCurrentIndex(2);
+        FitProjectPane();
     } else {
         PageControlPrj->hide();
         m_prjBody->layout()->addWidget(MemoMSG);

@@ -117,6 +117,7 @@ private:
     void Timer2Timer();
     void FormDestroy();
     void LayoutStatusPanels();
+    void FitProjectPane();
     void StartOrRaiseLoader(const char* id, const char* program, int failId, const char* failDefault);
     void OpenHelp(const char* topic);
 

@@ -186,6 +186,8 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
     auto* enableTimer = new QCheckBox("Enable Timer", inf);
     enableTimer->setObjectName("cbTimer");
     infButtons->addWidget(enableTimer);
+    il->addLayout(infButtons);
+    infButtons = new QHBoxLayout;
     connect(Button(inf, infButtons, "Button5", "Free COM port"), &QPushButton::clicked, this, [] { FreeComLock(); });
     connect(Button(inf, infButtons, "Button6", "Thd State"), &QPushButton::clicked, this, [this] {
         auto state = [](CWorkerThread* t) { return t && !t->Suspended() ? 1 : 0; };
