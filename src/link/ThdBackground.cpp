@@ -15,15 +15,39 @@ TAppBackgroundThread::~TAppBackgroundThread() {
         if (m_jobComm) m_jobComm->StopAutoDetect = true;
     }
     WaitFor();
+    {
+        // A job started but never run lets go of its record too.
+        std::lock_guard lock(m_jobMutex);
+        m_jobInUse = nullptr;
+    }
+    m_jobDone.notify_all();
 }
 
 bool TAppBackgroundThread::StartAutoDetect(AUTODETECT_INF_CLASS* job) {
-    if (Busy()) return false;
+    std::lock_guard lock(m_jobMutex);
+    if (Busy() || m_jobInUse) return false;
     jobInfo = job;
     int idle = CMD_IDLE;
     if (!Command.compare_exchange_strong(idle, CMD_AUTO_DETECT)) return false;
+    m_jobInUse = job;
+    m_cancel = false;
     Resume();
     return true;
+}
+
+bool TAppBackgroundThread::UsesJob(const AUTODETECT_INF_CLASS* job) {
+    std::lock_guard lock(m_jobMutex);
+    return job && m_jobInUse == job;
+}
+
+void TAppBackgroundThread::CancelJob(const AUTODETECT_INF_CLASS* job) {
+    std::unique_lock lock(m_jobMutex);
+    if (!job || m_jobInUse != job) return;
+    m_cancel = true;
+    if (m_jobComm) m_jobComm->StopAutoDetect = true;
+    // The detection looks at the stop flag before each combination, so the
+    // wait lasts at most one combination.
+    m_jobDone.wait(lock, [&] { return m_jobInUse != job; });
 }
 
 void TAppBackgroundThread::RequestStop() {
@@ -58,7 +82,7 @@ void TAppBackgroundThread::AutoDetectJob() {
     {
         std::lock_guard lock(m_jobMutex);
         m_jobComm = comm;
-        if (comm && Terminated()) comm->StopAutoDetect = true;
+        if (comm && (Terminated() || m_cancel)) comm->StopAutoDetect = true;
     }
 
     bool found = false;
@@ -87,6 +111,13 @@ void TAppBackgroundThread::AutoDetectJob() {
     Command = CMD_DONE;
     if (job)
         PostMessage(job->owner, static_cast<std::uint32_t>(job->msgId), found ? BG_DETECT_FOUND : BG_DETECT_FAILED, 0);
+    // The record is not touched after this point.
+    {
+        std::lock_guard lock(m_jobMutex);
+        m_jobInUse = nullptr;
+        m_cancel = false;
+    }
+    m_jobDone.notify_all();
 }
 
 }  // namespace kivo

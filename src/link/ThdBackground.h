@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,12 @@ public:
     // uses (of gComm when none runs); the detection ends before its next
     // combination and reports 1002.
     void RequestStop();
+    // Stops the job that uses `job` (when one was started with it) and waits
+    // until the worker no longer touches the record: its last post is out.
+    // The owner of a job record calls it before the record goes away.
+    void CancelJob(const AUTODETECT_INF_CLASS* job);
+    // Whether a job started with `job` has not yet let go of it.
+    bool UsesJob(const AUTODETECT_INF_CLASS* job);
 
 protected:
     void Execute() override;
@@ -57,7 +64,10 @@ protected:
 
 private:
     std::mutex m_jobMutex;
-    std::shared_ptr<BASE_COMM> m_jobComm;  // the object of the running job
+    std::condition_variable m_jobDone;
+    std::shared_ptr<BASE_COMM> m_jobComm;              // the object of the running job
+    const AUTODETECT_INF_CLASS* m_jobInUse = nullptr;  // the record of the job started and not yet let go of
+    bool m_cancel = false;                             // the started job is to stop at once
 };
 
 }  // namespace kivo

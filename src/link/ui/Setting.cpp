@@ -150,6 +150,8 @@ bool TSetting_F::CheckUSBDriverNow() {
 }
 
 TSetting_F::~TSetting_F() {
+    // The worker reads the job record `inf` while a detection runs.
+    StopDetection();
     SetDevByUserClearHandler(nullptr);
     if (m_handle) UnregisterMsgTarget(m_handle);
 }
@@ -437,7 +439,19 @@ void TSetting_F::FormActivate() {
     }
 }
 
+void TSetting_F::StopDetection() {
+    if (!m_bgThread || !m_bgThread->UsesJob(&inf)) return;
+    m_bgThread->CancelJob(&inf);
+    // Its result (and the progress still queued) belongs to a closed dialog.
+    m_dropDetectPosts = true;
+    SetDetectButtons(true);
+    pbAuto->setValue(0);
+    stPos->clear();
+}
+
 void TSetting_F::done(int result) {
+    // Esc and the close box while a detection runs: it stops first.
+    StopDetection();
     FormClose();
     QDialog::done(result);
 }
@@ -467,6 +481,7 @@ void TSetting_F::SetVCLEnabled(bool enabled) {
 }
 
 void TSetting_F::OnBgThreadMessage(int code, std::intptr_t arg) {
+    if (m_dropDetectPosts) return;
     auto comm = GetComm();
     if (code == BG_DETECT_TRYING) {
         cbxPort->setCurrentIndex(static_cast<int>((arg >> 16) & 0xFFFF));
@@ -696,6 +711,7 @@ void TSetting_F::bbAutoDetcClick() {
         SetDetectButtons(false);
         const int ports = cbAssignPort->isChecked() ? 1 : static_cast<int>(inf.portList.size());
         pbAuto->setRange(0, 54 * std::max(1, ports));
+        m_dropDetectPosts = false;
         if (!m_bgThread || !m_bgThread->StartAutoDetect(&inf)) {
             SetDetectButtons(true);
             throw KivoError("Auto_Detect() Failed!");

@@ -44,6 +44,9 @@ public:
     void FormClose();
     void OnBgThreadMessage(int code, std::intptr_t arg);
     void SetDetectButtons(bool idle);
+    // Stops a running Modbus detection and waits until the worker has let go
+    // of `inf`; the buttons are idle again and its late posts are dropped.
+    void StopDetection();
     void SetVCLEnabled(bool enabled);
 
     void bbAutoDetcClick();
@@ -170,6 +173,7 @@ private:
     TAppBackgroundThread* m_bgThread;
     HWND m_handle = 0;
     bool m_inLanguageChange = false;
+    bool m_dropDetectPosts = false;  // posts of a detection stopped by closing the dialog
 };
 
 class TMain_F;

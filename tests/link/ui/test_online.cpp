@@ -7,13 +7,19 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
+#include <thread>
 #include <cstdlib>
 #include <memory>
 
 #include "DriveSim.h"
 #include "link/PtyPeer.h"
+#include "link/ComLock.h"
 #include "link/PortList.h"
+#include "link/ThdBackground.h"
 #include "link/ui/Setting.h"
 #include "shell/ui/MAIN.h"
 #include "shell/MainState.h"
@@ -129,6 +135,40 @@ TEST_F(OnLine, OkTakesTheUsbRouteForAnR7OnCN4) {
     EXPECT_EQ(GetComm()->RetryLimit, 3);
     EXPECT_EQ(main->windowTitle(), "Norva KIVO-Soft - KIVO-R7 Servo");
     gDeviceList.clear();
+}
+
+// A detection against a port where nothing answers, left by Esc, then the
+// program ends: the detection stops before the dialog goes, nothing reads its
+// job record afterwards, and the port lock is free.
+TEST_F(OnLine, EscDuringADetectionStopsItBeforeTheProgramEnds) {
+    PtyPeer silent;  // nobody answers on it
+    MapCom(kCom, silent.Path());
+    setting->show();
+    setting->cbDevType->setCurrentIndex(3);  // KIVO-T
+    setting->cbDevTypeChange();
+    setting->cbAssignPort->setChecked(true);
+    setting->cbxPort->setCurrentIndex(kCom - 1);
+    setting->cbxStation->setEditText("1");
+    setting->bbAutoDetcClick();
+    ASSERT_TRUE(main->gBgThread->Busy());
+    Pump(300);  // a few combinations tried
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(setting.get(), &esc);
+    EXPECT_FALSE(setting->isVisible());
+    EXPECT_FALSE(main->gBgThread->Busy()) << "the detection must be over when the dialog is gone";
+    EXPECT_EQ(setting->bbAutoDetc->text(), "Start Auto Detect");
+    EXPECT_TRUE(setting->bbOK->isEnabled());
+    Pump(100);
+    EXPECT_TRUE(shown.empty()) << shown[0];  // no late result of a closed dialog
+
+    // The program ends: the dialog first, the main window and its worker after.
+    setting.reset();
+    Pump(300);
+    main.reset();
+    EXPECT_EQ(gComLockOwner.load(), 0);
+    bool freeLock = false;
+    std::thread([&] { freeLock = CComObjectSwap(COMLOCK_SETTING_FORM, 200).Locked(); }).join();
+    EXPECT_TRUE(freeLock);
 }
 
 }  // namespace
