@@ -174,10 +174,11 @@ std::vector<std::string> UpdateBridgeDeviceList() {
     return entries;
 }
 
-std::vector<std::string> UpdatePortDeviceList() {
-    gDeviceList = ScanPortDevices(PortFilter::AllPorts);
+std::vector<std::string> UpdatePortDeviceList(std::vector<ST_DEVICE>* devices) {
+    std::vector<ST_DEVICE> ports = ScanPortDevices(PortFilter::AllPorts);
     std::vector<std::string> entries;
-    for (const ST_DEVICE& d : gDeviceList) entries.push_back(PortListEntryText(d));
+    for (const ST_DEVICE& d : ports) entries.push_back(PortListEntryText(d));
+    if (devices) *devices = std::move(ports);
     return entries;
 }
 

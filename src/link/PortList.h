@@ -90,9 +90,11 @@ std::string PortListEntryText(const ST_DEVICE& device);
 // present and returns the device-list entries, one per gDeviceList entry.
 // An empty result is the dialog's "No devices found!" ("Setting_F" 18).
 std::vector<std::string> UpdateBridgeDeviceList();
-// For TSetting_F::cbxPortDropDown: rebuilds gDeviceList from every present
-// port and returns the port-list entries ("COM5"), one per gDeviceList entry.
-std::vector<std::string> UpdatePortDeviceList();
+// For TSetting_F::cbxPortDropDown: the port-list entries ("COM5") of every
+// present port, in scan order, and the ports themselves in *devices when
+// given. gDeviceList is left alone: the device list of the dialog still
+// reads it by index while the port list is shown.
+std::vector<std::string> UpdatePortDeviceList(std::vector<ST_DEVICE>* devices = nullptr);
 // The choices of "Show All Port": "COM1" to "COM254".
 inline constexpr int kMaxComPort = 254;
 std::vector<std::string> AllComPortNames();

@@ -169,9 +169,11 @@ TEST_F(PortList, DeviceListTakesBridgesAndPortListTakesEveryPort) {
     EXPECT_EQ(gDeviceList[1].name, "CP2102 USB to UART Bridge Controller (COM3)");
     EXPECT_EQ(gDeviceList[1].port, 3);
 
-    EXPECT_EQ(UpdatePortDeviceList(), (Lines{"COM1", "COM2", "COM3", "COM4", "COM5"}));
-    ASSERT_EQ(gDeviceList.size(), 5u);
-    EXPECT_EQ(gDeviceList[1].name, "Communications Port (COM2)");
+    std::vector<ST_DEVICE> ports;
+    EXPECT_EQ(UpdatePortDeviceList(&ports), (Lines{"COM1", "COM2", "COM3", "COM4", "COM5"}));
+    ASSERT_EQ(ports.size(), 5u);
+    EXPECT_EQ(ports[1].name, "Communications Port (COM2)");
+    EXPECT_EQ(gDeviceList.size(), 4u) << "the device list still holds the bridges";
     EXPECT_TRUE(shown.empty());
 
     const Lines all = AllComPortNames();
@@ -208,9 +210,10 @@ TEST_F(PortList, ComNumbersFollowTheDeviceAcrossRunsAndReplugging) {
     later.AddIdLink(ftdiLink, "ttyUSB0");
     SetPortsRoot(later.Roots());
 
-    UpdatePortDeviceList();
+    std::vector<ST_DEVICE> ports;
+    UpdatePortDeviceList(&ports);
     std::vector<std::pair<std::string, int>> got;
-    for (const ST_DEVICE& d : gDeviceList) got.emplace_back(d.name, d.port);
+    for (const ST_DEVICE& d : ports) got.emplace_back(d.name, d.port);
     EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{
                        {"Communications Port (COM2)", 2},
                        {"FT232R USB UART (COM4)", 4},                       // now ttyUSB0

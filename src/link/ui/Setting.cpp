@@ -188,7 +188,9 @@ void TSetting_F::BuildUsbPage() {
     stSelDevInf->setObjectName("stSelDevInf");
     stSelDevInf->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     ag->addWidget(stSelDevInf, 0, 0, 1, 3);
-    cbDevList = new QComboBox(gbAutoDete);
+    auto* devList = new TDropDownComboBox(gbAutoDete);
+    devList->onDropDown = [this] { cbDevListDropDown(); };
+    cbDevList = devList;
     cbDevList->setObjectName("cbDevList");
     ag->addWidget(cbDevList, 1, 0, 1, 3);
     cbAssignPort = new QCheckBox("Assign Port", gbAutoDete);
@@ -216,7 +218,9 @@ void TSetting_F::BuildUsbPage() {
     auto* mg = new QGridLayout(gbManulSet);
     lbPort = new QLabel("Port :", gbManulSet);
     lbPort->setObjectName("lbPort");
-    cbxPort = new QComboBox(gbManulSet);
+    auto* portList = new TDropDownComboBox(gbManulSet);
+    portList->onDropDown = [this] { cbxPortDropDown(); };
+    cbxPort = portList;
     cbxPort->setObjectName("cbxPort");
     for (const std::string& name : AllComPortNames()) cbxPort->addItem(Q(name));
     cbShowAllPort = new QCheckBox("Show All Port", gbManulSet);
@@ -415,7 +419,7 @@ void TSetting_F::FormActivate() {
     try {
         LoadCaptions(this);
         if (auto comm = GetComm()) {
-            cbxPort->setCurrentIndex(comm->PortIndex);
+            SelectPort(comm->PortIndex);
             cbxStation->setEditText(QString::number(comm->Station));
             cbxBaud->setCurrentIndex(comm->BaudIndex);
             cbxProtocol->setCurrentIndex(comm->ProtocolIndex);
@@ -484,7 +488,7 @@ void TSetting_F::OnBgThreadMessage(int code, std::intptr_t arg) {
     if (m_dropDetectPosts) return;
     auto comm = GetComm();
     if (code == BG_DETECT_TRYING) {
-        cbxPort->setCurrentIndex(static_cast<int>((arg >> 16) & 0xFFFF));
+        SelectPort(static_cast<int>((arg >> 16) & 0xFFFF));
         cbxBaud->setCurrentIndex(static_cast<int>((arg >> 8) & 0xFF));
         cbxProtocol->setCurrentIndex(static_cast<int>(arg & 0xFF));
         pbAuto->setValue(std::min(pbAuto->value() + 1, pbAuto->maximum()));
@@ -508,7 +512,7 @@ void TSetting_F::OnBgThreadMessage(int code, std::intptr_t arg) {
             SetDetectButtons(true);
             return;
         }
-        cbxPort->setCurrentIndex(comm->PortIndex);
+        SelectPort(comm->PortIndex);
         cbxStation->setEditText(QString::number(comm->Station));
         cbxBaud->setCurrentIndex(comm->BaudIndex);
         cbxProtocol->setCurrentIndex(comm->ProtocolIndex);
@@ -522,7 +526,7 @@ void TSetting_F::OnBgThreadMessage(int code, std::intptr_t arg) {
             SaveT7CommSetting(section, {comm->PortIndex, cbxBaud->currentIndex(), cbxProtocol->currentIndex()},
                               comm->Station);
             for (int i = 0; i < static_cast<int>(gDeviceList.size()); ++i)
-                if (gDeviceList[static_cast<size_t>(i)].port == cbxPort->currentIndex() + 1) {
+                if (gDeviceList[static_cast<size_t>(i)].port == PortListIndex() + 1) {
                     cbDevList->setCurrentIndex(i);
                     break;
                 }
@@ -541,7 +545,7 @@ CONNECT_INPUT TSetting_F::Input() const {
     in.model = ModelIndex();
     in.online = rbOnLine->isChecked();
     in.stationText = S(cbxStation->currentText());
-    in.portIndex = cbxPort->currentIndex();
+    in.portIndex = PortListIndex();
     in.baudIndex = cbxBaud->currentIndex();
     in.protocolIndex = cbxProtocol->currentIndex();
     in.manualSetting = cbUserSetUSB->isChecked();
@@ -559,7 +563,7 @@ CONNECT_INPUT TSetting_F::Input() const {
 void TSetting_F::Apply(const CONNECT_OUTPUT& out) {
     if (out.checkOffLine) rbOffLine->setChecked(true);
     if (out.stationText) cbxStation->setEditText(Q(*out.stationText));
-    if (out.portListIndex) cbxPort->setCurrentIndex(*out.portListIndex);
+    if (out.portListIndex) SelectPort(*out.portListIndex);
     if (out.devListEntries) {
         cbDevList->clear();
         for (const std::string& e : *out.devListEntries) cbDevList->addItem(Q(e));
@@ -633,14 +637,14 @@ void TSetting_F::bbAutoDetcClick() {
             if (r > 0) {
                 auto comm = GetComm();
                 cbxProtocol->setCurrentIndex(comm->ProtocolIndex);
-                cbxPort->setCurrentIndex(comm->PortIndex);
+                SelectPort(comm->PortIndex);
                 cbxStation->setEditText(QString::number(comm->Station));
                 cbxBaud->setCurrentIndex(comm->BaudIndex);
                 comm->BaudIndex = 6;
                 comm->ProtocolIndex = 6;
                 UpdateDevList();
                 for (int i = 0; i < static_cast<int>(gDeviceList.size()); ++i)
-                    if (gDeviceList[static_cast<size_t>(i)].port == cbxPort->currentIndex() + 1) {
+                    if (gDeviceList[static_cast<size_t>(i)].port == PortListIndex() + 1) {
                         cbDevList->setCurrentIndex(i);
                         break;
                     }
@@ -685,14 +689,14 @@ void TSetting_F::bbAutoDetcClick() {
         if (!NewComType(COM_TYPE_KIVO)) throw KivoError(gLastError.get());
         auto comm = GetComm();
         const T7_COMM_SETTING t7s = ReadT7CommSetting("T7_KIVO");
-        comm->PortIndex = cbxPort->currentIndex();
+        comm->PortIndex = PortListIndex();
         comm->BaudIndex = t7s.baud;
         comm->ProtocolIndex = t7s.protocol;
         comm->Station = cbAssignStat->isChecked() ? station : 255;
         inf.owner = m_handle;
         inf.msgId = static_cast<std::int32_t>(MSG_BG_THREAD);
         inf.useFixedPort = cbAssignPort->isChecked();
-        inf.fixedPort = cbxPort->currentIndex();
+        inf.fixedPort = PortListIndex();
         if (!cbAssignPort->isChecked()) {
             UpdateDevList();
             cbDevList->setCurrentIndex(-1);
@@ -893,13 +897,13 @@ void TSetting_F::cbDevTypeChange() {
             return s ? s->ReadInteger("DEV" + std::to_string(idx), key, def) : def;
         };
         if (idx >= 0 && idx <= 3) {
-            cbxPort->setCurrentIndex(read("Port", 0));
+            SelectPort(read("Port", 0));
             cbxStation->setCurrentIndex(read("Sta", 0) - 1);
             cbxBaud->setCurrentIndex(read("Baud", 0));
             cbxProtocol->setCurrentIndex(read("Protocol", 0));
             cbUserSetUSB->setChecked(false);
         } else if (t7) {
-            cbxPort->setCurrentIndex(read("Port", 0));
+            SelectPort(read("Port", 0));
             cbxStation->setEditText(QString::number(read("Sta", 127)));
             cbxBaud->setCurrentIndex(std::min(7, cbxBaud->count() - 1));
             cbxProtocol->setCurrentIndex(6);
@@ -988,23 +992,42 @@ void TSetting_F::cbDevListChange() {
     rbOnLine->setChecked(true);
 }
 
+void TSetting_F::cbDevListDropDown() { UpdateDevList(); }
+
 void TSetting_F::cbxPortDropDown() {
     if (cbShowAllPort->isChecked()) return;
     const QString kept = cbxPort->currentText();
     cbxPort->clear();
-    for (const std::string& e : UpdatePortDeviceList()) cbxPort->addItem(Q(e));
+    try {
+        // Its own scan: gDeviceList belongs to the USB device list.
+        for (const std::string& e : UpdatePortDeviceList()) cbxPort->addItem(Q(e));
+    } catch (...) {
+        // The list stays as far as it was built.
+    }
     cbxPort->setCurrentIndex(cbxPort->findText(kept));
 }
 
 void TSetting_F::cbShowAllPortClick() {
     if (cbShowAllPort->isChecked()) {
-        const int kept = cbxPort->currentIndex();
+        const QString kept = cbxPort->currentText();
         cbxPort->clear();
         for (const std::string& name : AllComPortNames()) cbxPort->addItem(Q(name));
-        cbxPort->setCurrentIndex(kept);
+        cbxPort->setCurrentIndex(cbxPort->findText(kept));
     } else {
         cbxPortDropDown();
     }
+}
+
+int TSetting_F::PortListIndex() const {
+    const QString text = cbxPort->currentText();
+    if (!text.startsWith("COM")) return -1;
+    bool ok = false;
+    const int com = text.mid(3).toInt(&ok);
+    return ok && com >= 1 && com <= kMaxComPort ? com - 1 : -1;
+}
+
+void TSetting_F::SelectPort(int portIndex) {
+    cbxPort->setCurrentIndex(cbxPort->findText("COM" + QString::number(portIndex + 1)));
 }
 
 void TSetting_F::Action1Execute() {

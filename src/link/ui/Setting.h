@@ -3,6 +3,7 @@
 // the language choice and going on-line or off-line.
 #pragma once
 
+#include <QComboBox>
 #include <QDialog>
 #include <functional>
 #include <string>
@@ -11,7 +12,6 @@
 #include "link/Connect.h"
 
 class QCheckBox;
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -28,6 +28,17 @@ namespace kivo {
 class TRadioGroup;
 class TStaticText;
 class TAppBackgroundThread;
+
+// A drop-down list that says when it is dropped down, before its list shows.
+class TDropDownComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> onDropDown;
+    void showPopup() override {
+        if (onDropDown) onDropDown();
+        QComboBox::showPopup();
+    }
+};
 
 class TSetting_F : public QDialog {
     Q_OBJECT
@@ -72,7 +83,15 @@ public:
     void cbAssignStatClick();
     void UpdateDevList();
     void cbDevListChange();
+    void cbDevListDropDown();
     void cbxPortDropDown();
+    // The port index (COM number - 1) of the port list's entry, by its name
+    // ("COM5": 4); -1 when no entry is chosen. The list holds COM1 to COM254
+    // or, with "Show All Port" unchecked, only the ports present.
+    int PortListIndex() const;
+    // Chooses the entry of port index i (COM i + 1); no entry when the list
+    // does not hold it.
+    void SelectPort(int portIndex);
     void cbShowAllPortClick();
     void Action1Execute();
     void BitBtn1Click();

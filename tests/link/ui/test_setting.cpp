@@ -15,8 +15,11 @@
 
 #include "DriveSim.h"
 #include "link/PtyPeer.h"
+#include "link/PortList.h"
+#include "platform/FakeSysfs.h"
 #include "link/Comm_kivo.h"
 #include "link/ui/Setting.h"
+#include "shell/ui/Controls.h"
 #include "link/ThdBackground.h"
 #include <QElapsedTimer>
 #include <map>
@@ -103,7 +106,7 @@ TEST_F(SettingDialog, DetectionProgressAndButtons) {
     TSetting_F d;
     d.pbAuto->setRange(0, 54);
     d.OnBgThreadMessage(1001, 3 * 0x10000 + 2 * 0x100 + 6);
-    EXPECT_EQ(d.cbxPort->currentText(), "COM4");
+    EXPECT_EQ(d.cbxPort->currentText().toStdString(), "COM4");
     EXPECT_EQ(d.cbxBaud->currentIndex(), 2);
     EXPECT_EQ(d.cbxProtocol->currentIndex(), 6);
     EXPECT_EQ(d.pbAuto->value(), 1);
@@ -261,7 +264,7 @@ TEST_F(SettingDialog, AutoDetectFindsTheDriveInTheBackground) {
     while (shown.empty() && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], "Auto Detection Success !");
-    EXPECT_EQ(d.cbxPort->currentText(), "COM4");
+    EXPECT_EQ(d.cbxPort->currentText().toStdString(), "COM4");
     EXPECT_EQ(d.cbxBaud->currentIndex(), 3);
     EXPECT_EQ(d.cbxProtocol->currentIndex(), 6);
     EXPECT_EQ(d.cbxStation->currentText(), "1");
@@ -272,7 +275,7 @@ TEST_F(SettingDialog, AutoDetectFindsTheDriveInTheBackground) {
     // what was found stays, and OK goes on-line with it.
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&d, &activate);
-    EXPECT_EQ(d.cbxPort->currentText(), "COM4");
+    EXPECT_EQ(d.cbxPort->currentText().toStdString(), "COM4");
     EXPECT_EQ(d.cbxBaud->currentIndex(), 3);
     ASSERT_TRUE(d.rbOnLine->isChecked());
     std::map<int, std::string> status;
@@ -308,6 +311,73 @@ TEST_F(SettingDialog, DirectConnectionFromThePropertiesPage) {
     EXPECT_EQ(gDevice.DeviceTypeCode(), DEV_T7);  // forced over what the drive said
     EXPECT_EQ(GetComm()->RetryLimit, 1);
     EXPECT_TRUE(shown.empty());
+}
+
+// The port list shows the ports present when "Show All Port" is unchecked;
+// whichever list is shown, the port taken is the one the entry names, and the
+// port list leaves the USB device list alone.
+TEST_F(SettingDialog, ThePortChosenIsThePortNamedInBothListModes) {
+    TempDir tree;
+    FakeSysfs fs{tree};
+    SetPortsRoot(fs.Roots());
+    // COM1 and COM2 are taken by devices gone since: the ports present get
+    // higher numbers, so list positions and port numbers differ.
+    MapCom(1, "/dev/kivo-gone-1");
+    MapCom(2, "/dev/kivo-gone-2");
+    SimConfig c;
+    c.series = 2;
+    CDriveSim sim(c);  // a KIVO-T at 115200, RTU, station 1
+    ASSERT_TRUE(sim.Start());
+    fs.AddPnpSerial("ttyS0", "00:01", 4);
+    fs.AddDevNode("ttyS0");
+    fs.AddUsbSerial("ttyUSB0", "1-1.2", 0x10c4, 0xea60, "Silicon Labs", "CP2102 USB to UART Bridge Controller", "0001",
+                    "cp210x");
+    fs.AddDevNode("ttyUSB0", sim.PtyPath());
+
+    TSetting_F d;
+    d.cbDevType->setCurrentIndex(3);
+    d.cbDevTypeChange();
+    d.UpdateDevList();  // the USB device list: the bridge
+    ASSERT_EQ(d.cbDevList->count(), 1);
+    EXPECT_EQ(d.cbDevList->itemText(0), "[COM4] : 1-1.2");
+
+    d.cbShowAllPort->setChecked(false);
+    d.cbShowAllPortClick();
+    ASSERT_EQ(d.cbxPort->count(), 2);
+    EXPECT_EQ(d.cbxPort->itemText(0), "COM3");
+    d.cbxPort->setCurrentIndex(d.cbxPort->findText("COM4"));
+    EXPECT_EQ(d.Input().portIndex, 3);
+    // Dropping the port list down scans again and keeps the choice ...
+    d.cbxPort->showPopup();
+    d.cbxPort->hidePopup();
+    EXPECT_EQ(d.cbxPort->currentText().toStdString(), "COM4");
+    // ... and the device list still reads its own entries.
+    EXPECT_EQ(d.Input().devListCom, 4);
+
+    // Toggling the box keeps the port named.
+    d.cbShowAllPort->setChecked(true);
+    d.cbShowAllPortClick();
+    EXPECT_EQ(d.cbxPort->count(), 254);
+    EXPECT_EQ(d.cbxPort->currentText().toStdString(), "COM4");
+    d.cbShowAllPort->setChecked(false);
+    d.cbShowAllPortClick();
+    EXPECT_EQ(d.cbxPort->currentText().toStdString(), "COM4");
+
+    // A detection's progress and a stored port select by number too.
+    d.OnBgThreadMessage(1001, 2 * 0x10000 + 5 * 0x100 + 6);
+    EXPECT_EQ(d.cbxPort->currentText().toStdString(), "COM3");
+    d.cbxPort->setCurrentIndex(d.cbxPort->findText("COM4"));
+
+    // OK goes on-line on COM4, where the drive is.
+    d.rbOnLine->setChecked(true);
+    d.cbxStation->setEditText("1");
+    d.cbxBaud->setCurrentIndex(5);
+    d.cbxProtocol->setCurrentIndex(6);
+    ASSERT_TRUE(d.ApplySetting()) << gLastError.get();
+    EXPECT_EQ(GetComm()->PortIndex, 3);
+    EXPECT_EQ(gDevice.DeviceTypeCode(), DEV_T);
+    SetPortsRoot({});
+    gDeviceList.clear();
 }
 
 }  // namespace
