@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 
+#include "link/PortList.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/sync/TimeOut.h"
 #include "shell/Globals.h"
@@ -146,15 +147,14 @@ bool CKIVO_COMM::InitCom(int portIndex, int baudIndex, int protocolIndex) {
         if (err != 0) {
             SetCode(FN_INITCOM, CAUSE_OPEN);
             std::string text =
-                GetMsg("COMM", 0, "Com port open Failed !") + ": [" + std::to_string(err) + "]" + std::strerror(err) +
-                " \n\n" +
+                PortOpenFailureText(portIndex, path, err) + " \n\n" +
                 GetMsg("COMM", 60, "Maybe the following information can help you to clear up this problem : ") + "\n";
             if (err == ENOENT || err == ENODEV || err == ENXIO)
                 text += GetMsg("COMM", 65, "Please check if you select the right COM port!");
             else
-                text += " \n1. " + GetMsg("COMM", 61, "1. Please check if the device is power on!") + " \n2. " +
-                        GetMsg("COMM", 62, "2. Please check if the COM is occupied!") + " \n3. " +
-                        GetMsg("COMM", 63, "3. Unplug USB and plug it again! ");
+                text += " \n1. " + GetMsg("COMM", 61, "Please check if the device is power on!") + " \n2. " +
+                        GetMsg("COMM", 62, "Please check if the COM is occupied!") + " \n3. " +
+                        GetMsg("COMM", 63, "Unplug USB and plug it again! ");
             gLastError = text;
             gLastCommError = ErrFuncText() + "\n" + text;
             return false;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "link/Comm_kivo.h"
+#include "link/PortList.h"
 #include "link/Scope_ds.h"
 #include "platform/serial/ComPortMap.h"
 #include "platform/sync/Tick.h"
@@ -292,21 +293,19 @@ bool CZRW_COMM::InitCom(int portIndex, int baudIndex, int protocolIndex) {
                 sysErr = err;
                 cause = C_OPEN_ERROR;
                 failure =
-                    GetMsg("COMM", 0, "Com port open Failed !") + ": [" + std::to_string(err) + "]" +
-                    std::strerror(err) + " \n\n" +
+                    PortOpenFailureText(portIndex, path, err) + " \n\n" +
                     GetMsg("COMM", 60, "Maybe the following information can help you to clear up this problem : ") +
                     "\n";
                 if (err == ENOENT || err == ENODEV || err == ENXIO)
                     failure += GetMsg("COMM", 65, "Please check if you select the right COM port!");
                 else
-                    failure += " \n1. " + GetMsg("COMM", 61, "1. Please check if the device is power on!") + " \n2. " +
-                               GetMsg("COMM", 62, "2. Please check if the COM is occupied!") + " \n3. " +
-                               GetMsg("COMM", 63, "3. Unplug USB and plug it again! ");
+                    failure += " \n1. " + GetMsg("COMM", 61, "Please check if the device is power on!") + " \n2. " +
+                               GetMsg("COMM", 62, "Please check if the COM is occupied!") + " \n3. " +
+                               GetMsg("COMM", 63, "Unplug USB and plug it again! ");
             }
             if (!opened && cause == 0) {
                 cause = C_OPEN_TRIES;
-                failure = GetMsg("COMM", 0, "Com port open Failed !") + " ::INVALID_HANDLE_VALUE \n[" +
-                          std::to_string(sysErr) + "]:" + std::strerror(sysErr) + " \n" +
+                failure = PortOpenFailureText(portIndex, path, sysErr) + " \n" +
                           GetMsg("COMM", 28, "Maybe it can resolve this problem to unplug USB and plug it again!");
             }
             if (cause == 0) {
@@ -329,7 +328,9 @@ bool CZRW_COMM::InitCom(int portIndex, int baudIndex, int protocolIndex) {
         if (cause == C_HW_LOCKOUT || cause == C_OPEN_ERROR || cause == C_OPEN_TRIES) text += "\n" + failure;
         gLastError = text;
         std::string detail = ErrFuncText() + "\n" + failure;
-        if (sysErr != 0) detail += "\n\n[" + std::to_string(sysErr) + "]:" + std::strerror(sysErr);
+        // The open failures name their cause in their first line already.
+        if (sysErr != 0 && cause != C_OPEN_ERROR && cause != C_OPEN_TRIES)
+            detail += "\n\n[" + std::to_string(sysErr) + "]:" + std::strerror(sysErr);
         gLastCommError = detail;
         return false;
     }

@@ -328,6 +328,8 @@ bool CConnector::ApplySetting(const CONNECT_INPUT& in, CONNECT_OUTPUT& out) {
 }
 
 int CConnector::Connect(const CONNECT_INPUT& in, CONNECT_OUTPUT& out) {
+    // The failure text quotes the link's detail: this attempt's only.
+    gLastCommError.clear();
     try {
         gOnLine = false;
         MakeComType(COM_TYPE_ZRW);
@@ -432,6 +434,10 @@ int CConnector::Connect(const CONNECT_INPUT& in, CONNECT_OUTPUT& out) {
 
 bool CConnector::ConnectModbus(const CONNECT_INPUT& in, CONNECT_OUTPUT& out) {
     (void)out;
+    // The failure text carries the cause a step of this route left in
+    // gLastError, never an older one.
+    gLastError.clear();
+    gLastCommError.clear();
     try {
         gOnLine = false;
         gLanguage = in.language;
@@ -467,7 +473,7 @@ bool CConnector::ConnectModbus(const CONNECT_INPUT& in, CONNECT_OUTPUT& out) {
         const std::string former = gLastError.get();
         gOnLine = false;
         GetComm()->CloseCom();
-        gLastError = std::string("Setting_F Error:\n") + e.what() + "\n" + former;
+        gLastError = std::string("Setting_F Error:\n") + e.what() + (former.empty() ? "" : "\n" + former);
         return false;
     }
 }

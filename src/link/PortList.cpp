@@ -1,6 +1,7 @@
 #include "link/PortList.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -186,6 +187,18 @@ std::vector<std::string> AllComPortNames() {
     std::vector<std::string> out;
     for (int n = 1; n <= kMaxComPort; ++n) out.push_back("COM" + std::to_string(n));
     return out;
+}
+
+// ---- a port that does not open ----
+
+std::string PortOpenFailureText(int portIndex, const std::string& path, int err) {
+    const std::string head = GetMsg("COMM", 0, "Com port open Failed !");
+    if (portIndex < 0) return head + " " + GetMsg("COMM", 68, "No COM port is chosen.");
+    const std::string com = "COM" + std::to_string(portIndex + 1);
+    if (path.empty())
+        return head + " " + com + ": " + GetMsg("COMM", 67, "no device is assigned to it in [Ports] of KIVO_SOFT.ini") +
+               " (" + com + "=<device>).";
+    return head + " " + com + " (" + path + "): [" + std::to_string(err) + "]" + std::strerror(err);
 }
 
 // ---- the diagnostic survey ----

@@ -99,6 +99,16 @@ std::vector<std::string> UpdatePortDeviceList(std::vector<ST_DEVICE>* devices = 
 inline constexpr int kMaxComPort = 254;
 std::vector<std::string> AllComPortNames();
 
+// ---- a port that does not open ----
+
+// The line that says which port did not open, for the connection objects'
+// failure texts: "Com port open Failed ! COM5 (/dev/pts/3): [2]No such file
+// or directory" names the COM number (port index + 1), the device it is
+// mapped to and the system's cause; an empty `path` means [Ports] of
+// KIVO_SOFT.ini maps the COM number to no device; a negative port index
+// means no port was chosen.
+std::string PortOpenFailureText(int portIndex, const std::string& path, int err);
+
 // ---- the diagnostic survey ----
 
 // Writes the system's serial-port map (each present device and its COM

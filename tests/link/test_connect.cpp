@@ -239,8 +239,8 @@ TEST_F(Connecting, ModbusRouteRefusesBadStationsBeforeTouchingTheDrive) {
           Case{"  ", "Station number must be an interger"}}) {
         SCOPED_TRACE(k.text);
         EXPECT_FALSE(conn.ConnectModbus(Input(MODEL_R7, true, k.text), out));
-        EXPECT_EQ(gLastError.get().rfind(std::string("Setting_F Error:\n") + k.error + "\n", 0), 0u)
-            << gLastError.get();
+        // The cause only: nothing an earlier failure left in gLastError.
+        EXPECT_EQ(gLastError.get(), std::string("Setting_F Error:\n") + k.error);
         EXPECT_FALSE(gOnLine);
     }
     EXPECT_TRUE(conn.ConnectModbus(Input(MODEL_R7, true, " 1 "), out)) << gLastError.get();

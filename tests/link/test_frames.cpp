@@ -371,15 +371,18 @@ TEST_F(Frames, OpenFailuresExplainThemselves) {
     EXPECT_FALSE(m.InitCom(41, 5, 7));  // COM42 has no device
     EXPECT_EQ(m.ErrCode, 1100001);
     EXPECT_EQ(gLastError.get(),
-              "Com port open Failed !: [2]No such file or directory \n\nMaybe the following information can help "
-              "you to clear up this problem : \nPlease check if you select the right COM port!");
+              "Com port open Failed ! COM42: no device is assigned to it in [Ports] of KIVO_SOFT.ini (COM42=<device>). "
+              "\n\nMaybe the following information can help you to clear up this problem : \nPlease check if you "
+              "select the right COM port!");
     EXPECT_FALSE(m.IsOpen());
 
     dir.write("notatty", "x");
     MapCom(43, dir.file("notatty"));
     EXPECT_FALSE(m.InitCom(42, 5, 7));
-    EXPECT_NE(gLastError.get().find(" \n1. 1. Please check if the device is power on! \n2. 2. Please check if the COM "
-                                    "is occupied! \n3. 3. Unplug USB and plug it again! "),
+    EXPECT_EQ(gLastError.get().rfind("Com port open Failed ! COM43 (" + dir.file("notatty") + "): [", 0), 0u)
+        << gLastError.get();
+    EXPECT_NE(gLastError.get().find(" \n1. Please check if the device is power on! \n2. Please check if the COM "
+                                    "is occupied! \n3. Unplug USB and plug it again! "),
               std::string::npos)
         << gLastError.get();
 

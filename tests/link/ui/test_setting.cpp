@@ -380,4 +380,57 @@ TEST_F(SettingDialog, ThePortChosenIsThePortNamedInBothListModes) {
     gDeviceList.clear();
 }
 
+// A failure names what failed and carries this failure's cause only: a port
+// that does not open names its COM number and the device it maps to, on
+// both routes; a station that is no number says so, and nothing older.
+TEST_F(SettingDialog, FailureTextsNameWhatFailedAndNothingStale) {
+    const std::string stale = "Read Failed! Read parameters from Drive failed! : Open_Config_from_CFI() Failed!";
+    struct Case {
+        const char* what;
+        int model;  // 3 KIVO-T: Modbus route; 4 KIVO-R7 on CN4: USB route
+        const char* mapTo;
+        const char* station;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {"Modbus, letters in Station", 3, nullptr, "ab", {"Station number must be an interger"}},
+        {"USB, letters in Station", 4, nullptr, "ab", {"Station number must be an interger"}},
+        {"Modbus, COM9 not mapped", 3, nullptr, "1", {"COM9", "[Ports]"}},
+        {"USB, COM9 not mapped", 4, nullptr, "1", {"COM9", "[Ports]"}},
+        {"Modbus, COM9 gone", 3, "/dev/pts/9999", "1", {"COM9", "/dev/pts/9999", "No such file or directory"}},
+        {"USB, COM9 gone", 4, "/dev/ttyUSB97", "1", {"COM9", "/dev/ttyUSB97", "No such file or directory"}},
+    };  // in this order: a mapping stays for the cases after it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.mapTo) MapCom(9, c.mapTo);
+        SetHWErrorNo(0);
+        TSetting_F d;
+        d.cbDevType->setCurrentIndex(c.model);
+        d.cbDevTypeChange();
+        if (c.model == 4) {
+            d.cbUserSetUSB->setChecked(true);
+            d.cbUserSetUSBClick();
+        }
+        d.rbOnLine->setChecked(true);
+        d.SelectPort(8);
+        d.cbxStation->setEditText(c.station);
+        gLastError = stale;
+        gLastCommError = stale;
+        shown.clear();
+        d.bbOKClick();
+        ASSERT_EQ(shown.size(), 1u);
+        const std::string& text = shown[0];
+        for (const std::string& part : c.says)
+            EXPECT_NE(text.find(part), std::string::npos) << part << " in:\n" << text;
+        EXPECT_EQ(text.find("Open_Config_from_CFI"), std::string::npos) << text;
+        std::size_t from = 0;
+        while (from <= text.size()) {
+            const std::size_t end = std::min(text.find('\n', from), text.size());
+            const QString line = QString::fromStdString(text.substr(from, end - from)).trimmed();
+            EXPECT_NE(line, ":") << "a line of its own in:\n" << text;
+            from = end + 1;
+        }
+    }
+}
+
 }  // namespace
