@@ -29,6 +29,7 @@
 #include "platform/msg/Messages.h"
 #include "shell/ui/Captions.h"
 #include "shell/ui/MAIN.h"
+#include "shell/ui/Pictures.h"
 #include "shell/Common.h"
 #include "shell/ui/Controls.h"
 #include "shell/Globals.h"
@@ -270,14 +271,24 @@ void TSetting_F::BuildUsbPage() {
     v->addWidget(rgT7ComType);
     gbR7ComType = new QGroupBox("Select Port Connector", TabSheet_USB);
     gbR7ComType->setObjectName("gbR7ComType");
-    auto* rg = new QHBoxLayout(gbR7ComType);
+    auto* rg = new QGridLayout(gbR7ComType);
     rbCN4 = new QRadioButton("CN4 (USB)", gbR7ComType);
     rbCN4->setObjectName("rbCN4");
     rbCN4->setChecked(true);
     rbCN3 = new QRadioButton("CN3 (RS-485/232)", gbR7ComType);
     rbCN3->setObjectName("rbCN3");
-    rg->addWidget(rbCN4);
-    rg->addWidget(rbCN3);
+    imgCN4 = new TImage(gbR7ComType);
+    imgCN4->setObjectName("imgCN4");
+    imgCN4->setPixmap(LoadIconPicture("CN4.bmp"));
+    imgCN4->onClick = [this] { imgCN4Click(imgCN4); };
+    imgCN3 = new TImage(gbR7ComType);
+    imgCN3->setObjectName("imgCN3");
+    imgCN3->setPixmap(LoadIconPicture("CN3.bmp"));
+    imgCN3->onClick = [this] { imgCN4Click(imgCN3); };
+    rg->addWidget(imgCN4, 0, 0, Qt::AlignHCenter);
+    rg->addWidget(imgCN3, 0, 1, Qt::AlignHCenter);
+    rg->addWidget(rbCN4, 1, 0, Qt::AlignHCenter);
+    rg->addWidget(rbCN3, 1, 1, Qt::AlignHCenter);
     v->addWidget(gbR7ComType);
     v->addStretch();
     PageControl1->addTab(TabSheet_USB, "USB Port");
@@ -331,6 +342,17 @@ void TSetting_F::BuildOtherPages() {
     connect(scan, &QPushButton::clicked, this, &TSetting_F::BitBtn5Click);
     ub->addWidget(scan);
     uv->addLayout(ub);
+    auto* yn = new QHBoxLayout;
+    bbYes = new QPushButton("CheckRegistry", tsInstUSBDriver);
+    bbYes->setObjectName("bbYes");
+    connect(bbYes, &QPushButton::clicked, this, &TSetting_F::bbYesClick);
+    bbNo = new QPushButton("No", tsInstUSBDriver);
+    bbNo->setObjectName("bbNo");
+    connect(bbNo, &QPushButton::clicked, this, &TSetting_F::bbNoClick);
+    yn->addStretch();
+    yn->addWidget(bbYes);
+    yn->addWidget(bbNo);
+    uv->addLayout(yn);
     PageControl1->addTab(tsInstUSBDriver, "Install USB Driver");
 
     tsProperty = new QWidget(PageControl1);
@@ -868,6 +890,28 @@ void TSetting_F::rbCN4Click(QObject* sender) {
     if (!IsR7()) return;
     gbManulSet->show();
     ShowRoute(sender != rbCN3, Txt(34, "Scope can't run on-line monitor function if you select CN3 connector!"));
+}
+
+void TSetting_F::imgCN4Click(QObject* sender) {
+    if (!sender) return;
+    QRadioButton* button = sender->objectName() == "imgCN4"   ? rbCN4
+                           : sender->objectName() == "imgCN3" ? rbCN3
+                                                              : nullptr;
+    if (!button) return;
+    button->setChecked(true);
+    rbCN4Click(button);
+}
+
+void TSetting_F::bbYesClick() { CheckUSBDriverNow(); }
+
+void TSetting_F::bbNoClick() {
+    ShowMsg(Txt(19, "USB Driver is not installed, it's unable to connect to Servo!"));
+    PageControl1->setCurrentWidget(TabSheet_USB);
+}
+
+void TImage::mousePressEvent(QMouseEvent* e) {
+    QLabel::mousePressEvent(e);
+    if (onClick) onClick();
 }
 
 void TSetting_F::rgT7ComTypeClick() {

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <functional>
 #include <string>
 
@@ -13,7 +14,6 @@
 
 class QCheckBox;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
@@ -38,6 +38,16 @@ public:
         if (onDropDown) onDropDown();
         QComboBox::showPopup();
     }
+};
+
+// A picture that can be clicked.
+class TImage : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void()> onClick;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
 };
 
 class TSetting_F : public QDialog {
@@ -76,6 +86,14 @@ public:
     void rbOnLineClick();
     void rbOffLineClick();
     void rbCN4Click(QObject* sender);
+    // The connector pictures: checks rbCN4 for imgCN4 and rbCN3 for imgCN3,
+    // by the sender's name, and arranges the dialog as that button's click does.
+    void imgCN4Click(QObject* sender);
+    // "CheckRegistry": the USB driver check once more.
+    void bbYesClick();
+    // The driver is not to be installed: says what that means and goes back
+    // to the "USB Port" page.
+    void bbNoClick();
     void rgT7ComTypeClick();
     void cbDevTypeChange();
     void cbUserSetUSBClick();
@@ -144,6 +162,10 @@ public:
     QGroupBox* gbR7ComType = nullptr;
     QRadioButton* rbCN4 = nullptr;
     QRadioButton* rbCN3 = nullptr;
+    TImage* imgCN4 = nullptr;
+    TImage* imgCN3 = nullptr;
+    QPushButton* bbYes = nullptr;
+    QPushButton* bbNo = nullptr;
     TRadioGroup* rdgpLang = nullptr;
     QComboBox* cbDevByUser = nullptr;
     TStaticText* stUsbInstInf = nullptr;

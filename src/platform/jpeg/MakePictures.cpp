@@ -5,6 +5,8 @@
 //   MSG.jpg      286 x 300  side picture of the message box
 //   ON.bmp        24 x 24   on-line indicator (green lamp)
 //   OFF.bmp       24 x 24   off-line indicator (grey lamp)
+//   CN3.bmp       72 x 48   the drive's RS-485/232 connector (a modular jack)
+//   CN4.bmp       72 x 48   the drive's USB connector (a mini-USB socket)
 //
 // Everything is drawn from shapes given as signed distances (negative
 // inside), so edges are anti-aliased and the output is the same on every run.
@@ -322,6 +324,65 @@ kivo::RGB_IMAGE Lamp(bool on) {
     return c.ToImage();
 }
 
+// The drive's front panel around a connector.
+void Panel(Canvas& c) {
+    c.Fill([](double, double) { return Color{240, 240, 240}; });
+    c.Shape(
+        2, 2, 70, 46, [](double x, double y) { return RoundRect(x, y, 2, 2, 70, 46, 5); },
+        [](double, double y) {
+            return Mix(Color{72, 76, 82}, Color{40, 42, 46}, std::clamp((y - 2) / 44, 0.0, 1.0));
+        });
+}
+
+// CN3: a modular jack with its latch notch and eight gold contacts.
+kivo::RGB_IMAGE ConnectorCN3() {
+    Canvas c(72, 48);
+    Panel(c);
+    const Color metal{200, 204, 210}, hole{18, 18, 20}, gold{214, 170, 60};
+    c.Shape(
+        0, 0, 72, 48, [](double x, double y) { return RoundRect(x, y, 18, 9, 54, 41, 2); },
+        [&](double, double) { return metal; });
+    c.Shape(
+        0, 0, 72, 48,
+        [](double x, double y) {
+            const double body = RoundRect(x, y, 21, 12, 51, 34, 1);
+            const double notch = RoundRect(x, y, 30, 30, 42, 39, 1);
+            return std::min(body, notch);
+        },
+        [&](double, double) { return hole; });
+    for (int i = 0; i < 8; ++i) {
+        const double x0 = 23.5 + i * 3.3;
+        c.Shape(
+            0, 0, 72, 48, [x0](double x, double y) { return RoundRect(x, y, x0, 13, x0 + 1.6, 20, 0.4); },
+            [&](double, double) { return gold; });
+    }
+    return c.ToImage();
+}
+
+// CN4: a mini-USB socket, a trapezoid opening with its tongue.
+kivo::RGB_IMAGE ConnectorCN4() {
+    Canvas c(72, 48);
+    Panel(c);
+    const Color metal{200, 204, 210}, hole{18, 18, 20}, tongue{236, 236, 232};
+    // Wider at the top than at the bottom, its lower corners cut.
+    auto trapezoid = [](double x, double y, double x0, double x1, double y0, double y1, double cut) {
+        const double cx = (x0 + x1) / 2;
+        const double t = std::clamp((y - y0) / (y1 - y0), 0.0, 1.0);
+        const double half = (x1 - x0) / 2 - t * cut;
+        return std::max({std::abs(x - cx) - half, y0 - y, y - y1});
+    };
+    c.Shape(
+        0, 0, 72, 48, [&](double x, double y) { return trapezoid(x, y, 16, 56, 14, 35, 5); },
+        [&](double, double) { return metal; });
+    c.Shape(
+        0, 0, 72, 48, [&](double x, double y) { return trapezoid(x, y, 19, 53, 17, 32, 4); },
+        [&](double, double) { return hole; });
+    c.Shape(
+        0, 0, 72, 48, [](double x, double y) { return RoundRect(x, y, 24, 21, 48, 25, 0.8); },
+        [&](double, double) { return tongue; });
+    return c.ToImage();
+}
+
 // 24-bit uncompressed BMP (BITMAPINFOHEADER, rows bottom-up, padded to 4 bytes).
 bool WriteBmp(const std::string& path, const kivo::RGB_IMAGE& img) {
     const uint32_t rowBytes = (static_cast<uint32_t>(img.width) * 3 + 3) & ~3u;
@@ -385,9 +446,14 @@ int main(int argc, char** argv) {
             ++failures;
         }
     }
-    for (bool on : {true, false}) {
-        const std::string path = dir + (on ? "/ON.bmp" : "/OFF.bmp");
-        if (!WriteBmp(path, Lamp(on))) {
+    struct Bmp {
+        const char* name;
+        kivo::RGB_IMAGE image;
+    };
+    for (const Bmp& b : {Bmp{"ON.bmp", Lamp(true)}, Bmp{"OFF.bmp", Lamp(false)}, Bmp{"CN3.bmp", ConnectorCN3()},
+                         Bmp{"CN4.bmp", ConnectorCN4()}}) {
+        const std::string path = dir + "/" + b.name;
+        if (!WriteBmp(path, b.image)) {
             std::fprintf(stderr, "Cannot write %s\n", path.c_str());
             ++failures;
         }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -431,6 +432,42 @@ TEST_F(SettingDialog, FailureTextsNameWhatFailedAndNothingStale) {
             from = end + 1;
         }
     }
+}
+
+TEST_F(SettingDialog, ConnectorPicturesChooseTheirConnector) {
+    TSetting_F d;
+    d.cbDevType->setCurrentIndex(4);  // KIVO-R7, connector choice shown by "Manual Setting"
+    d.cbDevTypeChange();
+    d.cbUserSetUSB->setChecked(true);
+    d.cbUserSetUSBClick();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(d.imgCN3, &press);
+    EXPECT_TRUE(d.rbCN3->isChecked());
+    EXPECT_FALSE(d.cbxBaud->isHidden()) << "CN3 is the Modbus route: baud and framing are chosen";
+    EXPECT_EQ(d.stInf->text().toStdString(), "Scope can't run on-line monitor function if you select CN3 connector!");
+    QApplication::sendEvent(d.imgCN4, &press);
+    EXPECT_TRUE(d.rbCN4->isChecked());
+    EXPECT_TRUE(d.cbxBaud->isHidden());
+    EXPECT_TRUE(d.stInf->text().isEmpty());
+}
+
+TEST_F(SettingDialog, DriverPageButtons) {
+    TempDir tree;
+    FakeSysfs fs{tree};  // a machine without the bridge's driver
+    SetPortsRoot(fs.Roots());
+    TSetting_F d;
+    asked.clear();
+    d.bbYes->click();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].rfind("You have not yet installed USB driver", 0), 0u) << asked[0];
+    d.Action1Execute();
+    d.PageControl1->setCurrentWidget(d.tsInstUSBDriver);
+    shown.clear();
+    d.bbNo->click();
+    EXPECT_EQ(shown, std::vector<std::string>{"USB Driver is not installed, it's unable to connect to Servo!"});
+    EXPECT_EQ(d.PageControl1->currentWidget(), d.TabSheet_USB);
+    SetPortsRoot({});
 }
 
 }  // namespace
