@@ -552,6 +552,13 @@ void TSetting_F::OnBgThreadMessage(int code, std::intptr_t arg) {
                     cbDevList->setCurrentIndex(i);
                     break;
                 }
+            // The panel names what was found, not the USB test's "No devices
+            // found!" from before the detection.
+            stSelDevInf->setStyleSheet("color: black;");
+            if (cbDevList->currentIndex() >= 0)
+                cbDevListChange();
+            else
+                stSelDevInf->setText(cbxPort->currentText());
             const std::uint16_t p305[2] = {1, 0};
             if (!comm->Write_N(0x030A, 2, p305)) ShowMsg(gLastError.get());
         }
@@ -723,8 +730,13 @@ void TSetting_F::bbAutoDetcClick() {
             UpdateDevList();
             cbDevList->setCurrentIndex(-1);
             inf.portList.clear();
-            for (const ST_DEVICE& dev : gDeviceList)
-                if (!(model == 5 && dev.port == 1)) inf.portList.push_back(dev.port);
+            // Every bridge listed, COM1 included: here COM numbers are given
+            // out in the order the ports are first seen, so the drive's own
+            // bridge may well be COM1, and the built-in ports are no bridges.
+            for (const ST_DEVICE& dev : gDeviceList) inf.portList.push_back(dev.port);
+            // No bridge present: the port of the port list, rather than a
+            // detection that tries no line settings at all.
+            if (inf.portList.empty() && PortListIndex() >= 0) inf.portList.push_back(PortListIndex() + 1);
         }
         inf.station = station;
         comm->StopAutoDetect = false;

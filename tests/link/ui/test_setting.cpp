@@ -470,4 +470,61 @@ TEST_F(SettingDialog, DriverPageButtons) {
     SetPortsRoot({});
 }
 
+// A KIVO-T7 found by Auto Detect as the user starts it: "Assign Port"
+// unchecked, the drive at a line other than the T7 settings stored, on a
+// bridge the port scan lists (and numbers COM1), or on a port that is no
+// bridge (the simulated drive's pty) chosen in the port list.
+TEST_F(SettingDialog, AutoDetectFindsAT7) {
+    for (const bool onBridge : {true, false}) {
+        SCOPED_TRACE(onBridge ? "on its bridge" : "on the port chosen");
+        TempDir tree;
+        FakeSysfs fs{tree};
+        SetPortsRoot(fs.Roots());
+        SimConfig c;
+        c.station = 127;
+        c.framing = Framing::RTU;
+        c.baud = 4800;
+        c.series = 5;
+        CDriveSim sim(c);
+        ASSERT_TRUE(sim.Start());
+        if (onBridge) {
+            fs.AddUsbSerial("ttyUSB0", "1-1.2", 0x10c4, 0xea60, "Silicon Labs", "CP2102 USB to UART Bridge Controller",
+                            "0001", "cp210x");
+            fs.AddDevNode("ttyUSB0", sim.PtyPath());
+        } else {
+            MapCom(5, sim.PtyPath());
+        }
+
+        TAppBackgroundThread worker;
+        TSetting_F d(nullptr, &worker);
+        d.show();
+        d.cbDevType->setCurrentIndex(5);
+        d.cbDevTypeChange();
+        d.rbOnLine->setChecked(true);
+        d.rbOnLineClick();
+        ASSERT_EQ(d.cbDevList->count(), onBridge ? 1 : 0);
+        EXPECT_FALSE(d.cbAssignPort->isChecked());
+        if (!onBridge) d.SelectPort(4);
+        shown.clear();
+        d.bbAutoDetcClick();
+        QElapsedTimer t;
+        t.start();
+        while (shown.empty() && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], "Auto Detection Success !");
+        EXPECT_EQ(d.cbxBaud->currentIndex(), 0);
+        EXPECT_EQ(d.cbxProtocol->currentIndex(), 6);
+        EXPECT_EQ(d.cbxStation->currentText().toStdString(), "127");
+        // The panel names what was found.
+        EXPECT_EQ(d.stSelDevInf->text().toStdString(),
+                  onBridge ? "CP2102 USB to UART Bridge Controller (COM1)" : "COM5");
+        EXPECT_EQ(d.cbDevList->currentIndex(), onBridge ? 0 : -1);
+        EXPECT_EQ(sim.Reg(0x030A), 1) << "P3-05 := 1: the program's own protocol";
+        EXPECT_EQ(IniSettings()->ReadInteger("T7_KIVO", "Baud", -1), 0);
+        EXPECT_EQ(IniSettings()->ReadInteger("T7_KIVO", "Port", -1), onBridge ? 0 : 4);
+        SetPortsRoot({});
+        gDeviceList.clear();
+    }
+}
+
 }  // namespace
