@@ -146,9 +146,7 @@ bool CKIVO_COMM::InitCom(int portIndex, int baudIndex, int protocolIndex) {
             err = ErrnoOf(Port.LastError());
         if (err != 0) {
             SetCode(FN_INITCOM, CAUSE_OPEN);
-            std::string text =
-                PortOpenFailureText(portIndex, path, err) + " \n\n" +
-                GetMsg("COMM", 60, "Maybe the following information can help you to clear up this problem : ") + "\n";
+            std::string text = PortOpenFailureText(portIndex, path, err) + " \n\n" + CheckListIntroText() + "\n";
             if (err == ENOENT || err == ENODEV || err == ENXIO)
                 text += GetMsg("COMM", 65, "Please check if you select the right COM port!");
             else

@@ -292,10 +292,7 @@ bool CZRW_COMM::InitCom(int portIndex, int baudIndex, int protocolIndex) {
                 }
                 sysErr = err;
                 cause = C_OPEN_ERROR;
-                failure =
-                    PortOpenFailureText(portIndex, path, err) + " \n\n" +
-                    GetMsg("COMM", 60, "Maybe the following information can help you to clear up this problem : ") +
-                    "\n";
+                failure = PortOpenFailureText(portIndex, path, err) + " \n\n" + CheckListIntroText() + "\n";
                 if (err == ENOENT || err == ENODEV || err == ENXIO)
                     failure += GetMsg("COMM", 65, "Please check if you select the right COM port!");
                 else

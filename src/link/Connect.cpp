@@ -405,9 +405,8 @@ int CConnector::Connect(const CONNECT_INPUT& in, CONNECT_OUTPUT& out) {
                 if (failure == 1) text = CommText(51, "Read Device Information Error!") + " \n\n";
                 if (failure == 2) text = CommText(52, "The received data is not correct!") + " \n\n";
                 if (failure == 3) text = CommText(53, "Create COM port connection failed!") + " \n\n";
-                text += CommText(60, "Maybe the following information can help you to clear up this problem : ") +
-                        " \n1. " + CommText(61, "Please check if the device is power on!") + " \n2. " +
-                        CommText(62, "Please check if the COM is occupied!") + " \n3. " +
+                text += CheckListIntroText() + " \n1. " + CommText(61, "Please check if the device is power on!") +
+                        " \n2. " + CommText(62, "Please check if the COM is occupied!") + " \n3. " +
                         CommText(63, "Unplug USB and plug it again! ") + " \n4. " +
                         CommText(64, "Please check if the connectin of communication cable is correct!") +
                         " \n\n\n asDegErrTxt=" + gLastCommError.get();

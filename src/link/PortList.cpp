@@ -201,6 +201,13 @@ std::string PortOpenFailureText(int portIndex, const std::string& path, int err)
     return head + " " + com + " (" + path + "): [" + std::to_string(err) + "]" + std::strerror(err);
 }
 
+std::string CheckListIntroText() {
+    std::string text = GetMsg("COMM", 60, "Maybe the following information can help you to clear up this problem : ");
+    for (std::size_t at = text.find(" :"); at != std::string::npos; at = text.find(" :", at))
+        text.replace(at, 1, "\u00A0");
+    return text;
+}
+
 // ---- the diagnostic survey ----
 
 bool ScanComPorts() {

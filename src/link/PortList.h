@@ -108,6 +108,11 @@ std::vector<std::string> AllComPortNames();
 // KIVO_SOFT.ini maps the COM number to no device; a negative port index
 // means no port was chosen.
 std::string PortOpenFailureText(int portIndex, const std::string& path, int err);
+// "Maybe the following information can help you to clear up this problem :"
+// (COMM 60), the line before a failure's check list, with its colon bound to
+// the word before it so that a message box never wraps it onto a line of
+// its own.
+std::string CheckListIntroText();
 
 // ---- the diagnostic survey ----
 

@@ -525,7 +525,7 @@ TEST_F(Connecting, UsbRouteGivesUpAfterSixTriesWhenP300IsNotAnswered) {
     EXPECT_EQ(log, tries);
     const std::string e = gLastError.get();
     EXPECT_EQ(e.rfind("Connect Device via USB failed! \nThe received data is not correct! \n\n"
-                      "Maybe the following information can help you to clear up this problem :  \n1. ",
+                      "Maybe the following information can help you to clear up this problem\u00A0:  \n1. ",
                       0),
               0u)
         << e;

@@ -372,7 +372,7 @@ TEST_F(Frames, OpenFailuresExplainThemselves) {
     EXPECT_EQ(m.ErrCode, 1100001);
     EXPECT_EQ(gLastError.get(),
               "Com port open Failed ! COM42: no device is assigned to it in [Ports] of KIVO_SOFT.ini (COM42=<device>). "
-              "\n\nMaybe the following information can help you to clear up this problem : \nPlease check if you "
+              "\n\nMaybe the following information can help you to clear up this problem\u00A0: \nPlease check if you "
               "select the right COM port!");
     EXPECT_FALSE(m.IsOpen());
 

@@ -424,6 +424,8 @@ TEST_F(SettingDialog, FailureTextsNameWhatFailedAndNothingStale) {
         for (const std::string& part : c.says)
             EXPECT_NE(text.find(part), std::string::npos) << part << " in:\n" << text;
         EXPECT_EQ(text.find("Open_Config_from_CFI"), std::string::npos) << text;
+        // A message box wraps at blanks: no colon may stand after one.
+        EXPECT_EQ(text.find(" :"), std::string::npos) << text;
         std::size_t from = 0;
         while (from <= text.size()) {
             const std::size_t end = std::min(text.find('\n', from), text.size());
