@@ -701,6 +701,9 @@ bool CParaThread::Open_Config_from_DB() {
         if (!set) throw std::runtime_error("No parameter set given!");
         const std::int64_t s = set->Device.series, v = set->Device.firmware;
         const bool wide = NewLayoutSeries(set->Device.series);
+        // As the text store: the K drives keep a value for each of their axes.
+        gAxisCount = set->Device.DeviceTypeCode() == DEV_K ? 3 : 1;
+        gValueSlot = 0;
         CDatabase db;
         OpenCfgTable(db);
         auto query = [&](const std::string& sql, const std::vector<DbValue>& params) {
@@ -738,17 +741,22 @@ bool CParaThread::Open_Config_from_DB() {
         sql =
             "SELECT PARA_GP, PARA_NO, MAX_V, MIN_V, DEF_V, ATTR_708, ATTR_709, PADS, PAUN FROM Para_Cfg "
             "WHERE VERSION = ? AND DEV1 = ? ORDER BY PARA_GP, PARA_NO";
+        // Every group of the set is announced, in order, those without rows
+        // included: the window makes one page per announcement.
         int current = -1, pos = 0;
+        auto announceUpTo = [&](int g) {
+            while (current < g) {
+                ++current;
+                pos = 0;
+                item(PEV_GROUP_START, set->GetGroupCount(current));
+            }
+        };
         for (const DbRow& r : query(sql, {v, s})) {
             if (!Running(job)) return false;
             const auto g = DbInt(r[0]);
             if (g >= total) break;
             if (g < 0) continue;
-            if (g != current) {
-                current = static_cast<int>(g);
-                pos = 0;
-                item(PEV_GROUP_START, set->GetGroupCount(current));
-            }
+            announceUpTo(static_cast<int>(g));
             STORED_DEF f;
             f.max = DbInt(r[2]), f.min = DbInt(r[3]), f.def = DbInt(r[4]);
             f.attr708 = DbInt(r[5]), f.attr709 = DbInt(r[6]);
@@ -764,6 +772,8 @@ bool CParaThread::Open_Config_from_DB() {
             item(PEV_DEF_STORED, ParaItem(current, pos));
             ++pos;
         }
+        if (!Running(job)) return false;
+        announceUpTo(total - 1);
         if (!silent) Post(PEV_CFG_LOADED, 0);
         return true;
     } catch (const Cancelled&) {
@@ -867,79 +877,88 @@ bool CParaThread::Open_Config_from_CFI() {
 
     r = 501;
     r = 502;
-    int current = -1, pos = 0, phase = 0;
+    // The keys go to their groups first, in the order of their index numbers;
+    // then every group of the set is announced and filled in order, one
+    // without keys included (the window makes one page per announcement).
+    struct GROUP_KEY {
+        long long index;
+        std::size_t at;  // position in the sorted key list
+    };
+    std::vector<std::vector<GROUP_KEY>> byGroup(static_cast<std::size_t>(total));
     std::vector<int> placed(static_cast<std::size_t>(total), 0);
     r = 1000;
     std::size_t i = 0;
     std::string key;
+    auto keyFailed = [&](const std::exception& e) {
+        const std::string text =
+            "Error At i=" + std::to_string(i) + ", nT=" + std::to_string(r) + ":" + e.what() + ", ast=" + key;
+        Log(text);
+        return std::runtime_error(text);
+    };
     try {
-        while (i < keys.size()) {
+        for (i = 0; i < keys.size(); ++i) {
+            key = keys[i];
             try {
                 r = 1001;
+                r = 1002;
+                if (key.size() < 3 || key.find_first_of("HP") == std::string::npos || key == "Date") continue;
+                r = 1003;
+                const bool hiddenKey = key[0] == 'H';
+                if (key[0] != 'H' && key[0] != 'P') continue;
+                r = 1005;
+                const auto dash = key.find('-');
+                const auto gn = dash == std::string::npos ? std::nullopt : ParseInteger(key.substr(1, dash - 1));
+                if (!gn) {
+                    gLastError = key;
+                    continue;
+                }
+                long long g = *gn;
+                r = 1006;
+                if (hiddenKey) {
+                    if (g < 1) continue;  // hidden groups are H1, H2, ...
+                    g += visible - 1;
+                }
+                r = 1007;
+                const long long index = IntegerOrThrow(key.substr(dash + 1));
+                r = 1008;
+                if (g < 0 || g >= total) continue;
+                byGroup[static_cast<std::size_t>(g)].push_back({index, i});
+            } catch (const std::exception& e) {
+                throw keyFailed(e);
+            }
+        }
+        for (int current = 0; current < total; ++current) {
+            auto& group = byGroup[static_cast<std::size_t>(current)];
+            std::stable_sort(group.begin(), group.end(),
+                             [](const GROUP_KEY& a, const GROUP_KEY& b) { return a.index < b.index; });
+            if (!Running(job)) return false;
+            item(PEV_GROUP_START, set->GetGroupCount(current));
+            int pos = 0;
+            for (const GROUP_KEY& k : group) {
+                i = k.at;
                 key = keys[i];
-                [&] {
-                    r = 1002;
-                    if (key.size() < 3 || key.find_first_of("HP") == std::string::npos || key == "Date") return;
-                    r = 1003;
-                    const bool hiddenKey = key[0] == 'H';
-                    if (hiddenKey && phase < 2) {
-                        phase = 1;
-                        return;
-                    }
-                    r = 1004;
-                    if (phase == 2 && key[0] == 'P') return;
-                    r = 1005;
-                    const auto dash = key.find('-');
-                    const auto gn = dash == std::string::npos ? std::nullopt : ParseInteger(key.substr(1, dash - 1));
-                    if (!gn) {
-                        gLastError = key;
-                        return;
-                    }
-                    long long g = *gn;
-                    r = 1006;
-                    if (hiddenKey) g += visible - 1;
-                    r = 1007;
-                    const long long index = IntegerOrThrow(key.substr(dash + 1));
-                    r = 1008;
-                    if (g != current) {
-                        if (g < 0 || g >= total) return;
-                        current = static_cast<int>(g);
-                        pos = 0;
-                        item(PEV_GROUP_START, set->GetGroupCount(current));
-                    }
+                try {
                     r = 1009;
                     const std::string line = ini.ReadString(sec, key, "");
                     r = 1010;
-                    if (line.empty()) return;
+                    if (line.empty()) continue;
                     r = 1011;
                     r = wide ? 1200 : 1300;
-                    if (!wide && current == 0 && index == 6) r = 1301;
+                    if (!wide && current == 0 && k.index == 6) r = 1301;
                     std::uint16_t blk[kDefWords];
                     BuildBlock(DecodeLine(line, wide), wide, blk);
                     gParaScratch.LoadDefinition(blk, wide);
                     gParaScratch.nGroup = current;
-                    gParaScratch.nIndex = static_cast<std::int32_t>(index);
+                    gParaScratch.nIndex = static_cast<std::int32_t>(k.index);
                     gParaScratch.nDispGroup = StoredDispGroup(wide, current, visible);
                     if (pos >= set->GetGroupCount(current)) throw std::runtime_error("Out of Cap");
                     *set->GetPara(current, pos) = gParaScratch;
                     placed[static_cast<std::size_t>(current)] = pos + 1;
-                    item(PEV_DEF_STORED, ParaItem(current, pos));
-                    ++pos;
-                }();
-            } catch (const Cancelled&) {
-                throw;
-            } catch (const std::exception& e) {
-                const std::string text =
-                    "Error At i=" + std::to_string(i) + ", nT=" + std::to_string(r) + ":" + e.what() + ", ast=" + key;
-                Log(text);
-                throw std::runtime_error(text);
-            }
-            ++i;
-            // The hidden keys sort before every "P" key: they are placed in a
-            // second pass once all visible groups are filled.
-            if (i == keys.size() && phase == 1 && total > visible) {
-                phase = 2;
-                i = 0;
+                } catch (const std::exception& e) {
+                    throw keyFailed(e);
+                }
+                item(PEV_DEF_STORED, ParaItem(current, pos));
+                ++pos;
             }
         }
     } catch (const Cancelled&) {

@@ -833,6 +833,22 @@ std::vector<std::uint16_t> CDriveSim::CommandWords() const {
     return d_->regs.CommandWords();
 }
 
+std::vector<CDriveSim::Definition> CDriveSim::Definitions() const {
+    std::lock_guard<std::mutex> lock(d_->m);
+    std::vector<Definition> out;
+    for (int g = 0; g < d_->regs.VisibleGroups(); ++g)
+        for (int i = 0; i < d_->regs.GroupParamCount(g); ++i) {
+            Definition def{g, i, {}};
+            if (d_->regs.Describe(static_cast<std::uint16_t>(g << 8 | i), def.block) == 0) out.push_back(def);
+        }
+    return out;
+}
+
+int CDriveSim::VisibleGroups() const {
+    std::lock_guard<std::mutex> lock(d_->m);
+    return d_->regs.VisibleGroups();
+}
+
 std::uint64_t CDriveSim::Requests() const { return d_->requests; }
 std::uint64_t CDriveSim::Answers() const { return d_->answers; }
 

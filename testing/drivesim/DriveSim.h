@@ -14,6 +14,7 @@
 // line for each frame's time on the wire.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -174,6 +175,16 @@ public:
     // relock has closed it since), and every word written to P2-08 in order.
     bool ParamAccessOpen() const;
     std::vector<std::uint16_t> CommandWords() const;
+
+    // What a definition reader gets from the drive for its visible groups:
+    // each parameter number (group * 0x100 + index, every index below the
+    // group's count) with its 16-word block of function 0xF0.
+    struct Definition {
+        int group = 0, index = 0;
+        std::array<std::uint16_t, 16> block{};
+    };
+    std::vector<Definition> Definitions() const;
+    int VisibleGroups() const;
 
     std::uint64_t Requests() const;  // requests received and understood (for this drive)
     std::uint64_t Answers() const;   // answers put on the line (faulty ones included)

@@ -195,8 +195,8 @@ std::int64_t CRegisterMap::ValueOf(const ParamDef& p, std::uint16_t lo, std::uin
     return Wide(p) ? static_cast<std::int64_t>(both) : lo;
 }
 
-void CRegisterMap::Store(const ParamDef& p, std::int64_t value) {
-    const std::uint16_t reg = RegisterOf(p);
+void CRegisterMap::Store(const ParamDef& p, std::int64_t value, std::uint16_t axisXor) {
+    const auto reg = static_cast<std::uint16_t>(RegisterOf(p) ^ axisXor);
     cells_[reg].value = Lo(value);
     if (newLayout_) cells_[static_cast<std::uint16_t>(reg + 1)].value = Hi(value);
 }
@@ -238,6 +238,22 @@ void CRegisterMap::Build(int series, std::int32_t firmware) {
                 if (p.group == 3 && p.index == 4) p.attr708 = kHex;
             }
         }
+        // A drive of the new layout has a parameter at every index below its
+        // group's count: the indices between the table's rows are plain
+        // read-write 32-bit parameters of their own (any value; the default
+        // is the index).
+        const std::size_t listed = params_.size();
+        for (int g = 0; g < 0x100; ++g) {
+            const int count = GroupParamCount(g);
+            for (int i = 0; i < count; ++i) {
+                bool there = false;
+                for (std::size_t k = 0; k < listed && !there; ++k)
+                    there = params_[k].group == g && params_[k].index == i;
+                if (!there)
+                    params_.push_back(ParamDef{bit, static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(i),
+                                               -2147483647, 2147483647, i, kS32, 0, "", ""});
+            }
+        }
     } else {
         for (const auto& p : kOldTable) add(p);
     }
@@ -248,32 +264,41 @@ void CRegisterMap::Build(int series, std::int32_t firmware) {
         else
             visible_ = std::max(visible_, p.group + 1);
     }
+    axes_ = series == 6 ? 3 : 1;
     for (std::size_t i = 0; i < params_.size(); ++i) {
         const ParamDef& p = params_[i];
-        const std::uint16_t reg = RegisterOf(p);
         const int words = newLayout_ ? 2 : 1;
-        for (int w = 0; w < words; ++w) {
-            Cell& c = cells_[static_cast<std::uint16_t>(reg + w)];
-            c.mapped = true;
-            c.param = static_cast<std::int16_t>(i);
-            c.word = static_cast<std::uint8_t>(w);
+        for (int a = 0; a < axes_; ++a) {
+            const auto axisXor = static_cast<std::uint16_t>(a * 0x2000);
+            const auto reg = static_cast<std::uint16_t>(RegisterOf(p) ^ axisXor);
+            for (int w = 0; w < words; ++w) {
+                Cell& c = cells_[static_cast<std::uint16_t>(reg + w)];
+                c.mapped = true;
+                c.param = static_cast<std::int16_t>(i);
+                c.word = static_cast<std::uint8_t>(w);
+                c.axisXor = axisXor;
+            }
+            Store(p, p.def, axisXor);
         }
-        Store(p, p.def);
     }
+}
+
+void CRegisterMap::StoreAll(const ParamDef& p, std::int64_t value) {
+    for (int a = 0; a < axes_; ++a) Store(p, value, static_cast<std::uint16_t>(a * 0x2000));
 }
 
 void CRegisterMap::Reflect(const SimConfig& cfg) {
     accessWord_ = cfg.accessWord;
     unlock1_ = cfg.unlockWord1;
     unlock2_ = cfg.unlockWord2;
-    if (const ParamDef* p = Find(Role::Firmware)) Store(*p, cfg.firmware);
-    if (const ParamDef* p = Find(Role::Extra)) Store(*p, cfg.extra);
-    if (const ParamDef* p = Find(Role::Station)) Store(*p, cfg.station);
+    if (const ParamDef* p = Find(Role::Firmware)) StoreAll(*p, cfg.firmware);
+    if (const ParamDef* p = Find(Role::Extra)) StoreAll(*p, cfg.extra);
+    if (const ParamDef* p = Find(Role::Station)) StoreAll(*p, cfg.station);
     if (const ParamDef* p = Find(Role::BaudIndex))
-        if (auto i = IndexFromBaud(cfg.baud)) Store(*p, *i);
+        if (auto i = IndexFromBaud(cfg.baud)) StoreAll(*p, *i);
     if (const ParamDef* p = Find(Role::ProtocolIndex)) {
         const ProtocolFormat f{cfg.framing == Framing::RTU, cfg.dataBits, cfg.parity, cfg.stopBits};
-        if (auto i = IndexFromProtocol(f)) Store(*p, *i);
+        if (auto i = IndexFromProtocol(f)) StoreAll(*p, *i);
     }
 }
 
@@ -315,6 +340,7 @@ std::uint8_t CRegisterMap::Write(std::uint16_t addr, const std::vector<std::uint
     // sets it whole (a range check needs the whole value).
     struct Touched {
         int param;
+        std::uint16_t reg;  // its low word (the axis' block on K)
         std::uint16_t lo, hi;
         bool loSet, hiSet;
     };
@@ -322,10 +348,12 @@ std::uint8_t CRegisterMap::Write(std::uint16_t addr, const std::vector<std::uint
     for (std::uint32_t a = addr; a < end; ++a) {
         const Cell& c = cells_[a];
         if (c.param < 0) continue;
-        if (touched.empty() || touched.back().param != c.param) {
+        if (touched.empty() || touched.back().param != c.param ||
+            touched.back().reg !=
+                static_cast<std::uint16_t>(RegisterOf(params_[static_cast<std::size_t>(c.param)]) ^ c.axisXor)) {
             const ParamDef& p = params_[static_cast<std::size_t>(c.param)];
-            const std::uint16_t reg = RegisterOf(p);
-            touched.push_back({c.param, cells_[reg].value,
+            const auto reg = static_cast<std::uint16_t>(RegisterOf(p) ^ c.axisXor);
+            touched.push_back({c.param, reg, cells_[reg].value,
                                newLayout_ ? cells_[static_cast<std::uint16_t>(reg + 1)].value : std::uint16_t{0}, false,
                                false});
         }
@@ -362,8 +390,7 @@ std::uint8_t CRegisterMap::Write(std::uint16_t addr, const std::vector<std::uint
     }
     for (const Touched& t : touched) {
         const ParamDef& p = params_[static_cast<std::size_t>(t.param)];
-        const std::uint16_t reg = RegisterOf(p);
-        if (newLayout_) cells_[static_cast<std::uint16_t>(reg + 1)].value = t.hi;
+        if (newLayout_) cells_[static_cast<std::uint16_t>(t.reg + 1)].value = t.hi;
         const std::int64_t v = ValueOf(p, t.lo, t.hi);
         switch (p.role) {
         case Role::AccessWord:
@@ -410,7 +437,7 @@ bool CRegisterMap::StructureRead(std::uint16_t addr, std::uint16_t count, std::v
     const auto countsWord = static_cast<std::uint16_t>((h & 0xFF) << 8 | (v & 0xFF));
     if (newLayout_) {
         if (addr == kNewGroupCounts && count == 2 && !cells_[addr].mapped) {
-            out = {countsWord, 1};
+            out = {countsWord, static_cast<std::uint16_t>(axes_)};
             return true;
         }
         if (addr == kNewGroupSize && count == 1 && !cells_[addr].mapped) {

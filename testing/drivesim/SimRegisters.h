@@ -93,9 +93,12 @@ public:
     //   0x0703 / 0xFE06         parameter count of the selected group
     // Visible groups are P0 up to the highest group in the table, hidden groups
     // H1 down to the lowest one. A group's count is its highest index + 1;
-    // indices between the table's rows answer 0xF0 as reserved parameters
+    // old layout: indices between the table's rows answer 0xF0 as reserved parameters
     // (old layout: ATTR_708 bit 12, which a reader leaves out).
     int VisibleGroups() const;
+    // Axes whose values the drive keeps (K: 3, at registers XOR 0x2000 and
+    // XOR 0x4000 for axes 2 and 3), 1 for the other families.
+    int Axes() const { return axes_; }
     int HiddenGroups() const;
     int GroupParamCount(int groupByte) const;
 
@@ -118,8 +121,9 @@ public:
 private:
     struct Cell {
         std::uint16_t value = 0;
-        std::int16_t param = -1;  // index into params_, -1 for a plain register
-        std::uint8_t word = 0;    // 0 low word, 1 high word
+        std::int16_t param = -1;    // index into params_, -1 for a plain register
+        std::uint8_t word = 0;      // 0 low word, 1 high word
+        std::uint16_t axisXor = 0;  // K: the axis' register block (0, 0x2000, 0x4000)
         bool mapped = false;
     };
 
@@ -140,13 +144,15 @@ private:
     bool Signed(const ParamDef& p) const;
     bool Wide(const ParamDef& p) const;  // new layout, 32-bit value
     std::int64_t ValueOf(const ParamDef& p, std::uint16_t lo, std::uint16_t hi) const;
-    void Store(const ParamDef& p, std::int64_t value);
+    void Store(const ParamDef& p, std::int64_t value, std::uint16_t axisXor = 0);
+    void StoreAll(const ParamDef& p, std::int64_t value);  // on every axis
     const ParamDef* Find(Role role) const;
 
     std::vector<Cell> cells_;
     std::vector<ParamDef> params_;
     bool newLayout_ = true;
     int visible_ = 0, hidden_ = 0;             // group counts of the table
+    int axes_ = 1;
     std::uint16_t accessWord_ = 0;             // the word that opens the hidden groups; 0: any non-zero word
     std::uint16_t lastCommand_ = 0;            // last word written to P2-08
     std::uint16_t unlock1_ = 0, unlock2_ = 0;  // the P2-08 unlock sequence

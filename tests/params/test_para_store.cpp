@@ -123,6 +123,22 @@ void ExpectSameDefinitions(const PARA_CLASS& a, const PARA_CLASS& b, bool wholeB
     }
 }
 
+// Every group of `s` is announced once (event 2 with at least its count), in
+// order, empty ones included, and each record comes after its group's event 2.
+void ExpectEveryGroupAnnounced(const std::vector<Ev>& ev, const PARA_CLASS& s) {
+    int announced = 0;
+    for (const Ev& e : ev) {
+        if (e.w == PEV_GROUP_START) {
+            ASSERT_LT(announced, s.nTotGpNo);
+            EXPECT_GE(e.l, s.GetGroupCount(announced)) << "group " << announced;
+            ++announced;
+        } else if (e.w == PEV_DEF_STORED) {
+            EXPECT_EQ(e.l >> 16, announced - 1) << e;
+        }
+    }
+    EXPECT_EQ(announced, s.nTotGpNo);
+}
+
 const CPara_Info* FindByName(const PARA_CLASS& s, const std::string& name) {
     for (int g = 0; g < s.nTotGpNo; ++g)
         for (int k = 0; k < s.GetGroupCount(g); ++k)
@@ -145,6 +161,7 @@ TEST_F(ParaStoreTest, DriveReadStoredInEitherStoreLoadsBackTheSameSet) {
             set = NewSet(series);
             const auto ev = Run(PJOB_READ_CONFIG, set.get());
             ASSERT_TRUE(Ok(ev, PEV_CFG_READ_DONE)) << gLastError.get();
+            ExpectEveryGroupAnnounced(ev, *set);
             fromDrive = std::move(set);
         }
         EXPECT_EQ(drive->CommandWords(),
@@ -177,6 +194,8 @@ TEST_F(ParaStoreTest, DriveReadStoredInEitherStoreLoadsBackTheSameSet) {
         ASSERT_TRUE(Ok(dbEv, PEV_CFG_LOADED)) << gLastError.get();
         EXPECT_EQ(dbEv.front(), (Ev{PEV_GROUP_STRUCTURE, 0}));
         EXPECT_EQ(cfiEv.front(), (Ev{PEV_GROUP_START, d.GetGroupCount(0)}));
+        ExpectEveryGroupAnnounced(cfiEv, *cfi);
+        ExpectEveryGroupAnnounced(dbEv, *tab);
         ExpectSameDefinitions(*cfi, *tab, true);
         ExpectSameDefinitions(d, *cfi, series == 1);  // new layout: code and unit words are not stored
         drive.reset();

@@ -18,6 +18,7 @@
 #include "params/ParaJobTest.h"
 #include "params_ui/ParaList.h"
 #include "params_ui/ParaListRules.h"
+#include "shell/DevFlags.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
 
@@ -229,6 +230,126 @@ TEST_F(ParaListTest, ReadSaveAndOpenAParFileEndToEnd) {
                 }
     }
 }
+
+// ---------------------------------------------------------------- the walkthrough
+
+// The README's way: the list opens on a connected drive (definitions from the
+// drive or the store), Read, Read again, close the list, open it again, Read.
+struct WALK {
+    int series;
+    const char* name;
+    int store;  // gCfgFromDB
+};
+void PrintTo(const WALK& c, std::ostream* os) { *os << c.name << (c.store ? " table store" : " text store"); }
+
+class Walkthrough : public ParaListTest, public ::testing::WithParamInterface<WALK> {
+protected:
+    void TearDown() override {
+        ParaListTest::TearDown();
+        gCfgFromDB = 0;
+    }
+    // The register of a record's value for axis a, as the drive keeps it.
+    std::uint32_t DriveValueAt(const PARA_CLASS& set, const CPara_Info& rec, int a) {
+        const auto reg = static_cast<std::uint16_t>(ParaWriteAddress(set, rec) ^ (a * 0x2000));
+        const std::uint32_t lo = drive->Reg(reg);
+        if (!set.Is32BitSet()) return lo;
+        const std::uint32_t v = lo | static_cast<std::uint32_t>(drive->Reg(static_cast<std::uint16_t>(reg + 1))) << 16;
+        return rec.Is32Bit() ? v : v & 0xFFFF;
+    }
+    // Every group page is there, every parameter of the drive in it with the
+    // drive's definition and value.
+    void ExpectTheDrivesSet(const std::string& step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(w->EventCount[PEV_READ_ALL_FAILED], 0) << gLastError.get();
+        for (const std::string& t : shown) EXPECT_EQ(t.find("Failed"), std::string::npos) << t;
+        const PARA_CLASS& set = w->ParaMain;
+        const bool wide = set.Is32BitSet();
+        ASSERT_EQ(set.nTotGpNo, drive->VisibleGroups());
+        ASSERT_EQ(w->PageCount, set.nTotGpNo);
+        ASSERT_EQ(w->pgctlPara->count(), set.nTotGpNo);
+        EXPECT_TRUE(w->tbSave->isEnabled());
+        EXPECT_TRUE(w->tbReadPara->isEnabled());
+        int found = 0;
+        for (const auto& d : drive->Definitions()) {
+            if (!wide && (d.block[3] & 0x1000)) continue;  // reserved: not in the set
+            SCOPED_TRACE("P" + std::to_string(d.group) + "-" + std::to_string(d.index));
+            int row = -1;
+            CPara_Info* rec = Rec(*w, d.group, d.index, &row);
+            ASSERT_NE(rec, nullptr);
+            ++found;
+            // Limits, default, attributes (and the old layout's texts) as the drive gave them.
+            const int words = wide ? 8 : 15;
+            for (int k = 0; k < words; ++k)
+                EXPECT_EQ(rec->wDef[k], d.block[static_cast<std::size_t>(k)]) << "word " << k;
+            // A parameter takes more than one value (a drive has no placeholder records).
+            EXPECT_LT(rec->GetMin(), rec->GetMax());
+            EXPECT_EQ(Cell(*w, d.group, row, 0).toStdString(), rec->GetName());
+            EXPECT_EQ(Cell(*w, d.group, row, w->ColMin()).toStdString(), ParaMapped(*rec) ? "*" : rec->GetMinText());
+            EXPECT_EQ(Cell(*w, d.group, row, w->ColMax()).toStdString(), ParaMapped(*rec) ? "*" : rec->GetMaxText());
+            EXPECT_EQ(Cell(*w, d.group, row, w->ColDefault()).toStdString(), rec->GetDefaultText());
+            for (int a = 0; a < w->ValueSlots; ++a) {
+                const auto v = static_cast<std::uint32_t>(rec->GetValueAt(a));
+                EXPECT_EQ(wide && rec->Is32Bit() ? v : v & 0xFFFF, DriveValueAt(set, *rec, a)) << "axis " << a;
+                EXPECT_EQ(Cell(*w, d.group, row, TParaList_F::kColValue + 2 * a).toStdString(), rec->GetValueTextAt(a));
+            }
+        }
+        int records = 0;
+        for (int g = 0; g < set.nTotGpNo; ++g) {
+            EXPECT_EQ(w->GroupGrid[g]->rowCount(), set.GetGroupCount(g)) << g;
+            records += set.GetGroupCount(g);
+        }
+        EXPECT_EQ(records, found);
+    }
+    // The list as the main window's menu opens it: it loads the definitions.
+    void OpenList() {
+        gParaListAutoRead = 1;
+        w = std::make_unique<TParaList_F>(thread.get());
+        ASSERT_TRUE(Pump([&] { return w->JobEnds > 0 && thread->Suspended(); })) << "no end of job";
+        ASSERT_EQ(w->EventCount[PEV_FAILED], 0) << gLastError.get();
+    }
+    void Read(std::uint16_t p134) {
+        // A value of our own, so that each read has something new to show.
+        const std::uint16_t reg = w->ParaMain.Is32BitSet() ? 0x0144 : 0x0122;
+        drive->SetReg(reg, p134);
+        if (w->ParaMain.Is32BitSet()) drive->SetReg(static_cast<std::uint16_t>(reg ^ 0x2000), p134 + 1);
+        w->EventCount.clear();
+        shown.clear();
+        RunJob(*w, [&] { w->tbReadParaClick(); });
+        ASSERT_EQ(w->EventCount[PEV_READ_ALL_DONE], 1) << gLastError.get();
+        int row = -1;
+        ASSERT_NE(Rec(*w, 1, 34, &row), nullptr);
+        EXPECT_EQ(Cell(*w, 1, row, TParaList_F::kColValue), QString::number(p134));
+    }
+};
+
+TEST_P(Walkthrough, ReadCloseReopenAndReadAgainShowTheDrivesSet) {
+    const WALK c = GetParam();
+    gCfgFromDB = static_cast<std::uint8_t>(c.store);
+    StartDrive(c.series);
+    gDevice = DeviceID{3, static_cast<std::int16_t>(c.series), 0, 1003, 0, 0};
+    std::uint16_t value = 700;
+    for (int open = 0; open < 2; ++open) {
+        OpenList();
+        ASSERT_FALSE(HasFatalFailure());
+        for (int read = 0; read < 2; ++read) {
+            Read(++value);
+            ASSERT_FALSE(HasFatalFailure());
+            ExpectTheDrivesSet("list " + std::to_string(open + 1) + ", read " + std::to_string(read + 1));
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        w.reset();
+    }
+    EXPECT_FALSE(drive->ParamAccessOpen());
+    EXPECT_EQ(gComLockOwner.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, Walkthrough,
+                         ::testing::Values(WALK{1, "R", 0}, WALK{2, "T", 0}, WALK{4, "R7", 0}, WALK{5, "T7", 0},
+                                           WALK{6, "K", 0}, WALK{1, "R", 1}, WALK{2, "T", 1}, WALK{4, "R7", 1},
+                                           WALK{5, "T7", 1}, WALK{6, "K", 1}),
+                         [](const auto& i) {
+                             return std::string(i.param.name) + (i.param.store ? "_Table" : "_Text");
+                         });
 
 // ---------------------------------------------------------------- direct entry
 
