@@ -93,8 +93,9 @@ public:
     //   0x0703 / 0xFE06         parameter count of the selected group
     // Visible groups are P0 up to the highest group in the table, hidden groups
     // H1 down to the lowest one. A group's count is its highest index + 1;
-    // old layout: indices between the table's rows answer 0xF0 as reserved parameters
-    // (old layout: ATTR_708 bit 12, which a reader leaves out).
+    // on the old layout, indices between the table's rows answer 0xF0 as
+    // reserved parameters (ATTR_708 bit 12, which a reader leaves out); the
+    // new layout has a plain parameter there.
     int VisibleGroups() const;
     // Axes whose values the drive keeps (K: 3, at registers XOR 0x2000 and
     // XOR 0x4000 for axes 2 and 3), 1 for the other families.
