@@ -176,6 +176,20 @@ bool CParaThread::WaitUiAck(int job) {
 
 bool CParaThread::Lock_Comm() { return LockCom(COMLOCK_PARA_THREAD); }
 
+void CParaThread::Release(HWND target, const std::vector<const PARA_CLASS*>& sets) {
+    auto named = [&](const PARA_CLASS* p) { return p && std::find(sets.begin(), sets.end(), p) != sets.end(); };
+    if (!((target != 0 && TargetWnd == target) || named(PrimarySet) || named(SecondSet))) return;
+    // The cancel is written again on every pass: a composite job that sets
+    // its next step's code meanwhile does not outlive the window.
+    while (!Suspended() && !Finished()) {
+        Command = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (target != 0 && TargetWnd == target) TargetWnd = 0;
+    if (named(PrimarySet)) PrimarySet = nullptr;
+    if (named(SecondSet)) SecondSet = nullptr;
+}
+
 bool CParaThread::Find_Para_Index(const CParaThread* thread, const PARA_CLASS* set, int groupArrayIndex,
                                   int indexNumber, int& pos) {
     if (!set) return false;

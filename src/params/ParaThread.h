@@ -10,8 +10,10 @@
 //      set gUiAck to 1 once the item is shown.
 // Writing Command = 0 cancels the running job at its next test (also a job
 // waiting on gUiAck). Closing the target window (unregistering its handle)
-// cancels a wait as well. Shut-down: Command = JOB_END, Resume(),
-// Terminate(), WaitFor(), delete.
+// cancels a wait as well. A window that gave jobs holds a CParaRequests,
+// declared after the sets it hands over: when the window goes, a job still
+// working for it is cancelled and waited for before its sets are freed.
+// Shut-down: Command = JOB_END, Resume(), Terminate(), WaitFor(), delete.
 //
 // After every job the thread releases the COM-port lock, posts (201, 0) and
 // suspends itself. Job 31 ends the thread (after its (202, 31)).
@@ -20,7 +22,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "params/Para_ds.h"
 #include "platform/msg/Messages.h"
@@ -183,6 +187,18 @@ public:
     // version's range was replaced by the default.
     std::atomic<std::uint8_t> DefaultUsed{0};
 
+    // Before a window frees the sets it named in the request block: a job
+    // working for `target` or on one of `sets` is cancelled (as by job code 0;
+    // the job ends as on any cancel, the drive's access relocked and the
+    // COM-port lock released) and the call returns once the worker has let
+    // go of them. The request block then names none of them. Called in the
+    // user-interface thread, the one that gives jobs.
+    void Release(HWND target, const std::vector<const PARA_CLASS*>& sets);
+
+    // Expires when the worker is deleted (the main window ends it before its
+    // windows go).
+    std::weak_ptr<const void> Life() const { return m_life; }
+
     void SetFileName(const std::string& name) { FileName = name; }
     bool Set_Read_Option(std::int32_t option) {
         ReadOption = option;
@@ -285,6 +301,7 @@ protected:
     bool Running(int job) const { return Command.load() == job && !Terminated(); }
 
 private:
+    std::shared_ptr<const void> m_life = std::make_shared<int>(0);
     using JobFn = void (CParaThread::*)();
     static const JobFn kJobs[kJobTableSize];
     void RunJob(int job);
@@ -308,6 +325,30 @@ private:
     // Rewrites the job code from `from` to `to` for a sub-job; false when the
     // window changed it meanwhile (cancel).
     bool SwitchJob(int from, int to) { return Command.compare_exchange_strong(from, to); }
+};
+
+// A window's hold on the worker: declared after the sets the window hands
+// to the worker, so that it goes first; its destruction releases the window's
+// requests (CParaThread::Release).
+class CParaRequests {
+public:
+    CParaRequests(CParaThread* worker, std::vector<const PARA_CLASS*> sets)
+        : m_worker(worker), m_life(worker ? worker->Life() : std::weak_ptr<const void>()), m_sets(std::move(sets)) {}
+    ~CParaRequests() { Release(); }
+    CParaRequests(const CParaRequests&) = delete;
+    CParaRequests& operator=(const CParaRequests&) = delete;
+
+    // The window's handle, the target of its requests.
+    void SetTarget(HWND target) { m_target = target; }
+    void Release() {
+        if (m_worker && !m_life.expired()) m_worker->Release(m_target, m_sets);
+    }
+
+private:
+    CParaThread* m_worker;
+    std::weak_ptr<const void> m_life;
+    std::vector<const PARA_CLASS*> m_sets;
+    HWND m_target = 0;
 };
 
 }  // namespace kivo

@@ -158,7 +158,8 @@ std::function<bool(const std::string&, const std::string&, std::string*)> TParaL
 
 // ---------------------------------------------------------------- life cycle
 
-TParaList_F::TParaList_F(CParaThread* worker, QWidget* parent) : QWidget(parent), m_worker(worker) {
+TParaList_F::TParaList_F(CParaThread* worker, QWidget* parent)
+    : QWidget(parent), m_worker(worker), m_requests(worker, {&ParaMain, &ParaTarget, &ParaRef}) {
     setObjectName("ParaList_F");
     setAttribute(Qt::WA_DeleteOnClose);
     try {
@@ -179,6 +180,7 @@ TParaList_F::TParaList_F(CParaThread* worker, QWidget* parent) : QWidget(parent)
             QMetaObject::invokeMethod(
                 this, [this, m] { MsgHdlr_ParaRead(static_cast<int>(m.wParam), m.lParam); }, Qt::QueuedConnection);
         });
+        m_requests.SetTarget(m_handle);
         UpdateCaption();
         if (gParaListAutoRead.load()) {
             StartConfigLoad();
@@ -190,8 +192,8 @@ TParaList_F::TParaList_F(CParaThread* worker, QWidget* parent) : QWidget(parent)
 }
 
 TParaList_F::~TParaList_F() {
-    // No further events: a worker waiting for this window's acknowledge
-    // sees the handle gone and cancels its job.
+    // No further events. A job still working for this window is cancelled
+    // and waited for before the sets go (m_requests, after them).
     if (m_handle) UnregisterMsgTarget(m_handle);
     m_handle = 0;
     FormClose();

@@ -223,6 +223,8 @@ private:
 
     CParaThread* m_worker = nullptr;
     HWND m_handle = 0;
+    // After the sets: a job still working for the window goes before they do.
+    CParaRequests m_requests;
     int m_editCol = -1, m_editRow = -1;
     QTableWidget* m_editGrid = nullptr;
     bool m_enterHandled = false;

@@ -351,6 +351,31 @@ INSTANTIATE_TEST_SUITE_P(Families, Walkthrough,
                              return std::string(i.param.name) + (i.param.store ? "_Table" : "_Text");
                          });
 
+// ---------------------------------------------------------------- closing during a job
+
+TEST_F(ParaListTest, ClosingTheListDuringAReadCancelsItAndWaitsBeforeItsSetsGo) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    // Each answer comes late: the worker is inside a transaction on the
+    // window's set when the window goes.
+    w->EventCount.clear();
+    w->tbReadParaClick();
+    ASSERT_TRUE(Pump([&] { return w->EventCount[PEV_VALUE_READ] >= 1; })) << gLastError.get();
+    drive->SetFault(sim::Fault::Slow, -1, 0, 30);
+    ASSERT_TRUE(Pump([&] { return w->EventCount[PEV_VALUE_READ] >= 3; })) << gLastError.get();
+    ASSERT_FALSE(thread->Suspended());
+    w.reset();
+    EXPECT_TRUE(thread->Suspended());  // the worker let go of the sets before they went
+    drive->SetFault(sim::Fault::None);
+    EXPECT_EQ(thread->Command.load(), 0);
+    EXPECT_FALSE(drive->ParamAccessOpen());  // relocked as on any cancel
+    EXPECT_EQ(gComLockOwner.load(), 0);
+    // The worker takes the next window's job as usual.
+    w = std::make_unique<TParaList_F>(thread.get());
+    RunJob(*w, [&] { w->tbReadParaClick(); });
+    EXPECT_EQ(w->EventCount[PEV_READ_ALL_DONE], 1) << gLastError.get();
+}
+
 // ---------------------------------------------------------------- direct entry
 
 struct EnterCase {
