@@ -153,6 +153,7 @@ void CParaThread::Post(std::intptr_t event, std::intptr_t lParam) const {
 }
 
 bool CParaThread::SendItem(int job, std::intptr_t event, std::intptr_t lParam, bool pause) {
+    if (event == PEV_GROUP_START || event == PEV_GROUP_STRUCTURE) ++m_groupEvents;
     gUiAck = 0;
     Post(event, lParam);
     if (pause) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -302,6 +302,7 @@ protected:
 
 private:
     std::shared_ptr<const void> m_life = std::make_shared<int>(0);
+    int m_groupEvents = 0;  // events 2 and 22 sent so far (the window rebuilds its pages)
     using JobFn = void (CParaThread::*)();
     static const JobFn kJobs[kJobTableSize];
     void RunJob(int job);

@@ -724,16 +724,26 @@ bool CParaThread::Open_Para_File() {
     }
     if (!Running(job)) return false;
 
-    // Until the definitions are replaced a failure gives the set its identity back.
-    const DeviceID oldDevice = set->Device;
-    const bool oldForeign = set->bForeignVer;
+    // Until the window has been told of the new definitions (their first
+    // group), a failure or a Stop gives the set back as it was.
+    PARA_CLASS before;
+    before.CopyClass(*set);
     const std::int32_t oldLimit = set->nGpLimit, oldLatest = set->nLatestVer, oldParaVer = set->nParaVer;
+    const int oldAxes = gAxisCount.load();
+    const int announced = m_groupEvents;
     auto restore = [&] {
-        set->Device = oldDevice;
-        set->bForeignVer = oldForeign;
+        if (m_groupEvents != announced) return;
+        set->CopyClass(before);
         set->nGpLimit = oldLimit;
         set->nLatestVer = oldLatest;
         set->nParaVer = oldParaVer;
+        gAxisCount = oldAxes;
+    };
+    // Each step takes the job code over from the one before: a Stop (job
+    // code 0) that lands in between is never overwritten.
+    auto handOver = [&](int from, int to) {
+        int expected = from;
+        return Command.compare_exchange_strong(expected, to) && !Terminated();
     };
     set->DeleteAllocation();
     set->SetDevice(id);
@@ -746,20 +756,12 @@ bool CParaThread::Open_Para_File() {
         return failed(gLastError.get());
     }
 
-    auto fromStore = [&] {
-        set->nGpLimit = fo.nVisibleGrp + (showHidden ? fo.nHiddenGrp : 0);
-        Command = PJOB_LOAD_CONFIG;
-        return gCfgFromDB.load() == 1 ? Open_Config_from_DB() : Open_Config_from_CFI();
-    };
-    int sub = 0;
-    bool ok = false;
+    int sub = PJOB_LOAD_CONFIG;
+    bool fromDrive = false;
     if (fileDefs) {
         sub = PJOB_LOAD_CONFIG_1005;
-        Command = sub;
-        ok = v1005 ? Load_Config_from_ParFile_V1005() : Load_Config_from_ParFile();
     } else if (stored) {
         sub = PJOB_LOAD_CONFIG;
-        ok = fromStore();
     } else if (gOnLine.load() && gDevice.series == set->Device.series && gDevice.subtype == set->Device.subtype &&
                gDevice.firmware == set->Device.firmware) {
         if (FormOpen(FormId::ScopeALL)) {
@@ -767,28 +769,37 @@ bool CParaThread::Open_Para_File() {
             return failed(GetGlobalSysMsg(1, "Scope is Running!"));
         }
         sub = PJOB_READ_CONFIG;
-        ChainFlag = 0;
-        Command = sub;
-        ok = Read_Config_from_Drv();
-        if (!ok) {
-            // The drive read has posted its own failure event.
-            if (Command.load() == sub) {
-                ownEvent = false;
-                return failed(gLastError.get());
-            }
-            return false;
-        }
+        fromDrive = true;
     } else {
         set->bForeignVer = true;
         set->nLatestVer = set->Device.firmware;
-        sub = PJOB_LOAD_CONFIG;
-        ok = fromStore();
     }
-    if (Command.load() != sub || Terminated()) return false;  // cancelled
-    if (!ok) return failed(gLastError.get());
-    Command = job;
+    if (!handOver(job, sub)) {
+        restore();
+        return false;  // stopped
+    }
+    bool ok = false;
+    if (fileDefs) {
+        ok = v1005 ? Load_Config_from_ParFile_V1005() : Load_Config_from_ParFile();
+    } else if (fromDrive) {
+        ChainFlag = 0;
+        ok = Read_Config_from_Drv();
+        // The drive read has posted its own failure event.
+        if (!ok) ownEvent = false;
+    } else {
+        set->nGpLimit = fo.nVisibleGrp + (showHidden ? fo.nHiddenGrp : 0);
+        ok = gCfgFromDB.load() == 1 ? Open_Config_from_DB() : Open_Config_from_CFI();
+    }
+    if (Command.load() != sub || Terminated()) {
+        restore();
+        return false;  // stopped
+    }
+    if (!ok) {
+        restore();
+        return failed(gLastError.get());
+    }
+    if (!handOver(sub, PJOB_LOAD_PAR)) return false;  // stopped
 
-    Command = PJOB_LOAD_PAR;
     if (!Load_Para_from_ParFile()) {
         if (Command.load() != PJOB_LOAD_PAR) return false;  // cancelled
         return failed(gLastError.get());

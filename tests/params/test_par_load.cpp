@@ -4,8 +4,14 @@
 // each must be refused with the step's text and leave the set as it was.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -699,6 +705,54 @@ TEST_F(ParLoadTest, Job25RefusesWhatItCannotOpenAndKeepsTheSet) {
         EXPECT_EQ(set->nTotGpNo, 2);
         EXPECT_EQ(set->GetPara(1, 1)->GetValue(), FileValue(1, 1));
     }
+}
+
+// A Stop that comes while job 25 looks the file's version up a second time
+// (after its first test of the job code) is not lost.
+TEST_F(ParLoadTest, Job25TakesAStopBetweenItsTestAndItsNextStep) {
+    const std::string withDefs = Write("open.PAR", File1003(0x30004, MakeLayout({3, 2})));
+    ASSERT_EQ(Run(PJOB_OPEN_FILE, withDefs).back(), (Ev{PEV_VALUES_DONE, 0})) << gLastError.get();
+    const std::int64_t value = set->GetPara(1, 1)->GetValue();
+    Bytes noDefs = File1003(0x30004, MakeLayout({3, 2}));
+    CFileObj fo;
+    ASSERT_TRUE(fo.Open(withDefs));
+    std::uint32_t s1 = 0;
+    ASSERT_TRUE(fo.FindSection(1, s1));
+    noDefs.b[s1 + 16] = 0;  // no definitions: they come from the store
+    const std::string path = Write("nodefs.par", noDefs);
+
+    // The store becomes a pipe: each look-up waits until the test feeds it,
+    // and the Stop lands while the second one waits.
+    const std::string cfi = dir.file("CfgAll.cfi");
+    std::ifstream in(cfi, std::ios::binary);
+    const std::string store((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    ASSERT_FALSE(store.empty());
+    std::filesystem::remove(cfi);
+    ASSERT_EQ(::mkfifo(cfi.c_str(), 0600), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> opens{0};
+    std::thread feeder([&] {
+        while (!stop) {
+            const int fd = ::open(cfi.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            if (++opens == 2) thread->Command = 0;  // Stop
+            EXPECT_EQ(::write(fd, store.data(), store.size()), static_cast<ssize_t>(store.size()));
+            ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const auto ev = Run(PJOB_OPEN_FILE, path);
+    stop = true;
+    feeder.join();
+    EXPECT_EQ(opens.load(), 2);
+    EXPECT_EQ(ev, std::vector<Ev>{});  // cancelled: no definitions, no values, no failure
+    EXPECT_EQ(set->Device.DeviceTypeCode(), DEV_R7);
+    ASSERT_EQ(set->nTotGpNo, 2);
+    EXPECT_EQ(set->GetPara(1, 1)->GetValue(), value);
 }
 
 }  // namespace
