@@ -697,6 +697,7 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
         SetParaStatusText(3, "ParaThd Msg=" + std::to_string(event) + ", Cmd=" + std::to_string(lParam));
         switch (event) {
         case PEV_FAILED:
+            m_openPending = false;  // a refused file: the window stays as it was
             SetToolBarEnabled(true);
             ParaRead_Failed(static_cast<int>(lParam));
             break;
@@ -705,7 +706,11 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
             SetToolBarEnabled(true);
             ParaRead_OK();
             break;
-        case PEV_GROUP_START: ParaRead_Init_Gp(static_cast<int>(lParam)); break;
+        case PEV_GROUP_START:
+            TakeOpenedFile();
+            ParaRead_Init_Gp(static_cast<int>(lParam));
+            break;
+        case PEV_GROUP_STRUCTURE: TakeOpenedFile(); break;
         case PEV_DEF_STORED: ParaRead_Get_Conf(g, i); break;
         case PEV_VALUE_READ:
         case 10: ParaRead_Get_Para(g, i); break;
@@ -763,6 +768,11 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
             ShowMsg("Read Failed! \n" + gLastError.get());
             break;
         case PEV_JOB_END:
+            if (m_openPending) {  // stopped before the file was taken
+                m_openPending = false;
+                SetToolBarEnabled(true);
+                SetEditEnabled(true);
+            }
             SetStatusText(2, "[ParaLis]ParaThread Suspended! From " + std::to_string(lParam));
             ++JobEnds;
             break;
@@ -774,6 +784,15 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
     }
     // Never leave the worker waiting, whatever became of the event.
     if (IsAckEvent(event)) gUiAck = 1;
+}
+
+void TParaList_F::TakeOpenedFile() {
+    if (!m_openPending) return;
+    m_openPending = false;
+    setWindowTitle(Q(GetCaption(kSection, "Cap", "Parameter Editor")));
+    FileName = m_openName;
+    ContentKind = 11;
+    Delete_All_Para_Tab();
 }
 
 void TParaList_F::ParaRead_Init_Gp(int count) {
@@ -1100,13 +1119,16 @@ bool TParaList_F::OpenParameterFiles(const std::string& fileName) {
         // The exchange formats (.txt, .doc, .xls) are not available in this
         // version: refused before anything in the window changes.
         if (Ext(fileName) != "par") throw KivoError(Txt(84, "Don't support this file format!") + "\n" + fileName);
-        setWindowTitle(Q(GetCaption(kSection, "Cap", "Parameter Editor")));
         ClearMainMsg();
         SetToolBarEnabled(false);
-        FileName = fileName;
-        ContentKind = 11;
         if (!PrepareThread()) throw KivoError(gLastError.get());
-        Delete_All_Para_Tab();
+        // The window keeps its pages, rows and title until the worker has
+        // taken the file (its first group arrives, TakeOpenedFile): a file it
+        // refuses leaves the window as it was. Meanwhile the set is the
+        // worker's: no editing, no icons drawn from it.
+        SetEditEnabled(false);
+        m_openPending = true;
+        m_openName = fileName;
         m_worker->SetFileName(fileName);
         StartJob(PJOB_OPEN_FILE);
         return true;

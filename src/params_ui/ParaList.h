@@ -207,6 +207,9 @@ private:
     void HideEditor();
     QTableWidget* FindFupRow(const QString& name, int& row) const;
 
+    // The worker has taken the file being opened: the window gives up what
+    // it showed.
+    void TakeOpenedFile();
     void ParaRead_Init_Gp(int count);
     void ParaRead_Get_Conf(int g, int i);
     void ParaRead_Get_Para(int g, int i);
@@ -229,6 +232,8 @@ private:
     QTableWidget* m_editGrid = nullptr;
     bool m_enterHandled = false;
     bool m_closed = false;
+    bool m_openPending = false;  // a file is being opened, not yet taken
+    std::string m_openName;
 };
 
 // Wires the main window's "Parameter List" entry, its tool button and the

@@ -376,6 +376,43 @@ TEST_F(ParaListTest, ClosingTheListDuringAReadCancelsItAndWaitsBeforeItsSetsGo) 
     EXPECT_EQ(w->EventCount[PEV_READ_ALL_DONE], 1) << gLastError.get();
 }
 
+// ---------------------------------------------------------------- a refused open
+
+TEST_F(ParaListTest, ARefusedOpenLeavesTheWindowAsItWas) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    w->UpdateCaption();
+    const QString title = w->windowTitle();
+    const int pages = w->PageCount;
+    std::vector<int> rows;
+    std::vector<QString> values;
+    for (int g = 0; g < pages; ++g) {
+        rows.push_back(w->GroupGrid[g]->rowCount());
+        values.push_back(Cell(*w, g, 0, TParaList_F::kColValue));
+    }
+    const std::string damaged = dir.file("damaged.par");
+    { std::ofstream(damaged, std::ios::binary) << std::string(600, '\x5A'); }
+    w->EventCount.clear();
+    RunJob(*w, [&] { ASSERT_TRUE(w->OpenParameterFiles(damaged)) << gLastError.get(); });
+    EXPECT_EQ(w->EventCount[PEV_FAILED], 1);
+    EXPECT_EQ(w->EventCount[PEV_VALUES_DONE], 0);
+    EXPECT_EQ(w->windowTitle(), title);
+    ASSERT_EQ(w->PageCount, pages);
+    ASSERT_EQ(w->pgctlPara->count(), pages);
+    for (int g = 0; g < pages; ++g) {
+        ASSERT_EQ(w->GroupGrid[g], qobject_cast<QTableWidget*>(w->pgctlPara->widget(g)->findChild<QTableWidget*>()));
+        EXPECT_EQ(w->GroupGrid[g]->rowCount(), rows[static_cast<std::size_t>(g)]);
+        EXPECT_EQ(Cell(*w, g, 0, TParaList_F::kColValue), values[static_cast<std::size_t>(g)]);
+    }
+    EXPECT_TRUE(w->DataLoaded);
+    EXPECT_TRUE(w->EditEnabled);
+    EXPECT_TRUE(w->tbOpen->isEnabled());
+    // The set is still the one shown: a value typed in goes to the drive.
+    Type(1, 34, "1234");
+    w->InputEdKeyUp(Qt::Key_Return);
+    EXPECT_EQ(drive->Reg(0x0144), 1234);
+}
+
 // ---------------------------------------------------------------- direct entry
 
 struct EnterCase {
