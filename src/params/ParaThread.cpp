@@ -47,7 +47,7 @@ constexpr int kMaxFailsInRow = 5;
 constexpr int kBlockParams = 5;
 
 std::mutex gHandlerMutex;
-std::function<void(int)> gShowGroupPageHandler;
+CParaThread::ShowGroupPageFn gShowGroupPageHandler;
 std::function<void(bool)> gScopeTimerHandler;
 
 std::string Txt(int number, const char* def) { return GetMsg(kSection, number, def); }
@@ -209,7 +209,7 @@ bool CParaThread::Find_Para_Index(const CParaThread* thread, const PARA_CLASS* s
     return false;
 }
 
-void CParaThread::SetShowGroupPageHandler(std::function<void(int)> handler) {
+void CParaThread::SetShowGroupPageHandler(ShowGroupPageFn handler) {
     std::lock_guard lock(gHandlerMutex);
     gShowGroupPageHandler = std::move(handler);
 }
@@ -220,12 +220,19 @@ void CParaThread::SetScopeMonitorTimerHandler(std::function<void(bool)> handler)
 }
 
 void CParaThread::ShowGroupPage() {
-    std::function<void(int)> h;
+    ShowGroupPageFn h;
     {
         std::lock_guard lock(gHandlerMutex);
         h = gShowGroupPageHandler;
     }
-    if (h) h(gSyncPageIndex.load());
+    if (!h) return;
+    const int job = Command.load();
+    const HWND target = TargetWnd;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    h(target, gSyncPageIndex.load(), [done] { *done = true; });
+    // A window that is closing cancels the job: the wait never holds it up.
+    while (!done->load() && Running(job) && IsMsgTarget(target))
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 // ---------------------------------------------------------------- job 2

@@ -213,11 +213,15 @@ public:
     // be null: no cancel test).
     static bool Find_Para_Index(const CParaThread* thread, const PARA_CLASS* set, int groupArrayIndex, int indexNumber,
                                 int& pos);
-    // Makes page gSyncPageIndex the active group page of the parameter list,
-    // through the handler the list installed (it runs the switch in the
-    // user-interface thread and returns when done); nothing without one.
+    // Makes page gSyncPageIndex the active group page of the target window,
+    // through the handler the parameter list installed, and waits until the
+    // switch is done, the job is cancelled or the window is gone; nothing
+    // without a handler. The handler is called in the worker: it hands the
+    // switch to the user-interface thread and returns at once; `done` is
+    // called there once the page is shown (or the window is gone).
     void ShowGroupPage();
-    static void SetShowGroupPageHandler(std::function<void(int page)> handler);
+    using ShowGroupPageFn = std::function<void(HWND target, int page, std::function<void()> done)>;
+    static void SetShowGroupPageHandler(ShowGroupPageFn handler);
     // Called with false before a whole-set read and true after it while the
     // scope window is open: that window stops and restarts its monitor timer.
     static void SetScopeMonitorTimerHandler(std::function<void(bool enable)> handler);

@@ -158,6 +158,34 @@ std::function<bool(const std::string&, const std::string&, std::string*)> TParaL
 
 // ---------------------------------------------------------------- life cycle
 
+namespace {
+
+// The list windows by handle (user-interface thread only), for the worker's
+// page switch.
+std::map<HWND, TParaList_F*>& Lists() {
+    static std::map<HWND, TParaList_F*> lists;
+    return lists;
+}
+
+void InstallPageSwitch() {
+    static const bool installed = [] {
+        CParaThread::SetShowGroupPageHandler([](HWND target, int page, std::function<void()> done) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [target, page, done = std::move(done)] {
+                    const auto it = Lists().find(target);
+                    if (it != Lists().end()) it->second->ShowPage(page);
+                    done();
+                },
+                Qt::QueuedConnection);
+        });
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace
+
 TParaList_F::TParaList_F(CParaThread* worker, QWidget* parent)
     : QWidget(parent), m_worker(worker), m_requests(worker, {&ParaMain, &ParaTarget, &ParaRef}) {
     setObjectName("ParaList_F");
@@ -181,6 +209,8 @@ TParaList_F::TParaList_F(CParaThread* worker, QWidget* parent)
                 this, [this, m] { MsgHdlr_ParaRead(static_cast<int>(m.wParam), m.lParam); }, Qt::QueuedConnection);
         });
         m_requests.SetTarget(m_handle);
+        Lists()[m_handle] = this;
+        InstallPageSwitch();
         UpdateCaption();
         if (gParaListAutoRead.load()) {
             StartConfigLoad();
@@ -195,6 +225,7 @@ TParaList_F::~TParaList_F() {
     // No further events. A job still working for this window is cancelled
     // and waited for before the sets go (m_requests, after them).
     if (m_handle) UnregisterMsgTarget(m_handle);
+    Lists().erase(m_handle);
     m_handle = 0;
     FormClose();
 }
@@ -252,12 +283,11 @@ void TParaList_F::BuildForm() {
     ToolBarPara->addSeparator();
     tbStop = tool("tbStop", "Stop", "");
     tbHelp = tool("tbHelp", "Help", "");
-    // Commands of this window that are not available in this version.
-    for (QToolButton* b : {tbWritePara, tbCmpaPara, tbCverPara, tbConfig, tbParaPrint, tbParaDif, tbFUP, tbPW})
-        b->setEnabled(false);
-    connect(tbOpen, &QToolButton::clicked, this, &TParaList_F::tbOpenClick);
-    connect(tbSave, &QToolButton::clicked, this, &TParaList_F::tbSaveClick);
-    connect(tbReadPara, &QToolButton::clicked, this, &TParaList_F::tbReadParaClick);
+    SetCommand(tbOpen, [this] { tbOpenClick(); });
+    SetCommand(tbSave, [this] { tbSaveClick(); });
+    SetCommand(tbReadPara, [this] { tbReadParaClick(); });
+    // The other buttons wait for their commands.
+    SetToolBarEnabled(true);
     connect(tbStop, &QToolButton::clicked, this, &TParaList_F::tbStopClick);
     connect(tbHelp, &QToolButton::clicked, this, &TParaList_F::tbHelpClick);
     // Development buttons: part of the form, never shown.
@@ -376,7 +406,7 @@ void TParaList_F::FormActivate() {
         LoadCaptionsEx(this, kSection);
         UpdateCaption();
         if (CaptionLang != gLanguage.load() || ParaMain.Device.extra != gParaTextMode.load()) RebuildTexts();
-        tbPW->setEnabled(false);  // the password page is not available in this version
+        tbPW->setEnabled(HasCommand(tbPW) && ParaMain.Device.DeviceTypeCode() == DEV_R7);
     } catch (const std::exception& e) {
         gLastError = std::string("TParaList_F::FormActivate():") + e.what();
     }
@@ -619,7 +649,25 @@ void TParaList_F::TrimRows() {
 }
 
 void TParaList_F::SetToolBarEnabled(bool enabled) {
-    for (QToolButton* b : {tbOpen, tbSave, tbReadPara}) b->setEnabled(enabled);
+    for (QToolButton* b :
+         {tbOpen, tbSave, tbReadPara, tbWritePara, tbCmpaPara, tbCverPara, tbConfig, tbParaPrint, tbParaDif, tbFUP})
+        b->setEnabled(enabled && HasCommand(b));
+    tbPW->setEnabled(enabled && HasCommand(tbPW) && ParaMain.Device.DeviceTypeCode() == DEV_R7);
+}
+
+void TParaList_F::SetCommand(QToolButton* button, std::function<void()> command) {
+    if (!button) return;
+    disconnect(button, &QToolButton::clicked, this, nullptr);
+    const bool has = static_cast<bool>(command);
+    if (has) connect(button, &QToolButton::clicked, this, [command = std::move(command)] { command(); });
+    button->setProperty("kivoCommand", has);
+    if (!has) button->setEnabled(false);
+}
+
+bool TParaList_F::HasCommand(const QToolButton* button) { return button && button->property("kivoCommand").toBool(); }
+
+void TParaList_F::ShowPage(int page) {
+    if (page >= 0 && page < PageCount) pgctlPara->setCurrentIndex(page);
 }
 
 void TParaList_F::SetParaStatusText(int panel, const std::string& text) {

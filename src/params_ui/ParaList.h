@@ -142,7 +142,14 @@ public:
     bool Delete_All_Para_Tab();
     // Removes the compare-result page; an extra page behind it moves up.
     void CloseCmpPage();
+    // Enables or disables the tool bar's commands together; a button is
+    // enabled only once its command exists (SetCommand), tbPW only on an R7 set.
     void SetToolBarEnabled(bool enabled);
+    // Gives a tool button its command.
+    void SetCommand(QToolButton* button, std::function<void()> command);
+    static bool HasCommand(const QToolButton* button);
+    // Makes group page `page` the active one (the worker's page switch).
+    void ShowPage(int page);
     void SetEditEnabled(bool enabled) { EditEnabled = enabled; }
     void SetDefaultUsed(bool used) { DefaultUsed = used; }
     void UpdateCaption();

@@ -944,6 +944,58 @@ TEST_F(ParaListEvents, PopupMenuHintsAndTheDevelopmentButtons) {
     EXPECT_EQ(thread->SilentFlag, 0);
 }
 
+TEST_F(ParaListEvents, ToolBarButtonsFollowTheirCommands) {
+    const std::vector<QToolButton*> listed = {w->tbOpen,     w->tbSave,   w->tbReadPara,  w->tbWritePara, w->tbCmpaPara,
+                                              w->tbCverPara, w->tbConfig, w->tbParaPrint, w->tbParaDif,   w->tbFUP};
+    auto withCommand = [&](QToolButton* b) { return b == w->tbOpen || b == w->tbSave || b == w->tbReadPara; };
+    w->SetToolBarEnabled(false);
+    for (QToolButton* b : listed) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    w->SetToolBarEnabled(true);
+    for (QToolButton* b : listed) EXPECT_EQ(b->isEnabled(), withCommand(b)) << b->objectName().toStdString();
+    EXPECT_FALSE(w->tbPW->isEnabled());  // no command yet
+    // A button comes alive with its command.
+    int clicks = 0;
+    w->SetCommand(w->tbWritePara, [&] { ++clicks; });
+    w->SetCommand(w->tbPW, [&] { clicks += 10; });
+    w->SetToolBarEnabled(false);
+    EXPECT_FALSE(w->tbWritePara->isEnabled());
+    EXPECT_FALSE(w->tbPW->isEnabled());
+    w->SetToolBarEnabled(true);
+    EXPECT_TRUE(w->tbWritePara->isEnabled());
+    EXPECT_TRUE(w->tbPW->isEnabled());  // an R7 set
+    w->tbWritePara->click();
+    w->tbPW->click();
+    EXPECT_EQ(clicks, 11);
+    // The password button only on an R7 set, here and on activation.
+    w->ParaMain.Device.series = 5;
+    w->SetToolBarEnabled(true);
+    EXPECT_FALSE(w->tbPW->isEnabled());
+    w->FormActivate();
+    EXPECT_FALSE(w->tbPW->isEnabled());
+    w->ParaMain.Device.series = 4;
+    w->FormActivate();
+    EXPECT_TRUE(w->tbPW->isEnabled());
+}
+
+TEST_F(ParaListTest, WritingAllShowsEachGroupsPageInTurn) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<int> pages;
+    QObject::connect(w->pgctlPara, &QTabWidget::currentChanged, [&](int p) { pages.push_back(p); });
+    w->pgctlPara->setCurrentIndex(w->PageCount - 1);
+    pages.clear();
+    gParaWriteOption = 1;
+    RunJob(*w, [&] {
+        ASSERT_TRUE(w->PrepareThread());
+        w->StartJob(PJOB_WRITE_MODIFIED);
+    });
+    gParaWriteOption = 0;
+    EXPECT_EQ(w->EventCount[PEV_WRITE_DONE], 1) << gLastError.get();
+    std::vector<int> all;
+    for (int g = 0; g < w->PageCount; ++g) all.push_back(g);
+    EXPECT_EQ(pages, all);
+}
+
 TEST_F(ParaListTest, SampleDefinitionsComeFromTheProgramFolder) {
     StartDrive(4);
     gDevice = DeviceID{3, 4, 0, 1003, 0, 0};
