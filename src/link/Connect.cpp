@@ -472,7 +472,10 @@ bool CConnector::ConnectModbus(const CONNECT_INPUT& in, CONNECT_OUTPUT& out) {
         const std::string former = gLastError.get();
         gOnLine = false;
         GetComm()->CloseCom();
-        gLastError = std::string("Setting_F Error:\n") + e.what() + (former.empty() ? "" : "\n" + former);
+        // A step that quotes the cause in its own text already names it.
+        const std::string what = e.what();
+        const bool quoted = former.empty() || what.find(former) != std::string::npos;
+        gLastError = "Setting_F Error:\n" + what + (quoted ? "" : "\n" + former);
         return false;
     }
 }

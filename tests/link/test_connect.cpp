@@ -262,6 +262,10 @@ TEST_F(Connecting, NothingAnsweringFailsClearlyAndMakesNoIdentityUp) {
                       0),
               0u)
         << e;
+    // The link's cause is named once.
+    const std::size_t cause = e.find("CERR#");
+    ASSERT_NE(cause, std::string::npos) << e;
+    EXPECT_EQ(e.find("CERR#", cause + 1), std::string::npos) << e;
     EXPECT_FALSE(gOnLine);
     EXPECT_FALSE(GetComm()->IsOpen());
     EXPECT_EQ(gDevice.series, 5);  // not the R identity of a silent drive
