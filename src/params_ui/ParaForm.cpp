@@ -20,7 +20,9 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
@@ -301,6 +303,40 @@ void TParaForm_F::BuildCommandPages() {
         l->addWidget(rdgpOption, 1);
         l->addLayout(h);
     }
+    // 106: model information.
+    tsModel = AddPage("tsModel");
+    {
+        auto* l = new QVBoxLayout(tsModel);
+        gpbxInfo = new QGroupBox("Parameter Infomation : ", tsModel);
+        gpbxInfo->setObjectName("gpbxInfo");
+        auto* g = new QGridLayout(gpbxInfo);
+        cbxModel = new QComboBox(gpbxInfo);
+        cbxModel->setObjectName("cbxModel");
+        cbxModel->addItems({"100 W", "200 W L", "400 W L", "750 W L", "1 KW L", "2 KW L", "3 KW L", "1 KW M", "2 KW M",
+                            "3 KW M", "<Unknown>"});
+        connect(cbxModel, &QComboBox::activated, this, [this](int) { UpdateKeypadNameMask(); });
+        mskedKpName = new QLineEdit(gpbxInfo);
+        mskedKpName->setObjectName("mskedKpName");
+        edComment = new QLineEdit(gpbxInfo);
+        edComment->setObjectName("edComment");
+        edComment->setMaxLength(30);
+        g->addWidget(Text(gpbxInfo, "lbMotor", "Motor Type :"), 0, 0);
+        g->addWidget(cbxModel, 0, 1);
+        g->addWidget(Text(gpbxInfo, "lbFilename", "KeyPad FileName  :"), 1, 0);
+        g->addWidget(mskedKpName, 1, 1);
+        g->addWidget(Text(gpbxInfo, "lbComment", "Comment  :"), 2, 0);
+        g->addWidget(edComment, 2, 1);
+        bbModelOk = new QPushButton("OK", tsModel);
+        bbModelOk->setObjectName("bbModelOk");
+        connect(bbModelOk, &QPushButton::clicked, this, &TParaForm_F::bbModelOkClick);
+        bbModelCanl = Closer(tsModel, "bbModelCanl", "Cancel", PDLG_CANCEL);
+        auto* h = new QHBoxLayout;
+        h->addStretch(1);
+        h->addWidget(bbModelOk);
+        h->addWidget(bbModelCanl);
+        l->addWidget(gpbxInfo, 1);
+        l->addLayout(h);
+    }
     // 108: the wizard's input choice.
     tsParWizardInput = AddPage("tsParWizardInput");
     {
@@ -488,6 +524,10 @@ void TParaForm_F::SetupPage(int code) {
         ShowConversionValue();
         break;
     case 105: page = tsParWrite; break;
+    case 106:
+        page = tsModel;
+        ShowModelInfo();
+        break;
     case 108: page = tsParWizardInput; break;
     case 109: page = tsMsgForm; break;
     case 111:
@@ -554,6 +594,57 @@ void TParaForm_F::resizeEvent(QResizeEvent* e) {
 }
 
 // ---------------------------------------------------------------- simple pages
+
+void TParaForm_F::ShowModelInfo() {
+    EditModelInfo = gModelInfo;
+    const int series = EditModelInfo.nModel1, number = EditModelInfo.nModel2;
+    const int k = series * 100 + number;
+    int item = -1;
+    if (k == 204 || k == 205 || k == 206)
+        item = number + 3;
+    else if (k >= 107)
+        item = 10;
+    else if (number >= 0 && number <= 10)
+        item = number;
+    cbxModel->setCurrentIndex(item);
+    UpdateKeypadNameMask();
+    const QString typed = QString::fromLatin1(EditModelInfo.szModel + 31, 2).trimmed().remove(QChar('\0'));
+    mskedKpName->setText(mskedKpName->text().left(5) + typed);
+    EditModelInfo.szModel[30] = 0;
+    edComment->setText(QString::fromLatin1(EditModelInfo.szModel));
+}
+
+void TParaForm_F::UpdateKeypadNameMask() {
+    const int item = cbxModel->currentIndex();
+    if (item >= 0 && item <= 6) {
+        EditModelInfo.nModel1 = 1;
+        EditModelInfo.nModel2 = static_cast<std::int16_t>(item);
+        mskedKpName->setInputMask(QString("\\T\\L\\0\\0\\%1-nn;_").arg(item));
+    } else if (item >= 7 && item <= 9) {
+        EditModelInfo.nModel1 = 2;
+        EditModelInfo.nModel2 = static_cast<std::int16_t>(item - 3);
+        mskedKpName->setInputMask(QString("\\T\\M\\0\\0\\%1-nn;_").arg(item - 3));
+    } else {
+        mskedKpName->setInputMask("\\T\\U\\n\\k\\n\\o\\w\\n");
+    }
+}
+
+void TParaForm_F::bbModelOkClick() {
+    if (cbxModel->currentIndex() == 10 || cbxModel->currentIndex() < 0) {
+        ShowMsg(GetFormMsg(kSection, 6000, "Unknown Model !") + "\n\n" +
+                GetFormMsg(kSection, 6001, "Choose a Correct one !"));
+        return;
+    }
+    const std::string comment = S(edComment->text().left(30));
+    std::memset(EditModelInfo.szModel, 0, 31);
+    std::memcpy(EditModelInfo.szModel, comment.data(), std::min<std::size_t>(comment.size(), 30));
+    const std::string name = S(mskedKpName->text().mid(6, 2).trimmed());
+    EditModelInfo.szModel[31] = name.size() > 0 ? name[0] : 0;
+    EditModelInfo.szModel[32] = name.size() > 1 ? name[1] : 0;
+    EditModelInfo.szModel[33] = 0;
+    gModelInfo = EditModelInfo;
+    done(PDLG_OK);
+}
 
 void TParaForm_F::bbShowDetailClick() {
     stMainErr->setText(stMainErr->text() + "\n---------------------------------------------\n" +

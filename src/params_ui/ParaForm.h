@@ -76,6 +76,10 @@ public:
     void lbFUPDblClick();
     // Page 100: "Detail".
     void bbShowDetailClick();
+    // Page 106: the model information of the set (gModelInfo).
+    void ShowModelInfo();
+    void UpdateKeypadNameMask();
+    void bbModelOkClick();
 
     // ---- fields ----
     std::int32_t CvtMin = 0;
@@ -128,6 +132,12 @@ public:
     QWidget* tsParWrite = nullptr;
     TRadioGroup* rdgpOption = nullptr;
     QPushButton *bbWriteOk = nullptr, *bbWriteCanl = nullptr;
+    // 106
+    QWidget* tsModel = nullptr;
+    QGroupBox* gpbxInfo = nullptr;
+    QComboBox* cbxModel = nullptr;
+    QLineEdit *mskedKpName = nullptr, *edComment = nullptr;
+    QPushButton *bbModelOk = nullptr, *bbModelCanl = nullptr;
     // 108
     QWidget* tsParWizardInput = nullptr;
     QRadioButton* rbP100[6] = {};

@@ -35,6 +35,7 @@
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
 #include "params/Datatype.h"
+#include "params_ui/ParaForm.h"
 #include "params_ui/ParaListRules.h"
 #include "platform/help/Help.h"
 #include "platform/process/ProgramDir.h"
@@ -286,6 +287,10 @@ void TParaList_F::BuildForm() {
     SetCommand(tbOpen, [this] { tbOpenClick(); });
     SetCommand(tbSave, [this] { tbSaveClick(); });
     SetCommand(tbReadPara, [this] { tbReadParaClick(); });
+    SetCommand(tbWritePara, [this] { tbWriteParaClick(); });
+    SetCommand(tbCmpaPara, [this] { tbCmpaParaClick(); });
+    SetCommand(tbCverPara, [this] { tbCverParaClick(); });
+    SetCommand(tbConfig, [this] { tbConfigClick(); });
     // The other buttons wait for their commands.
     SetToolBarEnabled(true);
     connect(tbStop, &QToolButton::clicked, this, &TParaList_F::tbStopClick);
@@ -328,8 +333,12 @@ void TParaList_F::BuildForm() {
     muPrint = entry("muPrint", "Print ...", true);
     muMessageView = entry("muMessageView", "Message View ", true);
     CloseCmpResultPage1 = entry("CloseCmpResultPage1", "Close Cmp. Result Page", true);
-    for (QAction* a : {muWritetoDev, muCompare, muConvertVersion, muConfig, muPrint}) a->setEnabled(false);
+    muPrint->setEnabled(false);
     connect(muOpenParaFile, &QAction::triggered, this, &TParaList_F::tbOpenClick);
+    connect(muWritetoDev, &QAction::triggered, this, &TParaList_F::tbWriteParaClick);
+    connect(muCompare, &QAction::triggered, this, &TParaList_F::tbCmpaParaClick);
+    connect(muConvertVersion, &QAction::triggered, this, &TParaList_F::tbCverParaClick);
+    connect(muConfig, &QAction::triggered, this, &TParaList_F::tbConfigClick);
     connect(muSaveParaFile, &QAction::triggered, this, &TParaList_F::tbSaveClick);
     connect(muReadfromDev, &QAction::triggered, this, &TParaList_F::tbReadParaClick);
     connect(muMessageView, &QAction::triggered, this, &TParaList_F::muMessageViewClick);
@@ -713,6 +722,7 @@ bool TParaList_F::PrepareThread() {
 }
 
 void TParaList_F::StartJob(int job) {
+    if (m_replacePending) ++m_replaceJobs;
     m_worker->Command = job;
     m_worker->Resume();
 }
@@ -752,6 +762,7 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
         case PEV_VALUES_DONE:
             gLastCommError.clear();
             SetToolBarEnabled(true);
+            ReplaceEvent(event);
             ParaRead_OK();
             break;
         case PEV_GROUP_START:
@@ -762,43 +773,41 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
         case PEV_DEF_STORED: ParaRead_Get_Conf(g, i); break;
         case PEV_VALUE_READ:
         case 10: ParaRead_Get_Para(g, i); break;
-        case PEV_CFG_READ_DONE: ParaRead_Drv_Config_OK(); break;
-        case PEV_CFG_LOADED: ParaRead_DB_Config_OK(); break;
+        case PEV_CFG_READ_DONE:
+            ReplaceEvent(event);
+            ParaRead_Drv_Config_OK();
+            break;
+        case PEV_CFG_LOADED:
+            if (ContentKind != 3 && ContentKind != 9) ReplaceEvent(event);
+            ParaRead_DB_Config_OK();
+            break;
         case PEV_WRITTEN: ParaWrite_Item(g, i, true); break;
         case PEV_WRITE_DONE:
             SetToolBarEnabled(true);
-            SetEditEnabled(true);
-            ShowMsg(Txt(28, "Write Parameters to Device OK !"));
+            ParaWrite_OK();
             break;
         case PEV_COMM_CHANGED: ParaWrite_CommChanged(); break;
-        case 15:
-            // A compare finished.
+        case PEV_DEFAULT_TAKEN: ParaCvt_Default(g, i); break;
+        case PEV_NEEDS_VALUE: ParaCvt_AskUser(g, i); break;
+        case PEV_MODEL_READ: ParaComp_Model(); break;
+        case PEV_COMPARED: ParaComp_Get_Para(g, i); break;
+        case PEV_COMPARE_DONE:
             SetToolBarEnabled(true);
-            SetEditEnabled(true);
+            ParaComp_Finish(static_cast<int>(lParam));
             break;
         case 18: ParaRead_Get_Para_V1002(g, i); break;
-        case PEV_WRITE_FAILED: ParaWrite_Item(g, i, false); break;
-        case 17:
-            if (const CPara_Info* rec = ParaMain.GetPara(g, i); rec && i < ParaMain.GetGroupCount(g)) {
-                char buf[32];
-                std::snprintf(buf, sizeof buf, "P%d - %02d : ", g, rec->nIndex);
-                AppendMainMsg(buf + gParaNote.get());
-                AppendMainMsg(Txt(38, "       Use Default Value !"));
-            }
+        case PEV_WRITE_FAILED:
+            ParaWrite_Item(g, i, false);
+            if (const CPara_Info* rec = ParaMain.GetPara(g, i)) NotWritten.push_back(rec->GetName());
             break;
+        case PEV_WRITE_ALL_NOTE: ParaWriteAll_Note(g, i); break;
         case 20:
             if (TMain_F* m = MainForm(); m && m->messagePane() && !m->messagePane()->isVisible()) m->N19Click();
             AddMsg("P" + std::to_string(g) + "-" + std::to_string(i) + " " + Txt(206, "Read Failed!"));
+            AllEqual = false;  // a compare that could not read a value is no proof of equality
             break;
-        case 25:
-            if (CPara_Info* rec = ParaMain.GetPara(g, i); rec && g < PageCount && i < ParaMain.GetGroupCount(g)) {
-                QTableWidget* grid = GroupGrid[static_cast<size_t>(g)];
-                pgctlPara->setCurrentIndex(g);
-                SetCellText(grid, i, kColValue, Q(rec->GetValueText()));
-                rec->bModified = 0;
-                SetCellText(grid, i, kColMark, "*");
-            }
-            break;
+        case PEV_NOT_WRITTEN: ParaWriteAll_NotWritten(g, i); break;
+        case PEV_FILE_COMPARE: ParaComp_File(lParam); break;
         case PEV_SAVE_DONE:
             SetToolBarEnabled(true);
             ShowMsg(Txt(7, "Save as files OK!"));
@@ -823,9 +832,10 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
             }
             SetStatusText(2, "[ParaLis]ParaThread Suspended! From " + std::to_string(lParam));
             ++JobEnds;
+            ReplaceJobEnd();
             break;
         case PEV_PROGRESS: SetParaStatusText(1, "Now in :" + std::to_string(lParam)); break;
-        default: break;  // 11 to 14 and 26 belong to commands not in this version
+        default: break;
         }
     } catch (const std::exception& e) {
         Log(std::string("MsgHdlr_ParaRead() Failed!: \n") + e.what());
@@ -1081,6 +1091,7 @@ void TParaList_F::ParaRead_OK() {
             AddMsg(Txt(37, "Version Conversion OK !"));
             ShowMsg(Txt(37, "Version Conversion OK !"));
             break;
+        case 9: ParaCvtWrite_Report(); break;
         case 11: ShowMsg(Txt(25, "Read from Para File OK !")); break;
         default: break;
         }
@@ -1228,6 +1239,7 @@ void TParaList_F::tbSaveClick() {
         m_worker->SetFileName(name);
         StartJob(PJOB_SAVE_PAR);
         setWindowTitle(Q(Txt(81, "KIVO-T Parameters List") + " : " + name));
+        ShowECamSaveNote();
     } catch (const std::exception&) {
         SetToolBarEnabled(true);
     }
@@ -1262,12 +1274,6 @@ void TParaList_F::tbStopClick() {
 void TParaList_F::tbHelpClick() {
     for (int g = 0; g < ParaMain.nTotGpNo; ++g) AddMsg(std::to_string(ParaMain.GetLastIndex(g)));
     OpenHelpTopic(1025);
-}
-
-void TParaList_F::tbModelInfClick() {
-    // The model information page of the multi-page dialog is not available
-    // in this version: only the refusal.
-    if (!DataLoaded) ShowMsg(Txt(32, "No Parameters Loaded OK !  Can't Show Model Info !"));
 }
 
 void TParaList_F::muMessageViewClick() {
@@ -1656,6 +1662,8 @@ TParaList_F* OpenParaListWindow(TMain_F& main, const std::string& fileName) {
 }
 
 void ConnectParaList(TMain_F& main) {
+    // The multi-page dialog lives from the start to the end of the program.
+    CreateParaForm(&main);
     main.openParaList = [&main](const std::string& fileName) { OpenParaListWindow(main, fileName); };
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "params/ParaThread.h"
 #include "platform/msg/Messages.h"
@@ -30,6 +31,7 @@ class QToolButton;
 namespace kivo {
 
 class TMain_F;
+class TParaForm_F;
 
 // Bit n set while list window instance n (1..31) exists.
 extern std::atomic<std::int32_t> gParaListMask;
@@ -84,6 +86,13 @@ public:
     int CaptionLang = 0;
     int ValueSlots = 1;  // value columns of the grids built
     QPixmap BmpReadOnly, BmpRam, BmpNoFly, BmpReBoot;
+    // Compare: the type chosen on the compare page, no difference found yet,
+    // the compare-result page's grid.
+    int CmpType = 0;
+    bool AllEqual = false;
+    QTableWidget* CmpGrid = nullptr;
+    // Parameters a write or a convert-and-write left unwritten (their names).
+    std::vector<std::string> NotWritten;
     int JobEnds = 0;                // (201) events handled so far
     std::map<int, int> EventCount;  // events handled so far, by code (debug pages)
 
@@ -175,6 +184,12 @@ public:
     void tbStopClick();
     void tbHelpClick();
     void tbModelInfClick();
+    void tbWriteParaClick();
+    void tbCmpaParaClick();
+    void tbCverParaClick();
+    void tbConfigClick();
+    // The multi-page dialog, given this window's sets.
+    TParaForm_F* Dlg();
     void muMessageViewClick();
     void pgctlParaChange();
     void StaticText1Click() {}
@@ -231,6 +246,33 @@ private:
     void ParaWrite_Item(int g, int i, bool written);
     void TrimRows();
 
+    // Compare, conversion and write reports.
+    void ParaComp_Get_Para(int g, int i);
+    void ParaComp_Model();
+    void ParaComp_File(std::intptr_t lParam);
+    void ParaComp_Finish(int notRead);
+    void ParaCvt_Default(int g, int i);
+    void ParaCvt_AskUser(int g, int i);
+    void ParaWriteAll_Note(int g, int i);
+    void ParaWriteAll_NotWritten(int g, int i);
+    void ParaWrite_OK();
+    void ParaCvtWrite_Report();
+    void AddCmpRow(QTableWidget* grid, int row, const QString& mark, const QString& desc);
+    // A convert, convert-and-write or definition load replaces the working
+    // set: the old one is kept in ParaRef and comes back, with its pages and
+    // state, unless the chain of jobs ends with the new set in place.
+    void BeginReplace(int successEvent);
+    void ReplaceEvent(int event);
+    void ReplaceJobEnd();
+    void RestoreSet();
+    // Pages and rows of every group of ParaMain, from the set itself.
+    void ShowSetPages();
+    // Waits at most 3000 ms for the worker to be idle.
+    bool ThreadWait();
+    // The E-CAM note of Save (page 109).
+    void ShowECamSaveNote();
+    std::string MismatchText() const;
+
     CParaThread* m_worker = nullptr;
     HWND m_handle = 0;
     // After the sets: a job still working for the window goes before they do.
@@ -241,6 +283,12 @@ private:
     bool m_closed = false;
     bool m_openPending = false;  // a file is being opened, not yet taken
     std::string m_openName;
+    int m_cmpLastPage = -1, m_cvtLastPage = -1;
+    bool m_replacePending = false, m_replaceOk = false;
+    int m_replaceJobs = 0, m_replaceSuccess = 0;
+    bool m_oldDataLoaded = false;
+    int m_oldContentKind = 11;
+    std::string m_oldSaveName;
 };
 
 // Wires the main window's "Parameter List" entry, its tool button and the

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <memory>
 
-#include "params/ParaJobTest.h"
+#include "ParaListFixture.h"
 #include "params_ui/ParaList.h"
 #include "params_ui/ParaListRules.h"
 #include "shell/DevFlags.h"
@@ -26,100 +26,6 @@ using namespace kivo;
 using namespace kivo::test;
 
 namespace {
-
-constexpr const char* kBusy = "Parameter Operation is running! \n\nPlease wait a whie and try it again!";
-
-class ParaListTest : public ParaJobTest {
-protected:
-    void SetUp() override {
-        ParaJobTest::SetUp();
-        SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
-        TParaList_F::askYesNo = [this](const std::string& t, const std::string&) {
-            asked.push_back(t);
-            return answer;
-        };
-        TParaList_F::askFileName = [this](QWidget*, bool, const std::string&, const std::string&) { return fileName; };
-        TParaList_F::openHelp = [this](const std::string& f, const std::string& t, std::string*) {
-            help.push_back(f + "::" + t);
-            return true;
-        };
-        for (auto& f : gFormOpen) f = 0;
-        gGainPanelOn = 0;
-        gParaListMask = 0;
-        gParaListAutoRead = 0;
-    }
-    void TearDown() override {
-        w.reset();
-        w2.reset();
-        SetShowMsgHandler(nullptr);
-        for (auto& f : gFormOpen) f = 0;
-        gGainPanelOn = 0;
-        gDevice.Clear();
-        ParaJobTest::TearDown();
-    }
-    // Handles the window's events until `done` or 60 s.
-    bool Pump(const std::function<bool()>& done, int seconds = 60) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < seconds * 1000) QApplication::processEvents(QEventLoop::AllEvents, 5);
-        return done();
-    }
-    // Runs `start` and waits for the job's (201) and an idle worker.
-    void RunJob(TParaList_F& form, const std::function<void()>& start) {
-        const int ends = form.JobEnds;
-        start();
-        ASSERT_TRUE(Pump([&] { return form.JobEnds > ends && thread->Suspended(); })) << "no end of job";
-    }
-    // A window holding the drive's definitions (job 1 or 4) and values (job 2).
-    void LoadFromDrive(int series, const std::function<void()>& prepare = {}) {
-        StartDrive(series);
-        if (prepare) prepare();
-        gDevice = DeviceID{3, static_cast<std::int16_t>(series), 0, 1003, 0, 0};
-        w = std::make_unique<TParaList_F>(thread.get());
-        RunJob(*w, [&] { w->StartConfigLoad(); });
-        ASSERT_GT(w->PageCount, 0) << gLastError.get();
-        RunJob(*w, [&] {
-            ASSERT_TRUE(w->PrepareThread());
-            w->StartJob(PJOB_READ_ALL);
-        });
-        shown.clear();  // an R7 drive without a password says so after every load
-    }
-    // Grid row and record of parameter P<g>-<index> (g: group array index).
-    CPara_Info* Rec(TParaList_F& f, int g, int index, int* row = nullptr) {
-        int pos = -1;
-        if (!CParaThread::Find_Para_Index(nullptr, &f.ParaMain, g, index, pos)) return nullptr;
-        if (row) *row = pos;
-        return f.ParaMain.GetPara(g, pos);
-    }
-    QString Cell(TParaList_F& f, int g, int row, int col) { return TParaList_F::CellText(f.GroupGrid[g], row, col); }
-    // The drive's registers of a parameter as the parameter's raw value.
-    std::uint32_t DriveRaw(const PARA_CLASS& set, const CPara_Info& rec) {
-        const std::uint16_t a = ParaWriteAddress(set, rec);
-        const std::uint32_t lo = drive->Reg(a);
-        if (!set.Is32BitSet()) return lo;
-        const std::uint32_t v = lo | static_cast<std::uint32_t>(drive->Reg(static_cast<std::uint16_t>(a + 1))) << 16;
-        return rec.Is32Bit() ? v : v & 0xFFFF;
-    }
-    std::uint32_t Raw(const PARA_CLASS& set, const CPara_Info& rec) {
-        const auto v = static_cast<std::uint32_t>(rec.GetValue());
-        return set.Is32BitSet() && rec.Is32Bit() ? v : v & 0xFFFF;
-    }
-    // Opens the editor on the value cell of P<g>-<index> and types `text`.
-    void Type(int g, int index, const std::string& text) {
-        int row = -1;
-        ASSERT_NE(Rec(*w, g, index, &row), nullptr);
-        w->pgctlPara->setCurrentIndex(g);
-        w->SelectCell(w->GroupGrid[g], TParaList_F::kColValue, row);
-        ASSERT_FALSE(w->InputEd->isHidden());
-        w->InputEd->setText(QString::fromStdString(text));
-        w->InputEd->setModified(true);
-    }
-
-    std::unique_ptr<TParaList_F> w, w2;
-    std::vector<std::string> shown, asked, help;
-    bool answer = false;
-    std::string fileName;
-};
 
 // ---------------------------------------------------------------- reading
 

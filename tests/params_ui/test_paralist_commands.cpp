@@ -1,0 +1,326 @@
+// The parameter list's write, compare, convert and definition-source
+// commands and the multi-page dialog they open, end to end with the worker
+// against the simulated drive.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <set>
+
+#include "ParaListFixture.h"
+#include "shell/Texts.h"
+#include "shell/ui/Controls.h"
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+class ParaListCommands : public ParaListTest {
+protected:
+    // The registers of a parameter (two on a 32-bit set).
+    std::set<std::uint16_t> Regs(const CPara_Info& rec) {
+        const std::uint16_t a = ParaWriteAddress(w->ParaMain, rec);
+        if (!w->ParaMain.Is32BitSet()) return {a};
+        return {a, static_cast<std::uint16_t>(a + 1)};
+    }
+    std::set<std::uint16_t> Logged() {
+        std::set<std::uint16_t> s;
+        for (const sim::SimWrite& e : drive->WriteLog()) s.insert(e.addr);
+        return s;
+    }
+    static constexpr std::uint16_t kCommandReg = 0x0210;  // P2-08 of the 32-bit families
+    // Logged registers that belong to a parameter of the set (an
+    // identification may write the drive's command register).
+    std::set<std::uint16_t> ParamWrites() {
+        std::set<std::uint16_t> all, out;
+        for (int g = 0; g < w->ParaMain.nTotGpNo; ++g)
+            for (int r = 0; r < w->ParaMain.GetGroupCount(g); ++r)
+                for (std::uint16_t a : Regs(*w->ParaMain.GetPara(g, r))) all.insert(a);
+        all.erase(kCommandReg);
+        for (std::uint16_t a : Logged())
+            if (all.count(a)) out.insert(a);
+        return out;
+    }
+    // Page 105 answers with the write option.
+    void AnswerWrite(int option) {
+        onPage = [option](TParaForm_F& f, int code) {
+            if (code != 105) return static_cast<int>(PDLG_CANCEL);
+            f.rdgpOption->setItemIndex(option);
+            return static_cast<int>(PDLG_OK);
+        };
+    }
+    void Write() {
+        RunJob(*w, [&] { w->tbWriteParaClick(); });
+    }
+    // The texts shown, without the password note of an R7 whose P5-05 is 0
+    // (the write goes on after it).
+    std::vector<std::string> Shown() {
+        std::vector<std::string> out;
+        for (const std::string& t : shown)
+            if (t != kPasswordNote) out.push_back(t);
+        return out;
+    }
+    static constexpr const char* kPasswordNote =
+        "Password protection has been enabled!\nWrite parameters to Drive would fail!";
+};
+
+// ---------------------------------------------------------------- write
+
+TEST_F(ParaListCommands, WriteChangedWritesOnlyTheChangedValues) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    Type(1, 34, "4321");
+    w->InputEdExit();
+    Type(1, 35, "999");
+    w->InputEdExit();
+    int r34 = -1, r35 = -1;
+    const CPara_Info* p34 = Rec(*w, 1, 34, &r34);
+    const CPara_Info* p35 = Rec(*w, 1, 35, &r35);
+    ASSERT_TRUE(p34 && p35);
+    EXPECT_EQ(Cell(*w, 1, r34, 7), "*");
+    drive->ClearWriteLog();
+    AnswerWrite(0);
+    Write();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(pages, std::vector<int>{105});
+    std::set<std::uint16_t> expected = Regs(*p34);
+    for (std::uint16_t a : Regs(*p35)) expected.insert(a);
+    EXPECT_EQ(Logged(), expected);
+    EXPECT_EQ(DriveRaw(w->ParaMain, *p34), 4321u);
+    EXPECT_EQ(DriveRaw(w->ParaMain, *p35), 999u);
+    EXPECT_EQ(Cell(*w, 1, r34, 7), "");
+    EXPECT_EQ(Cell(*w, 1, r35, 7), "");
+    EXPECT_EQ(shown, (std::vector<std::string>{kPasswordNote, "Write Parameters to Device OK !"}));
+    EXPECT_TRUE(w->tbWritePara->isEnabled());
+
+    // Cancel on the write page writes nothing.
+    Type(1, 34, "1234");
+    w->InputEdExit();
+    drive->ClearWriteLog();
+    onPage = nullptr;
+    w->tbWriteParaClick();
+    EXPECT_TRUE(drive->WriteLog().empty());
+    EXPECT_EQ(Cell(*w, 1, r34, 7), "*");
+    EXPECT_TRUE(w->tbReadPara->isEnabled());
+}
+
+TEST_F(ParaListCommands, WriteAllSkipsReadOnlyAndReservedRows) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    drive->ClearWriteLog();
+    AnswerWrite(1);
+    Write();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::set<std::uint16_t> logged = Logged();
+    int skipped = 0, written = 0;
+    for (int g = 0; g < w->ParaMain.nTotGpNo; ++g)
+        for (int r = 0; r < w->ParaMain.GetGroupCount(g); ++r) {
+            const CPara_Info& rec = *w->ParaMain.GetPara(g, r);
+            SCOPED_TRACE(rec.GetName());
+            const bool out = ParaOutOfWriteAll(rec);
+            EXPECT_EQ(Cell(*w, g, r, 7), out ? "/" : "");
+            for (std::uint16_t a : Regs(rec)) EXPECT_EQ(logged.count(a), out ? 0u : 1u) << a;
+            (out ? skipped : written)++;
+        }
+    EXPECT_GT(skipped, 0) << "the drive's table has no read-only parameter";
+    EXPECT_GT(written, 10);
+}
+
+TEST_F(ParaListCommands, WriteRefusalsWriteNothing) {
+    struct Case {
+        const char* name;
+        int series;
+        std::function<void()> prepare;
+        const char* message;
+    } cases[] = {
+        {"servo on", 4, [this] { drive->SetServoOn(true); }, "Servo is ON now! Please set Servo off!"},
+        {"T7 with P3-05 not 1", 5,
+         [this] {
+             CPara_Info* p305 = Rec(*w, 3, 5);
+             ASSERT_NE(p305, nullptr);
+             p305->SetValue(0);
+             p305->bModified = 1;
+         },
+         "Please set P3-05=1, or it would cause communication failed!"},
+        {"R7S drive", 4,
+         [this] {
+             sim::SimConfig c = drive->Config();
+             c.series = 8;
+             drive->SetConfig(c);
+             IniSettings()->WriteString("DriveAccess", "HiddenWord", "0x5A5A");
+         },
+         "Unknown Connected Device !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadFromDrive(c.series);
+        ASSERT_FALSE(HasFatalFailure());
+        c.prepare();
+        ASSERT_FALSE(HasFatalFailure());
+        drive->ClearWriteLog();
+        pages.clear();
+        AnswerWrite(1);
+        w->tbWriteParaClick();
+        EXPECT_EQ(Shown(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(pages.empty());
+        EXPECT_TRUE(ParamWrites().empty());
+        EXPECT_TRUE(w->tbReadPara->isEnabled());
+        EXPECT_TRUE(thread->Suspended());
+        w.reset();
+        drive.reset();
+    }
+}
+
+// ---------------------------------------------------------------- convert
+
+TEST_F(ParaListCommands, AFailedConvertLeavesTheSetAndItsPages) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    Type(1, 34, "4321");
+    w->InputEdExit();
+    const int pages0 = w->PageCount, groups = w->ParaMain.nTotGpNo;
+    int r34 = -1;
+    ASSERT_NE(Rec(*w, 1, 34, &r34), nullptr);
+    // The store names version 1010 but holds nothing usable for it.
+    {
+        std::ofstream cfi(dir.file("CfgAll.cfi"), std::ios::app);
+        cfi << "\n[R7-Ver1010]\nP1-00=zz\n";
+    }
+    onPage = [](TParaForm_F& f, int code) {
+        if (code != 103) return static_cast<int>(PDLG_CANCEL);
+        f.rdgpCvtVersion->setItemIndex(1);
+        const int k = f.cbxVersion->findText("1010");
+        f.cbxVersion->setCurrentIndex(k);
+        return k >= 0 ? static_cast<int>(PDLG_OK) : static_cast<int>(PDLG_CANCEL);
+    };
+    RunJob(*w, [&] { w->tbCverParaClick(); });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(pages, std::vector<int>{103});
+    Pump([&] { return w->DataLoaded; }, 5);
+    EXPECT_TRUE(w->DataLoaded);
+    EXPECT_EQ(w->ParaMain.Device.firmware, 1003);
+    EXPECT_EQ(w->ParaMain.nTotGpNo, groups);
+    EXPECT_EQ(w->PageCount, pages0);
+    EXPECT_EQ(Cell(*w, 1, r34, 6), "4321");
+    EXPECT_EQ(Cell(*w, 1, r34, 7), "*");
+    EXPECT_EQ(Rec(*w, 1, 34)->GetValue(), 4321);
+    EXPECT_TRUE(w->tbCverPara->isEnabled());
+
+    // The version held already: refused, nothing changes.
+    shown.clear();
+    onPage = [](TParaForm_F& f, int) {
+        f.rdgpCvtVersion->setItemIndex(0);
+        return static_cast<int>(PDLG_OK);
+    };
+    w->tbCverParaClick();
+    EXPECT_EQ(shown, std::vector<std::string>{"Version is the same !\n\nNo Need to Convert !"});
+    EXPECT_EQ(w->PageCount, pages0);
+}
+
+// ---------------------------------------------------------------- dialog pages
+
+TEST_F(ParaListCommands, RegisterTestRefusesBeforeSendingAndReadsSigned) {
+    StartDrive(4);
+    TParaForm_F* d = CreateParaForm(nullptr);
+    std::vector<int> results;
+    onPage = [&](TParaForm_F& f, int) {
+        f.rgOperator->setItemIndex(0);
+        f.edAdr->setText("0x0144");
+        f.edDataNo->setText("17");
+        const std::uint64_t before = drive->Requests();
+        f.RegOperClick();
+        results.push_back(static_cast<int>(drive->Requests() - before));
+        f.edDataNo->setText("2");
+        f.RegOperClick();
+        f.rgOperator->setItemIndex(1);
+        f.sgVals->setItem(0, 1, new QTableWidgetItem("70000"));
+        const std::uint64_t before2 = drive->Requests();
+        f.RegOperClick();
+        results.push_back(static_cast<int>(drive->Requests() - before2));
+        return static_cast<int>(PDLG_CANCEL);
+    };
+    drive->SetReg(0x0144, 0xFFFE);
+    drive->SetReg(0x0145, 7);
+    EXPECT_EQ(d->OpenParaDlg(111), PDLG_CANCEL);
+    EXPECT_EQ(results, (std::vector<int>{0, 0}));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(d->sgVals->item(0, 1)->text(), "70000");  // the refused write left the grid
+    EXPECT_EQ(d->sgVals->item(1, 0)->text(), "16b-HEX");
+    EXPECT_EQ(drive->Reg(0x0144), 0xFFFE);
+}
+
+TEST_F(ParaListCommands, PagesKeepTheirStateAndAnUnknownCodeFails) {
+    TParaForm_F* d = CreateParaForm(nullptr);
+    onPage = [](TParaForm_F& f, int code) {
+        if (code == 102) f.rgCmpType->button(3)->click();
+        return static_cast<int>(PDLG_OK);
+    };
+    EXPECT_EQ(d->OpenParaDlg(102), PDLG_OK);
+    EXPECT_TRUE(d->edFile->isEnabled());
+    onPage = nullptr;
+    EXPECT_EQ(d->OpenParaDlg(102), PDLG_CANCEL);
+    EXPECT_EQ(d->rgCmpType->itemIndex(), 3);  // nothing is reset between openings
+    EXPECT_EQ(d->width(), 462);
+    EXPECT_EQ(d->height(), 260);
+    pages.clear();
+    EXPECT_EQ(d->OpenParaDlg(999), PDLG_NO);
+    EXPECT_TRUE(pages.empty());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("ParaForm_F::OpenParaDlg() Failed! Type=999 \n", 0), 0u);
+
+    // Page 100 shows the last error, Detail adds the link's detail each time.
+    gLastError = "Boom";
+    gLastCommError = "link";
+    onPage = [](TParaForm_F& f, int) {
+        f.bbShowDetailClick();
+        f.bbShowDetailClick();
+        return static_cast<int>(PDLG_OK);
+    };
+    EXPECT_EQ(d->OpenParaDlg(100), PDLG_OK);
+    EXPECT_EQ(d->stMainErr->text().count("link"), 2);
+    // Page 114 grows with its text; its right button keeps to the right.
+    d->stCvtWriteOK->setText(QString(120, 'x'));
+    onPage = nullptr;
+    d->OpenParaDlg(114);
+    EXPECT_EQ(d->height(), 155);
+    EXPECT_GE(d->width(), d->stCvtWriteOK->width() + 3 * d->stCvtWriteOK->x());
+    EXPECT_LE(d->bbVerDiff->x() + d->bbVerDiff->width(), d->width());
+    EXPECT_GT(d->bbVerDiff->x(), d->bbCW_OK->x() + d->bbCW_OK->width());
+    // Page 108: no option checked keeps the caller's choice.
+    d->WizardChoice = 42;
+    onPage = [](TParaForm_F& f, int) {
+        f.bbWizardInput->click();
+        return f.result();
+    };
+    EXPECT_EQ(d->OpenParaDlg(108), PDLG_OK);
+    EXPECT_EQ(d->WizardChoice, 42);
+}
+
+TEST_F(ParaListCommands, FrequentlyUsedPageListsTheSetsParameters) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    TParaForm_F* d = w->Dlg();
+    d->lbFUP->clear();
+    d->lbFUP->addItem("P1 - 00");
+    onPage = [](TParaForm_F& f, int) {
+        f.lbGP->setCurrentRow(1);
+        f.lbGPClick();
+        f.lbPN->setCurrentRow(0);
+        f.AddFup();  // already listed: nothing
+        f.lbPN->setCurrentRow(2);
+        f.AddFup();
+        return static_cast<int>(PDLG_OK);
+    };
+    EXPECT_EQ(d->OpenParaDlg(112), PDLG_OK);
+    EXPECT_EQ(d->lbGP->count(), w->ParaMain.nTotGpNo);
+    ASSERT_EQ(d->lbFUP->count(), 2);
+    EXPECT_EQ(d->lbFUP->item(1)->text().toStdString(), w->ParaMain.GetName(1, 2));
+}
+
+}  // namespace
