@@ -498,7 +498,10 @@ int TParaForm_F::OpenParaDlg(int code) {
         ShowMsg("ParaForm_F::OpenParaDlg() Failed! Type=" + std::to_string(code) + " \n" + e.what());
         return PDLG_NO;
     }
-    if (showModal) return showModal(*this, code);
+    if (showModal) {
+        FormActivate();  // as the showing does
+        return showModal(*this, code);
+    }
     return exec();
 }
 
@@ -582,7 +585,10 @@ void TParaForm_F::showEvent(QShowEvent* e) {
 
 void TParaForm_F::FormActivate() {
     try {
+        // The caption loader rebuilds the pick lists; a typed version stays.
+        const QString typed = cbVer->currentText();
         LoadCaptions(this);
+        if (cbVer->currentText() != typed) cbVer->setEditText(typed);
     } catch (const std::exception& e) {
         gLastError = e.what();
     }

@@ -314,15 +314,15 @@ bool WritableDriveType(std::int32_t code) { return code == DEV_R || code == DEV_
 
 bool KeypadType(std::int32_t code) { return code == 0x30800 || code == 0x30801; }
 
-std::vector<std::string> CvtWriteReportLines(const std::vector<std::string>& notWritten) {
+std::vector<std::string> CvtWriteReportLines(const std::vector<std::string>& notWritten, int count) {
     constexpr const char* kList = "ParaList_F";
     std::vector<std::string> lines{" ", GetMsg(kList, 37, "Version Conversion OK !")};
-    if (notWritten.empty()) {
+    const std::size_t n = std::max(notWritten.size(), static_cast<std::size_t>(std::max(count, 0)));
+    if (n == 0) {
         lines.push_back(GetMsg(kList, 28, "Write Parameters to Device OK !"));
         return lines;
     }
-    lines.push_back(std::to_string(notWritten.size()) + " " +
-                    GetMsg(kList, 229, "Parameters were not written to the Device:"));
+    lines.push_back(std::to_string(n) + " " + GetMsg(kList, 229, "Parameters were not written to the Device:"));
     std::string names;
     for (const std::string& n : notWritten) names += (names.empty() ? "" : ", ") + n;
     lines.push_back(names);

@@ -114,8 +114,8 @@ bool KeypadType(std::int32_t deviceTypeCode);
 
 // The closing lines of a convert-and-write: "Write Parameters to Device OK !"
 // only when nothing was left unwritten; otherwise the count and the names of
-// the parameters not written.
-std::vector<std::string> CvtWriteReportLines(const std::vector<std::string>& notWritten);
+// the parameters not written (`count` when the job counted more than it named).
+std::vector<std::string> CvtWriteReportLines(const std::vector<std::string>& notWritten, int count = 0);
 
 // A version x 0.001 in the shortest decimal notation (1002 gives "1.002",
 // 1010 "1.01") with the separator of the user's locale.

@@ -194,8 +194,8 @@ void TParaForm_F::FillConfigVersions() {
         return;
     }
     for (int v : versions) cbVer->addItem(QString::number(v));
-    cbVer->setCurrentIndex(-1);
-    cbVer->setEditText(typed);
+    cbVer->setCurrentIndex(cbVer->findText(typed));
+    if (cbVer->currentText() != typed) cbVer->setEditText(typed);
 }
 
 // ---------------------------------------------------------------- 103

@@ -758,8 +758,10 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
             m_openPending = false;  // a refused file: the window stays as it was
             SetToolBarEnabled(true);
             ParaRead_Failed(static_cast<int>(lParam));
+            ParaComp_Failed(static_cast<int>(lParam));
             break;
         case PEV_VALUES_DONE:
+            NotWrittenCount = static_cast<int>(lParam);
             gLastCommError.clear();
             SetToolBarEnabled(true);
             ReplaceEvent(event);
@@ -833,6 +835,7 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
             SetStatusText(2, "[ParaLis]ParaThread Suspended! From " + std::to_string(lParam));
             ++JobEnds;
             ReplaceJobEnd();
+            CmpRunning = false;
             break;
         case PEV_PROGRESS: SetParaStatusText(1, "Now in :" + std::to_string(lParam)); break;
         default: break;

@@ -93,6 +93,8 @@ public:
     QTableWidget* CmpGrid = nullptr;
     // Parameters a write or a convert-and-write left unwritten (their names).
     std::vector<std::string> NotWritten;
+    int NotWrittenCount = 0;        // as the end of a convert-and-write counts them
+    bool CmpRunning = false;        // a compare job was given and has not ended
     int JobEnds = 0;                // (201) events handled so far
     std::map<int, int> EventCount;  // events handled so far, by code (debug pages)
 
@@ -251,6 +253,7 @@ private:
     void ParaComp_Model();
     void ParaComp_File(std::intptr_t lParam);
     void ParaComp_Finish(int notRead);
+    void ParaComp_Failed(int cause);
     void ParaCvt_Default(int g, int i);
     void ParaCvt_AskUser(int g, int i);
     void ParaWriteAll_Note(int g, int i);

@@ -351,6 +351,7 @@ void TParaList_F::tbCmpaParaClick() {
         m_cmpLastPage = -1;
         m_worker->CompareType = t;
         if (!ThreadWait()) throw KivoError(BusyText());
+        CmpRunning = true;
         StartJob(job);
     } catch (const std::exception& e) {
         SetToolBarEnabled(true);
@@ -643,10 +644,20 @@ void TParaList_F::ParaComp_Finish(int notRead) {
         AllEqual = false;
         AddMsg(std::to_string(notRead) + " " + Txt(231, "Parameters could not be read from the Device!"));
     }
+    CmpRunning = false;
     if (AllEqual) AddMsg(Txt(53, "All Parameters are Equal !"));
     AddMsg("");
     AddMsg(Txt(49, "Parameters Compare Finished !"));
     ShowMsg(Txt(49, "Parameters Compare Finished !"));
+}
+
+void TParaList_F::ParaComp_Failed(int cause) {
+    // A compare that could not start (a file of another series, no drive)
+    // says why; a value it could not read is listed at its end.
+    if (!CmpRunning || cause == PFAIL_READ_ITEM) return;
+    CmpRunning = false;
+    SetEditEnabled(true);
+    ShowMsg(gLastError.get());
 }
 
 void TParaList_F::ParaCvt_Default(int g, int i) {
@@ -719,9 +730,10 @@ void TParaList_F::ParaWrite_OK() {
 }
 
 void TParaList_F::ParaCvtWrite_Report() {
-    const auto lines = CvtWriteReportLines(NotWritten);
+    // The job counts what it could not write; the names came with its events.
+    const auto lines = CvtWriteReportLines(NotWritten, NotWrittenCount);
     for (const std::string& l : lines) AppendMainMsg(l);
-    if (!NotWritten.empty()) {
+    if (lines.size() > 3) {
         ProjectPanel();
         ShowMsg(lines[1] + "\n\n" + lines[2] + "\n" + lines[3]);
         return;

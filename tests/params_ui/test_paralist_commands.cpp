@@ -268,6 +268,26 @@ TEST_F(ParaListCommands, PagesKeepTheirStateAndAnUnknownCodeFails) {
     EXPECT_EQ(d->rgCmpType->itemIndex(), 3);  // nothing is reset between openings
     EXPECT_EQ(d->width(), 462);
     EXPECT_EQ(d->height(), 260);
+    // Page 101 keeps the series and the version chosen.
+    dir.write("CfgAll.cfi", "[R7-Ver1003]\nA=1\n[R7S-Ver1002]\nA=1\n[R7-Ver1001]\nA=1\n");
+    onPage = [](TParaForm_F& f, int) {
+        f.cbSeries->setCurrentIndex(2);
+        f.cbVer->setCurrentIndex(f.cbVer->findText("1003"));
+        return static_cast<int>(PDLG_OK);
+    };
+    EXPECT_EQ(d->OpenParaDlg(101), PDLG_OK);
+    ASSERT_EQ(d->cbVer->count(), 2);
+    EXPECT_EQ(d->cbVer->itemText(0), "1001");
+    onPage = nullptr;
+    d->OpenParaDlg(101);
+    EXPECT_EQ(d->cbSeries->currentIndex(), 2);
+    EXPECT_EQ(d->cbVer->currentText(), "1003");
+    d->cbVer->setEditText("1005");  // typed, not in the list
+    d->OpenParaDlg(101);
+    EXPECT_EQ(d->cbVer->currentText(), "1005");
+    d->cbVer->setCurrentIndex(1);
+    EXPECT_EQ(d->cbVer->currentText(), "1003");
+    EXPECT_EQ(d->cbVer->count(), 2);
     pages.clear();
     EXPECT_EQ(d->OpenParaDlg(999), PDLG_NO);
     EXPECT_TRUE(pages.empty());
@@ -323,4 +343,23 @@ TEST_F(ParaListCommands, FrequentlyUsedPageListsTheSetsParameters) {
     EXPECT_EQ(d->lbFUP->item(1)->text().toStdString(), w->ParaMain.GetName(1, 2));
 }
 
+}  // namespace
+
+namespace {
+TEST_F(ParaListCommands, ConfigFromTheStoreLoadsTheStoredVersion) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    onPage = [](TParaForm_F& f, int code) {
+        if (code != 101) return static_cast<int>(PDLG_CANCEL);
+        f.rbSpec->setChecked(true);
+        f.cbSeries->setCurrentIndex(2);
+        f.cbVer->setEditText("1003");
+        return static_cast<int>(PDLG_OK);
+    };
+    RunJob(*w, [&] { w->tbConfigClick(); });
+    Pump([&] { return w->DataLoaded; }, 5);
+    EXPECT_TRUE(w->DataLoaded) << gLastError.get();
+    for (auto& s : shown) std::cerr << "shown: " << s << "\n";
+    EXPECT_EQ(w->PageCount, w->ParaMain.nTotGpNo);
+}
 }  // namespace
