@@ -702,8 +702,10 @@ void TParaList_F::ParaCvt_AskUser(int g, int i) {
 void TParaList_F::ParaWriteAll_Note(int g, int i) {
     const CPara_Info* rec = ParaMain.GetPara(g, i);
     if (!rec || i >= ParaMain.GetGroupCount(g)) return;
-    AppendMainMsg(ItemName(rec->nGroup, rec->nIndex) + gParaNote.get());
-    AppendMainMsg(Txt(38, "       Use Default Value !"));
+    const std::string note = gParaNote.get();
+    AppendMainMsg(ItemName(rec->nGroup, rec->nIndex) + note);
+    // Notes [6] and [7] are a refused write, not a default taken.
+    if (note.rfind("[6]", 0) != 0 && note.rfind("[7]", 0) != 0) AppendMainMsg(Txt(38, "       Use Default Value !"));
 }
 
 void TParaList_F::ParaWriteAll_NotWritten(int g, int i) {

@@ -10,6 +10,9 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QToolButton>
+#include <algorithm>
+#include <map>
+#include <filesystem>
 #include <set>
 
 #include "ParaListFixture.h"
@@ -23,6 +26,45 @@ namespace {
 
 class ParaListCommands : public ParaListTest {
 protected:
+    void SetUp() override {
+        ParaListTest::SetUp();
+        for (ShellPane p : {ShellPane::AddMsg, ShellPane::AppendMain})
+            SetPaneHandler(p, [this](const std::string& t) { return panel.push_back(t), true; });
+        SetPaneHandler(ShellPane::ClearMain, [this](const std::string&) { return panel.clear(), true; });
+    }
+    void TearDown() override {
+        for (ShellPane p : {ShellPane::AddMsg, ShellPane::AppendMain, ShellPane::ClearMain}) SetPaneHandler(p, nullptr);
+        ParaListTest::TearDown();
+    }
+    bool PanelHas(const std::string& text) const { return std::find(panel.begin(), panel.end(), text) != panel.end(); }
+    bool PanelHasPrefix(const std::string& text) const {
+        for (const std::string& l : panel)
+            if (l.rfind(text, 0) == 0) return true;
+        return false;
+    }
+    // Page 102 answers with the compare type (and file).
+    void AnswerCompare(int type, const std::string& file = {}) {
+        onPage = [type, file](TParaForm_F& f, int code) {
+            if (code != 102) return static_cast<int>(PDLG_CANCEL);
+            f.rgCmpType->button(type)->click();
+            f.edFile->setText(QString::fromStdString(file));
+            return static_cast<int>(PDLG_OK);
+        };
+    }
+    void SetFirmware(int firmware) {
+        auto c = drive->Config();
+        c.firmware = firmware;
+        drive->SetConfig(c);
+    }
+    // The marks of every row: name -> column 7.
+    std::map<std::string, std::string> Marks() {
+        std::map<std::string, std::string> m;
+        for (int g = 0; g < w->ParaMain.nTotGpNo; ++g)
+            for (int r = 0; r < w->ParaMain.GetGroupCount(g); ++r)
+                m[w->ParaMain.GetPara(g, r)->GetName()] = Cell(*w, g, r, 7).toStdString();
+        return m;
+    }
+    std::vector<std::string> panel;  // message panel lines
     // The registers of a parameter (two on a 32-bit set).
     std::set<std::uint16_t> Regs(const CPara_Info& rec) {
         const std::uint16_t a = ParaWriteAddress(w->ParaMain, rec);
@@ -223,6 +265,178 @@ TEST_F(ParaListCommands, AFailedConvertLeavesTheSetAndItsPages) {
     EXPECT_EQ(w->PageCount, pages0);
 }
 
+TEST_F(ParaListCommands, AnOlderSetIsConvertedToTheDrivesVersionAndWritten) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "one register refused" : "all written");
+        LoadFromDrive(4);
+        ASSERT_FALSE(HasFatalFailure());
+        Type(1, 34, "30000");  // above the maximum of 1010
+        w->InputEdExit();
+        Type(1, 35, "777");
+        w->InputEdExit();
+        SetFirmware(1010);
+        int r35 = -1;
+        ASSERT_NE(Rec(*w, 1, 35, &r35), nullptr);
+        const std::uint16_t p135 = ParaWriteAddress(w->ParaMain, *Rec(*w, 1, 35));
+        if (refused) drive->SetRegFault(p135, 3);
+        answer = true;  // convert and write
+        shown.clear();
+        pages.clear();
+        RunJob(*w, [&] { w->tbWriteParaClick(); });
+        ASSERT_FALSE(HasFatalFailure());
+        Pump([&] { return w->DataLoaded && thread->Suspended(); }, 20);
+        ASSERT_TRUE(w->DataLoaded) << gLastError.get();
+        EXPECT_EQ(asked.back(),
+                  "Version of Workspace is NOT Equal to the Driver's !\n\nConvert it to the same "
+                  "version with the Drive and download it to Drive ? ");
+        EXPECT_EQ(w->ParaMain.Device.firmware, 1010);
+
+        const CPara_Info* p146 = Rec(*w, 1, 46);
+        ASSERT_NE(p146, nullptr) << "the new parameter of 1010";
+        EXPECT_EQ(p146->GetValue(), 20);  // its default
+        EXPECT_TRUE(PanelHas("P1 - 46 : [3]A New Parameter !")) << "new parameter note";
+        EXPECT_TRUE(PanelHas("P1 - 34 : [5]Value Exceeds the range of New Version Config !30000 => 200:1~20000"))
+            << "clipped maximum note";
+        EXPECT_EQ(Rec(*w, 1, 34)->GetValue(), Rec(*w, 1, 34)->GetDefault());
+        // Every logged register holds what the set holds.
+        for (const sim::SimWrite& e : drive->WriteLog()) {
+            for (int g = 0; g < w->ParaMain.nTotGpNo; ++g)
+                for (int r = 0; r < w->ParaMain.GetGroupCount(g); ++r) {
+                    const CPara_Info& rec = *w->ParaMain.GetPara(g, r);
+                    const std::uint16_t a = ParaWriteAddress(w->ParaMain, rec);
+                    if (e.addr == a || e.addr == a + 1) {
+                        SCOPED_TRACE(rec.GetName());
+                        EXPECT_EQ(DriveRaw(w->ParaMain, rec), Raw(w->ParaMain, rec));
+                    }
+                }
+        }
+        if (!refused) {
+            EXPECT_EQ(DriveRaw(w->ParaMain, *Rec(*w, 1, 35)), 777u);
+            EXPECT_TRUE(PanelHas("Write Parameters to Device OK !"));
+            // A default was used: said in a box, the panel keeps the notes.
+            EXPECT_NE(std::find(shown.begin(), shown.end(), "Version Conversion OK and Write to Device OK!"),
+                      shown.end());
+        } else {
+            EXPECT_FALSE(PanelHas("Write Parameters to Device OK !"));
+            EXPECT_TRUE(PanelHas("P1 - 35")) << "the parameter not written is named";
+            EXPECT_EQ(Cell(*w, 1, r35, 7), "*");
+            EXPECT_TRUE(PanelHas("1 Parameters were not written to the Device:"));
+            const auto it = std::find_if(shown.begin(), shown.end(), [](const std::string& t) {
+                return t.find("Parameters were not written") != std::string::npos;
+            });
+            ASSERT_NE(it, shown.end());
+            EXPECT_EQ(it->find("Write to Device OK"), std::string::npos) << *it;
+            // The refused parameter's note is no default.
+            const auto note = std::find_if(panel.begin(), panel.end(), [](const std::string& l) {
+                return l.rfind("P1 - 35 : [6]Write Para Error !", 0) == 0;
+            });
+            ASSERT_NE(note, panel.end());
+            ASSERT_NE(note + 1, panel.end());
+            EXPECT_NE(*(note + 1), "       Use Default Value !");
+        }
+        w.reset();
+        drive.reset();
+        std::filesystem::remove(dir.file("CfgAll.cfi"));
+    }
+}
+
+// ---------------------------------------------------------------- compare
+
+TEST_F(ParaListCommands, CompareWithTheDriveMarksTheChangedRow) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    drive->SetReg(0x0144, 555);  // P1-34 changed in the drive
+    int r34 = -1;
+    ASSERT_NE(Rec(*w, 1, 34, &r34), nullptr);
+    AnswerCompare(1);
+    RunJob(*w, [&] { w->tbCmpaParaClick(); });
+    ASSERT_FALSE(HasFatalFailure());
+    for (const auto& [name, mark] : Marks()) EXPECT_EQ(mark, name == "P1 - 34" ? "$" : "") << name;
+    ASSERT_GE(w->CmpPage, 0);
+    ASSERT_NE(w->CmpGrid, nullptr);
+    EXPECT_EQ(w->CmpGrid->rowCount(), 2);  // one difference and the empty row
+    EXPECT_EQ(TParaList_F::CellText(w->CmpGrid, 0, 0), "P1 - 34");
+    EXPECT_EQ(TParaList_F::CellText(w->CmpGrid, 0, 7), "$");
+    EXPECT_FALSE(PanelHas("All Parameters are Equal !"));
+    EXPECT_TRUE(PanelHasPrefix("P1 - 34 = "));
+    EXPECT_EQ(shown.back(), "Parameters Compare Finished !");
+
+    // A read that fails never ends in "All Parameters are Equal !".
+    drive->SetReg(0x0144, static_cast<std::uint16_t>(Rec(*w, 1, 34)->GetValue()));
+    thread->CompareType = -1;
+    AnswerCompare(1);
+    const int compared = w->EventCount[PEV_COMPARED], ends = w->JobEnds;
+    w->tbCmpaParaClick();
+    // Some reads into the job, one of the drive's answers is refused.
+    ASSERT_TRUE(Pump([&] { return w->EventCount[PEV_COMPARED] >= compared + 5; }));
+    drive->SetFault(sim::Fault::Exception, 1, 2);
+    ASSERT_TRUE(Pump([&] { return w->JobEnds > ends && thread->Suspended(); }));
+    EXPECT_EQ(thread->CompareType, 1);  // the type goes with the request
+    EXPECT_FALSE(PanelHas("All Parameters are Equal !"));
+    EXPECT_TRUE(PanelHasPrefix("1 Parameters could not be read")) << panel.back();
+    EXPECT_EQ(w->CmpGrid->rowCount(), 1);  // nothing differs
+}
+
+TEST_F(ParaListCommands, CompareWithTheOwnDefaultsWorksOffLine) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    CPara_Info* p = Rec(*w, 1, 35);
+    ASSERT_NE(p, nullptr);
+    p->SetValue(static_cast<std::int32_t>(p->GetDefault() + 1));
+    GetComm()->CloseCom();
+    gOnLine = false;
+    const auto before = drive->Requests();
+    AnswerCompare(2);
+    RunJob(*w, [&] { w->tbCmpaParaClick(); });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(drive->Requests(), before);
+    int diffs = 0;
+    for (int g = 0; g < w->ParaMain.nTotGpNo; ++g)
+        for (int r = 0; r < w->ParaMain.GetGroupCount(g); ++r) {
+            const CPara_Info& rec = *w->ParaMain.GetPara(g, r);
+            const bool differs = rec.GetValue() != rec.GetDefault();
+            EXPECT_EQ(Cell(*w, g, r, 7), differs ? "@" : "") << rec.GetName();
+            diffs += differs;
+        }
+    EXPECT_GE(diffs, 1);
+    EXPECT_EQ(w->CmpGrid->rowCount(), diffs + 1);
+}
+
+TEST_F(ParaListCommands, CompareWithAFileOfAnotherSeriesIsRefused) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    // The set saved as a T set.
+    w->ParaMain.Device.series = 2;
+    fileName = dir.file("t.par");
+    RunJob(*w, [&] { w->tbSaveClick(); });
+    w->ParaMain.Device.series = 4;
+    const auto values = [&] {
+        std::vector<std::int64_t> v;
+        for (int g = 0; g < w->ParaMain.nTotGpNo; ++g)
+            for (int r = 0; r < w->ParaMain.GetGroupCount(g); ++r) v.push_back(w->ParaMain.GetPara(g, r)->GetValue());
+        return v;
+    };
+    const auto before = values();
+    shown.clear();
+    AnswerCompare(3, fileName);
+    RunJob(*w, [&] { w->tbCmpaParaClick(); });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back().find("It's not allowed to comapre two different series of devices!"), std::string::npos)
+        << shown.back();
+    EXPECT_EQ(values(), before);
+    EXPECT_EQ(w->ParaMain.Device.series, 4);
+    EXPECT_TRUE(w->tbCmpaPara->isEnabled());
+    // An exchange file is refused before the worker is given anything.
+    const int ends = w->JobEnds;
+    shown.clear();
+    AnswerCompare(3, dir.file("set.xlsx"));
+    w->tbCmpaParaClick();
+    EXPECT_EQ(w->JobEnds, ends);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Don't support this file format!", 0), 0u);
+}
+
 // ---------------------------------------------------------------- dialog pages
 
 TEST_F(ParaListCommands, RegisterTestRefusesBeforeSendingAndReadsSigned) {
@@ -343,9 +557,6 @@ TEST_F(ParaListCommands, FrequentlyUsedPageListsTheSetsParameters) {
     EXPECT_EQ(d->lbFUP->item(1)->text().toStdString(), w->ParaMain.GetName(1, 2));
 }
 
-}  // namespace
-
-namespace {
 TEST_F(ParaListCommands, ConfigFromTheStoreLoadsTheStoredVersion) {
     LoadFromDrive(4);
     ASSERT_FALSE(HasFatalFailure());
@@ -359,7 +570,25 @@ TEST_F(ParaListCommands, ConfigFromTheStoreLoadsTheStoredVersion) {
     RunJob(*w, [&] { w->tbConfigClick(); });
     Pump([&] { return w->DataLoaded; }, 5);
     EXPECT_TRUE(w->DataLoaded) << gLastError.get();
-    for (auto& s : shown) std::cerr << "shown: " << s << "\n";
     EXPECT_EQ(w->PageCount, w->ParaMain.nTotGpNo);
+    EXPECT_EQ(w->ContentKind, 7);
+    // Every value is its default.
+    for (int g = 0; g < w->ParaMain.nTotGpNo; ++g)
+        for (int r = 0; r < w->ParaMain.GetGroupCount(g); ++r)
+            EXPECT_EQ(w->ParaMain.GetPara(g, r)->GetValue(), w->ParaMain.GetPara(g, r)->GetDefault());
+    // A version the store does not hold is refused and changes nothing.
+    shown.clear();
+    const int ends = w->JobEnds;
+    onPage = [](TParaForm_F& f, int) {
+        f.rbSpec->setChecked(true);
+        f.cbSeries->setCurrentIndex(2);
+        f.cbVer->setEditText("1999");
+        return static_cast<int>(PDLG_OK);
+    };
+    w->tbConfigClick();
+    EXPECT_EQ(w->JobEnds, ends);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("This Version of Configuration does NOT exist", 0), 0u);
+    EXPECT_TRUE(w->DataLoaded);
 }
 }  // namespace
