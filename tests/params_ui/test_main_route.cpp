@@ -16,6 +16,7 @@
 
 #include "shell/TextsFixture.h"
 #include "link/Comm_base.h"
+#include "params_ui/ParaForm.h"
 #include "params_ui/ParaList.h"
 #include "shell/ui/MAIN.h"
 #include "shell/Routines.h"
@@ -52,6 +53,9 @@ protected:
 };
 
 TEST_F(ParaListRoute, MenuEntryAndToolButtonOpenOneListWindow) {
+    // The multi-page dialog is made at start and lives with the main window.
+    ASSERT_NE(ParaForm_F, nullptr);
+    EXPECT_EQ(ParaForm_F->parent(), main.get());
     auto* entry = main->findChild<QAction*>("muPara");
     auto* button = main->findChild<QToolButton*>("tbPara");
     ASSERT_NE(entry, nullptr);

@@ -340,6 +340,90 @@ TEST_F(ParaListCommands, AnOlderSetIsConvertedToTheDrivesVersionAndWritten) {
     }
 }
 
+TEST_F(ParaListCommands, AConversionAsksForWhatItCannotCarryOver) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    // The store learns the definitions of 1010 from the drive.
+    SetFirmware(1010);
+    PARA_CLASS v1010;
+    v1010.SetDevice(DeviceID{3, 4, 0, 1010, 0, 0});
+    ParaJobTest::RunJob(
+        PJOB_READ_CONFIG, &v1010, [](std::intptr_t e) { return TParaList_F::IsAckEvent(static_cast<int>(e)); }, nullptr,
+        30);
+    SetFirmware(1003);
+    Type(1, 34, "30000");  // above the maximum of 1010
+    w->InputEdExit();
+    Rec(*w, 3, 4)->SetValue(77);  // P3-04 turns hexadecimal in 1010
+    struct Asked {
+        std::string name, hex, oldHex, target, oldValue;
+    };
+    std::vector<Asked> seen;
+    onPage = [&](TParaForm_F& f, int code) {
+        if (code == 103) {
+            f.rdgpCvtVersion->setItemIndex(1);
+            f.cbxVersion->setCurrentIndex(f.cbxVersion->findText("1010"));
+            return static_cast<int>(PDLG_OK);
+        }
+        if (code != 104) return static_cast<int>(PDLG_CANCEL);
+        seen.push_back({f.stName->text().toStdString(), f.stHex->text().toStdString(), f.stOldHex->text().toStdString(),
+                        f.grpbxNew->title().toStdString(), f.stOldVal->text().toStdString()});
+        if (f.stName->text() == "P3 - 04") {
+            f.edVal->setText("0x12");
+            f.BitBtn1Click();
+            return f.result();
+        }
+        f.edVal->setText("20001");  // still above: refused, the page stays
+        f.BitBtn1Click();
+        EXPECT_EQ(f.result(), 0);
+        return static_cast<int>(PDLG_CANCEL);  // "Default"
+    };
+    RunJob(*w, [&] { w->tbCverParaClick(); });
+    ASSERT_FALSE(HasFatalFailure());
+    Pump([&] { return w->DataLoaded && thread->Suspended(); }, 20);
+    ASSERT_TRUE(w->DataLoaded) << gLastError.get();
+    EXPECT_EQ(w->ParaMain.Device.firmware, 1010);
+    ASSERT_EQ(seen.size(), 2u);
+    const Asked* p304 = seen[0].name == "P3 - 04" ? &seen[0] : &seen[1];
+    const Asked* p134 = seen[0].name == "P3 - 04" ? &seen[1] : &seen[0];
+    EXPECT_EQ(p304->hex, "hexadecimal");
+    EXPECT_EQ(p304->oldHex, "decimal");
+    EXPECT_EQ(p304->target, "Target : V1.01");
+    EXPECT_EQ(p304->oldValue, "77");
+    EXPECT_EQ(p134->name, "P1 - 34");
+    EXPECT_EQ(p134->oldValue, "30000");
+    EXPECT_EQ(Rec(*w, 3, 4)->GetValue(), 0x12);
+    EXPECT_EQ(Rec(*w, 1, 34)->GetValue(), Rec(*w, 1, 34)->GetDefault());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Value Exceeds Max Limit !\n\nMax Value is 20000"), shown.end());
+    EXPECT_TRUE(PanelHas("       A New Value Entered !"));
+    EXPECT_TRUE(PanelHas("       Use Default Value !"));
+    EXPECT_TRUE(PanelHas("Version Conversion OK !"));
+    int r304 = -1;
+    ASSERT_NE(Rec(*w, 3, 4, &r304), nullptr);
+    EXPECT_EQ(Cell(*w, 3, r304, 6), "0x0012");
+    // Written nowhere: a conversion stays in the window.
+    EXPECT_TRUE(ParamWrites().empty());
+
+    // "All use Default Value" asks nothing more (the command clears it first).
+    const int asked = static_cast<int>(seen.size());
+    Rec(*w, 3, 4)->SetValue(5);
+    onPage = [&](TParaForm_F& f, int code) {
+        if (code == 103) {
+            f.rdgpCvtVersion->setItemIndex(1);
+            f.cbxVersion->setCurrentIndex(f.cbxVersion->findText("1003"));
+            return static_cast<int>(PDLG_OK);
+        }
+        if (code == 104) {
+            seen.push_back({});
+            f.cbUseDef->setChecked(true);
+        }
+        return static_cast<int>(PDLG_CANCEL);
+    };
+    RunJob(*w, [&] { w->tbCverParaClick(); });
+    Pump([&] { return w->DataLoaded && thread->Suspended(); }, 20);
+    EXPECT_EQ(w->ParaMain.Device.firmware, 1003);
+    EXPECT_LE(static_cast<int>(seen.size()), asked + 1);
+}
+
 // ---------------------------------------------------------------- compare
 
 TEST_F(ParaListCommands, CompareWithTheDriveMarksTheChangedRow) {
