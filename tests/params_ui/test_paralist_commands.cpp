@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <filesystem>
 #include <set>
@@ -618,6 +619,50 @@ TEST_F(ParaListCommands, PagesKeepTheirStateAndAnUnknownCodeFails) {
     };
     EXPECT_EQ(d->OpenParaDlg(108), PDLG_OK);
     EXPECT_EQ(d->WizardChoice, 42);
+}
+
+TEST_F(ParaListCommands, ModelInformationPageAndTheCamNoteOfSave) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    // Page 106 shows the set's model words and keypad name; OK stores them.
+    gModelInfo = MODEL_INFO{};
+    gModelInfo.nModel1 = 2, gModelInfo.nModel2 = 5;
+    std::memcpy(gModelInfo.szModel, "a comment", 9);
+    gModelInfo.szModel[31] = 'A', gModelInfo.szModel[32] = '7';
+    std::string mask, comment;
+    onPage = [&](TParaForm_F& f, int code) {
+        if (code != 106) return static_cast<int>(PDLG_CANCEL);
+        mask = f.mskedKpName->text().toStdString();
+        comment = f.edComment->text().toStdString();
+        EXPECT_EQ(f.cbxModel->currentText(), "2 KW M");
+        f.cbxModel->setCurrentIndex(6);  // "3 KW L"
+        f.UpdateKeypadNameMask();
+        f.edComment->setText(QString(30, 'c'));
+        f.bbModelOkClick();
+        return f.result();
+    };
+    w->tbModelInfClick();
+    EXPECT_EQ(pages, std::vector<int>{106});
+    EXPECT_EQ(mask, "TM005-A7");  // the model number behind TM00
+    EXPECT_EQ(comment, "a comment");
+    EXPECT_EQ(gModelInfo.nModel1, 1);
+    EXPECT_EQ(gModelInfo.nModel2, 6);
+    EXPECT_EQ(std::string(gModelInfo.szModel), std::string(30, 'c'));
+
+    // Save with the cam window open shows the note once "Don't show again" is chosen.
+    SetFormOpen(FormId::E_CAM, true);
+    pages.clear();
+    onPage = [](TParaForm_F& f, int code) {
+        if (code == 109) f.ckDonotShowSaveECAm->setChecked(true);
+        return static_cast<int>(PDLG_OK);
+    };
+    fileName = dir.file("a.par");
+    RunJob(*w, [&] { w->tbSaveClick(); });
+    fileName = dir.file("b.par");
+    RunJob(*w, [&] { w->tbSaveClick(); });
+    EXPECT_EQ(pages, std::vector<int>{109});
+    EXPECT_EQ(IniSettings()->ReadInteger("MsgForm_F", "ShowE_CAM_Save", 0), 1);
+    SetFormOpen(FormId::E_CAM, false);
 }
 
 TEST_F(ParaListCommands, FrequentlyUsedPageListsTheSetsParameters) {
