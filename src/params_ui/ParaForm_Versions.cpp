@@ -239,9 +239,7 @@ void TParaForm_F::ShowConversionValue() {
         CvtMin = static_cast<std::int32_t>(rec.GetMin());
         grpbxNew->setTitle(
             Q(VersionCaption(GetFormMsg(kSection, 4005, "Target : V"), WorkPara ? WorkPara->Device.firmware : 0)));
-        char name[32];
-        std::snprintf(name, sizeof name, "P%d - %02d", rec.nDispGroup, rec.nIndex);
-        stName->setText(name);
+        stName->setText(Q(rec.GetName()));
         stCode->setText(Q(rec.Get_Code()));
         stUnit->setText(Q(rec.GetUnit()));
         stRange->setText(Q(CvtRangeText(rec)));
@@ -251,8 +249,7 @@ void TParaForm_F::ShowConversionValue() {
         stHex->setText(Q(CvtBaseText(rec)));
         grpbxOld->setTitle(
             Q(VersionCaption(GetFormMsg(kSection, 4006, "Source : Ver"), RefPara ? RefPara->Device.firmware : 0)));
-        std::snprintf(name, sizeof name, "P%d - %02d", old.nDispGroup, old.nIndex);
-        stOldName->setText(name);
+        stOldName->setText(Q(old.GetName()));
         stOldCode->setText(Q(old.Get_Code()));
         stOldUnit->setText(Q(old.GetUnit()));
         stOldRange->setText(Q(CvtRangeText(old)));

@@ -340,7 +340,7 @@ void TParaList_F::tbCmpaParaClick() {
         if (t == 2) AddMsg("");
         if (t != 3) AddMsg(Txt(51, "Version is : V") + ShortVersionText(ParaTarget.Device.firmware));
         AddMsg(" ");
-        AddMsg(GetCaption("ParaForm_F", "rgCmpType" + std::to_string(t), ""));
+        AddMsg(GetCaption("ParaForm_F", "rgCmpType" + std::to_string(t), S(Dlg()->rgCmpType->itemText(t))));
         SetEditEnabled(false);
         for (int g = 0; g < ParaMain.nTotGpNo && g < PageCount; ++g)
             for (int k = 0; k < ParaMain.GetGroupCount(g); ++k)
