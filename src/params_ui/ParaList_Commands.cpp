@@ -232,6 +232,7 @@ void TParaList_F::tbWriteParaClick() {
             const int oldVersion = ParaMain.Device.firmware;
             BeginReplace(PEV_VALUES_DONE);
             ContentKind = 9;
+            DataLoaded = false;
             ParaMain.DeleteAllocation();
             ParaMain.SetDevice(target);
             Delete_All_Para_Tab();

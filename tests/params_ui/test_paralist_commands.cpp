@@ -283,9 +283,10 @@ TEST_F(ParaListCommands, AnOlderSetIsConvertedToTheDrivesVersionAndWritten) {
         answer = true;  // convert and write
         shown.clear();
         pages.clear();
-        RunJob(*w, [&] { w->tbWriteParaClick(); });
-        ASSERT_FALSE(HasFatalFailure());
-        Pump([&] { return w->DataLoaded && thread->Suspended(); }, 20);
+        w->tbWriteParaClick();
+        EXPECT_FALSE(w->DataLoaded);  // until the chain has rebuilt the set
+        // The chain of jobs 4 and 19 ends with the report.
+        Pump([&] { return PanelHas("Version Conversion OK !") && thread->Suspended(); }, 30);
         ASSERT_TRUE(w->DataLoaded) << gLastError.get();
         EXPECT_EQ(asked.back(),
                   "Version of Workspace is NOT Equal to the Driver's !\n\nConvert it to the same "
