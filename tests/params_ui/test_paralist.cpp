@@ -853,7 +853,12 @@ TEST_F(ParaListEvents, PopupMenuHintsAndTheDevelopmentButtons) {
 TEST_F(ParaListEvents, ToolBarButtonsFollowTheirCommands) {
     const std::vector<QToolButton*> listed = {w->tbOpen,     w->tbSave,   w->tbReadPara,  w->tbWritePara, w->tbCmpaPara,
                                               w->tbCverPara, w->tbConfig, w->tbParaPrint, w->tbParaDif,   w->tbFUP};
-    auto withCommand = [&](QToolButton* b) { return b == w->tbOpen || b == w->tbSave || b == w->tbReadPara; };
+    auto withCommand = [&](QToolButton* b) {
+        for (QToolButton* c :
+             {w->tbOpen, w->tbSave, w->tbReadPara, w->tbWritePara, w->tbCmpaPara, w->tbCverPara, w->tbConfig})
+            if (b == c) return true;
+        return false;
+    };
     w->SetToolBarEnabled(false);
     for (QToolButton* b : listed) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     w->SetToolBarEnabled(true);
@@ -861,15 +866,15 @@ TEST_F(ParaListEvents, ToolBarButtonsFollowTheirCommands) {
     EXPECT_FALSE(w->tbPW->isEnabled());  // no command yet
     // A button comes alive with its command.
     int clicks = 0;
-    w->SetCommand(w->tbWritePara, [&] { ++clicks; });
+    w->SetCommand(w->tbParaPrint, [&] { ++clicks; });
     w->SetCommand(w->tbPW, [&] { clicks += 10; });
     w->SetToolBarEnabled(false);
-    EXPECT_FALSE(w->tbWritePara->isEnabled());
+    EXPECT_FALSE(w->tbParaPrint->isEnabled());
     EXPECT_FALSE(w->tbPW->isEnabled());
     w->SetToolBarEnabled(true);
-    EXPECT_TRUE(w->tbWritePara->isEnabled());
+    EXPECT_TRUE(w->tbParaPrint->isEnabled());
     EXPECT_TRUE(w->tbPW->isEnabled());  // an R7 set
-    w->tbWritePara->click();
+    w->tbParaPrint->click();
     w->tbPW->click();
     EXPECT_EQ(clicks, 11);
     // The password button only on an R7 set, here and on activation.

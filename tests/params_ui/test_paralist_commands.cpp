@@ -139,7 +139,7 @@ TEST_F(ParaListCommands, WriteChangedWritesOnlyTheChangedValues) {
     EXPECT_EQ(DriveRaw(w->ParaMain, *p35), 999u);
     EXPECT_EQ(Cell(*w, 1, r34, 7), "");
     EXPECT_EQ(Cell(*w, 1, r35, 7), "");
-    EXPECT_EQ(shown, (std::vector<std::string>{kPasswordNote, "Write Parameters to Device OK !"}));
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Write Parameters to Device OK !"});
     EXPECT_TRUE(w->tbWritePara->isEnabled());
 
     // Cancel on the write page writes nothing.
