@@ -180,45 +180,85 @@ bool CParaThread::Read_Para_from_Drive_All() {
             t.ChainFlag = chain;
         }
     } restore{*this, SilentFlag, ChainFlag};
-    auto fail = [&](const std::string& text) {
+
+    // Each step takes the job code over from the one before with a
+    // compare-exchange: a Stop (job code 0) that lands in between is never
+    // overwritten, and the job ends there without 29 or 30. The drive's
+    // identification and the look-up run under the job's own code; a failure
+    // there reports job code 0.
+    int held = Command.load();
+    auto handOver = [&](int to) {
+        int expected = held;
+        if (!Command.compare_exchange_strong(expected, to) || Terminated()) return false;
+        held = to;
+        return true;
+    };
+    auto stopped = [&] { return Command.load() != held || Terminated(); };
+
+    // Until the window has been told of the new definitions (their first
+    // group), a Stop gives the set back as it was.
+    std::optional<PARA_CLASS> before;
+    std::int32_t oldLimit = 0, oldLatest = 0;
+    int oldAxes = 0;
+    const int announced = m_groupEvents;
+    auto giveBack = [&] {
+        if (!before || m_groupEvents != announced) return;
+        set->CopyClass(*before);
+        set->nGpLimit = oldLimit;
+        set->nLatestVer = oldLatest;
+        gAxisCount = oldAxes;
+    };
+    auto fail = [&](const std::string& text, std::intptr_t code) {
+        if (stopped()) {
+            giveBack();
+            return false;  // stopped: no event
+        }
         gLastError = text;
-        Post(PEV_READ_ALL_FAILED, Command.load());
+        Post(PEV_READ_ALL_FAILED, code);
         return false;
     };
     const std::string driveFailed = "Read parameters from Drive failed! : ";
 
     Post(PEV_PROGRESS, kStepStart);
-    Command = kJobCheckPanel;
+    if (!handOver(kJobCheckPanel)) return false;
     if (GainPanelOpen())
-        return fail(GetMsg("MonState_F", 35, "The Control Panel in Auto Gain Tuning is OPEN! Please close it first!"));
+        return fail(GetMsg("MonState_F", 35, "The Control Panel in Auto Gain Tuning is OPEN! Please close it first!"),
+                    kJobCheckPanel);
 
-    Command = PJOB_NONE;
-    if (!set) return fail(driveFailed + "No parameter set given!");
+    if (!handOver(PJOB_READ_DRIVE_ALL)) return false;
+    if (!set) return fail(driveFailed + "No parameter set given!", PJOB_NONE);
     DeviceID id;
-    if (!GetDeviceInfo(2, &id)) return fail(gLastError.get());
+    if (!GetDeviceInfo(2, &id)) return fail(gLastError.get(), PJOB_NONE);
+    if (stopped()) return false;
     const std::int32_t type = id.DeviceTypeCode();
-    if (type == DEV_KEYPAD_A || type == DEV_KEYPAD_B) return fail("Don't support this type of Servo!");
+    if (type == DEV_KEYPAD_A || type == DEV_KEYPAD_B) return fail("Don't support this type of Servo!", PJOB_NONE);
 
     Post(PEV_PROGRESS, kStepLookUp);
     bool stored = false;
-    if (!Check_Ver_Exist(id, stored)) return fail(gLastError.get());
+    if (!Check_Ver_Exist(id, stored)) return fail(gLastError.get(), PJOB_NONE);
     bool fromStore = true;
     std::optional<std::int32_t> otherVersion;
     if (!stored) {
-        if (gScopeRunning.load() != 0) return fail(GetGlobalSysMsg(1, "Scope is Running!"));
+        if (gScopeRunning.load() != 0) return fail(GetGlobalSysMsg(1, "Scope is Running!"), PJOB_NONE);
         if (id.series == 1 && id.subtype == 0) {
             // An R drive whose firmware is not stored takes the newest stored
             // definitions of its series.
             PARA_CLASS probe;
             probe.SetDevice(id);
-            if (!Find_Latest_Ver(&probe)) return fail(gLastError.get());
+            if (!Find_Latest_Ver(&probe)) return fail(gLastError.get(), PJOB_NONE);
             otherVersion = probe.nLatestVer;
         } else {
             fromStore = false;
         }
     }
+    if (stopped()) return false;
 
     Post(PEV_PROGRESS, kStepIdentity);
+    before.emplace();
+    if (!before->CopyClass(*set)) return fail(gLastError.get(), PJOB_NONE);
+    oldLimit = set->nGpLimit;
+    oldLatest = set->nLatestVer;
+    oldAxes = gAxisCount.load();
     set->DeleteAllocation();
     // No definitions of the previous drive stay under the new identity.
     set->SetGroupTotal(0);
@@ -231,36 +271,38 @@ bool CParaThread::Read_Para_from_Drive_All() {
     }
 
     Post(PEV_PROGRESS, kStepDefinitions);
-    int loader = PJOB_LOAD_CONFIG;
+    const int loader = fromStore ? PJOB_LOAD_CONFIG : PJOB_READ_CONFIG;
+    if (!handOver(loader)) {
+        giveBack();
+        return false;
+    }
     gLastError = "";
     if (!fromStore) {
-        loader = PJOB_READ_CONFIG;
         SilentFlag = CallerKind != 1 ? 1 : 0;
         ChainFlag = 0;
-        Command = loader;
         if (!Read_Config_from_Drv())
-            return fail(WithCause(driveFailed + "Read Configuration Failed!", gLastError.get()));
+            return fail(WithCause(driveFailed + "Read Configuration Failed!", gLastError.get()), loader);
     } else if (gCfgFromDB.load() == 1) {
-        Command = loader;
         if (!Open_Config_from_DB())
-            return fail(WithCause(driveFailed + "Open_Config_from_DB() Failed!", gLastError.get()));
+            return fail(WithCause(driveFailed + "Open_Config_from_DB() Failed!", gLastError.get()), loader);
     } else {
-        Command = loader;
         SilentFlag = CallerKind != 1 ? 1 : 0;
         if (!Open_Config_from_CFI())
-            return fail(WithCause(driveFailed + "Open_Config_from_CFI() Failed!", gLastError.get()));
+            return fail(WithCause(driveFailed + "Open_Config_from_CFI() Failed!", gLastError.get()), loader);
     }
 
     Post(PEV_PROGRESS, kStepValues);
-    const std::string valuesFailed = driveFailed + "Read_Para_from_Drv() Failed!";
-    // A cancel that came after the definitions were loaded is not lost.
-    int expected = loader;
-    if (!Command.compare_exchange_strong(expected, PJOB_READ_ALL)) return fail(valuesFailed);
+    if (!handOver(PJOB_READ_ALL)) {
+        giveBack();
+        return false;
+    }
     gLastError = "";
-    if (!Read_Para_from_Drv()) return fail(WithCause(valuesFailed, gLastError.get()));
+    if (!Read_Para_from_Drv())
+        return fail(WithCause(driveFailed + "Read_Para_from_Drv() Failed!", gLastError.get()), PJOB_READ_ALL);
+    if (stopped()) return false;
 
     Post(PEV_PROGRESS, static_cast<std::intptr_t>(GetTickCount() - start));
-    Post(PEV_READ_ALL_DONE, Command.load());
+    Post(PEV_READ_ALL_DONE, PJOB_READ_ALL);
     return true;
 }
 

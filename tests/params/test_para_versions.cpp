@@ -356,6 +356,99 @@ TEST_F(ParaVersionsTest, FailingStepKeepsItsCauseAfterTheJobsText) {
     EXPECT_EQ(gComLockOwner.load(), 0);
 }
 
+// A Stop at any step of job 28 ends it there: no further step, neither 29 nor
+// 30, and until the window has been shown the new groups the set is as it was.
+TEST_F(ParaVersionsTest, StopAtAnyStepEndsTheReadAndKeepsTheSetUntilGroupsAreShown) {
+    StartR7();
+    struct Case {
+        const char* name;
+        bool stored;        // definitions from the store (else from the drive)
+        bool slowIdentify;  // the drive's answer to the identification comes late
+        Ev stopAt;          // the Stop is written when this event arrives (an item is not acknowledged)
+    };
+    const Case cases[] = {
+        {"identification", false, true, {PEV_PROGRESS, 20001}},
+        {"look-up", true, false, {PEV_PROGRESS, 20002}},
+        {"identity", true, false, {PEV_PROGRESS, 20003}},
+        {"definitions from the drive", false, false, {PEV_GROUP_START, -1}},
+        {"definitions from the store", true, false, {PEV_GROUP_START, -1}},
+        {"values", true, false, {PEV_VALUE_READ, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("CfgAll.cfi", "");  // nothing stored
+        if (c.stored) StoreFromDrive();
+        // The set holds a T drive's definitions from before.
+        set = std::make_unique<PARA_CLASS>();
+        set->SetDevice(Id(2, 1007));
+        set->SetGroupTotal(2);
+        set->SetGroupCount(0, 1);
+        set->SetGroupCount(1, 2);
+        ASSERT_TRUE(set->AllocateGroups());
+        set->GetPara(1, 1)->SetValue(4321);
+        if (c.slowIdentify) drive->SetFault(sim::Fault::Slow, 1, 2, 300);
+
+        loadCodes.clear();
+        bool groupShown = false;
+        const auto waits = [](std::intptr_t w) {
+            return w == PEV_GROUP_START || w == PEV_DEF_STORED || w == PEV_GROUP_STRUCTURE || w == PEV_VALUE_READ;
+        };
+        const auto matches = [&](const Ev& e) { return e.w == c.stopAt.w && (c.stopAt.l < 0 || e.l == c.stopAt.l); };
+        bool stopped = false;
+        const auto onItem = [&](const Ev& e) {
+            if (e.w == PEV_GROUP_START || e.w == PEV_GROUP_STRUCTURE) groupShown = true;
+            if (!stopped && matches(e)) {
+                stopped = true;
+                thread->Command = 0;
+                return false;
+            }
+            return true;
+        };
+        std::vector<Ev> ev;
+        {
+            WaitIdle();
+            thread->TargetWnd = window->Handle();
+            thread->CallerKind = 1;
+            thread->PrimarySet = set.get();
+            thread->Command = PJOB_READ_DRIVE_ALL;
+            thread->Resume();
+            const auto deadline = Clock::now() + std::chrono::seconds(60);
+            MSG m;
+            while (Clock::now() < deadline) {
+                if (!window->Wait(m, 100)) continue;
+                const Ev e{m.wParam, m.lParam};
+                if (e.w == PEV_JOB_START) continue;
+                if (e.w == PEV_JOB_END) break;
+                ev.push_back(e);
+                if (waits(e.w)) {
+                    if (onItem(e)) gUiAck = 1;
+                } else if (!stopped && matches(e)) {
+                    stopped = true;
+                    thread->Command = 0;
+                }
+            }
+        }
+        ASSERT_TRUE(stopped);
+        EXPECT_EQ(std::find_if(ev.begin(), ev.end(),
+                               [](const Ev& e) { return e.w == PEV_READ_ALL_DONE || e.w == PEV_READ_ALL_FAILED; }),
+                  ev.end())
+            << ::testing::PrintToString(JobEvents(ev));
+        if (c.slowIdentify) EXPECT_EQ(JobEvents(ev), (std::vector<Ev>{{PEV_PROGRESS, 20001}}));
+        if (!groupShown) {
+            EXPECT_EQ(set->Device.DeviceTypeCode(), Id(2, 1007).DeviceTypeCode());
+            EXPECT_EQ(set->Device.firmware, 1007);
+            ASSERT_EQ(set->nTotGpNo, 2);
+            EXPECT_EQ(set->GetGroupCount(1), 2);
+            EXPECT_EQ(set->GetPara(1, 1)->GetValue(), 4321);
+        }
+        drive->SetFault(sim::Fault::None);
+        // The next read runs whole.
+        set = std::make_unique<PARA_CLASS>();
+        ExpectCompleted(ReadAll());
+    }
+    EXPECT_EQ(gComLockOwner.load(), 0);
+}
+
 // ---------------------------------------------------------------- hidden groups
 
 // A parameter of a hidden group and where the drive holds it.
