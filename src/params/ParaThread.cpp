@@ -654,7 +654,7 @@ constexpr const char* kCreateCfgTable =
     "DEV0 INTEGER NOT NULL, DEV1 INTEGER NOT NULL, DEV2 INTEGER NOT NULL, VERSION INTEGER NOT NULL, "
     "PARA_GP INTEGER NOT NULL, PARA_NO INTEGER NOT NULL, PARA_HGP INTEGER NOT NULL, "
     "MAX_V INTEGER NOT NULL, MIN_V INTEGER NOT NULL, DEF_V INTEGER NOT NULL, "
-    "ATTR_708 INTEGER NOT NULL, ATTR_709 INTEGER NOT NULL, VAL INTEGER, PADS TEXT, PAUN TEXT, "
+    "ATTR_708 INTEGER NOT NULL, ATTR_709 INTEGER NOT NULL, VAL INTEGER, PADS TEXT, PAUN TEXT, LAYOUT INTEGER, "
     "PRIMARY KEY (VERSION, DEV1, PARA_GP, PARA_NO))";
 
 void OpenCfgTable(CDatabase& db) {
@@ -682,6 +682,23 @@ std::string DbText(const DbValue& v) {
 
 // Thrown where a wait for the window was cancelled.
 struct Cancelled {};
+
+// Which layout a stored set's records have. Sets taken from parameter files
+// may keep the old layout in a family of the new one; stores written before
+// the mark existed hold none, and their records take their family's layout.
+// Text store: the section's key "Layout", "old" or "new". Table store: the
+// column LAYOUT, 0 old, 1 new, NULL (rows of older stores) the family's.
+constexpr const char* kLayoutKey = "Layout";
+constexpr const char* kLayoutOld = "old";
+constexpr const char* kLayoutNew = "new";
+
+bool HasLayoutColumn(CDatabase& db) {
+    const auto rows = db.Query("PRAGMA table_info(Para_Cfg)");
+    if (!rows) throw DbFailure(db.LastError(), "PRAGMA table_info(Para_Cfg)");
+    for (const DbRow& r : *rows)
+        if (r.size() > 1 && DbText(r[1]) == "LAYOUT") return true;
+    return false;
+}
 
 }  // namespace
 
@@ -760,9 +777,9 @@ bool CParaThread::Open_Config_from_DB() {
         }
         item(PEV_GROUP_STRUCTURE, 0);
         if (!set->AllocateGroups()) throw std::runtime_error(gLastError.get());
-        sql =
-            "SELECT PARA_GP, PARA_NO, MAX_V, MIN_V, DEF_V, ATTR_708, ATTR_709, PADS, PAUN FROM Para_Cfg "
-            "WHERE VERSION = ? AND DEV1 = ? ORDER BY PARA_GP, PARA_NO";
+        sql = std::string("SELECT PARA_GP, PARA_NO, MAX_V, MIN_V, DEF_V, ATTR_708, ATTR_709, PADS, PAUN, ") +
+              (HasLayoutColumn(db) ? "LAYOUT" : "NULL") +
+              " FROM Para_Cfg WHERE VERSION = ? AND DEV1 = ? ORDER BY PARA_GP, PARA_NO";
         // Every group of the set is announced, in order, those without rows
         // included: the window makes one page per announcement.
         int current = -1, pos = 0;
@@ -783,9 +800,10 @@ bool CParaThread::Open_Config_from_DB() {
             f.max = DbInt(r[2]), f.min = DbInt(r[3]), f.def = DbInt(r[4]);
             f.attr708 = DbInt(r[5]), f.attr709 = DbInt(r[6]);
             f.code = DbText(r[7]), f.unit = DbText(r[8]);
+            const bool newLayout = std::holds_alternative<std::monostate>(r[9]) ? wide : DbInt(r[9]) != 0;
             std::uint16_t blk[kDefWords];
-            BuildBlock(f, wide, blk);
-            gParaScratch.LoadDefinition(blk, wide);
+            BuildBlock(f, newLayout, blk);
+            gParaScratch.LoadDefinition(blk, newLayout);
             gParaScratch.nGroup = current;
             gParaScratch.nIndex = static_cast<std::int32_t>(DbInt(r[1]));
             gParaScratch.nDispGroup = StoredDispGroup(wide, current, visible);
@@ -836,6 +854,13 @@ bool CParaThread::Open_Config_from_CFI() {
     const std::string sec = GetVersionText(set->Device);
     if (sec.size() < 4) return fail("Find Config. Section Failed! asSec=" + sec);
     const bool wide = NewLayoutSeries(set->Device.series);
+    bool newLayout = wide;
+    if (const std::string layout = Trim(ini.ReadString(sec, kLayoutKey, "")); layout == kLayoutOld)
+        newLayout = false;
+    else if (layout == kLayoutNew)
+        newLayout = true;
+    else if (!layout.empty())
+        return fail("Unknown definition layout \"" + layout + "\" in section " + sec);
     gAxisCount = set->Device.DeviceTypeCode() == DEV_K ? 3 : 1;
     gValueSlot = 0;
     r = 200;
@@ -968,8 +993,8 @@ bool CParaThread::Open_Config_from_CFI() {
                     r = wide ? 1200 : 1300;
                     if (!wide && current == 0 && k.index == 6) r = 1301;
                     std::uint16_t blk[kDefWords];
-                    BuildBlock(DecodeLine(line, wide), wide, blk);
-                    gParaScratch.LoadDefinition(blk, wide);
+                    BuildBlock(DecodeLine(line, newLayout), newLayout, blk);
+                    gParaScratch.LoadDefinition(blk, newLayout);
                     gParaScratch.nGroup = current;
                     gParaScratch.nIndex = static_cast<std::int32_t>(k.index);
                     gParaScratch.nDispGroup = StoredDispGroup(wide, current, visible);
@@ -1011,9 +1036,23 @@ bool CParaThread::AddConfigToCFI() {
         return false;
     }
     const std::string sec = GetVersionText(set->Device);
+    // The section holds one layout for all its records.
+    std::optional<bool> newLayout;
+    for (int g = 0; g < set->nTotGpNo; ++g) {
+        for (int k = 0; k < set->GetGroupCount(g); ++k) {
+            const CPara_Info* rec = set->GetPara(g, k);
+            if (!rec || Skipped(*rec)) continue;
+            if (newLayout && *newLayout != (rec->bNewLayout != 0)) {
+                gLastError = "Save Cong. Failed! The definitions of " + sec + " are not all of one layout.";
+                return false;
+            }
+            newLayout = rec->bNewLayout != 0;
+        }
+    }
     ini.EraseSection(sec);
     ini.WriteString(sec, "Date", NowText());
     ini.WriteString(sec, "OKFLAG", "0");
+    ini.WriteString(sec, kLayoutKey, newLayout.value_or(NewLayoutSeries(set->Device.series)) ? kLayoutNew : kLayoutOld);
     for (int g = 0; g < set->nTotGpNo; ++g) {
         for (int k = 0; k < set->GetGroupCount(g); ++k) {
             const CPara_Info* rec = set->GetPara(g, k);
@@ -1049,11 +1088,14 @@ bool CParaThread::AddConfigToDB() {
         // that fails part-way leaves the previous set whole.
         CTransaction tx(db);
         if (!tx.Active()) throw DbFailure(db.LastError(), "BEGIN");
+        // A store written before the layout mark existed gains its column.
+        sql = "ALTER TABLE Para_Cfg ADD COLUMN LAYOUT INTEGER";
+        if (!HasLayoutColumn(db) && !db.Exec(sql)) throw DbFailure(db.LastError(), sql);
         sql = "DELETE FROM Para_Cfg WHERE VERSION = ? AND DEV1 = ?";
         if (!db.Exec(sql, {std::int64_t{id.firmware}, std::int64_t{id.series}})) throw DbFailure(db.LastError(), sql);
         sql =
             "INSERT INTO Para_Cfg (DEV0, DEV1, DEV2, VERSION, PARA_GP, PARA_NO, PARA_HGP, MAX_V, MIN_V, DEF_V, "
-            "ATTR_708, ATTR_709, VAL, PADS, PAUN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+            "ATTR_708, ATTR_709, VAL, PADS, PAUN, LAYOUT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
         for (g = 0; g < set->nTotGpNo; ++g) {
             for (k = 0; k < set->GetGroupCount(g); ++k) {
                 const CPara_Info* rec = set->GetPara(g, k);
@@ -1071,7 +1113,8 @@ bool CParaThread::AddConfigToDB() {
                                    std::int64_t{gParaScratch.nIndex}, std::int64_t{gParaScratch.nDispGroup},
                                    low32(gParaScratch.GetMax()), low32(gParaScratch.GetMin()),
                                    low32(gParaScratch.GetDefault()), s16(gParaScratch.GetAttr708()),
-                                   s16(gParaScratch.GetAttr709()), std::int64_t{0}, code, unit}))
+                                   s16(gParaScratch.GetAttr709()), std::int64_t{0}, code, unit,
+                                   std::int64_t{gParaScratch.bNewLayout != 0 ? 1 : 0}}))
                     throw DbFailure(db.LastError(), sql);
             }
         }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -469,6 +470,134 @@ TEST_F(ParaStoreTest, TableLoaderBuildsBlocksFromRows) {
     EXPECT_EQ(ev.back(), (Ev{PEV_FAILED, PFAIL_JOB}));
     EXPECT_EQ(gLastError.get().rfind("Open Configuration from DB Failed!(1) :\n", 0), 0u) << gLastError.get();
     EXPECT_NE(gLastError.get().find("nst=2"), std::string::npos);
+}
+
+// Definitions of the old layout in a set of a family whose own layout is the
+// new one (K and R7S sets taken from parameter files that keep them so) come
+// back from either store in the layout they were stored in; new-layout sets
+// and stores written without the layout keep the family's reading.
+TEST_F(ParaStoreTest, StoredSetsKeepTheLayoutOfTheirRecords) {
+    // Old layout: max, min, default, ATTR_708, ATTR_709, code and unit one
+    // character a word.
+    auto oldBlock = [](std::uint16_t max, std::uint16_t min, std::uint16_t def, std::uint16_t a708, std::uint16_t a709,
+                       const std::string& code, const std::string& unit) {
+        std::array<std::uint16_t, kDefWords> b{};
+        b[0] = max, b[1] = min, b[2] = def, b[3] = a708, b[4] = a709;
+        for (std::size_t i = 0; i < code.size() && i < 5; ++i) b[5 + i] = static_cast<std::uint8_t>(code[i]);
+        for (std::size_t i = 0; i < unit.size() && i < 5; ++i) b[10 + i] = static_cast<std::uint8_t>(unit[i]);
+        return b;
+    };
+    auto newBlock = [](std::int32_t max, std::int32_t min, std::int32_t def, std::uint16_t a708) {
+        std::array<std::uint16_t, kDefWords> b{};
+        auto put = [&](int at, std::int32_t v) {
+            b[at] = static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) >> 16);
+            b[at + 1] = static_cast<std::uint16_t>(v & 0xFFFF);
+        };
+        put(0, max), put(2, min), put(4, def);
+        b[6] = a708;
+        return b;
+    };
+    struct Case {
+        const char* name;
+        int series;
+        bool newLayout;
+    };
+    for (const Case c : {Case{"K, old layout", 6, false}, Case{"R7S, old layout", 8, false},
+                         Case{"K, new layout", 6, true}, Case{"R, old layout", 1, false}}) {
+        for (const bool db : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (db ? ", table store" : ", text store"));
+            gCfgFromDB = db ? 1 : 0;
+            auto stored = NewSet(c.series);
+            stored->nVisibleGpNo = 2;
+            stored->SetGroupTotal(2);
+            stored->SetGroupCount(0, 3);
+            stored->SetGroupCount(1, 1);
+            ASSERT_TRUE(stored->AllocateGroups());
+            std::vector<std::array<std::uint16_t, kDefWords>> blocks;
+            if (c.newLayout) {
+                blocks = {newBlock(100000, -5, 7, ATTR708_NEW_32BIT | 3), newBlock(0xFFFF, 0, 0x10, ATTR708_NEW_HEX),
+                          newBlock(300, -300, 0, 0), newBlock(9, 1, 2, ATTR708_NEW_UNSIGNED)};
+            } else {
+                blocks = {oldBlock(65535, 0, 100, 0x0200, 0, "AB", "ms"),
+                          oldBlock(0xFFFF, 0, 0x1234, 0, ATTR709_OLD_HEX, "HX", ""),
+                          oldBlock(static_cast<std::uint16_t>(300), static_cast<std::uint16_t>(-300), 0,
+                                   ATTR708_OLD_SIGNED | 0x0100, 0, "", "rpm"),
+                          oldBlock(9, 1, 2, 0, 0, "C", "V")};
+            }
+            const int place[4][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 0}};
+            for (int i = 0; i < 4; ++i) {
+                CPara_Info* r = stored->GetPara(place[i][0], place[i][1]);
+                r->LoadDefinition(blocks[static_cast<std::size_t>(i)].data(), c.newLayout);
+                r->nGroup = place[i][0];
+                r->nIndex = place[i][1];
+                r->nDispGroup = place[i][0];
+            }
+            thread->PrimarySet = stored.get();
+            ASSERT_TRUE(thread->Store_Config()) << gLastError.get();
+
+            std::vector<Ev> ev;
+            auto loaded = Load(c.series, db, &ev);
+            ASSERT_TRUE(Ok(ev, PEV_CFG_LOADED)) << gLastError.get();
+            ExpectSameDefinitions(*stored, *loaded, true);
+            if (!c.newLayout && c.series == 6) {
+                // P0-00 is 0 to 65535, two decimals.
+                EXPECT_EQ(loaded->GetPara(0, 0)->GetMax(), 65535);
+                EXPECT_EQ(loaded->GetPara(0, 0)->GetDecimals(), 2);
+                EXPECT_TRUE(loaded->GetPara(0, 1)->IsHex());
+            }
+        }
+    }
+
+    // Stores written without the layout: the family decides, as before.
+    const std::string line = Line(100000, -3, 5, ATTR708_NEW_32BIT, 0, " ", " ");
+    WriteCfi("[K-Ver1003]\nDate=x\nOKFLAG=1\nP0 - 00=" + line + "\n");
+    std::vector<Ev> ev;
+    auto k = Load(6, false, &ev);
+    ASSERT_TRUE(Ok(ev, PEV_CFG_LOADED)) << gLastError.get();
+    ASSERT_EQ(k->nTotGpNo, 1);
+    EXPECT_TRUE(k->GetPara(0, 0)->bNewLayout);
+    EXPECT_EQ(k->GetPara(0, 0)->GetMax(), 100000);
+    // A layout the program does not know fails the load.
+    WriteCfi("[K-Ver1003]\nLayout=wide\nP0 - 00=" + line + "\n");
+    Load(6, false, &ev);
+    ASSERT_FALSE(ev.empty());
+    EXPECT_EQ(ev.back(), (Ev{PEV_FAILED, PFAIL_CFI}));
+    EXPECT_NE(gLastError.get().find("Unknown definition layout \"wide\""), std::string::npos) << gLastError.get();
+    {
+        CDatabase db;
+        ASSERT_TRUE(db.Open(gDbAlias)) << db.LastError();
+        ASSERT_TRUE(db.Exec("DROP TABLE IF EXISTS Para_Cfg"));
+        ASSERT_TRUE(
+            db.Exec("CREATE TABLE Para_Cfg (DEV0 INTEGER NOT NULL, DEV1 INTEGER NOT NULL, DEV2 INTEGER NOT NULL, "
+                    "VERSION INTEGER NOT NULL, PARA_GP INTEGER NOT NULL, PARA_NO INTEGER NOT NULL, "
+                    "PARA_HGP INTEGER NOT NULL, MAX_V INTEGER NOT NULL, MIN_V INTEGER NOT NULL, "
+                    "DEF_V INTEGER NOT NULL, ATTR_708 INTEGER NOT NULL, ATTR_709 INTEGER NOT NULL, VAL INTEGER, "
+                    "PADS TEXT, PAUN TEXT, PRIMARY KEY (VERSION, DEV1, PARA_GP, PARA_NO))"));
+        ASSERT_TRUE(db.Exec("INSERT INTO Para_Cfg VALUES (3, 6, 0, 1003, 0, 0, 0, 100000, -3, 5, ?, 0, 0, '  ', '  ')",
+                            {std::int64_t{ATTR708_NEW_32BIT}}))
+            << db.LastError();
+    }
+    k = Load(6, true, &ev);
+    ASSERT_TRUE(Ok(ev, PEV_CFG_LOADED)) << gLastError.get();
+    ASSERT_EQ(k->nTotGpNo, 1);
+    EXPECT_TRUE(k->GetPara(0, 0)->bNewLayout);
+    EXPECT_EQ(k->GetPara(0, 0)->GetMax(), 100000);
+    // Such a table takes sets of either layout from then on.
+    auto r7s = NewSet(8);
+    r7s->nVisibleGpNo = 1;
+    r7s->SetGroupTotal(1);
+    r7s->SetGroupCount(0, 1);
+    ASSERT_TRUE(r7s->AllocateGroups());
+    const auto b = oldBlock(65535, 0, 100, 0x0200, 0, "AB", "ms");
+    r7s->GetPara(0, 0)->LoadDefinition(b.data(), false);
+    thread->PrimarySet = r7s.get();
+    ASSERT_TRUE(thread->Store_Config()) << gLastError.get();
+    auto back = Load(8, true, &ev);
+    ASSERT_TRUE(Ok(ev, PEV_CFG_LOADED)) << gLastError.get();
+    ExpectSameDefinitions(*r7s, *back, true);
+    k = Load(6, true, &ev);
+    ASSERT_TRUE(Ok(ev, PEV_CFG_LOADED)) << gLastError.get();
+    EXPECT_EQ(k->GetPara(0, 0)->GetMax(), 100000);
 }
 
 }  // namespace
