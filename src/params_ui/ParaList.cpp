@@ -413,6 +413,13 @@ void TParaList_F::LoadIcons() {
 void TParaList_F::FormActivate() {
     try {
         LoadCaptionsEx(this, kSection);
+        // While a job of this window runs, the worker may be writing the
+        // sets: what reads them waits for the job's end (201).
+        if (JobEnds < JobsGiven) {
+            m_activatePending = true;
+            return;
+        }
+        m_activatePending = false;
         UpdateCaption();
         if (CaptionLang != gLanguage.load() || ParaMain.Device.extra != gParaTextMode.load()) RebuildTexts();
         tbPW->setEnabled(HasCommand(tbPW) && ParaMain.Device.DeviceTypeCode() == DEV_R7);
@@ -723,6 +730,7 @@ bool TParaList_F::PrepareThread() {
 
 void TParaList_F::StartJob(int job) {
     if (m_replacePending) ++m_replaceJobs;
+    ++JobsGiven;
     m_worker->Command = job;
     m_worker->Resume();
 }
@@ -836,6 +844,7 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
             ++JobEnds;
             ReplaceJobEnd();
             CmpRunning = false;
+            if (m_activatePending && JobEnds >= JobsGiven) FormActivate();
             break;
         case PEV_PROGRESS: SetParaStatusText(1, "Now in :" + std::to_string(lParam)); break;
         default: break;

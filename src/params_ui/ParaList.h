@@ -96,6 +96,7 @@ public:
     int NotWrittenCount = 0;        // as the end of a convert-and-write counts them
     bool CmpRunning = false;        // a compare job was given and has not ended
     int JobEnds = 0;                // (201) events handled so far
+    int JobsGiven = 0;              // jobs given to the worker so far (each ends with one 201)
     std::map<int, int> EventCount;  // events handled so far, by code (debug pages)
 
     // ---- components ----
@@ -284,7 +285,8 @@ private:
     QTableWidget* m_editGrid = nullptr;
     bool m_enterHandled = false;
     bool m_closed = false;
-    bool m_openPending = false;  // a file is being opened, not yet taken
+    bool m_openPending = false;      // a file is being opened, not yet taken
+    bool m_activatePending = false;  // an activation came while a job ran
     std::string m_openName;
     int m_cmpLastPage = -1, m_cvtLastPage = -1;
     bool m_replacePending = false, m_replaceOk = false;

@@ -541,6 +541,32 @@ TEST_F(ParaListTest, ABusyWorkerRefusesReadAndEntry) {
     EXPECT_TRUE(thread->Suspended());
 }
 
+// An activation after a language change while the window's job runs leaves
+// the sets to the worker: the texts are rebuilt when the job has ended.
+TEST_F(ParaListTest, TextsOfAnActivationDuringAJobAreRebuiltAfterIt) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    QTableWidget* grid = w->GroupGrid[1];
+    const QString desc = TParaList_F::CellText(grid, 1, w->ColDesc());
+    ASSERT_FALSE(desc.isEmpty());
+    TParaList_F::SetCellText(grid, 1, w->ColDesc(), "stale");
+    // A read of one value; its end is not handled until the events are.
+    const int ends = w->JobEnds;
+    ASSERT_TRUE(w->PrepareThread());
+    w->StartJob(PJOB_READ_1);
+    w->CaptionLang = gLanguage.load() + 1;  // the language changed meanwhile
+    w->FormActivate();
+    EXPECT_EQ(TParaList_F::CellText(grid, 1, w->ColDesc()), "stale");
+    ASSERT_TRUE(Pump([&] { return w->JobEnds > ends && thread->Suspended(); })) << "no end of job";
+    EXPECT_EQ(TParaList_F::CellText(grid, 1, w->ColDesc()), desc);
+    EXPECT_EQ(w->CaptionLang, gLanguage.load());
+    // Without a job the activation rebuilds at once.
+    TParaList_F::SetCellText(grid, 1, w->ColDesc(), "stale");
+    w->CaptionLang = gLanguage.load() + 1;
+    w->FormActivate();
+    EXPECT_EQ(TParaList_F::CellText(grid, 1, w->ColDesc()), desc);
+}
+
 TEST_F(ParaListTest, CommandsRefuseWithTheirMessages) {
     LoadFromDrive(4);
     ASSERT_FALSE(HasFatalFailure());
