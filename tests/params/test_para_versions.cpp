@@ -388,46 +388,20 @@ TEST_F(ParaVersionsTest, StopAtAnyStepEndsTheReadAndKeepsTheSetUntilGroupsAreSho
         set->GetPara(1, 1)->SetValue(4321);
         if (c.slowIdentify) drive->SetFault(sim::Fault::Slow, 1, 2, 300);
 
-        loadCodes.clear();
-        bool groupShown = false;
+        bool groupShown = false, stopped = false;
+        // The progress events are played as items too: the Stop can come at any of them.
         const auto waits = [](std::intptr_t w) {
-            return w == PEV_GROUP_START || w == PEV_DEF_STORED || w == PEV_GROUP_STRUCTURE || w == PEV_VALUE_READ;
+            return w == PEV_GROUP_START || w == PEV_DEF_STORED || w == PEV_GROUP_STRUCTURE || w == PEV_VALUE_READ ||
+                   w == PEV_PROGRESS;
         };
-        const auto matches = [&](const Ev& e) { return e.w == c.stopAt.w && (c.stopAt.l < 0 || e.l == c.stopAt.l); };
-        bool stopped = false;
         const auto onItem = [&](const Ev& e) {
             if (e.w == PEV_GROUP_START || e.w == PEV_GROUP_STRUCTURE) groupShown = true;
-            if (!stopped && matches(e)) {
-                stopped = true;
-                thread->Command = 0;
-                return false;
-            }
-            return true;
+            if (stopped || e.w != c.stopAt.w || (c.stopAt.l >= 0 && e.l != c.stopAt.l)) return true;
+            stopped = true;
+            thread->Command = 0;
+            return false;  // an item is not acknowledged
         };
-        std::vector<Ev> ev;
-        {
-            WaitIdle();
-            thread->TargetWnd = window->Handle();
-            thread->CallerKind = 1;
-            thread->PrimarySet = set.get();
-            thread->Command = PJOB_READ_DRIVE_ALL;
-            thread->Resume();
-            const auto deadline = Clock::now() + std::chrono::seconds(60);
-            MSG m;
-            while (Clock::now() < deadline) {
-                if (!window->Wait(m, 100)) continue;
-                const Ev e{m.wParam, m.lParam};
-                if (e.w == PEV_JOB_START) continue;
-                if (e.w == PEV_JOB_END) break;
-                ev.push_back(e);
-                if (waits(e.w)) {
-                    if (onItem(e)) gUiAck = 1;
-                } else if (!stopped && matches(e)) {
-                    stopped = true;
-                    thread->Command = 0;
-                }
-            }
-        }
+        const auto ev = RunJob(PJOB_READ_DRIVE_ALL, set.get(), waits, onItem, 60);
         ASSERT_TRUE(stopped);
         EXPECT_EQ(std::find_if(ev.begin(), ev.end(),
                                [](const Ev& e) { return e.w == PEV_READ_ALL_DONE || e.w == PEV_READ_ALL_FAILED; }),
@@ -437,9 +411,10 @@ TEST_F(ParaVersionsTest, StopAtAnyStepEndsTheReadAndKeepsTheSetUntilGroupsAreSho
         if (!groupShown) {
             EXPECT_EQ(set->Device.DeviceTypeCode(), Id(2, 1007).DeviceTypeCode());
             EXPECT_EQ(set->Device.firmware, 1007);
-            ASSERT_EQ(set->nTotGpNo, 2);
+            EXPECT_EQ(set->nTotGpNo, 2);
             EXPECT_EQ(set->GetGroupCount(1), 2);
-            EXPECT_EQ(set->GetPara(1, 1)->GetValue(), 4321);
+            const CPara_Info* kept = set->GetPara(1, 1);
+            EXPECT_TRUE(kept && kept->GetValue() == 4321);
         }
         drive->SetFault(sim::Fault::None);
         // The next read runs whole.
