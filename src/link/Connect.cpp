@@ -18,6 +18,7 @@
 #include "shell/MainState.h"
 #include "shell/Routines.h"
 #include "shell/Texts.h"
+#include "platform/text/TextUtil.h"
 
 namespace kivo {
 
@@ -41,13 +42,6 @@ std::string CommText(int id, const std::string& def) { return GetMsg("COMM", id,
 bool IsT7Family(int model) { return model == MODEL_T7 || model == MODEL_T7J; }
 bool IsNewSeries(int model) { return model == MODEL_R7 || IsT7Family(model); }
 std::string T7Section(int model) { return model == MODEL_T7J ? "T7J_KIVO" : "T7_KIVO"; }
-
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 // The integer of a trimmed station text; text 6 when it is none.
 int StationOf(const std::string& text) {

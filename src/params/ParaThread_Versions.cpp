@@ -14,6 +14,7 @@
 #include "shell/DevFlags.h"
 #include "shell/MainState.h"
 #include "shell/Texts.h"
+#include "platform/text/TextUtil.h"
 
 namespace kivo {
 
@@ -30,23 +31,6 @@ bool OpenCfi(CMemIniFile& ini, std::string& error) {
     if (ini.Open(CfiPath())) return true;
     error = "Save Cong. Failed! " + CfiPath() + ": " + std::strerror(ini.OpenError());
     return false;
-}
-
-std::string Trimmed(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-// A whole decimal integer (optional sign) and nothing else.
-std::optional<std::int64_t> DecimalInteger(const std::string& text) {
-    const char* b = text.data();
-    const char* e = b + text.size();
-    if (b != e && *b == '+') ++b;
-    std::int64_t v = 0;
-    const auto [p, ec] = std::from_chars(b, e, v);
-    if (b == e || ec != std::errc() || p != e) return std::nullopt;
-    return v;
 }
 
 // A step's failure: the job's own text first, then what the step left in
@@ -116,7 +100,7 @@ bool CParaThread::Find_Latest_Ver_From_CFI(PARA_CLASS* set) {
     for (const std::string& name : ini.ReadSections()) {
         const auto ver = name.find("Ver");
         if (name.find(series) == std::string::npos || ver == std::string::npos) continue;
-        const std::string text = Trimmed(name.substr(ver + 3));
+        const std::string text = Trim(name.substr(ver + 3));
         const auto v = DecimalInteger(text);
         if (!v) {
             gLastError = "Find_Latest_Ver_From_CFI() failed!: \n" + NotIntegerMsg("'" + text + "'");

@@ -15,6 +15,7 @@
 #include "shell/DevFlags.h"
 #include "shell/Globals.h"
 #include "shell/Texts.h"
+#include "platform/text/TextUtil.h"
 
 namespace kivo {
 
@@ -22,26 +23,9 @@ namespace {
 
 constexpr const char* kForm = "ParaForm_F";
 
-std::string Trimmed(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-// A whole decimal integer with an optional sign, and nothing else.
-std::optional<std::int64_t> DecimalInteger(const std::string& text) {
-    const char* b = text.data();
-    const char* e = b + text.size();
-    if (b != e && *b == '+') ++b;
-    std::int64_t v = 0;
-    const auto [p, ec] = std::from_chars(b, e, v);
-    if (b == e || ec != std::errc() || p != e) return std::nullopt;
-    return v;
-}
-
 // A trimmed integer, hexadecimal after "0x" / "0X".
 std::optional<std::int64_t> TestInteger(const std::string& text) {
-    std::string t = Trimmed(text);
+    std::string t = Trim(text);
     bool neg = false;
     if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
         neg = t[0] == '-';
@@ -88,7 +72,7 @@ std::vector<int> CfiVersions(const std::vector<std::string>& sectionNames, const
         if (name.find(key) == std::string::npos) continue;
         const auto ver = name.find("Ver");
         if (ver == std::string::npos) continue;
-        const auto v = DecimalInteger(Trimmed(name.substr(ver + 3)));
+        const auto v = DecimalInteger(Trim(name.substr(ver + 3)));
         if (!v || *v < 0 || *v > 0x7FFFFFFF) continue;
         out.push_back(static_cast<int>(*v));
     }
@@ -140,9 +124,9 @@ bool ParseSelectedVersion(const std::string& text, int& version, std::string* er
         if (const auto second = after.find('.'); second != std::string::npos) after = after.substr(0, second);
         t = before + after;
     }
-    const auto v = DecimalInteger(Trimmed(t));
+    const auto v = DecimalInteger(Trim(t));
     if (!v || *v < -0x7FFFFFFFLL - 1 || *v > 0x7FFFFFFF) {
-        if (error) *error = NotIntegerMsg("'" + Trimmed(text) + "'");
+        if (error) *error = NotIntegerMsg("'" + Trim(text) + "'");
         return false;
     }
     version = static_cast<int>(*v);
@@ -180,7 +164,7 @@ DeviceID ConfigSourceIdentity(int seriesItem, int version) {
 CVT_ENTRY CvtEntryToValue(const CPara_Info& rec, const std::string& text, char decimalSep) {
     CVT_ENTRY r;
     std::int64_t v = 0;
-    const std::string t = Trimmed(text);
+    const std::string t = Trim(text);
     const std::string wrong = GetFormMsg(kForm, 4004, "Please Input the Correct Value !");
     if (rec.IsHex()) {
         std::string digits = t;

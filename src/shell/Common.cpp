@@ -10,6 +10,7 @@
 
 #include "shell/Globals.h"
 #include "shell/Texts.h"
+#include "platform/text/TextUtil.h"
 
 namespace kivo {
 
@@ -21,13 +22,6 @@ const char* const kKeypadSeriesLetters[4] = {"R", "T", "G", "KeyPad"};
 const char* const kKeypadInertiaCodes[3] = {"#X", "#L", "#M"};
 
 namespace {
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
 
 [[noreturn]] void Fail(const std::string& message) {
     gLastError = message;

@@ -1,6 +1,7 @@
 #include "platform/ini/MemIniFile.h"
 
 #include "platform/file/SafeFile.h"
+#include "platform/text/TextUtil.h"
 
 #include <atomic>
 #include <cerrno>
@@ -83,13 +84,6 @@ bool ConvertToUtf8(const std::string& in, const std::string& codePage, std::stri
 }
 
 namespace {
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
-    return s.substr(b, e - b);
-}
 
 // Reads a whole file as UTF-8 text: a byte-order mark is dropped, and a file
 // that is not valid UTF-8 is decoded from `codePage` (or else Windows-1252).

@@ -1,4 +1,5 @@
 #include "platform/ports/Ports.h"
+#include "platform/text/TextUtil.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,13 +14,6 @@ namespace kivo {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 // Whole content of a small sysfs attribute; false when it cannot be read.
 bool ReadAttr(const fs::path& file, std::string& out) {
