@@ -45,6 +45,7 @@
 #include "platform/process/Process.h"
 #include "platform/process/ProgramDir.h"
 #include "platform/sync/InstanceSlots.h"
+#include "platform/thread/UiCall.h"
 #include "scope/ScopeThread_KIVO.h"
 #include "shell/ui/Captions.h"
 #include "shell/Globals.h"
@@ -142,6 +143,11 @@ TMain_F::TMain_F(QWidget* parent) : QMainWindow(parent) {
         gParaThread = std::make_unique<CParaThread>();
         gMonThread = std::make_unique<TMonThread>();
         gScopeThread = std::make_unique<CScpRThread>();
+        SetScopeThread(gScopeThread.get());
+        // Workers run their window actions in this thread through its event loop.
+        SetUiExecutor([this](std::function<void()> job) {
+            QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection);
+        });
 
         gComm = std::make_shared<BASE_COMM>();  // every operation fails until a drive is connected
         CreateComMutex();
@@ -176,6 +182,7 @@ TMain_F::TMain_F(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMain_F::~TMain_F() {
+    SetUiExecutor(nullptr);
     FormDestroy();
     if (m_msgTarget) {
         if (gMainNotifyHandle.load() == m_msgTarget) gMainNotifyHandle = 0;

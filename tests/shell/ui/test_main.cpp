@@ -382,7 +382,7 @@ TEST_F(MainWindow, DebugPagesShowLinkStatisticsAndScopeQueues) {
     pages->Memo1->clear();
     pages->cbSCPA->click();
     Pump(20);
-    EXPECT_EQ(pages->Memo1->toPlainText().toStdString().rfind("CScpRThread: Cmd=0", 0), 0u)
+    EXPECT_EQ(pages->Memo1->toPlainText().toStdString().rfind("nUserFormID=0, bAdvanceMode=0 *CH1 is NULL, ", 0), 0u)
         << pages->Memo1->toPlainText().toStdString();
 
     pages->sgV1->setItem(2, 3, new QTableWidgetItem("77"));
