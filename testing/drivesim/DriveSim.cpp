@@ -18,6 +18,7 @@
 #include "SimFrames.h"
 #include "SimLine.h"
 #include "SimRegisters.h"
+#include "SimScope.h"
 
 namespace kivo::sim {
 
@@ -139,6 +140,16 @@ struct CDriveSim::Impl {
     std::atomic<std::uint64_t> requests{0};
     std::atomic<std::uint64_t> answers{0};
 
+    // The scope of the 16-bit drives (under m) and the thread that sends its
+    // stream; the line the drive had before its stream started.
+    CSimScope scope;
+    ScopeEffect scopeEffect;  // of the request being handled (server thread)
+    std::thread scopeThread;
+    bool scopeThreadRunning = false;  // under m
+    std::atomic<bool> scopeStop{false};
+    bool lineSaved = false;
+    SimConfig savedLine;
+
     // Owned by Start/Stop, and by the server thread while it runs.
     int master = -1;
     int slave = -1;  // our own fd on the slave side: the master's line settings, and the
@@ -189,6 +200,11 @@ struct CDriveSim::Impl {
     void Vanish();
     void StreamLoop();
     void EndStream();
+    bool ScopeOpen() const;  // under m
+    void ScopeAfterAnswer();
+    void ScopeLoop();
+    void EndScopeStream();
+    void RestoreLine();  // under m
 };
 
 bool CDriveSim::Impl::Open() {
@@ -397,6 +413,7 @@ void CDriveSim::Impl::Handle(const Bytes& pdu, const SimConfig& c) {
 
     Bytes answer;
     LineChange change;
+    scopeEffect = ScopeEffect{};
     Fault f = Fault::None;
     int delayMs = 0;
     {
@@ -424,6 +441,7 @@ void CDriveSim::Impl::Handle(const Bytes& pdu, const SimConfig& c) {
         return;
     }
     if (!broadcast) Send(std::move(answer), f, delayMs, c);
+    ScopeAfterAnswer();
     if (change.Any()) {
         std::lock_guard<std::mutex> lock(m);
         if (change.station) cfg.station = *change.station;
@@ -450,12 +468,25 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
         if (count == 0) return exception(kExZeroCount);
         if (count > kMaxWords) return exception(kExTooMany);
         std::vector<std::uint16_t> words;
-        if (const std::uint8_t code = regs.Read(addr, count, words)) return exception(code);
+        std::uint8_t scopeCode = 0;
+        if (scope.Read(addr, count, ScopeOpen(), words, scopeCode, scopeEffect)) {
+            if (scopeEffect.noReply) return {};
+            if (scopeCode) return exception(scopeCode);
+        } else if (const std::uint8_t code = regs.Read(addr, count, words)) {
+            return exception(code);
+        }
         Bytes out{st, fn, static_cast<std::uint8_t>(2 * count)};
         for (std::uint16_t w : words) Put16(out, w);
         return out;
     }
     case kFnWriteSingle: {
+        std::uint8_t scopeCode = 0;
+        if (scope.Write(U16(pdu, 2), U16(pdu, 4), ScopeOpen(), scopeCode, scopeEffect)) {
+            if (scopeCode) return exception(scopeCode);
+            regs.LogWrite(U16(pdu, 2), U16(pdu, 4));
+            if (scopeEffect.noReply) return {};
+            return pdu;
+        }
         if (const std::uint8_t code = regs.Write(U16(pdu, 2), {U16(pdu, 4)}, change)) return exception(code);
         return pdu;  // the echo
     }
@@ -467,6 +498,13 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
         if (pdu[6] != 2 * count) return exception(kExIllegalValue);
         std::vector<std::uint16_t> values;
         for (std::size_t i = 0; i < count; ++i) values.push_back(U16(pdu, 7 + 2 * i));
+        std::uint8_t scopeCode = 0;
+        if (count == 1 && scope.Write(addr, values[0], ScopeOpen(), scopeCode, scopeEffect)) {
+            if (scopeCode) return exception(scopeCode);
+            regs.LogWrite(addr, values[0]);
+            if (scopeEffect.noReply) return {};
+            return Bytes(pdu.begin(), pdu.begin() + 6);
+        }
         if (const std::uint8_t code = regs.Write(addr, values, change)) return exception(code);
         return Bytes(pdu.begin(), pdu.begin() + 6);
     }
@@ -689,10 +727,101 @@ void CDriveSim::Impl::EndStream() {
     for (const Bytes& a : left) WriteAll(a.data(), a.size());
 }
 
+bool CDriveSim::Impl::ScopeOpen() const {
+    return (cfg.unlockWord1 == 0 && cfg.unlockWord2 == 0) || regs.ParamAccessOpen();
+}
+
+// The line of a scope stream takes effect once the answer is out; a stopped
+// stream gives the drive its own line back.
+void CDriveSim::Impl::ScopeAfterAnswer() {
+    const ScopeEffect e = scopeEffect;
+    if (e.stopStream) {
+        std::lock_guard<std::mutex> lock(m);
+        RestoreLine();
+        return;
+    }
+    if (!e.startStream) return;
+    bool spawn = false;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        if (!lineSaved) {
+            savedLine = cfg;
+            lineSaved = true;
+        }
+        cfg.baud = e.streamLine.baud;
+        cfg.framing = Framing::RTU;
+        cfg.dataBits = e.streamLine.dataBits;
+        cfg.parity = e.streamLine.parity;
+        cfg.stopBits = e.streamLine.stopBits;
+        ++gen;
+        if (!scopeThreadRunning) {
+            scopeThreadRunning = true;
+            spawn = true;
+        }
+    }
+    if (spawn) {
+        if (scopeThread.joinable()) scopeThread.join();
+        scopeStop = false;
+        scopeThread = std::thread([this] { ScopeLoop(); });
+    }
+}
+
+void CDriveSim::Impl::RestoreLine() {
+    if (!lineSaved) return;
+    cfg.baud = savedLine.baud;
+    cfg.framing = savedLine.framing;
+    cfg.dataBits = savedLine.dataBits;
+    cfg.parity = savedLine.parity;
+    cfg.stopBits = savedLine.stopBits;
+    lineSaved = false;
+    ++gen;
+    Wake();
+}
+
+// Sends the scope's blocks back to back at the pace of the stream's line.
+void CDriveSim::Impl::ScopeLoop() {
+    auto next = Clock::now();
+    while (!scopeStop && !stop && !vanished) {
+        Bytes out;
+        LineFormat fmt;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            if (scope.KeepAliveLapsed()) RestoreLine();
+            if (!scope.Streaming()) {
+                scopeThreadRunning = false;
+                return;
+            }
+            out = scope.NextStreamBytes();
+            fmt = scope.StreamLine();
+        }
+        {
+            std::lock_guard<std::mutex> writeLock(wm);
+            WriteAll(out.data(), out.size());
+        }
+        next += WireTime(fmt, out.size());
+        const auto now = Clock::now();
+        if (next < now - std::chrono::milliseconds(50)) next = now;  // the pty held us up: no burst to catch up
+        while (!scopeStop && !stop && Clock::now() < next)
+            std::this_thread::sleep_until(std::min(next, Clock::now() + std::chrono::milliseconds(20)));
+    }
+    std::lock_guard<std::mutex> lock(m);
+    scopeThreadRunning = false;
+}
+
+void CDriveSim::Impl::EndScopeStream() {
+    scopeStop = true;
+    if (scopeThread.joinable()) scopeThread.join();
+    std::lock_guard<std::mutex> lock(m);
+    scope.StopStream();
+    scopeThreadRunning = false;
+    RestoreLine();
+}
+
 CDriveSim::CDriveSim(SimConfig cfg) : d_(std::make_unique<Impl>()) {
     d_->cfg = cfg;
     d_->regs.Build(cfg.series, cfg.firmware);
     d_->regs.Reflect(cfg);
+    d_->scope.Reset(cfg.series, cfg.subtype);
 }
 
 CDriveSim::~CDriveSim() { Stop(); }
@@ -702,6 +831,7 @@ bool CDriveSim::Start() {
         if (!d_->vanished) return true;
         d_->thread.join();  // it ends by itself once the port has vanished
         d_->EndStream();
+        d_->EndScopeStream();
         d_->CloseAll();
     }
     if (!d_->Open()) return false;
@@ -712,6 +842,7 @@ bool CDriveSim::Start() {
 }
 
 void CDriveSim::Stop() {
+    d_->EndScopeStream();
     d_->EndStream();
     d_->stop = true;
     {
@@ -732,6 +863,7 @@ void CDriveSim::SetConfig(const SimConfig& cfg) {
     if (cfg.series != d_->cfg.series || CRegisterMap::Variant1010(cfg.series, cfg.firmware) !=
                                             CRegisterMap::Variant1010(d_->cfg.series, d_->cfg.firmware))
         d_->regs.Build(cfg.series, cfg.firmware);
+    if (cfg.series != d_->cfg.series || cfg.subtype != d_->cfg.subtype) d_->scope.Reset(cfg.series, cfg.subtype);
     d_->cfg = cfg;
     d_->regs.Reflect(cfg);
     ++d_->gen;
@@ -851,5 +983,25 @@ int CDriveSim::VisibleGroups() const {
 
 std::uint64_t CDriveSim::Requests() const { return d_->requests; }
 std::uint64_t CDriveSim::Answers() const { return d_->answers; }
+
+void CDriveSim::SetScopeFault(ScopeFault f, int count, int channel) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->scope.SetFault(f, count, channel);
+}
+
+void CDriveSim::ScriptScopeCounts(int channel, const std::vector<int>& counts) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->scope.ScriptCounts(channel, counts);
+}
+
+bool CDriveSim::ScopeStreaming() const {
+    std::lock_guard<std::mutex> lock(d_->m);
+    return d_->scope.Streaming();
+}
+
+std::uint64_t CDriveSim::ScopeBlocksSent() const {
+    std::lock_guard<std::mutex> lock(d_->m);
+    return d_->scope.BlocksSent();
+}
 
 }  // namespace kivo::sim

@@ -23,6 +23,14 @@
 
 namespace kivo::sim {
 
+// Faults of the scope of the 16-bit drives (SimScope.h).
+enum class ScopeFault {
+    None,
+    BadBlockChecksum,  // the next stream blocks carry a wrong check byte
+    MidBlockStart,     // the stream goes on with the tail of a block (the read starts mid-block)
+    FailedBlockRead,   // the next reads of a polled block get no answer (channel, or -1: any)
+};
+
 enum class Framing { ASCII, RTU };
 
 struct SimConfig {
@@ -185,6 +193,12 @@ public:
     };
     std::vector<Definition> Definitions() const;
     int VisibleGroups() const;
+
+    // The scope of the 16-bit drives (SimScope.h).
+    void SetScopeFault(ScopeFault f, int count = 1, int channel = -1);
+    void ScriptScopeCounts(int channel, const std::vector<int>& counts);
+    bool ScopeStreaming() const;
+    std::uint64_t ScopeBlocksSent() const;
 
     std::uint64_t Requests() const;  // requests received and understood (for this drive)
     std::uint64_t Answers() const;   // answers put on the line (faulty ones included)

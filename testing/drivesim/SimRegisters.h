@@ -114,6 +114,8 @@ public:
     // Every register a write has changed, in order (refused writes leave none).
     const std::vector<SimWrite>& WriteLog() const { return writeLog_; }
     void ClearWriteLog() { writeLog_.clear(); }
+    // Logs a write that another part of the drive (its scope) carried out.
+    void LogWrite(std::uint16_t addr, std::uint16_t value) { writeLog_.push_back({addr, value, ++writeOrder_}); }
     // A write touching `addr` is refused with exception `code` (0 clears).
     void SetWriteFault(std::uint16_t addr, std::uint8_t code);
     // Bit 1 (servo on) of the drive's status words.
@@ -152,7 +154,7 @@ private:
     std::vector<Cell> cells_;
     std::vector<ParamDef> params_;
     bool newLayout_ = true;
-    int visible_ = 0, hidden_ = 0;             // group counts of the table
+    int visible_ = 0, hidden_ = 0;  // group counts of the table
     int axes_ = 1;
     std::uint16_t accessWord_ = 0;             // the word that opens the hidden groups; 0: any non-zero word
     std::uint16_t lastCommand_ = 0;            // last word written to P2-08

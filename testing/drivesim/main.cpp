@@ -19,7 +19,7 @@ void Usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: kivo-drivesim [--station N] [--rtu|--ascii] [--baud N] [--format 8N1]\n"
                  "                     [--series N] [--subtype N] [--firmware N] [--extra N]\n"
-                 "                     [--wire-timing] [--zrw [--stream TYPE:RATE[:CHANNELS]]]\n"
+                 "                     [--unlock W1:W2] [--wire-timing] [--zrw [--stream TYPE:RATE[:CHANNELS]]]\n"
                  "                     [--log-writes]\n"
                  "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S; R7 firmware 1010 has its\n"
                  "        own table (one parameter more, one lower maximum, one shown in hex)\n"
@@ -110,6 +110,17 @@ int main(int argc, char** argv) {
         } else if (a == "--extra") {
             value(0, 65535, v);
             cfg.extra = static_cast<std::int32_t>(v);
+        } else if (a == "--unlock") {
+            unsigned w1 = 0, w2 = 0;
+            if (i + 1 >= argc ||
+                std::sscanf(argv[i + 1], "%i:%i", reinterpret_cast<int*>(&w1), reinterpret_cast<int*>(&w2)) != 2 ||
+                w1 > 0xFFFF || w2 > 0xFFFF) {
+                std::fprintf(stderr, "kivo-drivesim: --unlock needs WORD1:WORD2 such as 0x1234:0x5678\n");
+                return 2;
+            }
+            cfg.unlockWord1 = static_cast<std::uint16_t>(w1);
+            cfg.unlockWord2 = static_cast<std::uint16_t>(w2);
+            ++i;
         } else if (a == "--wire-timing") {
             cfg.wireTiming = true;
         } else if (a == "--zrw") {
