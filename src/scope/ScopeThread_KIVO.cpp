@@ -497,9 +497,16 @@ void CScpRThread::RunTriggered() {
     bool stopCaused = false;
     bool unlocked = false;
     int uploaded = 0;
+    // The servo goes off once, when the motion time is over.
+    bool servoOff = false;
+    auto switchServoOff = [&] {
+        if (servoOff) return;
+        servoOff = true;
+        SyncServoOff(cancel);
+    };
     auto servoOffAfterMotion = [&] {
         while (!motion.Expired() && !Terminated()) Sleep(10);
-        SyncServoOff(cancel);
+        switchServoOff();
     };
     try {
         if (!lock.Take()) Raise(gLastError.get() + "\n Com user:" + std::to_string(gComLockOwner.load()));
@@ -614,7 +621,7 @@ void CScpRThread::RunTriggered() {
             return static_cast<std::int16_t>(v);
         };
         auto servoCheck = [&] {
-            if (!passive && motion.Expired()) SyncServoOff(cancel);
+            if (!passive && motion.Expired()) switchServoOff();
         };
         auto stopCheck = [&] {
             if (bStopReq || Terminated()) {

@@ -795,8 +795,11 @@ void CDriveSim::Impl::ScopeLoop() {
             fmt = scope.StreamLine();
         }
         {
+            // The line does not wait for the master: what its buffer cannot
+            // take now is lost, as on a UART whose receiver is not reading.
             std::lock_guard<std::mutex> writeLock(wm);
-            WriteAll(out.data(), out.size());
+            if (master >= 0) [[maybe_unused]]
+                const ssize_t n = write(master, out.data(), out.size());
         }
         next += WireTime(fmt, out.size());
         const auto now = Clock::now();
