@@ -845,7 +845,6 @@ bool CDriveSim::Start() {
 }
 
 void CDriveSim::Stop() {
-    d_->EndScopeStream();
     d_->EndStream();
     d_->stop = true;
     {
@@ -853,6 +852,7 @@ void CDriveSim::Stop() {
         d_->Wake();
     }
     if (d_->thread.joinable()) d_->thread.join();
+    d_->EndScopeStream();  // the server thread, which starts it, has ended
     d_->CloseAll();
 }
 
