@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <cstring>
 #include <vector>
 
 #include "link/Scope_ds.h"
+#include "platform/thread/UiCall.h"
+#include "scope/GainHooks.h"
 #include "scope/ScopeItems.h"
 #include "scope/ScopeThread_KIVO.h"
 #include "scope/ScopeTypes.h"
@@ -463,6 +469,56 @@ TEST(ScopeBlocks, Parsing) {
     EXPECT_EQ(CheckHsBlocks(mid.data(), 1300).realign, 80);
     HS_SINK none;
     EXPECT_FALSE(DecodeHsBlocks(mid.data(), 80, none));
+}
+
+// ---- the thread's dump and the wait for the user-interface thread ----
+
+TEST(ScopeThreadDump, Text) {
+    CScpRThread t;
+    CSCP_CHITEM_II a, b;
+    a.bUsed = 1;
+    t.CH1 = &a;
+    t.CH2 = &b;
+    t.nUserFormID = 521;
+    t.nTrgLevel = 1000;
+    t.nCatchFreq = 8;
+    EXPECT_EQ(t.DumpSetting(),
+              "nUserFormID=521, bAdvanceMode=0*CH1 bUsed=1*CH2 bUsed=0 *CH3 is NULL, , nCH1Idx=0, nCH2Idx=0, "
+              "nCH_NO=0, nTrigType=0, nTrgLevel=1000, nCatchFreq=8, nCatchPoins=0, bAssign_x=0");
+}
+
+TEST(UiCall, NeverWaitsForever) {
+    using Clock = std::chrono::steady_clock;
+    auto callFromWorker = [](const std::function<bool()>& cancel, int timeoutMs, std::atomic<int>& ran) {
+        UiCallResult r{};
+        std::thread([&] { r = RunInUiThreadAndWait([&] { ++ran; }, cancel, timeoutMs); }).join();
+        return r;
+    };
+    std::atomic<int> ran{0};
+    EXPECT_EQ(callFromWorker({}, 100, ran), UiCallResult::NoExecutor);
+    // An executor whose thread never gets to the jobs (it is waiting for the worker).
+    std::vector<std::function<void()>> parked;
+    std::mutex m;
+    SetUiExecutor([&](std::function<void()> job) {
+        std::lock_guard lock(m);
+        parked.push_back(std::move(job));
+    });
+    const auto t0 = Clock::now();
+    EXPECT_EQ(callFromWorker({}, 150, ran), UiCallResult::TimedOut);
+    EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(150));
+    const auto t1 = Clock::now();
+    EXPECT_EQ(callFromWorker([] { return true; }, 60000, ran), UiCallResult::Cancelled);
+    EXPECT_LT(Clock::now() - t1, std::chrono::seconds(5));
+    // Jobs given up before they started never run afterwards.
+    for (auto& job : parked) job();
+    EXPECT_EQ(ran.load(), 0);
+    // From the user-interface thread itself the job runs at once.
+    EXPECT_EQ(RunInUiThreadAndWait([&] { ++ran; }, {}, 0), UiCallResult::Done);
+    EXPECT_EQ(ran.load(), 1);
+    SetUiExecutor(nullptr);
+    // Without a gain window the actions do nothing.
+    EXPECT_FALSE(GainWindowOpen());
+    EXPECT_FALSE(SyncTogglePrTest({}));
 }
 
 }  // namespace
