@@ -695,4 +695,41 @@ void RepeatUpperHalves(std::int32_t deviceTypeCode, const std::array<CSCP_CHITEM
     }
 }
 
+void SetR7DefaultItems(bool oldScope, SCOPE_CONTROLS& c, const std::array<CSCP_CHITEM_II*, 4>& ch) {
+    static constexpr std::int32_t kOld[4] = {0, 1, 3, 4};
+    static constexpr std::int32_t kNew[4] = {0, 1, 2, 51};
+    for (int k = 0; k < 4; ++k) {
+        if (ch[k] == nullptr) continue;
+        SetChComobBoxItems(k, false, false, oldScope ? SCOPE_R7_OLD : SCOPE_R7_8K, false, oldScope ? kOld[k] : kNew[k],
+                           c[k], *ch[k]);
+    }
+}
+
+CHTYPE_VIEW CbCHtype1Change(int itemIndex, int type, SCOPE_CH_CONTROLS& c, CSCP_CHITEM_II& item) {
+    CHTYPE_VIEW v;
+    v.comboVisible = itemIndex >= 0 && itemIndex <= 2;
+    v.comboWidth = itemIndex == 2 ? 120 : 170;
+    v.rangeVisible = itemIndex == 2;
+    v.entriesVisible = itemIndex == 3 || itemIndex == 4;
+    if (v.comboVisible) {
+        SetChComobBoxItems(0, c.b32Checked, itemIndex == 1 || itemIndex == 2, type, item.ExtItem(), item.nIdx, c, item);
+        c.comboWidth = v.comboWidth;
+    }
+    if (itemIndex == 3) {
+        v.parG = "P";
+        v.parP = "-";
+        v.parWidth = 9;
+        v.entriesEditable = true;
+        v.ppLeft = 104;
+    } else if (itemIndex == 4) {
+        v.parG = "Index";
+        v.parP = "SubIdx";
+        v.parWidth = 40;
+        v.entriesEditable = false;
+        v.ppLeft = 131;
+        v.entriesCleared = true;
+    }
+    return v;
+}
+
 }  // namespace kivo

@@ -89,4 +89,23 @@ bool ResolveChannelItem(int ch, const SCOPE_RESOLVE_CTX& ctx, SCOPE_CH_CONTROLS&
 // and flags of a 32-bit CH1 and CH2.
 void RepeatUpperHalves(std::int32_t deviceTypeCode, const std::array<CSCP_CHITEM_II*, 4>& ch);
 
+// The old-scope option changed: the four combos get the defaults of type 201
+// (codes 0, 1, 3, 4) or 202 (0, 1, 2, 51), 16-bit items of the base list.
+void SetR7DefaultItems(bool oldScope, SCOPE_CONTROLS& c, const std::array<CSCP_CHITEM_II*, 4>& ch);
+
+// The hidden channel-type selector of CH1 (cbCHtype1: "[IDX] Normal",
+// "[ADR] Address", "[VAR] Vairables", "[VAR] Parameters", "[CAN] CANopen").
+struct CHTYPE_VIEW {
+    bool comboVisible = true;  // cbxCh1
+    int comboWidth = 170;
+    bool rangeVisible = false;    // stVarRange1 "(0~127)"
+    bool entriesVisible = false;  // cbPG1, cbPP1, stParG1, stParP1
+    std::string parG, parP;       // stParG1, stParP1 texts
+    int parWidth = 0;
+    bool entriesEditable = false;  // drop-down with edit (items 3) or simple (4)
+    int ppLeft = 0;                // cbPP1's left
+    bool entriesCleared = false;
+};
+CHTYPE_VIEW CbCHtype1Change(int itemIndex, int type, SCOPE_CH_CONTROLS& c, CSCP_CHITEM_II& item);
+
 }  // namespace kivo

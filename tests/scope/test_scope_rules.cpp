@@ -294,6 +294,22 @@ TEST_F(ScopeItemsTest, PairingAndShowRefusals) {
     }
 }
 
+TEST_F(ScopeItemsTest, R7DefaultsAndChannelType) {
+    Window w;
+    SetR7DefaultItems(true, w.controls, w.ch);
+    EXPECT_EQ(w.controls[2].comboItems[static_cast<std::size_t>(w.controls[2].comboIndex)], "Error Pos.  [User Unit]");
+    SetR7DefaultItems(false, w.controls, w.ch);
+    EXPECT_EQ(w.controls[3].comboItems[static_cast<std::size_t>(w.controls[3].comboIndex)], "Motor speed [r/min]");
+    const CHTYPE_VIEW adr = CbCHtype1Change(1, 202, w.controls[0], w.item[0]);
+    EXPECT_TRUE(adr.comboVisible);
+    EXPECT_TRUE(w.controls[0].adrChecked);
+    EXPECT_TRUE(w.controls[0].comboEditable);
+    const CHTYPE_VIEW par = CbCHtype1Change(3, 202, w.controls[0], w.item[0]);
+    EXPECT_FALSE(par.comboVisible);
+    EXPECT_TRUE(par.entriesVisible);
+    EXPECT_EQ(par.ppLeft, 104);
+}
+
 // ---- resolution at start ----
 
 TEST_F(ScopeItemsTest, ResolveByAddress) {
