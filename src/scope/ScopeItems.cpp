@@ -1,9 +1,9 @@
 #include "scope/ScopeItems.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 
+#include "platform/text/TextUtil.h"
 #include "shell/Globals.h"
 #include "shell/Texts.h"
 
@@ -619,16 +619,17 @@ std::uint32_t ChannelAddress(std::uint32_t typed, bool forMScope) {
 }
 
 bool ParseChannelAddress(const std::string& text, std::int32_t& out) {
-    std::size_t b = text.find_first_not_of(" \t");
-    std::size_t e = text.find_last_not_of(" \t");
-    if (b == std::string::npos) return false;
-    const std::string t = text.substr(b, e - b + 1);
-    const bool hex = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(hex ? t.c_str() + 2 : t.c_str(), &end, hex ? 16 : 10);
-    if (errno != 0 || end == nullptr || *end != '\0' || (hex && t.size() == 2)) return false;
-    if (hex ? (v < 0 || v > 0xFFFFFFFFLL) : (v < -2147483648LL || v > 0xFFFFFFFFLL)) return false;
+    const std::string t = Trim(text);
+    std::int64_t v = 0;
+    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+        const char* e = t.data() + t.size();
+        const auto [p, ec] = std::from_chars(t.data() + 2, e, v, 16);
+        if (ec != std::errc() || p != e || v < 0 || v > 0xFFFFFFFFLL) return false;
+    } else {
+        const std::optional<std::int64_t> d = DecimalInteger(t);
+        if (!d || *d < -2147483648LL || *d > 0xFFFFFFFFLL) return false;
+        v = *d;
+    }
     out = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
     return true;
 }

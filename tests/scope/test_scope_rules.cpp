@@ -355,6 +355,11 @@ TEST_F(ScopeItemsTest, ResolveByAddress) {
     EXPECT_TRUE(ResolveChannelItem(0, ctx, ctl, w.item[0]));
     EXPECT_EQ(w.item[0].nIdx, 0);
     EXPECT_EQ(ctl.comboText, "0x0000");
+    std::int32_t v = 0;
+    for (const char* bad : {"", "0x", "0x-5", "12a", "0x100000000", "4294967296"})
+        EXPECT_FALSE(ParseChannelAddress(bad, v)) << bad;
+    EXPECT_TRUE(ParseChannelAddress(" 0xFFFFFFFF ", v));
+    EXPECT_EQ(v, -1);
 }
 
 TEST_F(ScopeItemsTest, ResolveItems) {
