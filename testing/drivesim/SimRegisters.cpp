@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace kivo::sim {
 
@@ -176,6 +177,7 @@ bool CRegisterMap::Wide(const ParamDef& p) const { return newLayout_ && (p.attr7
 bool CRegisterMap::AccessOpen() const { return accessWord_ == 0 ? lastCommand_ != 0 : lastCommand_ == accessWord_; }
 
 bool CRegisterMap::Locked(const Cell& c) const {
+    if (c.gated) return !accessOpen_;
     if (c.param < 0 || !Hidden(params_[static_cast<std::size_t>(c.param)])) return false;
     return !AccessOpen();
 }
@@ -279,6 +281,17 @@ void CRegisterMap::Build(int series, std::int32_t firmware) {
                 c.axisXor = axisXor;
             }
             Store(p, p.def, axisXor);
+        }
+    }
+    if (series == 1) {
+        // The motor data of the R family behind the unlock sequence: A * 100,
+        // Jm * 1e7 and Kt * 1000 of a 100 W (L) motor (A 3.0, Jm 3.0e-6, Kt 0.32).
+        for (const auto& [addr, value] :
+             {std::pair<std::uint16_t, std::uint16_t>{0x050C, 300}, {0x0505, 30}, {0x0507, 320}}) {
+            Cell& c = cells_[addr];
+            c.mapped = true;
+            c.gated = true;
+            c.value = value;
         }
     }
 }

@@ -128,6 +128,7 @@ private:
         std::uint8_t word = 0;      // 0 low word, 1 high word
         std::uint16_t axisXor = 0;  // K: the axis' register block (0, 0x2000, 0x4000)
         bool mapped = false;
+        bool gated = false;  // answers only while the P2-08 unlock sequence has opened the access
     };
 
     std::uint16_t RegisterOf(const ParamDef& p) const;

@@ -27,7 +27,9 @@ void Usage(std::FILE* to) {
                  "  format: data bits (7, 8), parity (N, E, O), stop bits (1, 2)\n"
                  "  zrw: the streaming link (answers in type-0 stream packets); --stream sends\n"
                  "        sample packets of TYPE 9, 10, 16 or 17 at RATE rows/s (up to 16000)\n"
-                 "        for CHANNELS channels (default 4), ramp values\n");
+                 "        for CHANNELS channels (default 4), ramp values\n"
+                 "  unlock: the P2-08 unlock pair (W1:W2 or W1,W2, decimal or 0x hex); on R\n"
+                 "        (series 1) it opens the motor data at 0x050C, 0x0505, 0x0507\n");
 }
 
 bool ToInt(const char* s, long lo, long hi, long& out) {
@@ -113,7 +115,8 @@ int main(int argc, char** argv) {
         } else if (a == "--unlock") {
             unsigned w1 = 0, w2 = 0;
             if (i + 1 >= argc ||
-                std::sscanf(argv[i + 1], "%i:%i", reinterpret_cast<int*>(&w1), reinterpret_cast<int*>(&w2)) != 2 ||
+                (std::sscanf(argv[i + 1], "%i:%i", reinterpret_cast<int*>(&w1), reinterpret_cast<int*>(&w2)) != 2 &&
+                 std::sscanf(argv[i + 1], "%i,%i", reinterpret_cast<int*>(&w1), reinterpret_cast<int*>(&w2)) != 2) ||
                 w1 > 0xFFFF || w2 > 0xFFFF) {
                 std::fprintf(stderr, "kivo-drivesim: --unlock needs WORD1:WORD2 such as 0x1234:0x5678\n");
                 return 2;
