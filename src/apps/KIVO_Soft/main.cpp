@@ -11,6 +11,7 @@
 #include "shell/MainState.h"
 #include "shell/Mylog.h"
 #include "shell/ui/WelcomeForm.h"
+#include "tuning/ui/Gain_Jog.h"
 
 int main(int argc, char** argv) {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     kivo::TSetting_F settingForm(&mainForm, mainForm.gBgThread.get());
     kivo::ConnectMainWindow(mainForm, settingForm);
     kivo::ConnectParaList(mainForm);
+    kivo::ConnectGainJog(mainForm);
     mainForm.showMaximized();
     // The start-up timer opens the settings dialog once the windows are built.
     kivo::gOpenSettingsAtStart = true;

@@ -275,11 +275,14 @@ void TMain_F::BuildMenus() {
     // commands are present and disabled until then.
     QMenu* tools = menu("muTools", "&Tools");
     Act(tools, "muScope", "Data Scope");
-    Act(tools, "muGainJog", "Gain / Jog");
+    auto gainJog = [this] {
+        if (openGainJog) openGainJog();
+    };
+    cmd(tools, "muGainJog", "Gain / Jog", gainJog);
     Act(tools, "muDIO", "DI/O Diagnostic");
     Act(tools, "muMon", "Status Monitor");
     Act(tools, "muAnalog", "Analog input offset zeroing")->setVisible(false);
-    Act(tools, "muGain", "Servo Tuning")->setVisible(false);
+    cmd(tools, "muGain", "Servo Tuning", gainJog)->setVisible(false);
     Act(tools, "muAutoTune", "Auto Tuning")->setVisible(false);
     Act(tools, "muPelmora", "Pelmora", &TMain_F::muPelmoraClick);
     Act(tools, "muSysDist", "System Analysis");

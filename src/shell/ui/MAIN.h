@@ -75,6 +75,8 @@ public:
     // Opens (or shows) the parameter list window; with a file name it opens
     // that .par file ("Parameter List" entry, its tool button, OpenAllKindFile).
     std::function<void(const std::string& fileName)> openParaList;
+    // Opens (or shows) the gain tuning window ("Gain / Jog", "Servo Tuning", the gain tool button).
+    std::function<void()> openGainJog;
     // The settings dialog's routes: the USB route with its on/off choice set
     // to `online` (F3, F4, the on/off picture while on-line, MSG_GO_OFFLINE),
     // its OK (the on/off picture while off-line), and checking its OFF-line
