@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "tuning/Fft_ii.h"
@@ -23,8 +25,29 @@ struct Data {
     std::vector<double> re, im, outRe, outIm;
 };
 
+// fft_rec's result beside FFTW's, relative to the largest bin.
+double LargestDifference(int n) {
+    Data a(n), b(n);
+    fftw_iodim dim{n, 1, 1};
+    fftw_plan p = fftw_plan_guru_split_dft(1, &dim, 0, nullptr, b.re.data(), b.im.data(), b.outRe.data(),
+                                           b.outIm.data(), FFTW_ESTIMATE);
+    fftw_execute(p);
+    fftw_destroy_plan(p);
+    fft_rec(n, a.re.data(), a.im.data(), a.outRe.data(), a.outIm.data());
+    double diff = 0, top = 0;
+    for (int k = 0; k < n; ++k) {
+        diff = std::max(diff, std::hypot(a.outRe[k] - b.outRe[k], a.outIm[k] - b.outIm[k]));
+        top = std::max(top, std::hypot(b.outRe[k], b.outIm[k]));
+    }
+    return diff / top;
+}
+
 void BM_fft_rec(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    if (const double d = LargestDifference(n); !(d < 1e-12)) {
+        state.SkipWithError(("fft_rec differs from FFTW by " + std::to_string(d)).c_str());
+        return;
+    }
     Data d(n);
     fft_rec(n, d.re.data(), d.im.data(), d.outRe.data(), d.outIm.data());  // the table
     for (auto _ : state) {

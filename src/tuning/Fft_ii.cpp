@@ -17,8 +17,9 @@ namespace kivo {
 
 namespace {
 
-// Points of a block transformed stage by stage (re and im: 32 KB).
-constexpr int kBlock = 2048;
+// Points of a block transformed stage by stage (re and im: 64 KB, within
+// the second-level cache).
+constexpr int kBlock = 4096;
 // Stages up to this length take their twiddles from contiguous copies.
 constexpr int kContiguousUpTo = 1 << 16;
 

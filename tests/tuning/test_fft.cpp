@@ -54,19 +54,23 @@ TEST(Fft, EqualsTheDirectDft) {
     }
 }
 
-TEST(Fft, LongTransformPutsATonesInItsBin) {
-    // Past the sizes whose stages use the contiguous twiddle copies.
-    const int n = 1 << 18, bin = 12345;
-    std::vector<double> re(n), im(n), outRe(n), outIm(n);
-    for (int m = 0; m < n; ++m) {
-        const double a = 2 * std::numbers::pi * static_cast<double>((static_cast<long long>(bin) * m) % n) / n;
-        re[m] = std::cos(a);
-        im[m] = std::sin(a);
-    }
-    ASSERT_TRUE(fft_rec(n, re.data(), im.data(), outRe.data(), outIm.data()));
-    for (int k = 0; k < n; ++k) {
-        ASSERT_NEAR(outRe[k], k == bin ? n : 0.0, 1e-6) << "bin " << k;
-        ASSERT_NEAR(outIm[k], 0.0, 1e-6) << "bin " << k;
+TEST(Fft, LongTransformsPutAToneInItsBin) {
+    // Lengths past the in-cache block, joined by one stage or by stage pairs,
+    // and past the contiguous twiddle copies.
+    for (int n : {1 << 13, 1 << 17, 1 << 18}) {
+        SCOPED_TRACE(n);
+        const int bin = n / 3 + 7;
+        std::vector<double> re(n), im(n), outRe(n), outIm(n);
+        for (int m = 0; m < n; ++m) {
+            const double a = 2 * std::numbers::pi * static_cast<double>((static_cast<long long>(bin) * m) % n) / n;
+            re[m] = std::cos(a);
+            im[m] = std::sin(a);
+        }
+        ASSERT_TRUE(fft_rec(n, re.data(), im.data(), outRe.data(), outIm.data()));
+        for (int k = 0; k < n; ++k) {
+            ASSERT_NEAR(outRe[k], k == bin ? n : 0.0, 1e-6) << "bin " << k;
+            ASSERT_NEAR(outIm[k], 0.0, 1e-6) << "bin " << k;
+        }
     }
 }
 
