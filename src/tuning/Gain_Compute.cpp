@@ -3,11 +3,13 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
 #include "link/Connect.h"
 #include "params/Para_ds.h"
+#include "platform/text/TextUtil.h"
 #include "shell/Common.h"
 #include "shell/Globals.h"
 #include "shell/IniSettings.h"
@@ -115,15 +117,9 @@ MOTOR_DATA ReadRtMotor() {
 }  // namespace
 
 std::string BandwidthOfP204(const std::string& text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-    const std::string t = text.substr(b, e - b);
-    if (t.empty()) return "";
-    char* end = nullptr;
-    const long v = std::strtol(t.c_str(), &end, 10);
-    if (!end || *end != '\0' || v < -2147483647L || v > 2147483647L) return "";
-    return std::to_string(static_cast<long long>(std::trunc(static_cast<double>(v) * 0.1592356687898089 + 0.5)));
+    const std::optional<std::int64_t> v = DecimalInteger(Trim(text));
+    if (!v) return "";
+    return std::to_string(static_cast<long long>(std::trunc(static_cast<double>(*v) * 0.1592356687898089 + 0.5)));
 }
 
 bool ReadDriveDevice(DeviceID& out) {
