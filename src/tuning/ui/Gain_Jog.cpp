@@ -50,8 +50,8 @@ TGain_Jog_F::TGain_Jog_F(QWidget* parent) : QWidget(parent) {
     TargetDevice.Clear();
     DriveDevice.Clear();
     cbxRigid->setCurrentIndex(1);
-    gPrPoint1Taught = 0;
-    gPrPoint2Taught = 0;
+    gPrPos1Taught = 0;
+    gPrPos2Taught = 0;
     gPrTestRunning = 0;
     DriveValues.fill(0);
     CalcValues.fill(0);
@@ -65,6 +65,16 @@ TGain_Jog_F::TGain_Jog_F(QWidget* parent) : QWidget(parent) {
     AlarmPresent = SoftPrActive = PanelApplied = false;
     PrDelayMs = 500;
     UpdateComputeButton();
+    // What the capture thread and the FFT analyser reach of this window.
+    GAIN_WINDOW_HOOKS hooks;
+    hooks.ControlPanelEnabled = [this] { return cbxEnabelPanel->isChecked(); };
+    hooks.SetMonitorTimer = [this](bool on) {
+        if (on)
+            tmrMonitor->start();
+        else
+            tmrMonitor->stop();
+    };
+    RegisterGainHooks(std::move(hooks));
 }
 
 TGain_Jog_F::~TGain_Jog_F() { FormClose(); }
@@ -356,6 +366,7 @@ void TGain_Jog_F::FormClose() {
     m_closed = true;
     if (cbxEnabelPanel && cbxEnabelPanel->isChecked()) cbxEnabelPanel->setChecked(false);
     gGainPanelOn = 0;
+    UnregisterGainHooks();
     SetFormOpen(FormId::Gain_Jog, false);
 }
 

@@ -23,6 +23,7 @@
 #include "shell/Routines.h"
 #include "shell/TextsFixture.h"
 #include "shell/ui/MAIN.h"
+#include "scope/GainHooks.h"
 #include "tuning/ui/Gain_Jog.h"
 
 namespace kivo {
@@ -134,9 +135,11 @@ TEST_F(GainJogTest, ComputeShowsTheResultsOrKeepsThem) {
     // Closing clears the window's flag and the control panel.
     w->cbxEnabelPanel->setChecked(true);
     EXPECT_TRUE(GainPanelOpen());
+    EXPECT_TRUE(GainControlPanelOn());  // as the capture thread sees it
     w->close();
     EXPECT_FALSE(FormOpen(FormId::Gain_Jog));
     EXPECT_FALSE(GainPanelOpen());
+    EXPECT_FALSE(GainWindowOpen());
     w.release();  // freed by its close
 }
 
