@@ -1,0 +1,224 @@
+// The office layer against independent readers and writers: openpyxl and
+// python-docx read what we write; xlwt writes an Excel 97-2003 workbook that
+// we read; damaged files are refused with a text.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "PyCheck.h"
+#include "TempDir.h"
+#include "platform/office/Office.h"
+
+namespace kivo::office {
+namespace {
+
+using test::RunPython;
+using test::TempDir;
+
+TEST(Office, WorkbookReadByOpenpyxlAndBackByUs) {
+    TempDir dir;
+    const std::string path = dir.file("w.xlsx");
+    WB_SHEET a;
+    a.name = "P0-XX";
+    a.captionRow = 1;
+    a.colWidths = {10, 8, 50};
+    a.Set(1, 1, "Parameter");
+    a.Set(1, 3, "Value");
+    a.Set(2, 1, "P0 - 00");
+    a.Set(2, 3, "1.005");
+    a.Set(3, 3, "-2147483648");
+    WB_SHEET h;
+    h.name = "Header Information";
+    h.Set(1, 1, "26464");
+    h.Set(17, 7, "Grüße");
+    std::string err;
+    ASSERT_TRUE(WriteWorkbook(path, {a, h}, &err)) << err;
+
+    int rc = 0;
+    const std::string out = RunPython(dir.file("c.py"), R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+print(wb.sheetnames)
+s = wb['P0-XX']
+c = s.cell(1, 1)
+print(c.value, c.font.b, c.fill.fgColor.rgb, s.cell(2, 1).font.b)
+print(s.column_dimensions['A'].width, s.column_dimensions['C'].width)
+print(repr(s.cell(2, 3).value), repr(s.cell(3, 3).value))
+print(wb['Header Information'].cell(17, 7).value)
+)",
+                                      {path}, &rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("['P0-XX', 'Header Information']"), std::string::npos) << out;
+    EXPECT_NE(out.find("Parameter True FFFFFF99 False"), std::string::npos) << out;
+    EXPECT_NE(out.find("'1.005' '-2147483648'"), std::string::npos) << out;
+    EXPECT_NE(out.find("Grüße"), std::string::npos) << out;
+
+    std::vector<WB_READ_SHEET> back;
+    ASSERT_TRUE(ReadWorkbook(path, back, &err)) << err;
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].name, "P0-XX");
+    EXPECT_EQ(back[0].Cell(2, 3), "1.005");
+    EXPECT_EQ(back[0].rows, 3);
+    EXPECT_EQ(back[1].Cell(17, 7), "Grüße");
+}
+
+TEST(Office, NumbersAndSharedTextsOfAnotherWriterAreRead) {
+    // openpyxl writes numbers as numbers and texts as shared or inline texts.
+    TempDir dir;
+    const std::string xlsx = dir.file("o.xlsx"), xls = dir.file("o.xls");
+    int rc = 0;
+    const std::string out = RunPython(dir.file("w.py"), R"(
+import sys, openpyxl, xlwt
+wb = openpyxl.Workbook()
+s = wb.active
+s.title = 'Header Information'
+s.cell(1, 1, 26464); s.cell(1, 2, 4098); s.cell(9, 3, 1.5); s.cell(2, 9, 'text')
+wb.save(sys.argv[1])
+b = xlwt.Workbook()
+t = b.add_sheet('P0-XX')
+t.write(0, 0, 'Parameter'); t.write(1, 0, 'P0 - 00'); t.write(1, 2, 1005); t.write(1, 6, 1.5)
+h = b.add_sheet('Header Information')
+h.write(0, 0, 26464); h.write(0, 1, 4097)
+b.save(sys.argv[2])
+)",
+                                      {xlsx, xls}, &rc);
+    ASSERT_EQ(rc, 0) << out;
+    std::string err;
+    std::vector<WB_READ_SHEET> s;
+    ASSERT_TRUE(ReadWorkbook(xlsx, s, &err)) << err;
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].Cell(1, 1), "26464");
+    EXPECT_EQ(s[0].Cell(9, 3), "1.5");
+    EXPECT_EQ(s[0].Cell(2, 9), "text");
+
+    ASSERT_EQ(SniffFile(xls), FileKind::Ole2);
+    ASSERT_TRUE(ReadWorkbook(xls, s, &err)) << err;
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].name, "P0-XX");
+    EXPECT_EQ(s[0].Cell(2, 1), "P0 - 00");
+    EXPECT_EQ(s[0].Cell(2, 3), "1005");
+    EXPECT_EQ(s[0].Cell(2, 7), "1.5");
+    EXPECT_EQ(s[1].Cell(1, 2), "4097");
+}
+
+TEST(Office, DocumentReadByPythonDocxAndBackByUs) {
+    TempDir dir;
+    const std::string path = dir.file("d.docx");
+    DOCUMENT doc;
+    doc.fontSize = 10;
+    doc.marginLeft = doc.marginRight = 60;
+    doc.marginTop = doc.marginBottom = 50;
+    doc.colWidths = {50, 40, 160};
+    DOC_CELL cap;
+    cap.text = "Header Information";
+    cap.bold = cap.centre = true;
+    cap.shade = 0xE0E0E0;
+    DOC_CELL red;
+    red.text = "first line\nsecond <line> & more";
+    red.colour = 0xFF0B0B;
+    doc.rows = {{cap, {}, red}, {{"P10 - 01"}, {" "}, {"0x0000FFFF"}}};
+    std::string err;
+    ASSERT_TRUE(WriteDocument(path, doc, &err)) << err;
+
+    int rc = 0;
+    const std::string out = RunPython(dir.file("c.py"), R"(
+import sys, docx
+from docx.oxml.ns import qn
+d = docx.Document(sys.argv[1])
+print(len(d.tables), len(d.tables[0].rows), len(d.tables[0].columns))
+c = d.tables[0].cell(0, 0)
+shd = c._tc.tcPr.find(qn('w:shd'))
+print(repr(c.text), shd.get(qn('w:fill')), c.paragraphs[0].runs[0].bold, c.paragraphs[0].alignment)
+print(repr(d.tables[0].cell(0, 2).text), d.tables[0].cell(0, 2).paragraphs[0].runs[0].font.color.rgb)
+print(d.tables[0].cell(1, 0).text, d.tables[0].cell(0, 0).paragraphs[0].runs[0].font.size.pt)
+s = d.sections[0]
+print(s.left_margin.pt, s.top_margin.pt)
+)",
+                                      {path}, &rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("1 2 3"), std::string::npos) << out;
+    EXPECT_NE(out.find("'Header Information' E0E0E0 True CENTER"), std::string::npos) << out;
+    EXPECT_NE(out.find("'first line\\nsecond <line> & more' FF0B0B"), std::string::npos) << out;
+    EXPECT_NE(out.find("P10 - 01 10.0"), std::string::npos) << out;
+    EXPECT_NE(out.find("60.0 50.0"), std::string::npos) << out;
+
+    DOC_READ back;
+    ASSERT_TRUE(ReadDocument(path, back, &err)) << err;
+    ASSERT_EQ(back.tables.size(), 1u);
+    ASSERT_EQ(back.tables[0].size(), 2u);
+    EXPECT_EQ(back.tables[0][0][0].text, "Header Information");
+    EXPECT_EQ(back.tables[0][0][0].shade, 0xE0E0E0u);
+    EXPECT_TRUE(back.tables[0][0][0].bold);
+    EXPECT_EQ(back.tables[0][0][2].text, "first line\nsecond <line> & more");
+    EXPECT_EQ(back.tables[0][1][2].text, "0x0000FFFF");
+}
+
+TEST(Office, DamagedAndForeignFilesAreRefusedWithAText) {
+    TempDir dir;
+    WB_SHEET s;
+    s.name = "S";
+    s.Set(1, 1, "x");
+    std::string err;
+    ASSERT_TRUE(WriteWorkbook(dir.file("w.xlsx"), {s}, &err)) << err;
+    const std::string whole = dir.read("w.xlsx");
+    dir.write("cut.xlsx", whole.substr(0, whole.size() / 2));
+    dir.write("old.doc", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0'));
+    dir.write("text.xlsx", "not a workbook");
+    dir.write("bad.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(100, '\x01'));
+    struct Case {
+        const char* name;
+        const char* file;
+        bool document;
+        const char* says;
+    } const kCases[] = {
+        {"a workbook cut in half", "cut.xlsx", false, "Office Open XML"},
+        {"a text named .xlsx", "text.xlsx", false, "no Excel workbook"},
+        {"a damaged Excel 97-2003 file", "bad.xls", false, "Excel 97-2003"},
+        {"a Word 97-2003 document", "old.doc", true, "Word 97-2003"},
+        {"a workbook named as a document", "w.xlsx", true, "word/document.xml"},
+        {"a missing file", "none.docx", true, "cannot be opened"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        err.clear();
+        if (c.document) {
+            DOC_READ d;
+            EXPECT_FALSE(ReadDocument(dir.file(c.file), d, &err));
+        } else {
+            std::vector<WB_READ_SHEET> w;
+            EXPECT_FALSE(ReadWorkbook(dir.file(c.file), w, &err));
+            EXPECT_TRUE(w.empty());
+        }
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
+}
+
+TEST(Office, SaveIntoReadOnlyFolderLeavesTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.file("keep.xlsx");
+    dir.write("keep.xlsx", "old");
+    ::chmod(dir.str().c_str(), 0555);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The super-user writes into read-only folders: give up the rights first.
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        WB_SHEET s;
+        s.name = "S";
+        std::string e1, e2;
+        const bool w = WriteWorkbook(path, {s}, &e1);
+        const bool d = WriteDocument(path, DOCUMENT{}, &e2);
+        ::_exit(w || d ? 1 : e1.find("could not be created") == std::string::npos ? 2 : 0);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    ::chmod(dir.str().c_str(), 0755);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(dir.read("keep.xlsx"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.str()), {}), 1) << "no temporary file is left";
+}
+
+}  // namespace
+}  // namespace kivo::office
