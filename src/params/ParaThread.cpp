@@ -94,15 +94,15 @@ const CParaThread::JobFn CParaThread::kJobs[kJobTableSize] = {
     &CParaThread::Job_Nothing,        // 13
     &CParaThread::Job_Convert,        // 14 conversion
     &CParaThread::Job_CompareDrive,   // 15 compare with the drive
-    &CParaThread::Job_Unlock,         // 16 Word import
-    &CParaThread::Job_Unlock,         // 17 Excel import
-    &CParaThread::Job_Unlock,         // 18 text import
+    &CParaThread::Job_ImportWord,     // 16 Word import
+    &CParaThread::Job_ImportExcel,    // 17 Excel import
+    &CParaThread::Job_ImportText,     // 18 text import
     &CParaThread::Job_WriteAll,       // 19 convert and write all
     &CParaThread::Job_Unlock,         // 20
     &CParaThread::Job_SavePar,        // 21 save .par
-    &CParaThread::Job_Unlock,         // 22 save .txt
-    &CParaThread::Job_Unlock,         // 23 save .doc
-    &CParaThread::Job_Unlock,         // 24 save .xls
+    &CParaThread::Job_SaveText,  // 22 save .txt
+    &CParaThread::Job_SaveWord,  // 23 save .doc
+    &CParaThread::Job_SaveExcel,  // 24 save .xls
     &CParaThread::Job_OpenFile,       // 25 open a file
     &CParaThread::Job_CompareFile,    // 26 compare with a file
     &CParaThread::Job_Unlock,         // 27

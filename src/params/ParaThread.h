@@ -146,6 +146,7 @@ inline constexpr const char* kCfgFileName = "CfgAll.cfi";
 inline constexpr const char* kCfgTableName = "Para_Cfg";
 
 class CDatabase;
+struct EXCH_ITEM;
 // The text store's file: CfgAll.cfi in the program folder.
 std::string CfiPath();
 // Opens the table store of gDbAlias, making the table Para_Cfg when the store
@@ -277,6 +278,29 @@ public:
     // Job 25: identity, definitions and values of the file FileName.
     bool Open_Para_File();
 
+    // ---- exchange files (.txt, .docx/.doc, .xlsx/.xls) ----
+    // Jobs 22 to 24: PrimarySet to FileName through the replacing writer;
+    // event 23 (job) on success, 24 (job) with the text in gLastError.
+    bool Save_Para_TextFile();
+    bool Save_Para_WordFile();
+    bool Save_Para_ExcelFile();
+    // The drive of an exchange file from its header block (the text reader
+    // also keeps the file's format version in ExchangeFormatVersion). False
+    // with the reason in gLastError; a file without a header gives zeros.
+    bool Read_Ver_from_TextFile(const std::string& file, DeviceID& id);
+    bool Read_Ver_from_WordFile(const std::string& file, DeviceID& id);
+    bool Read_Ver_from_ExcelFile(const std::string& file, DeviceID& id);
+    // Jobs 16 to 18: the values of FileName into PrimarySet, which already
+    // holds the definitions. The whole file is read first and the set changes
+    // only when it is through: events 4 (18 for Word) per value, 20 per row
+    // that fails, then 1; a failure posts 0 with the text in gLastError.
+    bool Load_Para_from_WordFile();
+    bool Load_Para_from_ExcelFile();
+    bool Load_Para_from_TextFile();
+    // Job 25 for an exchange file: header, definitions and values into a new
+    // set that replaces PrimarySet only when all went well.
+    bool Open_Exchange_File();
+
     // ---- definition versions and the composite read ----
     // False when the look-up itself failed (text in gLastError); otherwise
     // true with `exists` telling whether the store holds the definitions of
@@ -307,6 +331,16 @@ protected:
 private:
     std::shared_ptr<const void> m_life = std::make_shared<int>(0);
     int m_groupEvents = 0;  // events 2 and 22 sent so far (the window rebuilds its pages)
+    bool SaveExchange(int job);
+    bool ImportExchange(int kind);
+    bool PostImportItems(int job, int kind, const std::vector<EXCH_ITEM>& items);
+    void Job_SaveText() { Save_Para_TextFile(); }
+    void Job_SaveWord() { Save_Para_WordFile(); }
+    void Job_SaveExcel() { Save_Para_ExcelFile(); }
+    void Job_ImportWord() { Load_Para_from_WordFile(); }
+    void Job_ImportExcel() { Load_Para_from_ExcelFile(); }
+    void Job_ImportText() { Load_Para_from_TextFile(); }
+
     using JobFn = void (CParaThread::*)();
     static const JobFn kJobs[kJobTableSize];
     void RunJob(int job);

@@ -676,6 +676,10 @@ bool CParaThread::Open_Para_File() {
     } openFlag;
 
     if (!set) return failed("No parameter set given!");
+    // The exchange files (text, Word, Excel) have a branch of their own.
+    if (const std::string ext = LowerExt(name);
+        ext == ".doc" || ext == ".docx" || ext == ".xls" || ext == ".xlsx" || ext == ".txt")
+        return Open_Exchange_File();
     CFileObj fo;
     DeviceID id;
     std::string why;

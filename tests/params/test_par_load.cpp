@@ -687,8 +687,9 @@ TEST_F(ParLoadTest, Job25RefusesWhatItCannotOpenAndKeepsTheSet) {
     Bytes defsCut = File1003(0x30004, MakeLayout({3, 2}), 0, {}, true);
     defsCut.b.resize(defsCut.size() - 20);  // into the reserved bytes of the last entry
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {Write("list.txt", Bytes{}), open + "Reading parameters from Text Files (.txt) is not available yet!"},
-        {Write("list.xls", Bytes{}), open + "Reading parameters from Excel Files (.xls) is not available yet!"},
+        {Write("list.txt", Bytes{}),
+         open + "Read Version from Text File Error! :\nThe file holds no header information"},
+        {Write("list.xls", Bytes{}), open + "Read Version from Excel File Error! :\nThe file is no Excel workbook!"},
         {Write("list.abc", Bytes{}), open + "Don't support this file format!"},
         {dir.file("missing.par"), open + "File not Exists !"},
         {Write("v6.par", File1005(0x30004, MakeLayout({2}), 0x1006)),
