@@ -234,6 +234,7 @@ TParaList_F::~TParaList_F() {
 void TParaList_F::FormClose() {
     if (m_closed) return;
     m_closed = true;
+    if (FupPage >= 0 && !SaveFUP()) AppendErrMsg(gLastError.get());
     try {
         PageCount = 0;
         if (InstanceNo > 0) gParaListMask &= ~(1 << InstanceNo);
@@ -333,7 +334,6 @@ void TParaList_F::BuildForm() {
     muPrint = entry("muPrint", "Print ...", true);
     muMessageView = entry("muMessageView", "Message View ", true);
     CloseCmpResultPage1 = entry("CloseCmpResultPage1", "Close Cmp. Result Page", true);
-    muPrint->setEnabled(false);
     connect(muOpenParaFile, &QAction::triggered, this, &TParaList_F::tbOpenClick);
     connect(muWritetoDev, &QAction::triggered, this, &TParaList_F::tbWriteParaClick);
     connect(muCompare, &QAction::triggered, this, &TParaList_F::tbCmpaParaClick);
@@ -343,6 +343,7 @@ void TParaList_F::BuildForm() {
     connect(muReadfromDev, &QAction::triggered, this, &TParaList_F::tbReadParaClick);
     connect(muMessageView, &QAction::triggered, this, &TParaList_F::muMessageViewClick);
     connect(CloseCmpResultPage1, &QAction::triggered, this, &TParaList_F::CloseCmpPage);
+    BuildPrintAndFupCommands();
 
     pgctlPara = new QTabWidget(this);
     pgctlPara->setObjectName("pgctlPara");
@@ -607,10 +608,14 @@ bool TParaList_F::CreateNew_Page(int position, int rows, bool editable) {
 
 void TParaList_F::CloseCmpPage() {
     if (CmpPage < 0 || CmpPage >= PageCount) return;
+    CloseExtraPage(CmpPage);
+}
+
+void TParaList_F::CloseExtraPage(int p) {
+    if (p < 0 || p >= PageCount) return;
     HideEditor();
     InputEd->setParent(this);
     InputEd->hide();
-    const int p = CmpPage;
     GridEventsOff = true;
     const QTableWidget* gone = GroupGrid[static_cast<size_t>(p)];
     if (EditGrid == gone) EditGrid = nullptr;
@@ -625,8 +630,14 @@ void TParaList_F::CloseCmpPage() {
     --PageCount;
     GroupPage[static_cast<size_t>(PageCount)] = nullptr;
     GroupGrid[static_cast<size_t>(PageCount)] = nullptr;
-    if (FupPage > p) --FupPage;
-    CmpPage = -1;
+    if (FupPage == p)
+        FupPage = -1;
+    else if (FupPage > p)
+        --FupPage;
+    if (CmpPage == p)
+        CmpPage = -1;
+    else if (CmpPage > p)
+        --CmpPage;
     GridEventsOff = false;
     PtrRanges = {};
     pgctlParaChange();
@@ -1187,9 +1198,10 @@ bool TParaList_F::Refused(bool needsDrive) {
 
 bool TParaList_F::OpenParameterFiles(const std::string& fileName) {
     try {
-        // The exchange formats (.txt, .doc, .xls) are not available in this
-        // version: refused before anything in the window changes.
-        if (Ext(fileName) != "par") throw KivoError(Txt(84, "Don't support this file format!") + "\n" + fileName);
+        // Parameter files and the exchange files; anything else is refused
+        // before anything in the window changes.
+        if (!IsParaFileExt(Ext(fileName)))
+            throw KivoError(Txt(84, "Don't support this file format!") + "\n" + fileName);
         ClearMainMsg();
         SetToolBarEnabled(false);
         if (!PrepareThread()) throw KivoError(gLastError.get());
@@ -1211,9 +1223,8 @@ bool TParaList_F::OpenParameterFiles(const std::string& fileName) {
 }
 
 void TParaList_F::tbOpenClick() {
-    const std::string name = askFileName ? askFileName(this, false, Txt(34, "Load Parameter file"),
-                                                       "Parameter File [ *.par ] (*.par *.PAR);;All [*.*] (*)")
-                                         : std::string();
+    const std::string name =
+        askFileName ? askFileName(this, false, Txt(34, "Load Parameter file"), kParaFileFilter) : std::string();
     if (name.empty()) return;
     if (!OpenParameterFiles(name)) ShowMsg(gLastError.get());
 }
@@ -1223,15 +1234,14 @@ void TParaList_F::tbSaveClick() {
         ShowMsg(Txt(4, "No Parameters can be Saved !"));
         return;
     }
-    const std::string name = askFileName ? askFileName(this, true, Txt(35, "Save to Parameter file"),
-                                                       "Parameter File [ *.par ] (*.par *.PAR);;ALL [*.*] (*)")
-                                         : std::string();
+    std::string name =
+        askFileName ? askFileName(this, true, Txt(35, "Save to Parameter file"), kParaFileFilter) : std::string();
     if (name.empty()) return;
     try {
         SetToolBarEnabled(false);
-        const std::string ext = Ext(name);
-        // Only .par in this version; the exchange formats are refused.
-        if (ext != "par") {
+        int job = 0;
+        name = ExchangeSaveName(name, job);
+        if (job == 0) {
             ShowMsg(Txt(84, "Don't support this file format!"));
             SetToolBarEnabled(true);
             return;
@@ -1249,7 +1259,7 @@ void TParaList_F::tbSaveClick() {
             return;
         }
         m_worker->SetFileName(name);
-        StartJob(PJOB_SAVE_PAR);
+        StartJob(job);
         setWindowTitle(Q(Txt(81, "KIVO-T Parameters List") + " : " + name));
         ShowECamSaveNote();
     } catch (const std::exception&) {

@@ -25,6 +25,7 @@ class QProgressBar;
 class QStatusBar;
 class QTabWidget;
 class QTableWidget;
+class QTextDocument;
 class QToolBar;
 class QToolButton;
 
@@ -61,6 +62,14 @@ public:
     static std::function<bool(const std::string& text, const std::string& caption)> askYesNo;
     // Opens a help page (file, topic); false with the reason.
     static std::function<bool(const std::string& file, const std::string& topic, std::string* error)> openHelp;
+    // Prints or previews a report (the preview window by default); false
+    // with the reason.
+    static std::function<bool(QWidget* parent, QTextDocument& report, const std::string& setupTitle,
+                              const std::string& previewTitle, std::string* error)>
+        printReport;
+    // The list page of the multi-page dialog: edits the names; true for OK.
+    // Empty while that dialog is not available (Edit FUP is then disabled).
+    static std::function<bool(QWidget* parent, std::vector<std::string>& names)> editFupList;
 
     // ---- sets and state ----
     PARA_CLASS ParaMain;    // shown and edited
@@ -111,6 +120,9 @@ public:
     QAction *muOpenParaFile = nullptr, *muSaveParaFile = nullptr, *muReadfromDev = nullptr, *muWritetoDev = nullptr,
             *muCompare = nullptr, *muConvertVersion = nullptr, *muConfig = nullptr, *muPrint = nullptr,
             *muMessageView = nullptr, *CloseCmpResultPage1 = nullptr;
+    // The frequently-used-parameter entries of the popup menu.
+    QAction *OpenFUP1 = nullptr, *CloseFUP1 = nullptr, *EditFUP1 = nullptr, *AddToFUP = nullptr,
+            *DeleteFromFUP1 = nullptr, *Moveup1 = nullptr, *Movedown1 = nullptr, *ReflashFUP1 = nullptr;
     QTabWidget* pgctlPara = nullptr;
     QStatusBar* StatusBar_Para = nullptr;
     std::array<QLabel*, 4> StatusPanel{};
@@ -154,6 +166,8 @@ public:
     bool Delete_All_Para_Tab();
     // Removes the compare-result page; an extra page behind it moves up.
     void CloseCmpPage();
+    // Removes the extra page at position p; a page behind it moves up.
+    void CloseExtraPage(int p);
     // Enables or disables the tool bar's commands together; a button is
     // enabled only once its command exists (SetCommand), tbPW only on an R7 set.
     void SetToolBarEnabled(bool enabled);
@@ -204,6 +218,31 @@ public:
     void ToolButton6Click();
     void ToolButton7Click();
 
+    // ---- printing (ParaList_Print.cpp) ----
+    void tbParaPrintClick();
+    void tbParaDifClick();
+    // Fills the print buffer table with every parameter of ParaMain (only
+    // those whose value differs from the default with `changedOnly`), in one
+    // transaction; false with the reason in gLastError (the table then holds
+    // what it held before).
+    bool AddParaToDBForPrint(bool changedOnly = false);
+    // The report of the print buffer as a document with its heading texts.
+    void BuildParaReport(QTextDocument& doc, bool difference);
+
+    // ---- frequently used parameters (ParaList_FUP.cpp) ----
+    bool CreateFUP();
+    void OpenOftenParOften();
+    bool SaveFUP();
+    void tbFUPClick();
+    void OpenFUP1Click();
+    void AddToFUPClick();
+    void DeleteFromFUP1Click();
+    void Moveup1Click();
+    void Movedown1Click();
+    void CloseFUP1Click();
+    void EditFUP1Click();
+    void popmuParaPopup();
+
     // ---- grid and direct entry ----
     void SelectCell(QTableWidget* grid, int col, int row);
     void GridHelpDblClick(QTableWidget* grid, int col, int row);
@@ -225,6 +264,13 @@ protected:
 
 private:
     void BuildForm();
+    void BuildPrintAndFupCommands();
+    // Appends a copy of row `row` of group page `page` to the FUP page.
+    void AppendFupRow(int page, int row);
+    // The first row of the group page named by `name` ("P1 - 01") whose name
+    // cell equals it (upper-cased when `ignoreCase`); false when none.
+    bool FindGroupRow(const std::string& name, bool ignoreCase, int& page, int& row) const;
+    QTableWidget* FupGrid() const;
     void LoadIcons();
     void FormClose();
     bool Refused(bool needsDrive);
@@ -295,6 +341,17 @@ private:
     int m_oldContentKind = 11;
     std::string m_oldSaveName;
 };
+
+// The names the list's Open and Save take: .par and the exchange files.
+inline constexpr const char* kParaFileFilter =
+    "Parameter Files (*.par *.txt *.docx *.doc *.xlsx *.xls);;Parameter File [ *.par ] (*.par *.PAR);;"
+    "Text File (*.txt);;Word Document (*.docx *.doc);;Excel Workbook (*.xlsx *.xls);;All [*.*] (*)";
+// True for an extension (lower case, no dot) the list opens.
+bool IsParaFileExt(const std::string& ext);
+// The save job of a file name (21 .par, 22 .txt, 23 Word, 24 Excel; 0 for
+// another name) and the name it is saved under: the Word and Excel files
+// are written as .docx and .xlsx, so a .doc or .xls name gets that ending.
+std::string ExchangeSaveName(const std::string& name, int& job);
 
 // Wires the main window's "Parameter List" entry, its tool button and the
 // .par route of OpenAllKindFile to parameter list windows in its MDI area.

@@ -12,12 +12,17 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QPrinter>
+#include <QTextDocument>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "ParaListFixture.h"
 #include "params_ui/ParaList.h"
 #include "params_ui/ParaListRules.h"
+#include "platform/db/Db.h"
+#include "shell/IniSettings.h"
 #include "shell/DevFlags.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
@@ -595,9 +600,9 @@ TEST_F(ParaListTest, CommandsRefuseWithTheirMessages) {
     SetFormOpen(FormId::Gain_Jog, false);
     gGainPanelOn = 0;
 
-    // Save: only .par; an existing file is asked about first.
+    // Save: .par and the exchange files; an existing file is asked about first.
     shown.clear();
-    fileName = dir.file("set.txt");
+    fileName = dir.file("set.abc");
     w->tbSaveClick();
     EXPECT_EQ(shown, std::vector<std::string>{"Don't support this file format!"});
     EXPECT_TRUE(w->tbSave->isEnabled());
@@ -613,9 +618,9 @@ TEST_F(ParaListTest, CommandsRefuseWithTheirMessages) {
     in >> content;
     EXPECT_EQ(content, "old");
     EXPECT_TRUE(w->tbSave->isEnabled());
-    // Open: the exchange formats are refused before anything changes.
+    // Open: another format is refused before anything changes.
     shown.clear();
-    fileName = dir.file("set.xls");
+    fileName = dir.file("set.abc");
     w->tbOpenClick();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("Don't support this file format!", 0), 0u);
@@ -840,7 +845,7 @@ TEST_F(ParaListEvents, PopupMenuHintsAndTheDevelopmentButtons) {
           ENTRY{w->muCompare, "Compare", false}, ENTRY{w->muConvertVersion, "Convert Version ...", false},
           ENTRY{w->muConfig, "Config ...", false}, ENTRY{w->muPrint, "Print ...", true},
           ENTRY{w->muMessageView, "Message View ", true},
-          ENTRY{w->CloseCmpResultPage1, "Close Cmp. Result Page", true}}) {
+          ENTRY{w->CloseCmpResultPage1, "Close Cmp. Result Page", false}}) {
         SCOPED_TRACE(e.caption);
         EXPECT_EQ(e.a->text(), e.caption);
         EXPECT_EQ(e.a->isVisible(), e.visible);
@@ -1062,6 +1067,217 @@ TEST_F(ParaListTest, ScreenshotOfARead) {
     ASSERT_TRUE(shot.save(path, "PNG"));
     EXPECT_TRUE(QFile::exists(path));
     std::printf("screenshot: %s\n", path.toStdString().c_str());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- exchange files, printing, FUP
+
+namespace {
+
+// Runs a command and returns what it printed (pdftotext in these tests).
+std::string Output(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+TEST_F(ParaListTest, SavesAndOpensTheExchangeFiles) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    struct Case {
+        const char* asked;  // the name the user gives
+        const char* saved;  // the file written
+    } const kCases[] = {{"set.txt", "set.txt"}, {"set.doc", "set.docx"}, {"set.xls", "set.xlsx"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.asked);
+        fileName = dir.file(c.asked);
+        shown.clear();
+        RunJob(*w, [&] { w->tbSaveClick(); });
+        EXPECT_EQ(shown, std::vector<std::string>{"Save as files OK!"});
+        ASSERT_TRUE(std::filesystem::exists(dir.file(c.saved)));
+        w2 = std::make_unique<TParaList_F>(thread.get());
+        fileName = dir.file(c.saved);
+        RunJob(*w2, [&] { w2->tbOpenClick(); });
+        EXPECT_TRUE(w2->DataLoaded) << gLastError.get();
+        ASSERT_EQ(w2->PageCount, w->PageCount);
+        for (int g = 0; g < w->ParaMain.nTotGpNo; ++g)
+            for (int k = 0; k < w->ParaMain.GetGroupCount(g); ++k) {
+                EXPECT_EQ(w2->ParaMain.GetPara(g, k)->GetValue(), w->ParaMain.GetPara(g, k)->GetValue());
+                EXPECT_EQ(Cell(*w2, g, k, TParaList_F::kColValue), Cell(*w, g, k, TParaList_F::kColValue));
+            }
+        w2.reset();
+    }
+}
+
+class ParaListPages : public ParaListTest {
+protected:
+    void SetUp() override {
+        ParaListTest::SetUp();
+        w = std::make_unique<TParaList_F>(thread.get());
+        PARA_CLASS& s = w->ParaMain;
+        s.DeleteAllocation();
+        s.SetDevice(DeviceID{3, 4, 0, 1003, 0, 0});
+        s.SetGroupTotal(2);
+        s.nVisibleGpNo = 2;
+        for (int g = 0; g < 2; ++g) s.SetGroupCount(g, 3);
+        ASSERT_TRUE(s.AllocateGroups());
+        for (int g = 0; g < 2; ++g) {
+            w->MsgHdlr_ParaRead(PEV_GROUP_START, 3);
+            for (int i = 0; i < 3; ++i) {
+                std::uint16_t blk[16] = {0x7FFF, 0xFFFF, 0x8000, 0x0001, 0, 0, 0x2000};
+                CPara_Info* r = s.GetPara(g, i);
+                r->LoadDefinition(blk, true);
+                r->nGroup = g, r->nIndex = i, r->nDispGroup = g;
+                r->SetValue(i == 0 ? 0 : 100 * g + i);  // P0-00 and P1-00 hold their default
+                w->MsgHdlr_ParaRead(PEV_DEF_STORED, ParaItem(g, i));
+                w->MsgHdlr_ParaRead(PEV_VALUE_READ, ParaItem(g, i));
+            }
+        }
+        w->DataLoaded = true;
+        ASSERT_EQ(w->PageCount, 2);
+        TParaList_F::printReport = [this](QWidget*, QTextDocument& doc, const std::string&, const std::string&,
+                                          std::string*) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(dir.file("report" + std::to_string(++prints) + ".pdf")));
+            doc.print(&printer);
+            return true;
+        };
+    }
+    void TearDown() override {
+        TParaList_F::editFupList = nullptr;
+        ParaListTest::TearDown();
+    }
+    std::string Pdf(int n) {
+        return Output("pdftotext -layout '" + dir.file("report" + std::to_string(n) + ".pdf") + "' -");
+    }
+    std::vector<std::string> FupNames() {
+        std::vector<std::string> out;
+        QTableWidget* g = w->GroupGrid[w->FupPage];
+        for (int r = 0; r < g->rowCount(); ++r) out.push_back(TParaList_F::CellText(g, r, 0).toStdString());
+        return out;
+    }
+    int prints = 0;
+};
+
+TEST_F(ParaListPages, DifferenceReportListsOnlyChangedParametersAsSearchableText) {
+    w->tbParaDifClick();
+    ASSERT_EQ(prints, 1) << (shown.empty() ? "" : shown[0]);
+    const std::string diff = Pdf(1);
+    for (const char* want : {"KIVO-R7 Servo", "Compare Result", "Parameter", "Code", "Value", "Default", "Unit",
+                             "Description", "P0-01", "P0-02", "P1-01", "P1-02"})
+        EXPECT_NE(diff.find(want), std::string::npos) << want << "\n" << diff;
+    EXPECT_EQ(diff.find("P0-00"), std::string::npos) << "a value equal to its default is not listed";
+    EXPECT_EQ(diff.find("P1-00"), std::string::npos);
+    // Two prints in a row list every parameter once.
+    w->tbParaPrintClick();
+    w->tbParaPrintClick();
+    ASSERT_EQ(prints, 3);
+    const std::string all = Pdf(3);
+    EXPECT_NE(all.find("Para."), std::string::npos);
+    EXPECT_EQ(all.find("Compare Result"), std::string::npos);
+    for (const char* name : {"P0-00", "P0-01", "P0-02", "P1-00", "P1-01", "P1-02"}) {
+        const std::size_t at = all.find(name);
+        EXPECT_NE(at, std::string::npos) << name;
+        EXPECT_EQ(all.find(name, at + 1), std::string::npos) << name << " once";
+    }
+    CDatabase db;
+    ASSERT_TRUE(db.Open(kOvrakAlias));
+    const auto rows = db.Query("SELECT COUNT(*) FROM Para_List");
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(std::get<std::int64_t>((*rows)[0][0]), 6);
+    // An empty window prints nothing.
+    w2 = std::make_unique<TParaList_F>(thread.get());
+    shown.clear();
+    w2->tbParaPrintClick();
+    w2->tbParaDifClick();
+    EXPECT_EQ(shown, (std::vector<std::string>{"No Parameters Opened !", "No Parameters Opened !"}));
+    EXPECT_EQ(prints, 3);
+}
+
+TEST_F(ParaListPages, FrequentlyUsedPageFromTheStoredListAndItsCommands) {
+    const auto ini = IniSettings();
+    ini->EraseSection("FUP");
+    for (const char* k : {"P0 - 01", "H1 - 00", "P9 - 00", "P1 - 02", "p0 - 01"}) ini->WriteString("FUP", k, "1");
+    // An "H" name and a group without a page in the middle: the names after them come.
+    w->tbFUPClick();
+    ASSERT_GE(w->FupPage, 0);
+    EXPECT_EQ(w->pgctlPara->currentIndex(), w->FupPage);
+    EXPECT_TRUE(w->pgctlPara->tabText(w->FupPage).startsWith("[#]"));
+    EXPECT_EQ(FupNames(), (std::vector<std::string>{"P0 - 01", "P1 - 02"}));
+
+    // The popup entries by page.
+    w->popmuParaPopup();
+    EXPECT_TRUE(w->DeleteFromFUP1->isVisible());
+    EXPECT_FALSE(w->AddToFUP->isVisible());
+    EXPECT_TRUE(w->CloseFUP1->isVisible());
+    EXPECT_FALSE(w->ReflashFUP1->isVisible());
+    w->pgctlPara->setCurrentIndex(1);
+    w->GroupGrid[1]->setCurrentCell(0, 0);
+    w->popmuParaPopup();
+    EXPECT_TRUE(w->AddToFUP->isVisible());
+    EXPECT_FALSE(w->Moveup1->isVisible());
+    w->AddToFUPClick();
+    w->AddToFUPClick();  // already there: nothing more
+    EXPECT_EQ(FupNames(), (std::vector<std::string>{"P0 - 01", "P1 - 02", "P1 - 00"}));
+
+    // Move, twice Move up on the same selection swaps back, Delete.
+    QTableWidget* fup = w->GroupGrid[w->FupPage];
+    fup->setCurrentCell(2, 0);
+    w->Moveup1Click();
+    EXPECT_EQ(FupNames(), (std::vector<std::string>{"P0 - 01", "P1 - 00", "P1 - 02"}));
+    w->Moveup1Click();
+    EXPECT_EQ(FupNames(), (std::vector<std::string>{"P0 - 01", "P1 - 02", "P1 - 00"}));
+    fup->setCurrentCell(0, 0);
+    w->Moveup1Click();
+    w->Movedown1Click();
+    EXPECT_EQ(FupNames(), (std::vector<std::string>{"P1 - 02", "P0 - 01", "P1 - 00"}));
+    fup->setCurrentCell(-1, -1);
+    w->DeleteFromFUP1Click();
+    EXPECT_EQ(FupNames().size(), 3u) << "no selection deletes nothing";
+    fup->setCurrentCell(1, 0);
+    w->DeleteFromFUP1Click();
+    EXPECT_EQ(FupNames(), (std::vector<std::string>{"P1 - 02", "P1 - 00"}));
+
+    // Edit FUP: the rows follow the edited list; closing stores 1, 2, 3.
+    EXPECT_FALSE(w->EditFUP1->isEnabled()) << "without the list dialog";
+    std::vector<std::string> offered;
+    TParaList_F::editFupList = [&](QWidget*, std::vector<std::string>& names) {
+        offered = names;
+        names = {"P0 - 02", "P1 - 00", "H1 - 00", "P1 - 01"};
+        return true;
+    };
+    w->EditFUP1Click();
+    EXPECT_EQ(offered, (std::vector<std::string>{"P1 - 02", "P1 - 00"}));
+    EXPECT_EQ(FupNames(), (std::vector<std::string>{"P0 - 02", "P1 - 00", "P1 - 01"}));
+    w->close();
+    const auto stored = ini->ReadSectionValues("FUP");
+    EXPECT_EQ(stored,
+              (std::vector<std::pair<std::string, std::string>>{{"P0 - 02", "1"}, {"P1 - 00", "2"}, {"P1 - 01", "3"}}));
+}
+
+TEST_F(ParaListPages, ClosingTheFrequentlyUsedPageKeepsTheStoredList) {
+    const auto ini = IniSettings();
+    ini->EraseSection("FUP");
+    ini->WriteString("FUP", "P1 - 01", "1");
+    answer = false;  // Add To F.U.P. asks: No makes an empty page
+    w->pgctlPara->setCurrentIndex(0);
+    w->GroupGrid[0]->setCurrentCell(2, 0);
+    w->AddToFUPClick();
+    EXPECT_EQ(asked, std::vector<std::string>{"Do you want to load the previous Frequently Used Paramter group?"});
+    EXPECT_EQ(w->pgctlPara->currentIndex(), 0);
+    EXPECT_EQ(FupNames(), std::vector<std::string>{"P0 - 02"});
+    w->CloseFUP1Click();
+    EXPECT_EQ(w->FupPage, -1);
+    EXPECT_EQ(w->PageCount, 2);
+    w->close();
+    EXPECT_EQ(ini->ReadSectionValues("FUP"), (std::vector<std::pair<std::string, std::string>>{{"P1 - 01", "1"}}));
 }
 
 }  // namespace

@@ -703,7 +703,8 @@ void TMain_F::ShowSettingsPage(int page) {
 void TMain_F::muOpenFilesClick() { OpenWithFilter(1); }
 
 void TMain_F::OpenWithFilter(int filter) {
-    const QStringList filters = {"All files (*.*)", "Parameter File (*.par)", "Scope Data File (*.scp)"};
+    const QStringList filters = {"All files (*.*)", "Parameter File (*.par *.txt *.docx *.doc *.xlsx *.xls)",
+                                 "Scope Data File (*.scp)"};
     QString selected = filters[std::clamp(filter, 1, 3) - 1];
     QString name = QFileDialog::getOpenFileName(this, QString(), QString(), filters.join(";;"), &selected);
     if (!name.isEmpty()) OpenAllKindFile(S(name));
@@ -712,12 +713,14 @@ void TMain_F::OpenWithFilter(int filter) {
 void TMain_F::OpenAllKindFile(const std::string& fileName) {
     try {
         const std::string ext = S(QFileInfo(Q(fileName)).suffix().toLower());
-        if (ext == "par" && openParaList)
+        // Parameter files and the exchange files (the content decides
+        // whether a .doc or .xls is the newer or the older form).
+        const bool para =
+            ext == "par" || ext == "txt" || ext == "doc" || ext == "docx" || ext == "xls" || ext == "xlsx";
+        if (para && openParaList)
             openParaList(fileName);
-        else if (ext == "par")
+        else if (para)
             NotBuiltYet("The parameter editor");
-        else if (ext == "doc" || ext == "xls" || ext == "txt")
-            NotBuiltYet("Opening .doc, .xls and .txt parameter files");
         else if (ext == "scp")
             NotBuiltYet("The scope window");
         else if (ext == "ecd")
