@@ -300,6 +300,8 @@ public:
     // Job 25 for an exchange file: header, definitions and values into a new
     // set that replaces PrimarySet only when all went well.
     bool Open_Exchange_File();
+    // A text, Word or Excel file name (.txt, .doc, .docx, .xls, .xlsx).
+    static bool IsExchangeFileName(const std::string& name);
 
     // ---- definition versions and the composite read ----
     // False when the look-up itself failed (text in gLastError); otherwise
@@ -332,6 +334,10 @@ private:
     std::shared_ptr<const void> m_life = std::make_shared<int>(0);
     int m_groupEvents = 0;  // events 2 and 22 sent so far (the window rebuilds its pages)
     bool SaveExchange(int job);
+    // Job 26 with an exchange file: `file` gets the definitions of the
+    // file's version from the store and the file's values. 1 done, 0 failed
+    // (the reason in `why`), -1 cancelled.
+    int LoadExchangeToCompare(const PARA_CLASS& work, PARA_CLASS& file, std::string& why);
     bool ImportExchange(int kind);
     bool PostImportItems(int job, int kind, const std::vector<EXCH_ITEM>& items);
     void Job_SaveText() { Save_Para_TextFile(); }

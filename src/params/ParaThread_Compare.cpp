@@ -408,50 +408,59 @@ bool CParaThread::Compare_Para() {
     SilentFlag = 1;
 
     if (!work || !file) return failed("No parameter set given!");
-    CFileObj fo;
-    DeviceID id;
-    std::string why;
-    if (!OpenParFileIdentity(name, "Comparing with ", fo, id, why)) return failed(why);
-    const bool fileDefs = (fo.nSubFlag & 1u) != 0;
-    // Definitions in the file: format 0x1005 by its own loader, every older form by the other.
-    const bool v1005 = fo.nFileCode == kFileCodePar && fo.nFileVer == 0x1005;
-    if (id.DeviceTypeCode() != work->Device.DeviceTypeCode())
-        return failed(Txt(99, "It's not allowed to comapre two different series of devices!"));
-
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    bool stored = false;
-    if (!Check_Ver_Exist(id, stored)) return failed(gLastError.get());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!stored && !fileDefs) return failed("No configurations of this parameter version!");
-    if (!Running(job)) return false;
-
-    // The file's set: definitions from the store or the file, then its values.
-    PrimarySet = file;
-    file->DeleteAllocation();
-    file->SetDevice(id);
-    file->bForeignVer = false;
-    file->nParaVer = fo.nParaVer;                  // the values keep the version they were saved from
-    auto sub = [&](int code, auto&& run) -> int {  // 1 done, 0 failed, -1 cancelled
-        if (!SwitchJob(job, code)) return -1;
-        const bool ok = run();
-        if (!SwitchJob(code, job)) return -1;
-        return ok ? 1 : 0;
-    };
-    int r = 0;
-    if (!stored) {
-        r = sub(PJOB_LOAD_CONFIG_1005,
-                [&] { return v1005 ? Load_Config_from_ParFile_V1005() : Load_Config_from_ParFile(); });
+    if (IsExchangeFileName(name)) {
+        // A text, Word or Excel file: its header names the drive, the store
+        // holds the definitions.
+        std::string why;
+        const int r = LoadExchangeToCompare(*work, *file, why);
+        if (r < 0) return false;
+        if (r == 0) return failed(why);
     } else {
-        file->nGpLimit = fo.nVisibleGrp + (gShowHidden.load() ? fo.nHiddenGrp : 0);
-        r = sub(PJOB_LOAD_CONFIG,
-                [&] { return gCfgFromDB.load() == 1 ? Open_Config_from_DB() : Open_Config_from_CFI(); });
+        CFileObj fo;
+        DeviceID id;
+        std::string why;
+        if (!OpenParFileIdentity(name, "Comparing with ", fo, id, why)) return failed(why);
+        const bool fileDefs = (fo.nSubFlag & 1u) != 0;
+        // Definitions in the file: format 0x1005 by its own loader, every older form by the other.
+        const bool v1005 = fo.nFileCode == kFileCodePar && fo.nFileVer == 0x1005;
+        if (id.DeviceTypeCode() != work->Device.DeviceTypeCode())
+            return failed(Txt(99, "It's not allowed to comapre two different series of devices!"));
+
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        bool stored = false;
+        if (!Check_Ver_Exist(id, stored)) return failed(gLastError.get());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!stored && !fileDefs) return failed("No configurations of this parameter version!");
+        if (!Running(job)) return false;
+
+        // The file's set: definitions from the store or the file, then its values.
+        PrimarySet = file;
+        file->DeleteAllocation();
+        file->SetDevice(id);
+        file->bForeignVer = false;
+        file->nParaVer = fo.nParaVer;                  // the values keep the version they were saved from
+        auto sub = [&](int code, auto&& run) -> int {  // 1 done, 0 failed, -1 cancelled
+            if (!SwitchJob(job, code)) return -1;
+            const bool ok = run();
+            if (!SwitchJob(code, job)) return -1;
+            return ok ? 1 : 0;
+        };
+        int r = 0;
+        if (!stored) {
+            r = sub(PJOB_LOAD_CONFIG_1005,
+                    [&] { return v1005 ? Load_Config_from_ParFile_V1005() : Load_Config_from_ParFile(); });
+        } else {
+            file->nGpLimit = fo.nVisibleGrp + (gShowHidden.load() ? fo.nHiddenGrp : 0);
+            r = sub(PJOB_LOAD_CONFIG,
+                    [&] { return gCfgFromDB.load() == 1 ? Open_Config_from_DB() : Open_Config_from_CFI(); });
+        }
+        if (r < 0) return false;
+        if (r == 0) return failed(gLastError.get());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        r = sub(PJOB_LOAD_PAR, [&] { return Load_Para_from_ParFile(); });
+        if (r < 0) return false;
+        if (r == 0) return failed(gLastError.get());
     }
-    if (r < 0) return false;
-    if (r == 0) return failed(gLastError.get());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    r = sub(PJOB_LOAD_PAR, [&] { return Load_Para_from_ParFile(); });
-    if (r < 0) return false;
-    if (r == 0) return failed(gLastError.get());
     PrimarySet = work;
 
     if (!SendItem(job, PEV_FILE_COMPARE, kFileCompareHeader, false)) return false;

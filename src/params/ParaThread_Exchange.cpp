@@ -284,6 +284,66 @@ bool CParaThread::Load_Para_from_TextFile() { return ImportExchange(static_cast<
 bool CParaThread::Load_Para_from_WordFile() { return ImportExchange(static_cast<int>(ExchKind::Word)); }
 bool CParaThread::Load_Para_from_ExcelFile() { return ImportExchange(static_cast<int>(ExchKind::Excel)); }
 
+// ---------------------------------------------------------------- job 26, exchange files
+
+bool CParaThread::IsExchangeFileName(const std::string& name) { return KindOf(name) != ExchKind::None; }
+
+int CParaThread::LoadExchangeToCompare(const PARA_CLASS& work, PARA_CLASS& file, std::string& why) {
+    constexpr int job = PJOB_COMPARE_FILE;
+    const std::string name = FileName;
+    const ExchKind kind = KindOf(name);
+    std::error_code ec;
+    if (!std::filesystem::exists(name, ec)) {
+        why = GetMsg("ParaList_F", 29, "File not Exists !");
+        return 0;
+    }
+    ExchFile f;
+    EXCH_HEADER h;
+    if (!LoadFile(name, kind, f, &why)) {
+        why = ReadVerPrefix(kind) + why;
+        return 0;
+    }
+    if (!HeaderOf(f, h, &why)) return 0;
+    if (!h.found || h.deviceType == 0) {
+        why = std::string(ReadVerPrefix(kind)) + "The file holds no header information of a drive!";
+        return 0;
+    }
+    const DeviceID id = h.Device();
+    if (id.DeviceTypeCode() != work.Device.DeviceTypeCode()) {
+        why = GetMsg("ParaThread", 99, "It's not allowed to comapre two different series of devices!");
+        return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    bool stored = false;
+    if (!Check_Ver_Exist(id, stored)) {
+        why = gLastError.get();
+        return 0;
+    }
+    if (!stored) {
+        why = "No configurations of this parameter version!";
+        return 0;
+    }
+    if (!Running(job)) return -1;
+    PrimarySet = &file;
+    file.DeleteAllocation();
+    file.SetDevice(id);
+    file.bForeignVer = false;
+    file.nGpLimit = 0;
+    if (!SwitchJob(job, PJOB_LOAD_CONFIG)) return -1;
+    const bool ok = gCfgFromDB.load() == 1 ? Open_Config_from_DB() : Open_Config_from_CFI();
+    if (!SwitchJob(PJOB_LOAD_CONFIG, job)) return -1;
+    if (!ok) {
+        why = gLastError.get();
+        return 0;
+    }
+    std::vector<EXCH_ITEM> items;
+    if (!ApplyExchangeRows(file, RowsOf(f, file.nTotGpNo, h.formatVersion),
+                           kind == ExchKind::Excel ? FractionRule::MustBeWhole : FractionRule::Truncate, items,
+                           [&] { return !Running(job); }))
+        return -1;
+    return 1;
+}
+
 // ---------------------------------------------------------------- job 25, exchange files
 
 bool CParaThread::Open_Exchange_File() {

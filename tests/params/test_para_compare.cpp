@@ -552,6 +552,31 @@ TEST_F(FileCompareTest, ParametersOnOneSideAreNamedByTheirOwnRecord) {
                        }));
 }
 
+TEST_F(FileCompareTest, ExchangeFilesAreComparedLikeParameterFiles) {
+    StartDrive(4);
+    auto work = ReadSet();
+    auto changed = Copy(*work);
+    Rec(*changed, 2, 0).SetValue(120);
+    for (const auto& [job, name] : {std::pair{PJOB_SAVE_TEXT, "c.txt"}, std::pair{PJOB_SAVE_EXCEL, "c.xlsx"},
+                                    std::pair{PJOB_SAVE_WORD, "c.docx"}}) {
+        SCOPED_TRACE(name);
+        thread->FileName = dir.file(name);
+        ASSERT_EQ(RunJob(
+                      job, changed.get(), [](std::intptr_t) { return false; }, {}, 20),
+                  (std::vector<Ev>{{PEV_SAVE_DONE, job}}));
+        Compare(*work, dir.file(name));
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), (Ev{PEV_COMPARE_DONE, 0})) << gLastError.get();
+        std::vector<std::string> differ;
+        for (const Seen& s : seen) {
+            if (s.ev.w != PEV_FILE_COMPARE || s.ev.l < 0) continue;
+            const CPara_Info* rec = work->GetPara(static_cast<int>(s.ev.l >> 16), static_cast<int>(s.ev.l & 0xFFFF));
+            if (s.scratch.GetValue() != rec->GetValue()) differ.push_back(rec->GetName());
+        }
+        EXPECT_EQ(differ, std::vector<std::string>{"P2 - 00"});
+    }
+}
+
 TEST_F(FileCompareTest, RefusesWhatItCannotCompare) {
     StartDrive(4);
     auto work = ReadSet();
@@ -560,13 +585,13 @@ TEST_F(FileCompareTest, RefusesWhatItCannotCompare) {
     t->Device.series = 2;  // a T set
     const std::string other = Save(*t, "t.par");
     std::filesystem::copy_file(par, dir.file("r7.abc"));
-    std::filesystem::copy_file(par, dir.file("r7.txt"));
+    dir.write("r7.txt", "KIVO-R7 Servo\r\n");
     const std::string prefix = "Open the file to compare failed!\n";
     const std::pair<std::string, std::string> cases[] = {
         {dir.file("none.par"), "File not Exists !"},
         {other, "It's not allowed to comapre two different series of devices!"},
         {dir.file("r7.abc"), "Don't support this file format!"},
-        {dir.file("r7.txt"), "Comparing with Text Files (.txt) is not available yet!"},
+        {dir.file("r7.txt"), "Read Version from Text File Error! :\nThe file holds no header information of a drive!"},
     };
     const auto workValues = Values(*work);
     for (const auto& [path, text] : cases) {
