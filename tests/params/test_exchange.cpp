@@ -483,6 +483,23 @@ TEST_F(ExchangeTest, DamagedFilesAreRefusedAndTheSetStays) {
     }
 }
 
+TEST_F(ExchangeTest, AFailedSaveReportsItsStep) {
+    auto set = R7Set31(2);
+    struct Case {
+        int job;
+        const char* prefix;
+    } const kCases[] = {{PJOB_SAVE_TEXT, "Save as Txt File Error!\n\nThe file could not be created"},
+                        {PJOB_SAVE_WORD, "Save as Word File Error!\n\nSave to "},
+                        {PJOB_SAVE_EXCEL, "Save as Execel File Error!\n\nSave to "}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.prefix);
+        // A folder that does not exist: no temporary file can be made.
+        const auto ev = Run(c.job, dir.file("missing/x.txt"), set.get());
+        EXPECT_EQ(ev, (std::vector<Ev>{{PEV_SAVE_FAILED, c.job}}));
+        EXPECT_EQ(gLastError.get().rfind(c.prefix, 0), 0u) << gLastError.get();
+    }
+}
+
 TEST_F(ExchangeTest, ACancelledOpenLeavesTheSetAsItWas) {
     auto original = R7Set31(3);
     StoreDefinitions(*original);
