@@ -885,8 +885,8 @@ TEST_F(ParaListEvents, ToolBarButtonsFollowTheirCommands) {
     const std::vector<QToolButton*> listed = {w->tbOpen,     w->tbSave,   w->tbReadPara,  w->tbWritePara, w->tbCmpaPara,
                                               w->tbCverPara, w->tbConfig, w->tbParaPrint, w->tbParaDif,   w->tbFUP};
     auto withCommand = [&](QToolButton* b) {
-        for (QToolButton* c :
-             {w->tbOpen, w->tbSave, w->tbReadPara, w->tbWritePara, w->tbCmpaPara, w->tbCverPara, w->tbConfig})
+        for (QToolButton* c : {w->tbOpen, w->tbSave, w->tbReadPara, w->tbWritePara, w->tbCmpaPara, w->tbCverPara,
+                               w->tbConfig, w->tbParaPrint, w->tbParaDif, w->tbFUP})
             if (b == c) return true;
         return false;
     };
