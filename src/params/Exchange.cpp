@@ -677,6 +677,9 @@ std::vector<EXCH_ROW> WordRows(const std::vector<std::vector<office::DOC_CELL>>&
         if (row.empty()) continue;
         const std::string name = Trim(row[0].text);
         if (name.find('-') == std::string::npos) continue;
+        // The header's text rows (a build text with a date) are no parameter rows.
+        if (name.size() < 2 || (name[0] != 'P' && name[0] != 'H') || !std::isdigit(static_cast<unsigned char>(name[1])))
+            continue;
         rows.push_back({name, {row.size() >= 3 ? row[2].text : std::string()}});
     }
     return rows;

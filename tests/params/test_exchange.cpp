@@ -152,6 +152,7 @@ TEST_F(ExchangeTest, SavedFilesOpenAgainWithTheSameValues) {
     gCfgFromDB = 1;
     auto original = R7Set31();
     StoreDefinitions(*original);
+    gBuildText = "build 1000 (2024-05-17)";  // a dash in the header's text rows names no parameter
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         if (c.comma && !UseDecimalComma()) GTEST_SKIP() << "no locale with a decimal comma can be made here";
