@@ -67,9 +67,6 @@ public:
     static std::function<bool(QWidget* parent, QTextDocument& report, const std::string& setupTitle,
                               const std::string& previewTitle, std::string* error)>
         printReport;
-    // The list page of the multi-page dialog: edits the names; true for OK.
-    // Empty while that dialog is not available (Edit FUP is then disabled).
-    static std::function<bool(QWidget* parent, std::vector<std::string>& names)> editFupList;
 
     // ---- sets and state ----
     PARA_CLASS ParaMain;    // shown and edited

@@ -6,6 +6,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <QListWidget>
+
+#include "params_ui/ParaForm.h"
 #include "params_ui/ParaList.h"
 #include "shell/Globals.h"
 #include "shell/IniSettings.h"
@@ -198,10 +201,14 @@ void TParaList_F::CloseFUP1Click() {
 
 void TParaList_F::EditFUP1Click() {
     QTableWidget* fup = FupGrid();
-    if (!fup || !editFupList) return;
+    if (!fup) return;
+    // The list page of the multi-page dialog edits the names.
+    TParaForm_F* dlg = Dlg();
+    dlg->lbFUP->clear();
+    for (int r = 0; r < fup->rowCount(); ++r) dlg->lbFUP->addItem(CellText(fup, r, kColName));
+    if (dlg->OpenParaDlg(112) != PDLG_OK) return;
     std::vector<std::string> names;
-    for (int r = 0; r < fup->rowCount(); ++r) names.push_back(S(CellText(fup, r, kColName)));
-    if (!editFupList(this, names)) return;
+    for (int i = 0; i < dlg->lbFUP->count(); ++i) names.push_back(S(dlg->lbFUP->item(i)->text()));
     fup->setRowCount(0);
     for (const std::string& name : names) {
         int page = 0, row = 0;
@@ -217,7 +224,6 @@ void TParaList_F::popmuParaPopup() {
     OpenFUP1->setVisible(true);
     CloseFUP1->setVisible(exists);
     EditFUP1->setVisible(exists);
-    EditFUP1->setEnabled(static_cast<bool>(editFupList));
     AddToFUP->setVisible(!onFup && grid && grid->currentRow() >= 0);
     DeleteFromFUP1->setVisible(onFup);
     Moveup1->setVisible(onFup);

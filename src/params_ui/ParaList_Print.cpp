@@ -65,8 +65,6 @@ std::function<bool(QWidget*, QTextDocument&, const std::string&, const std::stri
         return true;
     };
 
-std::function<bool(QWidget*, std::vector<std::string>&)> TParaList_F::editFupList;
-
 void TParaList_F::BuildPrintAndFupCommands() {
     SetCommand(tbParaPrint, [this] { tbParaPrintClick(); });
     SetCommand(tbParaDif, [this] { tbParaDifClick(); });

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -19,6 +20,7 @@
 #include <memory>
 
 #include "ParaListFixture.h"
+#include "params_ui/ParaForm.h"
 #include "params_ui/ParaList.h"
 #include "params_ui/ParaListRules.h"
 #include "platform/db/Db.h"
@@ -1151,7 +1153,7 @@ protected:
         };
     }
     void TearDown() override {
-        TParaList_F::editFupList = nullptr;
+        TParaForm_F::showModal = nullptr;
         ParaListTest::TearDown();
     }
     std::string Pdf(int n) {
@@ -1245,13 +1247,15 @@ TEST_F(ParaListPages, FrequentlyUsedPageFromTheStoredListAndItsCommands) {
     w->DeleteFromFUP1Click();
     EXPECT_EQ(FupNames(), (std::vector<std::string>{"P1 - 02", "P1 - 00"}));
 
-    // Edit FUP: the rows follow the edited list; closing stores 1, 2, 3.
-    EXPECT_FALSE(w->EditFUP1->isEnabled()) << "without the list dialog";
+    // Edit FUP through the list page (112) of the multi-page dialog: the rows
+    // follow the edited list; closing stores 1, 2, 3.
     std::vector<std::string> offered;
-    TParaList_F::editFupList = [&](QWidget*, std::vector<std::string>& names) {
-        offered = names;
-        names = {"P0 - 02", "P1 - 00", "H1 - 00", "P1 - 01"};
-        return true;
+    TParaForm_F::showModal = [&](TParaForm_F& f, int code) {
+        EXPECT_EQ(code, 112);
+        for (int i = 0; i < f.lbFUP->count(); ++i) offered.push_back(f.lbFUP->item(i)->text().toStdString());
+        f.lbFUP->clear();
+        for (const char* n : {"P0 - 02", "P1 - 00", "H1 - 00", "P1 - 01"}) f.lbFUP->addItem(n);
+        return static_cast<int>(PDLG_OK);
     };
     w->EditFUP1Click();
     EXPECT_EQ(offered, (std::vector<std::string>{"P1 - 02", "P1 - 00"}));
