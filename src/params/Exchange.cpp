@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "params/Datatype.h"
+#include "platform/text/TextUtil.h"
 #include "shell/Globals.h"
 #include "shell/Texts.h"
 
@@ -20,7 +22,9 @@ namespace {
 constexpr const char* kHeaderName = "Header Information";
 constexpr const char* kHeaderNote = "This is the Header Information of this file, Don't change this sheet!";
 
-std::string Trim(const std::string& s) {
+// A line or cell without its leading and trailing blanks and control
+// characters, as the readers take it.
+std::string TrimCtl(const std::string& s) {
     std::size_t a = 0, b = s.size();
     while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
     while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
@@ -110,13 +114,9 @@ std::string ValuesLine(const std::vector<std::int32_t>& v, std::size_t from, std
 
 // A header field: trimmed decimal integer; false when it is none.
 bool FieldInt(const std::string& raw, std::int32_t& out) {
-    const std::string t = Trim(raw);
-    if (t.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(t.c_str(), &end, 10);
-    if (*end || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
-    out = static_cast<std::int32_t>(v);
+    const std::optional<std::int64_t> v = DecimalInteger(TrimCtl(raw));
+    if (!v || *v < INT32_MIN || *v > INT32_MAX) return false;
+    out = static_cast<std::int32_t>(*v);
     return true;
 }
 
@@ -124,9 +124,9 @@ bool FieldInt(const std::string& raw, std::int32_t& out) {
 // truncated toward zero, exactly on the digits.
 bool FirmwareFromDecimal(const std::string& raw, std::int32_t& out) {
     std::int32_t v = 0;
-    if (!ExchangeValue(Trim(raw), 3, FractionRule::Truncate, v, nullptr)) return false;
+    if (!ExchangeValue(TrimCtl(raw), 3, FractionRule::Truncate, v, nullptr)) return false;
     // An integer text has no places to scale: it is a number of versions.
-    const std::string t = Trim(raw);
+    const std::string t = TrimCtl(raw);
     if (t.find_first_of(".,") == std::string::npos && t.find_first_of("xX$") == std::string::npos)
         v = static_cast<std::int32_t>(static_cast<std::int64_t>(v) * 1000);
     out = static_cast<std::int16_t>(v);
@@ -403,11 +403,11 @@ bool ReadTextHeader(const std::vector<std::string>& lines, EXCH_HEADER& h, std::
     h = EXCH_HEADER{};
     auto at = [&](std::size_t i) -> std::string {
         if (i >= lines.size()) throw std::out_of_range("List index out of bounds (" + std::to_string(i) + ")");
-        return Trim(lines[i]);
+        return TrimCtl(lines[i]);
     };
     try {
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::string t = Trim(lines[i]);
+            const std::string t = TrimCtl(lines[i]);
             if (t.find("------") != std::string::npos) {
                 const std::vector<std::string> f = SplitCommas(at(i + 1));
                 auto field = [&f](std::size_t k, std::int32_t& v) {
@@ -458,7 +458,7 @@ bool ReadWordHeader(const std::vector<std::vector<office::DOC_CELL>>& table, EXC
             throw std::out_of_range("The table ends at row " + std::to_string(table.size()) + ", row " +
                                     std::to_string(r) + " of the header is missing");
         const auto& row = table[r - 1];
-        return c >= 1 && c <= row.size() ? Trim(row[c - 1].text) : std::string();
+        return c >= 1 && c <= row.size() ? TrimCtl(row[c - 1].text) : std::string();
     };
     try {
         // The whole table is searched: the header stands after every group.
@@ -505,9 +505,9 @@ bool ReadExcelHeader(const std::vector<office::WB_READ_SHEET>& sheets, EXCH_HEAD
     h = EXCH_HEADER{};
     try {
         for (const office::WB_READ_SHEET& s : sheets) {
-            if (Upper(Trim(s.name)) != "HEADER INFORMATION") continue;
+            if (Upper(TrimCtl(s.name)) != "HEADER INFORMATION") continue;
             auto num = [&s](int r, int c) {
-                const std::string t = Trim(s.Cell(r, c));
+                const std::string t = TrimCtl(s.Cell(r, c));
                 std::int32_t v = 0;
                 if (!t.empty() && !FieldInt(t, v))
                     throw std::runtime_error("Cell (" + std::to_string(r) + ", " + std::to_string(c) + ") \"" + t +
@@ -540,7 +540,7 @@ bool ReadExcelHeader(const std::vector<office::WB_READ_SHEET>& sheets, EXCH_HEAD
                 for (int k = 1; k <= s.rows; ++k) {
                     int g = 0, idx = 0;
                     std::size_t end = 0;
-                    if (!ExchangeName(Trim(s.Cell(k + 1, 1)), g, idx, end) || g != 0 || idx != 0) continue;
+                    if (!ExchangeName(TrimCtl(s.Cell(k + 1, 1)), g, idx, end) || g != 0 || idx != 0) continue;
                     std::int32_t fw = 0, dummy = 0;
                     if (!FirmwareFromDecimal(s.Cell(k + 1, 7), fw) || !FirmwareFromDecimal(s.Cell(k + 1, 3), dummy))
                         throw std::runtime_error("The P0-00 row holds no version number in columns 3 and 7");
@@ -591,7 +591,7 @@ bool ExchangeValue(const std::string& raw, int decimals, FractionRule rule, std:
         if (why) *why = text;
         return false;
     };
-    const std::string t = Trim(raw);
+    const std::string t = TrimCtl(raw);
     if (t.empty()) return fail("NULL Value");
     std::size_t i = 0;
     bool neg = false;
@@ -650,7 +650,7 @@ bool ExchangeValue(const std::string& raw, int decimals, FractionRule rule, std:
 std::vector<EXCH_ROW> TextRows(const std::vector<std::string>& lines, std::int32_t formatVersion) {
     std::vector<EXCH_ROW> rows;
     for (const std::string& l : lines) {
-        const std::string t = Trim(l);
+        const std::string t = TrimCtl(l);
         if (t.empty() || (t[0] != 'P' && t[0] != 'H')) continue;
         int g = 0, idx = 0;
         std::size_t end = 0;
@@ -675,7 +675,7 @@ std::vector<EXCH_ROW> WordRows(const std::vector<std::vector<office::DOC_CELL>>&
     std::vector<EXCH_ROW> rows;
     for (const auto& row : table) {
         if (row.empty()) continue;
-        const std::string name = Trim(row[0].text);
+        const std::string name = TrimCtl(row[0].text);
         if (name.find('-') == std::string::npos) continue;
         // The header's text rows (a build text with a date) are no parameter rows.
         if (name.size() < 2 || (name[0] != 'P' && name[0] != 'H') || !std::isdigit(static_cast<unsigned char>(name[1])))
@@ -689,9 +689,9 @@ std::vector<EXCH_ROW> ExcelRows(const std::vector<office::WB_READ_SHEET>& sheets
     std::vector<EXCH_ROW> rows;
     for (int i = 0; i < groups && i < static_cast<int>(sheets.size()); ++i) {
         const office::WB_READ_SHEET& s = sheets[static_cast<std::size_t>(i)];
-        if (Upper(Trim(s.name)) == "HEADER INFORMATION") continue;
+        if (Upper(TrimCtl(s.name)) == "HEADER INFORMATION") continue;
         for (int r = 2; r <= s.rows; ++r) {
-            const std::string name = Trim(s.Cell(r, 1));
+            const std::string name = TrimCtl(s.Cell(r, 1));
             if (name.empty() || name == "Parameter") continue;
             rows.push_back({name, {s.Cell(r, 3)}});
         }

@@ -10,6 +10,7 @@
 
 #include "params_ui/ParaForm.h"
 #include "params_ui/ParaList.h"
+#include "platform/text/TextUtil.h"
 #include "shell/Globals.h"
 #include "shell/IniSettings.h"
 #include "shell/Routines.h"
@@ -25,8 +26,6 @@ constexpr const char* kFupSection = "FUP";
 const QColor kFupColour(247, 228, 217);
 
 std::string Txt(int id, const std::string& def) { return GetMsg(kSection, id, def); }
-
-std::string Trim(const std::string& s) { return S(Q(s).trimmed()); }
 
 // The group number of a name "P<g> - <ii>": the trimmed text between the
 // "P" and the "-"; false for anything else (an "H" name among them).
