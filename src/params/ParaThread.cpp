@@ -19,6 +19,7 @@
 #include "platform/db/Db.h"
 #include "platform/ini/MemIniFile.h"
 #include "platform/process/ProgramDir.h"
+#include "platform/text/TextUtil.h"
 #include "shell/Common.h"
 #include "shell/DevFlags.h"
 #include "shell/IniSettings.h"
@@ -100,9 +101,9 @@ const CParaThread::JobFn CParaThread::kJobs[kJobTableSize] = {
     &CParaThread::Job_WriteAll,       // 19 convert and write all
     &CParaThread::Job_Unlock,         // 20
     &CParaThread::Job_SavePar,        // 21 save .par
-    &CParaThread::Job_SaveText,  // 22 save .txt
-    &CParaThread::Job_SaveWord,  // 23 save .doc
-    &CParaThread::Job_SaveExcel,  // 24 save .xls
+    &CParaThread::Job_SaveText,       // 22 save .txt
+    &CParaThread::Job_SaveWord,       // 23 save .doc
+    &CParaThread::Job_SaveExcel,      // 24 save .xls
     &CParaThread::Job_OpenFile,       // 25 open a file
     &CParaThread::Job_CompareFile,    // 26 compare with a file
     &CParaThread::Job_Unlock,         // 27
@@ -524,26 +525,8 @@ std::string DropTrailingBlanks(std::string s) {
     return s;
 }
 
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-// A whole decimal integer (an optional sign), nothing else.
-std::optional<long long> ParseInteger(const std::string& text) {
-    const std::string t = Trim(text);
-    if (t.empty()) return std::nullopt;
-    std::size_t i = t[0] == '-' || t[0] == '+' ? 1 : 0;
-    if (i == t.size()) return std::nullopt;
-    for (std::size_t k = i; k < t.size(); ++k)
-        if (t[k] < '0' || t[k] > '9') return std::nullopt;
-    errno = 0;
-    const long long v = std::strtoll(t.c_str(), nullptr, 10);
-    if (errno == ERANGE) return std::nullopt;
-    return v;
-}
+// A whole decimal integer (an optional sign, blanks around it), nothing else.
+std::optional<long long> ParseInteger(const std::string& text) { return DecimalInteger(Trim(text)); }
 
 long long IntegerOrThrow(const std::string& text) {
     const auto v = ParseInteger(text);

@@ -371,17 +371,21 @@ void ExpectFileContent(const Opened& o, const ParModel& m) {
             // Definitions of the store are the store's: only the file's are checked here.
             std::uint16_t w[16];
             m.Block(number, k, w);
-            if (c.defs) EXPECT_EQ(0, std::memcmp(p.wDef, w, sizeof w)) << "definition block";
-            if (c.defs && fi >= static_cast<int>(c.visible.size()))
+            if (c.defs) {
+                EXPECT_EQ(0, std::memcmp(p.wDef, w, sizeof w)) << "definition block";
+            }
+            if (c.defs && fi >= static_cast<int>(c.visible.size())) {
                 EXPECT_EQ(p.nDispGroup, fi < static_cast<int>(c.visible.size() + c.hidden.size())
                                             ? -1 - (fi - static_cast<int>(c.visible.size()))
                                             : -3);
+            }
             const int slots = c.format == 0x1002 ? 1 : m.slots;
             for (int sl = 0; sl < slots; ++sl) EXPECT_EQ(p.GetValueAt(sl), m.Value(number, k, sl)) << "slot " << sl;
         }
     }
-    if (c.dev == 0x30004 && c.format != 0x1002)
+    if (c.dev == 0x30004 && c.format != 0x1002) {
         for (int p = 0; p < kPathMemoCount; ++p) EXPECT_EQ(s.asPrMemo[static_cast<std::size_t>(p)], ParModel::Memo(p));
+    }
     const Bytes model = ParModel::Model();
     EXPECT_EQ(0, std::memcmp(o.model.szModel, model.b.data(), sizeof o.model.szModel));
     EXPECT_EQ(o.model.nModel1, -2);
@@ -479,27 +483,27 @@ TEST_F(ParRoundTripTest, OpenSaveOpenKeepsEverything) {
     const std::vector<int> v = {3, 2}, h = {2, 1};
     const ParCase cases[] = {
         // The form the writer writes, every family, with and without hidden groups.
-        {"R 0x1003", 0x30001, 0x1003, v},
+        {"R 0x1003", 0x30001, 0x1003, v, {}, {}},
         {"T 0x1003 hidden", 0x30002, 0x1003, v, h, {}, true, true},
         {"R7 0x1003 hidden", 0x30004, 0x1003, v, h, {}, true, true},
-        {"R7S 0x1003", 0x30008, 0x1003, v},
-        {"T7 0x1003", 0x30005, 0x1003, {4, 1, 3}},
-        {"K 0x1003", 0x30006, 0x1003, v},
+        {"R7S 0x1003", 0x30008, 0x1003, v, {}, {}},
+        {"T7 0x1003", 0x30005, 0x1003, {4, 1, 3}, {}, {}},
+        {"K 0x1003", 0x30006, 0x1003, v, {}, {}},
         {"K 0x1003 section 5", 0x30006, 0x1003, v, {}, {}, true, false, true},
         {"T 0x1003 versions", 0x30002, 0x1003, v, {}, {}, true, false, false, 1003, 1010},
-        {"R7 0x1003 hidden not shown", 0x30004, 0x1003, v, h},
+        {"R7 0x1003 hidden not shown", 0x30004, 0x1003, v, h, {}},
         // The older form.
-        {"R 0x1002", 0x30001, 0x1002, v},
+        {"R 0x1002", 0x30001, 0x1002, v, {}, {}},
         {"T 0x1002 hidden", 0x30002, 0x1002, v, h, {}, true, true},
-        {"R7 0x1002", 0x30004, 0x1002, v},
-        {"R7S 0x1002", 0x30008, 0x1002, v},
+        {"R7 0x1002", 0x30004, 0x1002, v, {}, {}},
+        {"R7S 0x1002", 0x30008, 0x1002, v, {}, {}},
         {"T7 0x1002", 0x30005, 0x1002, v, {}, {}, true, false, false, 1003, 1010},
-        {"K 0x1002", 0x30006, 0x1002, v},
+        {"K 0x1002", 0x30006, 0x1002, v, {}, {}},
         // The newer form, semi-hidden groups among them.
-        {"R 0x1005", 0x30001, 0x1005, v},
+        {"R 0x1005", 0x30001, 0x1005, v, {}, {}},
         {"T 0x1005 hidden and semi", 0x30002, 0x1005, v, {2, 2}, {3}, true, true},
         {"R7 0x1005 hidden and semi", 0x30004, 0x1005, v, {1, 2}, {2}, true, true},
-        {"R7S 0x1005", 0x30008, 0x1005, v},
+        {"R7S 0x1005", 0x30008, 0x1005, v, {}, {}},
         {"T7 0x1005 hidden", 0x30005, 0x1005, v, {2, 2}, {}, true, true},
         {"K 0x1005 hidden not shown", 0x30006, 0x1005, v, {2}, {}, true, false, false, 1002, 1011},
     };
@@ -549,7 +553,7 @@ namespace {
 // them, not in the number of slots in use: a K set of a one- or two-axis
 // drive takes every value of a file saved with three.
 TEST_F(ParRoundTripTest, KValuesAreReadInTheFilesRecordWidth) {
-    const ParCase c{"K 0x1003", 0x30006, 0x1003, {3, 2}};
+    const ParCase c{"K 0x1003", 0x30006, 0x1003, {3, 2}, {}, {}};
     const ParModel m(c);
     const std::string path = Write("k.par", m.File());
     Opened o = Open(path);
