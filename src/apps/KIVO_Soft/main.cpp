@@ -11,6 +11,7 @@
 #include "shell/MainState.h"
 #include "shell/Mylog.h"
 #include "shell/ui/WelcomeForm.h"
+#include "ecam/ui/E_CAM.h"
 #include "tuning/ui/Gain_Jog.h"
 
 int main(int argc, char** argv) {
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     kivo::ConnectMainWindow(mainForm, settingForm);
     kivo::ConnectParaList(mainForm);
     kivo::ConnectGainJog(mainForm);
+    kivo::ConnectECam(mainForm);
     mainForm.showMaximized();
     // The start-up timer opens the settings dialog once the windows are built.
     kivo::gOpenSettingsAtStart = true;

@@ -295,7 +295,9 @@ void TMain_F::BuildMenus() {
         if (openParaList) openParaList(std::string());
     });
     Act(para, "muParaWizard", "Parameter Wizard");
-    Act(para, "ECAM1", "E-CAM");
+    cmd(para, "ECAM1", "E-CAM", [this] {
+        if (openECam) openECam();
+    });
     Act(para, "PrModeSetting1", "PrMode Setting");
     muCapCmp = Act(para, "muCapCmp", "Capture/Compare");
     Act(para, "MotorParameterSetting1", "Motor Parameter Editor")->setVisible(false);

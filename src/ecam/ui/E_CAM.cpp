@@ -1,0 +1,1099 @@
+#include "ecam/ui/E_CAM.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygon>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "link/ComLock.h"
+#include "link/Comm_base.h"
+#include "platform/process/ProgramDir.h"
+#include "shell/Common.h"
+#include "shell/Globals.h"
+#include "shell/MainState.h"
+#include "shell/Routines.h"
+#include "shell/Texts.h"
+#include "shell/ui/Captions.h"
+#include "shell/ui/MAIN.h"
+
+namespace kivo {
+
+namespace {
+
+// A colour written 0x00BBGGRR.
+QColor C(unsigned v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
+int T(double v) { return static_cast<int>(std::trunc(v)); }
+constexpr double kPi = 3.14156;
+double Rad(double deg) { return deg * (1.0 / 180) * kPi; }
+const char* const kDeg = "\xC2\xB0";
+
+std::string Fmt(const char* f, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, f, v);
+    return buf;
+}
+
+QLineEdit* Edit(const char* name, const char* text, QWidget* parent) {
+    auto* e = new QLineEdit(text, parent);
+    e->setObjectName(name);
+    return e;
+}
+QLabel* Label(const char* name, const char* text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+QCheckBox* Box(const char* name, const char* text, bool checked, QWidget* parent) {
+    auto* b = new QCheckBox(text, parent);
+    b->setObjectName(name);
+    b->setChecked(checked);
+    return b;
+}
+
+}  // namespace
+
+// An image shown at its own size; the editor paints the markers over it.
+class CamImageView : public QWidget {
+public:
+    CamImageView(TE_CAM_F* form, QImage* img, bool chart) : QWidget(form), m_form(form), m_img(img), m_chart(chart) {
+        setMouseTracking(chart);
+        setFixedSize(img->size());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawImage(0, 0, *m_img);
+        if (!m_chart || !m_form->bChartDrawn) return;
+        const std::pair<QCheckBox*, std::pair<const CURVEINF*, QColor>> marks[] = {
+            {m_form->ckY, {&m_form->TblInf.cY, m_form->colY}},
+            {m_form->ckY1, {&m_form->TblInf.cV, m_form->colV}},
+            {m_form->ckY2, {&m_form->TblInf.cA, m_form->colA}}};
+        for (const auto& [box, cc] : marks) {
+            if (!box->isChecked() || cc.first->nMarkX == 0) continue;
+            p.setPen(Qt::black);
+            p.setBrush(cc.second);
+            p.drawRect(cc.first->nMarkX, cc.first->nMarkY, 8, 8);
+        }
+        if (m_form->pressMark.x() >= 0) {
+            const QPoint m = m_form->pressMark;
+            p.setPen(m_form->colY);
+            p.setBrush(Qt::NoBrush);
+            p.drawPolygon(QPolygon({m, m + QPoint(-5, -5), m + QPoint(5, -5)}));
+        }
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (m_chart) m_form->imgCAMMouseDown(e->position().x(), e->position().y());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (m_chart) m_form->imgCAMMouseMove(e->position().x(), e->position().y());
+    }
+    void mouseReleaseEvent(QMouseEvent*) override {
+        if (m_chart) m_form->imgCAMMouseUp();
+    }
+    void mouseDoubleClickEvent(QMouseEvent*) override {
+        if (m_chart) m_form->imgCAMDblClick();
+    }
+
+private:
+    TE_CAM_F* m_form;
+    QImage* m_img;
+    bool m_chart;
+};
+
+TE_CAM_F::TE_CAM_F(QWidget* parent)
+    : QWidget(parent), imgCAM(660, 262, QImage::Format_RGB32), imgCircuit(300, 300, QImage::Format_RGB32) {
+    setObjectName("E_CAM_F");
+    SetFormOpen(FormId::E_CAM, true);
+    imgCAM.fill(C(0xE0E6DF));
+    imgCircuit.fill(C(0xCDC5A9));
+    BuildForm();
+    std::int32_t n = 145;
+    std::string err;
+    if (CamParseInt(S(ed_nDetailY_No->text()), n, err)) TblInf.nDetailY_No = n;
+    nImgFrom = 0;
+    bChartDrawn = bShowVA = false;
+    tbNewEditClick();
+    Device.family = 3;
+    Device.series = 4;
+    Device.subtype = 0;
+    Device.extra = 0;
+    ShowEcamOnOffState(false);
+    double v = 0;
+    if (CamParseFloat(S(edPulseS->text()), v, err)) dPulseS = v;
+    if (CamParseFloat(S(edMaster_V->text()), v, err)) dMasterV = v;
+}
+
+TE_CAM_F::~TE_CAM_F() { FormClose(); }
+
+void TE_CAM_F::BuildForm() {
+    setWindowTitle("E-CAM");
+    auto* outer = new QHBoxLayout(this);
+
+    // ---- left: tool row, creation choice, setting pages, grid
+    auto* left = new QVBoxLayout;
+    outer->addLayout(left, 0);
+    auto* tools = new QHBoxLayout;
+    tbNewEdit = new QToolButton(this);
+    tbNewEdit->setObjectName("tbNewEdit");
+    tbNewEdit->setText("New");
+    ToolButton1 = new QToolButton(this);
+    ToolButton1->setObjectName("ToolButton1");
+    ToolButton1->setText("?");
+    bbECAM_ON_OFF = new QPushButton("Start E-CAM", this);
+    bbECAM_ON_OFF->setObjectName("bbECAM_ON_OFF");
+    stWorkVer = Label("stWorkVer", "", this);
+    tools->addWidget(tbNewEdit);
+    tools->addWidget(ToolButton1);
+    tools->addWidget(bbECAM_ON_OFF);
+    tools->addWidget(stWorkVer);
+    tools->addStretch();
+    left->addLayout(tools);
+
+    cbCreateTable = new QComboBox(this);
+    cbCreateTable->setObjectName("cbCreateTable");
+    cbCreateTable->addItems({"Mannually", "Profile1", "Cutting", "Cutting II", "Cutting : Dynamic Sync.",
+                             "3-Polynomial", "Cutting : Printer"});
+    left->addWidget(cbCreateTable);
+
+    pcSetting = new QStackedWidget(this);
+    pcSetting->setObjectName("pcSetting");
+    tsBlank = new QWidget;
+    auto* blank = new QVBoxLayout(tsBlank);
+    blank->addWidget(Label("lbSelectWay", "Please select one way to create E-CAM Table.", tsBlank));
+    tsTable = new QWidget;
+    auto* tbl = new QFormLayout(tsTable);
+    edAreaNo = Edit("edAreaNo", "200", tsTable);
+    bbCreatTable = new QPushButton("Create", tsTable);
+    bbCreatTable->setObjectName("bbCreatTable");
+    tbl->addRow("Area No. (P5-82)", edAreaNo);
+    tbl->addRow(bbCreatTable);
+    tsStep = new QWidget;
+    auto* st = new QFormLayout(tsStep);
+    edP581 = Edit("edP581", "100", tsStep);
+    edP583 = Edit("edP583", "1", tsStep);
+    edP584 = Edit("edP584", "3600", tsStep);
+    edP585 = Edit("edP585", "0", tsStep);
+    edP586 = Edit("edP586", "0", tsStep);
+    edP587 = Edit("edP587", "0", tsStep);
+    edP590 = Edit("edP590", "0", tsStep);
+    edP591 = Edit("edP591", "1", tsStep);
+    edP519 = Edit("edP519", "1.000", tsStep);
+    edP589 = Edit("edP589", "0", tsStep);
+    edP592V = Edit("edP592V", "0", tsStep);
+    ed_nS = Edit("ed_nS", "0", tsStep);
+    edNNS = Edit("edNNS", "0", tsStep);
+    ed_nS->hide();
+    edNNS->hide();
+    st->addRow("P5-81", edP581);
+    st->addRow("P5-83", edP583);
+    st->addRow("P5-84", edP584);
+    st->addRow("P5-85", edP585);
+    st->addRow("P5-86", edP586);
+    st->addRow("P5-87", edP587);
+    st->addRow("P5-90", edP590);
+    st->addRow("P5-91", edP591);
+    st->addRow("P5-19", edP519);
+    auto combo = [&](const char* name, int count, const char* prefix) {
+        auto* c = new QComboBox(tsStep);
+        c->setObjectName(name);
+        for (int i = 0; i < count; ++i) c->addItem(QString("%1%2").arg(i).arg(prefix));
+        return c;
+    };
+    gbP588_X = combo("gbP588_X", 2, ":");
+    gbP588_Y = combo("gbP588_Y", 6, ":");
+    gbP588_Z = combo("gbP588_Z", 3, ":");
+    gbP588_S = combo("gbP588_S", 2, ":");
+    cbP588_BA = new QComboBox(tsStep);
+    cbP588_BA->setObjectName("cbP588_BA");
+    cbP588_BA->addItem("0:N/A");
+    for (int i = 1; i <= 63; ++i) cbP588_BA->addItem(QString("PR%1").arg(i, 2, 10, QChar('0')));
+    st->addRow("Y", gbP588_Y);
+    st->addRow("Z", gbP588_Z);
+    st->addRow("BA", cbP588_BA);
+    cbP588_U_0 = Box("cbP588_U_0", "0: never", true, tsStep);
+    cbP588_U_1 = Box("cbP588_U_1", "1: DI-CAM OFF", false, tsStep);
+    cbP588_U_2 = Box("cbP588_U_2", "2: distance (ECRD)", false, tsStep);
+    cbP588_U_8 = Box("cbP588_U_8", "8: cam off after disengaging", false, tsStep);
+    rgP588_U2 = new QComboBox(tsStep);
+    rgP588_U2->setObjectName("rgP588_U2");
+    rgP588_U2->addItems({"stop at a precise position", "return to LEAD", "stop after the cycle"});
+    rgP588_U2->setCurrentIndex(-1);
+    StaticText23 = Label("StaticText23", "LEAD=", tsStep);
+    st->addRow(cbP588_U_0);
+    st->addRow(cbP588_U_1);
+    st->addRow(cbP588_U_2, rgP588_U2);
+    st->addRow(cbP588_U_8);
+    st->addRow("P5-89", edP589);
+    st->addRow(StaticText23, edP592V);
+    pcSetting->addWidget(tsBlank);
+    pcSetting->addWidget(tsTable);
+    pcSetting->addWidget(tsStep);
+    left->addWidget(pcSetting);
+    auto* nav = new QHBoxLayout;
+    bbPrev = new QPushButton("Previous", this);
+    bbNext = new QPushButton("Next", this);
+    bbDraw = new QPushButton("Draw", this);
+    bbDraw->setObjectName("bbDraw");
+    nav->addWidget(bbPrev);
+    nav->addWidget(bbNext);
+    nav->addWidget(bbDraw);
+    left->addLayout(nav);
+
+    // ---- right: chart, disk, readouts, grid
+    auto* right = new QVBoxLayout;
+    outer->addLayout(right, 1);
+    pcView = new QTabWidget(this);
+    chartView = new CamImageView(this, &imgCAM, true);
+    chartView->setObjectName("imgCAM");
+    circuitView = new CamImageView(this, &imgCircuit, false);
+    circuitView->setObjectName("imgCircuit");
+    pcView->addTab(chartView, "Chart");
+    pcView->addTab(circuitView, "Circuit");
+    right->addWidget(pcView);
+
+    auto* show = new QHBoxLayout;
+    ckY = Box("ckY", "Y", true, this);
+    ckY1 = Box("ckY1", "Y'", true, this);
+    ckY2 = Box("ckY2", "Y\"", false, this);
+    ckY_V0 = Box("ckY_V0", "V0(S curve)", false, this);
+    ckY_V0->hide();
+    cbShowPointPos = Box("cbShowPointPos", "Show Point Pos []", false, this);
+    cbSecLine = Box("cbSecLine", "Show Section Line", false, this);
+    cbCircuitPlusOffset = Box("cbCircuitPlusOffset", "Circuit + Offset", true, this);
+    CheckBox3 = Box("CheckBox3", "II", false, this);
+    CheckBox3->hide();
+    ed_nDetailY_No = Edit("ed_nDetailY_No", "145", this);
+    ed_nDetailY_No->setMaximumWidth(50);
+    for (QWidget* w : std::initializer_list<QWidget*>{ckY, ckY1, ckY2, cbShowPointPos, cbSecLine, cbCircuitPlusOffset,
+                                                      ed_nDetailY_No})
+        show->addWidget(w);
+    show->addStretch();
+    right->addLayout(show);
+
+    auto* info = new QGridLayout;
+    edMaster_V = Edit("edMaster_V", "100", this);
+    edPulseM = Edit("edPulseM", "100000", this);
+    cbPulseM = Box("cbPulseM", "Master pulse/unit", true, this);
+    stMaster_V2 = Label("stMaster_V2", "", this);
+    lbMaster_V2_Unit = Label("lbMaster_V2_Unit", "mm/s", this);
+    edPulseS = Edit("edPulseS", "100000", this);
+    edUnit = Edit("edUnit", "mm", this);
+    stY = Label("stY", "", this);
+    stY2 = Label("stY2", "", this);
+    lbY2_Unit = Label("lbY2_Unit", "mm", this);
+    stV = Label("stV", "", this);
+    stV2 = Label("stV2", "", this);
+    lbV2_Unit = Label("lbV2_Unit", "mm/s", this);
+    stA = Label("stA", "", this);
+    stX = Label("stX", "", this);
+    lbNewV = Label("lbNewV", "", this);
+    stVm2_Fnt = Label("stVm2_Fnt", "", this);
+    Label14 = Label("Label14", "", this);
+    lbNewV->hide();
+    stVm2_Fnt->hide();
+    Label14->hide();
+    info->addWidget(new QLabel("Master speed (pulse/s)"), 0, 0);
+    info->addWidget(edMaster_V, 0, 1);
+    info->addWidget(cbPulseM, 0, 2);
+    info->addWidget(edPulseM, 0, 3);
+    info->addWidget(stMaster_V2, 0, 4);
+    info->addWidget(lbMaster_V2_Unit, 0, 5);
+    info->addWidget(new QLabel("Slave pulse/unit"), 1, 0);
+    info->addWidget(edPulseS, 1, 1);
+    info->addWidget(new QLabel("Unit"), 1, 2);
+    info->addWidget(edUnit, 1, 3);
+    info->addWidget(new QLabel("X"), 2, 0);
+    info->addWidget(stX, 2, 1);
+    info->addWidget(new QLabel("Y (PUU)"), 3, 0);
+    info->addWidget(stY, 3, 1);
+    info->addWidget(stY2, 3, 2);
+    info->addWidget(lbY2_Unit, 3, 3);
+    info->addWidget(new QLabel("V (PUU/s)"), 4, 0);
+    info->addWidget(stV, 4, 1);
+    info->addWidget(stV2, 4, 2);
+    info->addWidget(lbV2_Unit, 4, 3);
+    info->addWidget(new QLabel("A"), 5, 0);
+    info->addWidget(stA, 5, 1);
+    right->addLayout(info);
+
+    // Cutter page labels and its Create button (the cutter generators fill them).
+    edUnitInCutter = Edit("edUnitInCutter", "mm", this);
+    stD1unit = Label("stD1unit", "mm,", this);
+    stD2unit = Label("stD2unit", "mm,", this);
+    stKnifeRUnit = Label("stKnifeRUnit", "mm", this);
+    stEncoderRUnit = Label("stEncoderRUnit", "mm", this);
+    stLunit = Label("stLunit", "mm", this);
+    bbCutterOk = new QPushButton("Create Table", this);
+    for (QWidget* w : std::initializer_list<QWidget*>{edUnitInCutter, stD1unit, stD2unit, stKnifeRUnit, stEncoderRUnit,
+                                                      stLunit, bbCutterOk})
+        w->hide();
+
+    sgCAMtable = new QTableWidget(5, 7, this);
+    sgCAMtable->setObjectName("sgCAMtable");
+    sgCAMtable->horizontalHeader()->hide();
+    sgCAMtable->verticalHeader()->hide();
+    sgCAMtable->horizontalHeader()->setDefaultSectionSize(58);
+    sgCAMtable->verticalHeader()->setDefaultSectionSize(16);
+    sgCAMtable->setMinimumHeight(5 * 16 + 24);
+    sgCAMtable->setMouseTracking(true);
+    sgCAMtable->viewport()->setMouseTracking(true);
+    right->addWidget(sgCAMtable);
+
+    // Diagnostics (hidden until Ctrl+D).
+    sgInf = new QTableWidget(15, 1, this);
+    sgInf->setObjectName("sgInf");
+    sgInf->horizontalHeader()->setStretchLastSection(true);
+    sgInf->hide();
+    BitBtn1 = new QPushButton("Check input ", this);
+    BitBtn1->setObjectName("BitBtn1");
+    BitBtn2 = new QPushButton("Test table", this);
+    BitBtn2->setObjectName("BitBtn2");
+    BitBtn1->hide();
+    BitBtn2->hide();
+    auto* diag = new QHBoxLayout;
+    diag->addWidget(BitBtn1);
+    diag->addWidget(BitBtn2);
+    right->addLayout(diag);
+    right->addWidget(sgInf);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(500);
+
+    // ---- events
+    connect(tbNewEdit, &QToolButton::clicked, this, [this] { tbNewEditClick(); });
+    connect(ToolButton1, &QToolButton::clicked, this, [] { OpenHelpTopic(523); });
+    connect(bbECAM_ON_OFF, &QPushButton::clicked, this, [this] {
+        if (!SetEcamOnOff(!bEcamOn))
+            ShowMsg(GetMsg("E_CAM_F", 18, "Set E-CAM ON Failed!") + " : \n" + gLastError.get());
+    });
+    connect(cbCreateTable, qOverload<int>(&QComboBox::activated), this, [this] { cbCreateTableChange(); });
+    connect(bbCreatTable, &QPushButton::clicked, this, [this] { bbCreatTableClick(); });
+    connect(bbDraw, &QPushButton::clicked, this, [this] { bbDrawClick(); });
+    connect(bbPrev, &QPushButton::clicked, this, [this] { ShowCreateStep(std::max(1, nCreateStep - 1)); });
+    connect(bbNext, &QPushButton::clicked, this, [this] { ShowCreateStep(std::min(4, nCreateStep + 1)); });
+    for (QCheckBox* b : {ckY, ckY1, ckY2}) connect(b, &QCheckBox::clicked, this, [this] { bbDrawClick(); });
+    connect(cbP588_U_0, &QCheckBox::clicked, this, [this] { cbP588_U_0Click(); });
+    for (QCheckBox* b : {cbP588_U_1, cbP588_U_2, cbP588_U_8})
+        connect(b, &QCheckBox::clicked, this, [this, b] { cbP588_U_1Click(b); });
+    connect(cbPulseM, &QCheckBox::clicked, this, [this] {
+        const bool on = cbPulseM->isChecked();
+        edPulseM->setEnabled(on);
+        stMaster_V2->setVisible(on);
+        lbMaster_V2_Unit->setVisible(on);
+    });
+    connect(edMaster_V, &QLineEdit::textChanged, this, [this] { MasterSpeedChange(); });
+    connect(edPulseM, &QLineEdit::textChanged, this, [this] { MasterSpeedChange(); });
+    connect(edPulseS, &QLineEdit::textChanged, this, [this] {
+        double v = 0;
+        std::string err;
+        if (CamParseFloat(S(edPulseS->text()), v, err)) dPulseS = v;
+    });
+    connect(edAreaNo, &QLineEdit::textChanged, this, [this] { edAreaNoChange(); });
+    connect(edUnit, &QLineEdit::textChanged, this, [this] { edUnitChange(); });
+    connect(edUnitInCutter, &QLineEdit::textChanged, this, [this] { edUnitInCutterChange(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(sgCAMtable, &QTableWidget::currentCellChanged, this, [this](int row, int col, int, int) {
+        sgCAMtable->setEditTriggers(row == 2 && col > 0 ? QAbstractItemView::AllEditTriggers
+                                                        : QAbstractItemView::NoEditTriggers);
+    });
+    connect(sgCAMtable, &QTableWidget::cellEntered, this, [this](int row, int col) {
+        sgCAMtable->viewport()->setCursor(row == 2 && col > 0 ? Qt::IBeamCursor : Qt::ArrowCursor);
+    });
+    auto* unmark = new QAction(this);
+    unmark->setShortcut(QKeySequence("Ctrl+D"));
+    connect(unmark, &QAction::triggered, this, [this] { ActUnMarkExecute(); });
+    addAction(unmark);
+    MasterSpeedChange();
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void TE_CAM_F::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            FormActivate();
+        else
+            FormDeactivate();
+    }
+    QWidget::changeEvent(e);
+}
+
+void TE_CAM_F::closeEvent(QCloseEvent* e) {
+    FormClose();
+    QWidget::closeEvent(e);
+}
+
+void TE_CAM_F::FormActivate() {
+    LoadCaptionsEx(this, "E_CAM_F");
+    auto header = [this](int row, const std::string& text) {
+        if (!sgCAMtable->item(row, 0)) sgCAMtable->setItem(row, 0, new QTableWidgetItem);
+        sgCAMtable->item(row, 0)->setText(Q(text));
+    };
+    header(2, GetMsg("E_CAM_F", 1, "Postion Y"));
+    if (bShowVA) {
+        header(3, GetMsg("E_CAM_F", 2, "Velocity V"));
+        header(4, GetMsg("E_CAM_F", 3, "Acceleration A"));
+    }
+}
+
+void TE_CAM_F::FormDeactivate() {
+    if (Timer1) Timer1->stop();
+}
+
+void TE_CAM_F::FormClose() {
+    if (m_closed) return;
+    m_closed = true;
+    if (Timer1) Timer1->stop();
+    SetFormOpen(FormId::E_CAM, false);
+}
+
+// ---------------------------------------------------------------- table
+
+CamGridTexts TE_CAM_F::GridTexts() const {
+    CamGridTexts g;
+    for (int c = 1; c < sgCAMtable->columnCount(); ++c) {
+        auto text = [&](int r) { return sgCAMtable->item(r, c) ? S(sgCAMtable->item(r, c)->text()) : std::string(); };
+        g.master.push_back(text(1));
+        g.y.push_back(text(2));
+    }
+    return g;
+}
+
+CamStepTexts TE_CAM_F::StepTexts() const {
+    CamStepTexts t;
+    t.areaNo = S(edAreaNo->text());
+    t.p581 = S(edP581->text());
+    t.p583 = S(edP583->text());
+    t.p584 = S(edP584->text());
+    t.p585 = S(edP585->text());
+    t.p586 = S(edP586->text());
+    t.p587 = S(edP587->text());
+    t.p589 = S(edP589->text());
+    t.p590 = S(edP590->text());
+    t.p591 = S(edP591->text());
+    t.p592V = S(edP592V->text());
+    t.nS = S(ed_nS->text());
+    t.nNS = S(edNNS->text());
+    t.createWay = cbCreateTable->currentIndex();
+    return t;
+}
+
+CamStep3 TE_CAM_F::Step3() const {
+    CamStep3 s;
+    s.y = std::max(0, gbP588_Y->currentIndex());
+    s.z = std::max(0, gbP588_Z->currentIndex());
+    s.ba = std::max(0, cbP588_BA->currentIndex());
+    s.u.never = cbP588_U_0->isChecked();
+    s.u.diCamOff = cbP588_U_1->isChecked();
+    s.u.distance = cbP588_U_2->isChecked();
+    s.u.offAfter = cbP588_U_8->isChecked();
+    s.u.distanceOption = rgP588_U2->currentIndex();
+    return s;
+}
+
+void TE_CAM_F::FillGridFromTable() {}
+
+void TE_CAM_F::UpdateYRow() {
+    const int line = sgCAMtable->showGrid() ? 1 : 0;
+    int right = 0;
+    for (int c = 0; c < sgCAMtable->columnCount(); ++c) right += sgCAMtable->columnWidth(c) + line;
+    rcYRow = {sgCAMtable->columnWidth(0), sgCAMtable->rowHeight(0) + sgCAMtable->rowHeight(1) + line, right,
+              3 * sgCAMtable->rowHeight(0)};
+}
+
+bool TE_CAM_F::InitCamTable() {
+    CamGridTexts grid = GridTexts();
+    if (!CamInitTable(S(edAreaNo->text()), TblInf, grid)) return false;
+    const int n = TblInf.nArea;
+    sgCAMtable->setColumnCount(TblInf.nTotP + 1);
+    sgCAMtable->setRowCount(5);
+    auto set = [this](int r, int c, const std::string& t) {
+        auto* it = sgCAMtable->item(r, c);
+        if (!it) sgCAMtable->setItem(r, c, it = new QTableWidgetItem);
+        it->setText(Q(t));
+    };
+    set(0, 0, "");
+    set(1, 0, std::string("\xCE\xB8[") + kDeg + "]");
+    set(2, 0, GetMsg("E_CAM_F", 1, "Postion Y"));
+    set(3, 0, bShowVA ? GetMsg("E_CAM_F", 2, "Velocity V") : "");
+    set(4, 0, bShowVA ? GetMsg("E_CAM_F", 3, "Acceleration A") : "");
+    sgCAMtable->setColumnWidth(0, 50);
+    for (int i = 0; i <= n; ++i) {
+        set(0, i + 1, std::to_string(i));
+        set(1, i + 1, grid.master[i]);
+        set(2, i + 1, grid.y[i]);
+    }
+    if (bShowVA) {
+        set(3, 1, "0");
+        set(4, 1, "0");
+    }
+    UpdateYRow();
+    return true;
+}
+
+bool TE_CAM_F::CheckStep1Inputs() { return CamCheckStep1(GridTexts(), StepTexts(), TblInf, nCamPara); }
+bool TE_CAM_F::CheckStep2Inputs() { return CamCheckStep2(StepTexts(), TblInf, nCamPara); }
+bool TE_CAM_F::CheckStep3Inputs() { return CamCheckStep3(Step3(), StepTexts(), nCamPara); }
+bool TE_CAM_F::CheckStep4Inputs() { return CamCheckStep4(StepTexts(), nCamPara); }
+bool TE_CAM_F::CheckStepInputs() { return CamCheckStepInputs(GridTexts(), StepTexts(), Step3(), TblInf, nCamPara); }
+
+void TE_CAM_F::bbCreatTableClick() {
+    DrawCamBackground(-1);
+    DrawCircuit();
+    nImgFrom = 1;
+    edP519->setText(IsDecimalComma() ? "1,000" : "1.000");
+    if (!InitCamTable()) {
+        Log(gLastError.get());
+        ShowMsg(gLastError.get());
+    }
+    chartView->update();
+    circuitView->update();
+}
+
+bool TE_CAM_F::bbDrawClick() {
+    auto fail = [this] {
+        chartView->update();
+        circuitView->update();
+        ShowMsg("Draw failed! : \n" + gLastError.get());
+        return false;
+    };
+    if (!CheckStep1Inputs()) return fail();
+    DrawCamBackground(-1);
+    std::int32_t L = 0;
+    std::string err;
+    if (!CamParseInt(S(ed_nDetailY_No->text()), L, err)) {
+        gLastError = err;
+        return fail();
+    }
+    if (!(CheckBox3->isChecked() ? TblInf.CaleCurve_II(L) : TblInf.CalcCurve(L))) return fail();
+    if (!DrawCurve(0, TblInf.nTotDetailNo - 1)) return fail();
+    if (!DrawCircuitCurve()) return fail();
+    if (!DrawAxisLabels()) return fail();
+    MasterSpeedChange();
+    pressMark = QPoint(-1, -1);
+    if (bShowVA) {
+        for (int i = 0; i < TblInf.nTotP; ++i) {
+            const size_t s = static_cast<size_t>(TblInf.nDetailY_No) * i;
+            auto cell = [&](int r, double v) {
+                if (!sgCAMtable->item(r, i + 1)) sgCAMtable->setItem(r, i + 1, new QTableWidgetItem);
+                sgCAMtable->item(r, i + 1)->setText(Q(CamFloatText(v)));
+            };
+            if (s < TblInf.cV.pData.size()) cell(3, TblInf.cV.pData[s]);
+            if (s < TblInf.cA.pData.size()) cell(4, TblInf.cA.pData[s]);
+        }
+    }
+    chartView->update();
+    circuitView->update();
+    return true;
+}
+
+void TE_CAM_F::tbNewEditClick() {
+    CamStepTexts t;
+    CamStep3 s3;
+    CamNewTable(t, s3, nCamPara);
+    Device.firmware = kCamNewWorkVersion;
+    edAreaNo->setText(Q(t.areaNo));
+    edP583->setText(Q(t.p583));
+    edP584->setText(Q(t.p584));
+    edP585->setText(Q(t.p585));
+    edP586->setText(Q(t.p586));
+    edP587->setText(Q(t.p587));
+    edP590->setText(Q(t.p590));
+    edP591->setText(Q(t.p591));
+    edP592V->setText(Q(t.p592V));
+    stWorkVer->setText(Q(CamWorkVersionText(kCamNewWorkVersion)));
+    gbP588_Y->clear();
+    for (int i = 0; i < 6; ++i)
+        gbP588_Y->addItem(Q(GetCaption("E_CAM_F", "gbP588_Y" + std::to_string(i), std::to_string(i) + ":")));
+    for (QComboBox* c : {gbP588_X, gbP588_Y, gbP588_Z, gbP588_S}) c->setCurrentIndex(0);
+    cbP588_U_0->setChecked(true);
+    cbP588_U_1->setChecked(false);
+    cbP588_U_2->setChecked(false);
+    cbP588_U_8->setChecked(false);
+    cbP588_U_1Click(nullptr);
+    edP589->setText("0");
+    edP581->setText(Q(t.p581));
+    bbCreatTableClick();
+    pcSetting->setCurrentWidget(tsTable);
+    cbCreateTable->setCurrentIndex(-1);
+    ShowCreateStep(nCreateStep);
+    bbPrev->setEnabled(false);
+    bbNext->setEnabled(false);
+    bbDraw->hide();
+    pcSetting->setCurrentWidget(tsBlank);
+}
+
+void TE_CAM_F::ShowCreateStep(int step) {
+    nCreateStep = step;
+    bbPrev->setEnabled(step != 1);
+    bbNext->setEnabled(step != 4);
+    bbDraw->hide();
+    if (step == 1) {
+        pcSetting->setCurrentWidget(tsBlank);
+    } else if (step == 2) {
+        pcSetting->setCurrentWidget(tsTable);
+        bbDraw->show();
+    } else {
+        pcSetting->setCurrentWidget(tsStep);
+        bbDraw->show();
+    }
+}
+
+void TE_CAM_F::cbCreateTableChange() {
+    ShowCreateStep(1);
+    if (cbCreateTable->currentIndex() >= 0) ShowCreateStep(2);
+}
+
+void TE_CAM_F::ActUnMarkExecute() {
+    m_diagShown = !m_diagShown;
+    for (QWidget* w : std::initializer_list<QWidget*>{CheckBox3, BitBtn1, BitBtn2, lbNewV, stVm2_Fnt, Label14, sgInf})
+        w->setVisible(m_diagShown);
+}
+
+// ---------------------------------------------------------------- drawing
+
+void TE_CAM_F::DrawCamBackground(int highlight) {
+    try {
+        QPainter p(&imgCAM);
+        const int L = rcChart[0], Tp = rcChart[1];
+        p.fillRect(imgCAM.rect(), C(0xE0E6DF));
+        for (int s = 0; s < 36; ++s) {
+            unsigned c = s % 2 ? 0xE2E7DE : 0xEBDBDA;
+            const int h = highlight / 3 * 3;
+            if (highlight > 0 && s >= h && s < h + 3) c = s % 2 ? 0xCFD8C9 : 0xE4CECD;
+            p.fillRect(QRect(QPoint(L + 13 * s, Tp), QPoint(L + 13 * (s + 1) - 1, Tp + 220 - 1)), C(c));
+            p.setPen(QPen(C(0xC0C0C0), 1, Qt::DotLine));
+            p.drawLine(L + 13 * s, Tp, L + 13 * s, Tp + 220);
+        }
+        p.setPen(QPen(C(0x808080), 1, Qt::SolidLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygon(
+            {QPoint(L, Tp), QPoint(L + 468, Tp), QPoint(L + 468, Tp + 220), QPoint(L, Tp + 220), QPoint(L, Tp)}));
+        for (int j = 1; j <= 12; ++j) p.drawLine(L + 39 * j, Tp, L + 39 * j, Tp + 220);
+        if (TblInf.nTotP > 0 && static_cast<int>(TblInf.pDeg.size()) >= TblInf.nTotP &&
+            TblInf.dDegMax > TblInf.dDegMin) {
+            p.setBrush(Qt::black);
+            for (int k = 0; k < TblInf.nTotP; ++k) {
+                const double x = TblInf.pDeg[k] / (TblInf.dDegMax - TblInf.dDegMin) * 468 + L;
+                p.drawPolygon(QPolygon({QPoint(T(x), Tp), QPoint(T(x - 5), Tp - 5), QPoint(T(x + 5), Tp - 5)}));
+            }
+        }
+        nYDiv = CamYDivisions(TblInf.cY.dMaxV, TblInf.cY.dMinV);
+        p.setPen(QPen(C(0xC0C0C0), 1, Qt::DotLine));
+        for (int l = 1; l < nYDiv; ++l) {
+            const int y = Tp + l * (220 / nYDiv);
+            p.drawLine(L, y, rcChart[2], y);
+        }
+        bChartDrawn = false;
+    } catch (const std::exception& e) {
+        gLastError = std::string("DrawCamBackground() Failed! \n") + e.what();
+    }
+}
+
+namespace {
+void Polyline(QPainter& p, const CURVEINF& c, int first, int n, int left, int top) {
+    QPolygon poly;
+    poly << QPoint(left, T((c.dMaxV - c.pData[first]) * c.d_Y + top));
+    for (int i = 1; i < n; ++i) poly << QPoint(T(i * c.d_X2 + left), T((c.dMaxV - c.pData[first + i]) * c.d_Y + top));
+    p.drawPolyline(poly);
+}
+}  // namespace
+
+bool TE_CAM_F::DrawCurve(int first, int last) {
+    const int n = last - first + 1;
+    if (first < 0 || n < 1 || last >= static_cast<int>(TblInf.cY.pData.size())) {
+        gLastError = "No curve to draw.";
+        return false;
+    }
+    const int L = rcChart[0], Tp = rcChart[1];
+    QPainter p(&imgCAM);
+    p.setBrush(Qt::NoBrush);
+    if (ckY->isChecked()) {
+        TblInf.cY.FindMaxMin(first, last);
+        TblInf.cY.SetScale(468, 220);
+        p.setPen(QPen(colY, 1));
+        Polyline(p, TblInf.cY, first, n, L, Tp);
+    }
+    if (ckY1->isChecked() && !bMouseDown) {
+        std::int32_t mv = 0, areas = 0, cyc = 0, pulses = 0;
+        std::string err;
+        double v2 = 0;
+        if (!CamParseInt(S(edMaster_V->text()), mv, err) || !CamParseInt(S(edAreaNo->text()), areas, err) ||
+            !CamParseInt(S(edP583->text()), cyc, err) || !CamParseInt(S(edP584->text()), pulses, err)) {
+            gLastError = err;
+            return false;
+        }
+        dCK = CamDCK(mv, areas, cyc, TblInf.nDetailY_No, pulses);
+        Label14->setText(Q("dCK=" + CamFloatText(dCK)));
+        CURVEINF& c = TblInf.cV;
+        c.FindMaxMin(first, last);
+        bool level = dCK != 0 && CamParseFloat(S(stMaster_V2->text()), v2, err);
+        double vs = 0;
+        if (level) {
+            vs = v2 * dPulseS / dCK;
+            stVm2_Fnt->setText(Q(CamFloatText(vs)));
+            c.dMaxV = std::max(c.dMaxV, vs);
+            c.dMinV = std::min(c.dMinV, vs);
+        }
+        c.dMaxV += std::fabs(std::trunc(c.dMaxV * 0.1));
+        c.dMinV -= std::fabs(std::trunc(c.dMinV * 0.1));
+        c.SetScale(468, 220);
+        if (level) {
+            p.setPen(QPen(colV, 1, Qt::DashDotDotLine));
+            const int y = T((c.dMaxV - vs) * c.d_Y + Tp);
+            p.drawLine(L, y, rcChart[2], y);
+        }
+        p.setPen(QPen(colV, 1, Qt::SolidLine));
+        Polyline(p, c, first, n, L, Tp);
+    }
+    if (ckY2->isChecked() && !bMouseDown) {
+        TblInf.cA.FindMaxMin(first, last);
+        TblInf.cA.SetScale(468, 220);
+        p.setPen(QPen(colA, 1));
+        Polyline(p, TblInf.cA, first, n, L, Tp);
+    }
+    const int way = cbCreateTable->currentIndex();
+    if (ckY_V0->isChecked() && !bMouseDown && (way == kCamWayProfile1 || way == kCamWayDynSync) &&
+        last < static_cast<int>(TblInf.cV0.pData.size())) {
+        CURVEINF& c = TblInf.cV0;
+        c.nStart = first;
+        c.nEnd = last;
+        c.dMaxV = TblInf.cV.dMaxV;
+        c.dMinV = TblInf.cV.dMinV;
+        c.SetScale(468, 220);
+        p.setPen(QPen(colV0, 1));
+        Polyline(p, c, first, n, L, Tp);
+    }
+    bChartDrawn = true;
+    return true;
+}
+
+bool TE_CAM_F::DrawAxisLabels() {
+    QPainter p(&imgCAM);
+    const int L = rcChart[0], Tp = rcChart[1], R = rcChart[2], B = rcChart[3];
+    p.fillRect(QRect(QPoint(R + 1, 0), QPoint(imgCAM.width() - 1, imgCAM.height() - 1)), C(0xE0E6DF));
+    p.fillRect(QRect(QPoint(0, B + 1), QPoint(imgCAM.width() - 1, imgCAM.height() - 1)), C(0xE0E6DF));
+    QFont f = p.font();
+    f.setPointSize(8);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    const int asc = p.fontMetrics().ascent();
+    for (int i = 0; i <= 12; ++i) p.drawText(T(39 * i + L - 3 - i), B + 5 + asc, Q(std::to_string(30 * i) + kDeg));
+    f.setPointSize(7);
+    p.setFont(f);
+    const int asc7 = p.fontMetrics().ascent();
+    const int step = (B - Tp) / nYDiv;
+    auto scale = [&](const CURVEINF& c, QColor col, int dy, double k, const char* unit) {
+        p.setPen(col);
+        const double w = (c.dMaxV - c.dMinV) / nYDiv;
+        for (int j = 0; j <= nYDiv; ++j)
+            p.drawText(R + 10, T(Tp + dy + j * step) + asc7, Q(Fmt("%0.3f", (c.dMaxV - j * w) * k) + unit));
+    };
+    if (ckY->isChecked()) scale(TblInf.cY, colY, -10, 1, "  (PUU)");
+    if (ckY1->isChecked()) scale(TblInf.cV, colV, 0, dCK, "  (PUU/s)");
+    if (ckY2->isChecked()) scale(TblInf.cA, colA, 10, 1, "");
+    return true;
+}
+
+bool TE_CAM_F::DrawCircuit() {
+    QPainter p(&imgCircuit);
+    const int w = imgCircuit.width(), h = imgCircuit.height();
+    const int r = std::min(w, h) / 2 - 15;
+    rcCircle = QRect(QPoint(w / 2 - r, h / 2 - r), QPoint(w / 2 + r, h / 2 + r));
+    const double cx = (rcCircle.left() + rcCircle.right()) / 2.0, cy = (rcCircle.top() + rcCircle.bottom()) / 2.0;
+    p.fillRect(imgCircuit.rect(), C(0xCDC5A9));
+    p.setPen(QPen(C(0xC0C0C0), 1, Qt::DotLine));
+    p.setBrush(C(0xEAF0E1));
+    p.drawEllipse(rcCircle);
+    const int N = TblInf.nArea;
+    for (int i = 1; i <= N; ++i) {
+        const double a0 = (i - 1) * 360.0 / N, a1 = i * 360.0 / N;
+        const bool lastOdd = (N % 2) && i == N;
+        const unsigned fill = lastOdd ? 0xDFECD9 : (i % 2 ? 0xE2E7DE : 0xEBDBDA);
+        const unsigned arc = lastOdd ? 0x94638A : (i % 2 ? 0x9AAB8B : 0xB9817D);
+        // Qt angles run counter-clockwise from 3 o'clock in 1/16 degree.
+        const int start = T((90 - a1) * 16), span = T((a1 - a0) * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(C(fill));
+        p.drawPie(rcCircle, start, span);
+        p.setPen(QPen(C(arc), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(rcCircle, start, span);
+    }
+    if (cbSecLine->isChecked() && N > 0) {
+        p.setPen(QPen(C(0x02FFFF), 1, Qt::DotLine));
+        for (int j = 0; j <= N; ++j) {
+            const double a = Rad(j * 360.0 / N);
+            p.drawLine(QPointF(cx, cy), QPointF(cx + std::sin(a) * r, cy - std::cos(a) * r));
+        }
+    }
+    p.setPen(QPen(C(0xC0C0C0), 1, Qt::DotLine));
+    p.drawLine(T(cx), 0, T(cx), h);
+    p.drawLine(0, T(cy), w, T(cy));
+    QFont f = p.font();
+    f.setPointSize(7);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    const double R = rcCircle.width() * 0.5 + 5;
+    for (int k = 0; k <= 12; ++k) {
+        const int d = 30 * k;
+        const std::string text = std::to_string(d) + kDeg;
+        double x = cx + std::sin(Rad(d)) * R, y = cy - std::cos(Rad(d)) * R;
+        const int m = d % 360;
+        if (m > 180 && m < 360) x -= static_cast<double>(text.size() * 7) / 2;
+        if (d == 180 || d == 360) x -= 5;
+        if ((m >= 0 && m <= 89) || (m >= 271 && m <= 359)) y -= 10;
+        p.drawText(T(x), T(y) + p.fontMetrics().ascent(), Q(text));
+    }
+    return true;
+}
+
+bool TE_CAM_F::DrawCircuitCurve() {
+    if (!DrawCircuit()) return false;
+    const CURVEINF& c = TblInf.cY;
+    const int n = TblInf.nTotDetailNo;
+    if (n < 2 || static_cast<int>(c.pData.size()) < n) {
+        gLastError = "Draw circuit Failed! : no curve";
+        return false;
+    }
+    QPainter p(&imgCircuit);
+    const double cx = (rcCircle.left() + rcCircle.right()) / 2.0, cy = (rcCircle.top() + rcCircle.bottom()) / 2.0;
+    const double offset = cbCircuitPlusOffset->isChecked() ? (c.dMaxV - c.dMinV) * 0.5 : 0;
+    const double g = c.dMaxV > 0 ? c.dMaxV : 1;
+    const double den = g + offset;
+    const double scale = (rcCircle.height() - 1) * 0.5 / (den != 0 ? den : 1);
+    QPolygon poly;
+    for (int s = 0; s < n; ++s) {
+        const double a = Rad(s * 360.0 / (n - 1));
+        const double rho = (c.pData[s] + offset) * scale;
+        poly << QPoint(T(cx + std::sin(a) * rho), T(cy - std::cos(a) * rho));
+    }
+    p.setPen(QPen(colY, 1));
+    p.drawPolyline(poly);
+    p.setPen(QPen(colY, 1, Qt::DotLine));
+    p.drawLine(poly.last(), poly.first());
+    return true;
+}
+
+// ---------------------------------------------------------------- pointer
+
+void TE_CAM_F::imgCAMMouseDown(int x, int y) {
+    bMouseDown = true;
+    if (!bChartDrawn) return;
+    if (x < rcChart[0] || x > rcChart[2] || y < rcChart[1] || y > rcChart[3]) return;
+    CURVEINF& c = TblInf.cY;
+    const int idx = CamSampleAt(x, c, TblInf.nTotDetailNo);
+    c.main_pos = std::min(CamPickPoint(idx, TblInf.nDetailY_No), TblInf.nTotP - 1);
+    c.SetX = std::min<std::int64_t>(static_cast<std::int64_t>(c.main_pos) * TblInf.nDetailY_No,
+                                    static_cast<std::int64_t>(c.pData.size()) - 1);
+    lbNewV->setText(Q("Pos:" + std::to_string(c.main_pos + 1) + ", Y:" + std::to_string(TblInf.pY[c.main_pos])));
+    pressMark = QPoint(T(rcChart[0] + c.SetX * c.d_X2), T((c.dMaxV - c.pData[c.SetX]) * c.d_Y + rcChart[1] - 4));
+    if (sgCAMtable->columnCount() >= 11)
+        sgCAMtable->horizontalScrollBar()->setValue(std::min(sgCAMtable->columnCount() - 9, c.main_pos + 1));
+    chartView->update();
+}
+
+void TE_CAM_F::imgCAMMouseUp() { bMouseDown = false; }
+
+void TE_CAM_F::imgCAMMouseMove(int x, int y) {
+    if (!bChartDrawn) return;
+    if (x < rcChart[0] || x > rcChart[2] || y < rcChart[1] || y > rcChart[3]) return;
+    const int idx = CamSampleAt(x, TblInf.cY, TblInf.nTotDetailNo);
+    const std::string pre = cbShowPointPos->isChecked() ? "[" + std::to_string(idx) + "]=" : "";
+    auto ok = [&](const CURVEINF& c) { return idx < static_cast<int>(c.pData.size()); };
+    if (ckY->isChecked() && ok(TblInf.cY)) {
+        stY->setText(Q(pre + Fmt("%0.3f", TblInf.cY.pData[idx])));
+        stY2->setText(Q(Fmt("%0.3f", TblInf.cY.pData[idx] / dPulseS)));
+    } else {
+        stY->clear();
+    }
+    if (ckY1->isChecked() && ok(TblInf.cV)) {
+        const double v = TblInf.cV.pData[idx] * dCK;
+        lbNewV->setText(Q(CamFloatText(TblInf.cV.pData[idx])));
+        stV->setText(Q(pre + Fmt("%0.3f", v)));
+        stV2->setText(Q(Fmt("%0.4f", v / dPulseS)));
+    } else {
+        stV->clear();
+    }
+    if (ckY2->isChecked() && ok(TblInf.cA))
+        stA->setText(Q(pre + Fmt("%0.3f", TblInf.cA.pData[idx])));
+    else
+        stA->clear();
+    if (TblInf.nTotDetailNo > 1) stX->setText(Q(Fmt("%0.2f", 360.0 / (TblInf.nTotDetailNo - 1) * idx) + kDeg));
+    auto inf = [this](int row, const std::string& t) {
+        if (!sgInf->item(row, 0)) sgInf->setItem(row, 0, new QTableWidgetItem);
+        sgInf->item(row, 0)->setText(Q(t));
+    };
+    if (ok(TblInf.cY) && ok(TblInf.cV) && ok(TblInf.cA)) {
+        inf(12, "Y  [" + std::to_string(idx) + "]=" + CamFloatText(TblInf.cY.pData[idx]));
+        inf(13, "Y' [" + std::to_string(idx) + "]=" + CamFloatText(TblInf.cV.pData[idx]));
+        inf(14, "Y\" [" + std::to_string(idx) + "]=" + CamFloatText(TblInf.cA.pData[idx]));
+    }
+    for (auto [box, c] : {std::pair{ckY, &TblInf.cY}, std::pair{ckY1, &TblInf.cV}, std::pair{ckY2, &TblInf.cA}}) {
+        if (!box->isChecked() || !ok(*c)) continue;
+        c->nMarkX = T(rcChart[0] + idx * c->d_X2 - 4);
+        c->nMarkY = T((c->dMaxV - c->pData[idx]) * c->d_Y + rcChart[1] - 4);
+    }
+    chartView->update();
+}
+
+void TE_CAM_F::imgCAMDblClick() {
+    lbNewV->setText(Q("H=" + std::to_string(imgCAM.height()) + ", W=" + std::to_string(imgCAM.width())));
+}
+
+// ---------------------------------------------------------------- switch and panel
+
+bool TE_CAM_F::SetEcamOnOff(bool on) {
+    if (!LockCom(COMLOCK_TOOL_FORMS)) return false;
+    try {
+        auto comm = GetComm();
+        if (!comm) throw KivoError(GetMsg("LoadMessage", 2, "The Servo Drive connected is NOT a KIVO-R7!"));
+        DeviceID dev;
+        if (!comm->GetDeviceCode(&dev)) throw KivoError(gLastError.get());
+        Device = dev;
+        if (dev.DeviceTypeCode() != 0x30004)
+            throw KivoError(GetMsg("LoadMessage", 2, "The Servo Drive connected is NOT a KIVO-R7!"));
+        std::uint16_t w[2] = {0, 0};
+        if (!comm->Read_N(0x05B0, 2, w))
+            throw KivoError(GetMsg("E_CAM_F", 22, "Read E-CAM Parameter P5-88 failed!") + ": \n" + gLastError.get());
+        CamSwitchWords(w[0], w[1], on);
+        if (!comm->Write_N(0x05B0, 2, w)) throw KivoError("Wrtie E-CAM ON failed! \n" + gLastError.get());
+    } catch (const std::exception& e) {
+        UnlockCom();
+        gLastError = e.what();
+        return false;
+    }
+    UnlockCom();
+    bEcamOn = !bEcamOn;
+    ShowEcamOnOffState(bEcamOn);
+    return true;
+}
+
+void TE_CAM_F::ShowEcamOnOffState(bool on) {
+    bbECAM_ON_OFF->setText(Q(on ? GetMsg("E_CAM_F", 25, "Stop E-CAM") : GetMsg("E_CAM_F", 24, "Start E-CAM")));
+    bbECAM_ON_OFF->setIcon(QIcon(Q(GetProgramDir() + (on ? "/icons/on_16x16.bmp" : "/icons/off_16x16.bmp"))));
+}
+
+void TE_CAM_F::MasterSpeedChange() {
+    std::string shown = S(stMaster_V2->text()), err;
+    const bool ok = CamMasterSpeed(S(edMaster_V->text()), S(edPulseM->text()), dMasterV, shown, err);
+    if (!err.empty()) {
+        gLastError = err;
+        return;
+    }
+    if (ok && !cbPulseM->isChecked()) return;
+    stMaster_V2->setText(Q(shown));
+}
+
+void TE_CAM_F::edAreaNoChange() {
+    CamDetailForAreas(S(edAreaNo->text()), TblInf.nDetailY_No);
+    ed_nDetailY_No->setText(QString::number(TblInf.nDetailY_No));
+}
+
+void TE_CAM_F::edUnitChange() {
+    const std::string u = S(edUnit->text()).empty() ? "" : S(edUnit->text().trimmed());
+    lbMaster_V2_Unit->setText(Q(CamPerSecond(u)));
+    lbY2_Unit->setText(Q(u));
+    lbV2_Unit->setText(Q(CamPerSecond(u)));
+}
+
+void TE_CAM_F::edUnitInCutterChange() {
+    const QString u = edUnitInCutter->text();
+    stD1unit->setText(u + ",");
+    stD2unit->setText(u + ",");
+    stKnifeRUnit->setText(u);
+    stEncoderRUnit->setText(u);
+    stLunit->setText(u);
+    edUnit->setText(u);
+}
+
+void TE_CAM_F::cbP588_U_0Click() {
+    CamStep3 s = Step3();
+    CamNeverClicked(s.u);
+    cbP588_U_0->setChecked(s.u.never);
+    cbP588_U_1->setChecked(s.u.diCamOff);
+    cbP588_U_2->setChecked(s.u.distance);
+    cbP588_U_8->setChecked(s.u.offAfter);
+    cbP588_U_1Click(nullptr);
+}
+
+void TE_CAM_F::cbP588_U_1Click(QCheckBox* clicked) {
+    if (clicked && clicked->isChecked()) {
+        CamStep3 s = Step3();
+        CamOtherDisengageClicked(s.u, true);
+        cbP588_U_0->setChecked(s.u.never);
+        rgP588_U2->setCurrentIndex(s.u.distanceOption);
+    }
+    const bool dist = cbP588_U_2->isChecked();
+    edP589->setEnabled(dist);
+    rgP588_U2->setEnabled(dist);
+    edP592V->setEnabled(dist);
+    StaticText23->setEnabled(dist);
+}
+
+void TE_CAM_F::btInfReflashClick() {
+    const auto lines = CamInfoLines(TblInf);
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        if (!sgInf->item(i + 1, 0)) sgInf->setItem(i + 1, 0, new QTableWidgetItem);
+        sgInf->item(i + 1, 0)->setText(Q(lines[i]));
+    }
+}
+
+void TE_CAM_F::BitBtn1Click() {
+    CheckStepInputs();
+    for (const auto& l : CamCheckLogLines(nCamPara, TblInf)) Log(l);
+    BitBtn1->setText(Timer1->isActive() ? "1" : "0");
+}
+
+void TE_CAM_F::Button4Click() {
+    for (const auto& l : CamPointDump(TblInf, nCamPara[1])) Log(l);
+}
+
+// ---------------------------------------------------------------- main window
+
+TE_CAM_F* OpenECamWindow(TMain_F& main) {
+    if (FormOpen(FormId::E_CAM)) {
+        for (QMdiSubWindow* sub : main.mdiArea()->subWindowList())
+            if (auto* f = qobject_cast<TE_CAM_F*>(sub->widget())) {
+                if (sub->isMinimized()) sub->showNormal();
+                sub->show();
+                main.mdiArea()->setActiveSubWindow(sub);
+                return f;
+            }
+    }
+    auto* form = new TE_CAM_F;
+    QMdiSubWindow* sub = main.mdiArea()->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->move(0, 0);
+    sub->show();
+    return form;
+}
+
+void ConnectECam(TMain_F& main) {
+    main.openECam = [&main] { OpenECamWindow(main); };
+}
+
+}  // namespace kivo

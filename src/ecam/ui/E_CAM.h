@@ -1,0 +1,138 @@
+// The cam editor window: the cam table grid, the step inputs, the chart of
+// the curves with its pointer readouts, the cam disk, the information panel
+// and the cam switch. An MDI child of the main window, one instance.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <array>
+#include <string>
+
+#include "ecam/CamEdit.h"
+#include "ecam/Ecam_ds.h"
+#include "ecam/Poly3_ds.h"
+#include "link/DeviceID.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QGroupBox;
+class QButtonGroup;
+
+namespace kivo {
+
+class TMain_F;
+class CamImageView;
+
+class TE_CAM_F : public QWidget {
+    Q_OBJECT
+public:
+    explicit TE_CAM_F(QWidget* parent = nullptr);
+    ~TE_CAM_F() override;
+
+    // ---- fields the cam parts share ----
+    std::array<std::int32_t, 4> rcChart{kCamChartLeft, kCamChartTop, kCamChartRight, kCamChartBottom};
+    QRect rcCircle;
+    std::array<std::int32_t, 4> rcYRow{};
+    CECAM_TABLE TblInf;
+    CPOLY3 Poly3;
+    DeviceID Device;
+    double dCK = 0;
+    std::int32_t nImgFrom = 0, nSelCol = 0, nYDiv = 4;
+    CamParaArray nCamPara{};
+    double dMasterV = 100, dPulseS = 100000;
+    double dRatioMin = 0.3, dRatioMax = 3.0;
+    bool bMouseDown = false, bChartDrawn = false, bShowVA = false, bEcamOn = false;
+    QImage imgCAM, imgCircuit;
+
+    // ---- operations ----
+    bool InitCamTable();
+    bool CheckStepInputs();
+    bool CheckStep1Inputs();
+    bool CheckStep2Inputs();
+    bool CheckStep3Inputs();
+    bool CheckStep4Inputs();
+    void bbCreatTableClick();
+    bool bbDrawClick();  // false with the reason shown
+    void tbNewEditClick();
+    void ShowCreateStep(int step);
+    void cbCreateTableChange();
+    void ActUnMarkExecute();
+
+    void DrawCamBackground(int highlight);
+    bool DrawCurve(int first, int last);
+    bool DrawAxisLabels();
+    bool DrawCircuit();
+    bool DrawCircuitCurve();
+    void imgCAMMouseDown(int x, int y);
+    void imgCAMMouseMove(int x, int y);
+    void imgCAMMouseUp();
+    void imgCAMDblClick();
+
+    bool SetEcamOnOff(bool on);
+    void ShowEcamOnOffState(bool on);
+    void MasterSpeedChange();
+    void edAreaNoChange();
+    void edUnitChange();
+    void edUnitInCutterChange();
+
+    void cbP588_U_0Click();
+    void cbP588_U_1Click(QCheckBox* clicked);
+    void btInfReflashClick();
+    void BitBtn1Click();
+    void Button4Click();
+
+    // Grid texts of the point columns, as the rules read them.
+    CamGridTexts GridTexts() const;
+    CamStepTexts StepTexts() const;
+    CamStep3 Step3() const;
+
+    // ---- components the tests and other parts reach ----
+    QTableWidget* sgCAMtable = nullptr;
+    QTableWidget* sgInf = nullptr;
+    QLineEdit *edAreaNo, *edP581, *edP583, *edP584, *edP585, *edP586, *edP587, *edP589, *edP590, *edP591, *edP592V,
+        *edP519, *ed_nDetailY_No, *ed_nS, *edNNS;
+    QLineEdit *edMaster_V, *edPulseM, *edPulseS, *edUnit, *edUnitInCutter;
+    QCheckBox *cbPulseM, *ckY, *ckY1, *ckY2, *ckY_V0, *cbShowPointPos, *cbSecLine, *cbCircuitPlusOffset, *CheckBox3;
+    QCheckBox *cbP588_U_0, *cbP588_U_1, *cbP588_U_2, *cbP588_U_8;
+    QComboBox *gbP588_X, *gbP588_Y, *gbP588_Z, *gbP588_S, *cbP588_BA, *rgP588_U2, *cbCreateTable;
+    QLabel *stWorkVer, *stMaster_V2, *lbMaster_V2_Unit, *lbY2_Unit, *lbV2_Unit, *stY, *stY2, *stV, *stV2, *stA, *stX,
+        *lbNewV, *stVm2_Fnt, *Label14, *StaticText23, *stD1unit, *stD2unit, *stKnifeRUnit, *stEncoderRUnit, *stLunit;
+    QPushButton *bbECAM_ON_OFF, *bbDraw, *bbPrev, *bbNext, *bbCreatTable, *BitBtn1, *BitBtn2, *bbCutterOk;
+    QToolButton *tbNewEdit, *ToolButton1;
+    QStackedWidget* pcSetting = nullptr;
+    QWidget *tsBlank, *tsTable, *tsStep;
+    QTabWidget* pcView = nullptr;
+    QTimer* Timer1 = nullptr;
+    CamImageView *chartView, *circuitView;
+    QColor colY{255, 0, 0}, colV{128, 0, 128}, colA{0, 128, 0}, colV0{0, 0, 0xA0};
+    int nCreateStep = 1;
+    // Where the pointer's press marker stands on the chart (x < 0: none).
+    QPoint pressMark{-1, -1};
+
+protected:
+    void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void BuildForm();
+    void FormActivate();
+    void FormDeactivate();
+    void FormClose();
+    void FillGridFromTable();
+    void UpdateYRow();
+    bool m_closed = false;
+    bool m_diagShown = false;
+};
+
+TE_CAM_F* OpenECamWindow(TMain_F& main);
+void ConnectECam(TMain_F& main);
+
+}  // namespace kivo

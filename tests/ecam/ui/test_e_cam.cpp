@@ -1,0 +1,190 @@
+// The cam editor window: the new table, the manual Create, the Draw command
+// with the chart's pixels and pointer readouts, and the cam switch against
+// the simulated drive.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <cmath>
+#include <memory>
+
+#include "ecam/ui/E_CAM.h"
+#include "params/ParaJobTest.h"
+#include "shell/MainState.h"
+#include "shell/Routines.h"
+
+namespace kivo {
+namespace {
+
+using test::ParaJobTest;
+
+class ECamTest : public ParaJobTest {
+protected:
+    void SetUp() override {
+        ParaJobTest::SetUp();
+        SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
+        w = std::make_unique<TE_CAM_F>();
+        w->resize(1200, 800);
+        w->show();
+    }
+    void TearDown() override {
+        w.reset();
+        SetShowMsgHandler(nullptr);
+        ParaJobTest::TearDown();
+    }
+    std::string Cell(int r, int c) const {
+        auto* it = w->sgCAMtable->item(r, c);
+        return it ? it->text().toStdString() : std::string();
+    }
+    // Y texts of the points, then Draw.
+    void DrawRamp(int step) {
+        for (int c = 1; c < w->sgCAMtable->columnCount(); ++c)
+            w->sgCAMtable->item(2, c)->setText(QString::number(step * (c - 1)));
+        ASSERT_TRUE(w->bbDrawClick()) << (shown.empty() ? "" : shown.back());
+    }
+    // Whether a pixel of `colour` lies within one pixel of (x, y).
+    bool ColourNear(const QImage& img, int x, int y, QColor colour) const {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (img.pixelColor(x + dx, y + dy) == colour) return true;
+        return false;
+    }
+    std::unique_ptr<TE_CAM_F> w;
+    std::vector<std::string> shown;
+};
+
+TEST_F(ECamTest, NewWindowHoldsTheNewTable) {
+    EXPECT_TRUE(FormOpen(FormId::E_CAM));
+    EXPECT_EQ(w->edAreaNo->text(), "5");
+    EXPECT_EQ(w->edP583->text(), "1");
+    EXPECT_EQ(w->edP584->text(), "3600");
+    EXPECT_EQ(w->edP581->text(), "100");
+    EXPECT_EQ(w->edP591->text(), "1");
+    EXPECT_EQ(w->stWorkVer->text(), "Work Version:1006");
+    EXPECT_EQ(w->Device.firmware, 1006);
+    EXPECT_EQ(w->Device.DeviceTypeCode(), 0x30004);
+    EXPECT_EQ(w->bbECAM_ON_OFF->text(), "Start E-CAM");
+    ASSERT_EQ(w->sgCAMtable->columnCount(), 7);
+    const char* master[] = {"0", "72", "144", "216", "288", "360"};
+    for (int i = 0; i <= 5; ++i) {
+        EXPECT_EQ(Cell(0, i + 1), std::to_string(i));
+        EXPECT_EQ(Cell(1, i + 1), master[i]);
+        EXPECT_EQ(Cell(2, i + 1), std::to_string(i + 1));
+    }
+    EXPECT_EQ(w->TblInf.nDetailY_No, 145);
+    EXPECT_GT(w->rcYRow[2], w->rcYRow[0]);
+}
+
+TEST_F(ECamTest, CreateAcceptsAndRefusesAreaNumbers) {
+    w->sgCAMtable->item(2, 3)->setText("77");
+    w->edAreaNo->setText("720");
+    w->bbCreatTableClick();
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(w->sgCAMtable->columnCount(), 722);
+    EXPECT_EQ(Cell(2, 3), "77");
+    EXPECT_EQ(Cell(1, 721), "360");
+    EXPECT_EQ(w->TblInf.nDetailY_No, 2);
+    for (const char* bad : {"4", "721", "ab"}) {
+        shown.clear();
+        w->edAreaNo->setText(bad);
+        w->bbCreatTableClick();
+        ASSERT_EQ(shown.size(), 1u) << bad;
+        EXPECT_EQ(shown[0].rfind("Input error, check again please! \n", 0), 0u) << shown[0];
+        EXPECT_EQ(w->sgCAMtable->columnCount(), 722);
+        EXPECT_EQ(w->TblInf.nTotP, 721);
+    }
+}
+
+TEST_F(ECamTest, DrawPaintsTheCurveAndTheReadoutsFollowIt) {
+    DrawRamp(1000);  // Y = 1000 per area: a straight line from 0 to 5000
+    const CURVEINF& y = w->TblInf.cY;
+    const int total = w->TblInf.nTotDetailNo;
+    ASSERT_GT(total, 100);
+    EXPECT_NEAR(y.dMaxV, 5000, 1e-6);
+    EXPECT_NEAR(y.dMinV, 0, 1e-6);
+    const QColor red(255, 0, 0);
+    for (int s : {total / 8, total / 3, total / 2, total * 3 / 4}) {
+        const double value = 5000.0 * s / (total - 1);
+        const int x = static_cast<int>(s * y.d_X2 + kCamChartLeft);
+        const int py = static_cast<int>((5000 - value) * 220 / 5000 + kCamChartTop);
+        EXPECT_TRUE(ColourNear(w->imgCAM, x, py, red)) << "sample " << s;
+    }
+    EXPECT_FALSE(ColourNear(w->imgCAM, kCamChartLeft + 20, kCamChartBottom - 20, red));
+
+    // Pointer readouts equal the curves at the sample under the pointer.
+    const int x = kCamChartLeft + 200;
+    const int idx = CamSampleAt(x, y, total);
+    w->imgCAMMouseMove(x, kCamChartTop + 50);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%0.3f", y.pData[idx]);
+    EXPECT_EQ(w->stY->text().toStdString(), buf);
+    std::snprintf(buf, sizeof buf, "%0.3f", w->TblInf.cV.pData[idx] * w->dCK);
+    EXPECT_EQ(w->stV->text().toStdString(), buf);
+    EXPECT_EQ(w->stA->text(), "");
+    EXPECT_DOUBLE_EQ(w->dCK, 100.0 * 5 * 1 * 145 / 3600);
+    EXPECT_EQ(y.nMarkX, static_cast<int>(kCamChartLeft + idx * y.d_X2 - 4));
+    // The Y check box cleared: the Y readout empties.
+    w->ckY->setChecked(false);
+    w->imgCAMMouseMove(x, kCamChartTop + 50);
+    EXPECT_EQ(w->stY->text(), "");
+    w->ckY->setChecked(true);
+
+    // A press at sample 1450 picks point 10 (N = 20, L = 145 gives 2901 samples).
+    w->edAreaNo->setText("20");
+    w->bbCreatTableClick();
+    w->ed_nDetailY_No->setText("145");
+    DrawRamp(100);
+    const int px = static_cast<int>(std::ceil((1450 - 0.5) * w->TblInf.cY.d_X2)) + kCamChartLeft;
+    ASSERT_EQ(CamSampleAt(px, w->TblInf.cY, w->TblInf.nTotDetailNo), 1450);
+    w->imgCAMMouseDown(px, kCamChartTop + 10);
+    w->imgCAMMouseUp();
+    EXPECT_EQ(w->TblInf.cY.main_pos, 10);
+    EXPECT_EQ(w->TblInf.cY.SetX, 1450);
+
+#ifdef KIVO_TEST_OUTPUT_DIR
+    w->grab().save(KIVO_TEST_OUTPUT_DIR "/ecam_window.png");
+#endif
+}
+
+TEST_F(ECamTest, DrawRefusesAFallingMasterValue) {
+    w->sgCAMtable->item(1, 4)->setText("100");
+    EXPECT_FALSE(w->bbDrawClick());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Draw failed! : \nPoint 3can't large thna previous points!");
+}
+
+TEST_F(ECamTest, CamSwitchWritesOnlyTheOnOffDigit) {
+    StartDrive(4);
+    drive->SetReg(0x05B0, 0x1234);
+    drive->SetReg(0x05B1, 0xF001);
+    ASSERT_TRUE(w->SetEcamOnOff(true)) << gLastError.get();
+    EXPECT_EQ(drive->Reg(0x05B0), 0x1231);
+    EXPECT_EQ(drive->Reg(0x05B1), 0x0001);
+    EXPECT_TRUE(w->bEcamOn);
+    EXPECT_EQ(w->bbECAM_ON_OFF->text(), "Stop E-CAM");
+    w->bbECAM_ON_OFF->click();
+    EXPECT_EQ(drive->Reg(0x05B0), 0x1230);
+    EXPECT_FALSE(w->bEcamOn);
+    EXPECT_EQ(w->bbECAM_ON_OFF->text(), "Start E-CAM");
+    EXPECT_TRUE(shown.empty());
+    EXPECT_FALSE(ComLockedByThisThread());
+}
+
+TEST_F(ECamTest, CamSwitchRefusesAnotherDrive) {
+    StartDrive(2);
+    drive->ClearWriteLog();
+    w->bbECAM_ON_OFF->click();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Set E-CAM ON Failed! : \nThe Servo Drive connected is NOT a KIVO-R7!");
+    EXPECT_TRUE(drive->WriteLog().empty());
+    EXPECT_FALSE(w->bEcamOn);
+    EXPECT_FALSE(ComLockedByThisThread());
+}
+
+}  // namespace
+}  // namespace kivo
