@@ -3,7 +3,11 @@
 // the simulated drive.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -17,6 +21,8 @@
 #include "params/ParaJobTest.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
+#include "shell/TextsFixture.h"
+#include "shell/ui/MAIN.h"
 
 namespace kivo {
 namespace {
@@ -148,6 +154,7 @@ TEST_F(ECamTest, DrawPaintsTheCurveAndTheReadoutsFollowIt) {
 
 #ifdef KIVO_TEST_OUTPUT_DIR
     w->grab().save(KIVO_TEST_OUTPUT_DIR "/ecam_window.png");
+    w->imgCircuit.save(KIVO_TEST_OUTPUT_DIR "/ecam_circuit.png");
 #endif
 }
 
@@ -184,6 +191,51 @@ TEST_F(ECamTest, CamSwitchRefusesAnotherDrive) {
     EXPECT_TRUE(drive->WriteLog().empty());
     EXPECT_FALSE(w->bEcamOn);
     EXPECT_FALSE(ComLockedByThisThread());
+}
+
+class ECamRoute : public test::TextsTest {
+protected:
+    void SetUp() override {
+        TextsTest::SetUp();
+        setenv("KIVO_LOCK_DIR", dir.str().c_str(), 1);
+        gOnLine = false;
+        main = std::make_unique<TMain_F>();
+        main->showSettingsDialog = [] {};
+        ConnectECam(*main);
+        main->show();
+    }
+    void TearDown() override {
+        main.reset();
+        unsetenv("KIVO_LOCK_DIR");
+        TextsTest::TearDown();
+    }
+    int Windows() const {
+        int n = 0;
+        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
+            if (qobject_cast<TE_CAM_F*>(sub->widget())) ++n;
+        return n;
+    }
+    std::unique_ptr<TMain_F> main;
+};
+
+TEST_F(ECamRoute, MenuEntryAndToolButtonOpenOneWindow) {
+    auto* entry = main->findChild<QAction*>("ECAM1");
+    auto* button = main->findChild<QToolButton*>("tbECAM");
+    ASSERT_TRUE(entry && button);
+    EXPECT_TRUE(entry->isEnabled());
+    entry->trigger();
+    ASSERT_EQ(Windows(), 1);
+    EXPECT_TRUE(FormOpen(FormId::E_CAM));
+    QMdiSubWindow* sub = main->mdiArea()->subWindowList().front();
+    sub->showMinimized();
+    button->click();
+    EXPECT_EQ(Windows(), 1);
+    EXPECT_FALSE(sub->isMinimized());
+    sub->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(FormOpen(FormId::E_CAM));
+    entry->trigger();
+    EXPECT_EQ(Windows(), 1);
 }
 
 }  // namespace
