@@ -371,11 +371,15 @@ void TE_CAM_F::BuildForm() {
     BitBtn1->setObjectName("BitBtn1");
     BitBtn2 = new QPushButton("Test table", this);
     BitBtn2->setObjectName("BitBtn2");
-    BitBtn1->hide();
-    BitBtn2->hide();
+    btInfReflash = new QPushButton("Reflash", this);
+    btInfReflash->setObjectName("btInfReflash");
+    Button4 = new QPushButton("Show All Table Inf", this);
+    Button4->setObjectName("Button4");
     auto* diag = new QHBoxLayout;
-    diag->addWidget(BitBtn1);
-    diag->addWidget(BitBtn2);
+    for (QPushButton* b : {BitBtn1, BitBtn2, btInfReflash, Button4}) {
+        b->hide();
+        diag->addWidget(b);
+    }
     right->addLayout(diag);
     right->addWidget(sgInf);
 
@@ -415,6 +419,9 @@ void TE_CAM_F::BuildForm() {
     connect(edUnit, &QLineEdit::textChanged, this, [this] { edUnitChange(); });
     connect(edUnitInCutter, &QLineEdit::textChanged, this, [this] { edUnitInCutterChange(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(btInfReflash, &QPushButton::clicked, this, [this] { btInfReflashClick(); });
+    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
     connect(sgCAMtable, &QTableWidget::currentCellChanged, this, [this](int row, int col, int, int) {
         sgCAMtable->setEditTriggers(row == 2 && col > 0 ? QAbstractItemView::AllEditTriggers
                                                         : QAbstractItemView::NoEditTriggers);
@@ -669,7 +676,8 @@ void TE_CAM_F::cbCreateTableChange() {
 
 void TE_CAM_F::ActUnMarkExecute() {
     m_diagShown = !m_diagShown;
-    for (QWidget* w : std::initializer_list<QWidget*>{CheckBox3, BitBtn1, BitBtn2, lbNewV, stVm2_Fnt, Label14, sgInf})
+    for (QWidget* w : std::initializer_list<QWidget*>{CheckBox3, BitBtn1, BitBtn2, btInfReflash, Button4, lbNewV,
+                                                      stVm2_Fnt, Label14, sgInf})
         w->setVisible(m_diagShown);
 }
 
@@ -1070,6 +1078,36 @@ void TE_CAM_F::BitBtn1Click() {
 
 void TE_CAM_F::Button4Click() {
     for (const auto& l : CamPointDump(TblInf, nCamPara[1])) Log(l);
+}
+
+void TE_CAM_F::BitBtn2Click() {
+    std::int32_t n = 0;
+    std::string err;
+    if (!CamParseInt(S(edP584->text()), n, err) || n < 1 || n > 100000) {
+        ShowMsg(err.empty() ? "Input Error!" : err);
+        return;
+    }
+    sgCAMtable->setColumnCount(n + 2);
+    sgCAMtable->setRowCount(6);
+    const char* heads[] = {"\xCE\xB8", "sin\xCE\xB8", "R*sin\xCE\xB8", "cos\xCE\xB8", "R*cos\xCE\xB8"};
+    for (int r = 0; r < 5; ++r) sgCAMtable->setItem(r, 0, new QTableWidgetItem(heads[r]));
+    const double R = 100;
+    imgCAM.fill(Qt::white);
+    QPainter p(&imgCAM);
+    QPolygon poly;
+    for (int i = 0; i <= n; ++i) {
+        const double a = i * 2 * kPi / n;
+        const int x = T(150 + R * std::sin(a)), y = T(150 + R * std::cos(a));
+        const std::string cells[] = {std::to_string(i) + kDeg,      CamFloatText(std::sin(a)),
+                                     CamFloatText(R * std::sin(a)), CamFloatText(std::cos(a)),
+                                     CamFloatText(R * std::cos(a)), std::to_string(x) + ":" + std::to_string(y)};
+        for (int r = 0; r < 6; ++r) sgCAMtable->setItem(r, i + 1, new QTableWidgetItem(Q(cells[r])));
+        poly << QPoint(x, y);
+    }
+    p.setPen(Qt::black);
+    p.drawPolyline(poly);
+    bChartDrawn = false;
+    chartView->update();
 }
 
 // ---------------------------------------------------------------- main window

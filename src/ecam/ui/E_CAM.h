@@ -88,6 +88,7 @@ public:
     void btInfReflashClick();
     void BitBtn1Click();
     void Button4Click();
+    void BitBtn2Click();
 
     // Grid texts of the point columns, as the rules read them.
     CamGridTexts GridTexts() const;
@@ -105,7 +106,8 @@ public:
     QComboBox *gbP588_X, *gbP588_Y, *gbP588_Z, *gbP588_S, *cbP588_BA, *rgP588_U2, *cbCreateTable;
     QLabel *stWorkVer, *stMaster_V2, *lbMaster_V2_Unit, *lbY2_Unit, *lbV2_Unit, *stY, *stY2, *stV, *stV2, *stA, *stX,
         *lbNewV, *stVm2_Fnt, *Label14, *StaticText23, *stD1unit, *stD2unit, *stKnifeRUnit, *stEncoderRUnit, *stLunit;
-    QPushButton *bbECAM_ON_OFF, *bbDraw, *bbPrev, *bbNext, *bbCreatTable, *BitBtn1, *BitBtn2, *bbCutterOk;
+    QPushButton *bbECAM_ON_OFF, *bbDraw, *bbPrev, *bbNext, *bbCreatTable, *BitBtn1, *BitBtn2, *bbCutterOk,
+        *btInfReflash, *Button4;
     QToolButton *tbNewEdit, *ToolButton1;
     QStackedWidget* pcSetting = nullptr;
     QWidget *tsBlank, *tsTable, *tsStep;

@@ -158,6 +158,30 @@ TEST_F(ECamTest, DrawPaintsTheCurveAndTheReadoutsFollowIt) {
 #endif
 }
 
+TEST_F(ECamTest, DiagnosticsShowWithCtrlDAndReport) {
+    EXPECT_FALSE(w->sgInf->isVisibleTo(w.get()));
+    w->ActUnMarkExecute();
+    EXPECT_TRUE(w->sgInf->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->CheckBox3->isVisibleTo(w.get()));
+    w->btInfReflash->click();
+    ASSERT_TRUE(w->sgInf->item(10, 0));
+    EXPECT_EQ(w->sgInf->item(10, 0)->text(), "TblInf.nArea, nTot_Point_N=5,6");
+    std::vector<std::string> logged;
+    SetPaneHandler(ShellPane::LogMemo, [&](const std::string& t) {
+        logged.push_back(t);
+        return true;
+    });
+    w->BitBtn1->click();
+    w->Button4->click();
+    SetPaneHandler(ShellPane::LogMemo, nullptr);
+    ASSERT_EQ(logged.size(), 11u + 6u + 6u);
+    EXPECT_EQ(logged[0], "P5-81=100(0x00000064)");
+    EXPECT_EQ(logged.back(), "Now TblInf.pY[5]=6");
+    EXPECT_EQ(w->BitBtn1->text(), "0");
+    w->ActUnMarkExecute();
+    EXPECT_FALSE(w->sgInf->isVisibleTo(w.get()));
+}
+
 TEST_F(ECamTest, DrawRefusesAFallingMasterValue) {
     w->sgCAMtable->item(1, 4)->setText("100");
     EXPECT_FALSE(w->bbDrawClick());
