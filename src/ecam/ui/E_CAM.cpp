@@ -290,8 +290,26 @@ void TE_CAM_F::BuildForm() {
     for (QWidget* w : std::initializer_list<QWidget*>{ckY, ckY1, ckY2, cbShowPointPos, cbSecLine, cbCircuitPlusOffset,
                                                       ed_nDetailY_No})
         show->addWidget(w);
+    auto panel = [&](const char* name, QColor c) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(name);
+        b->setFixedSize(18, 14);
+        b->setStyleSheet(QString("background-color: %1").arg(c.name()));
+        connect(b, &QPushButton::clicked, this, [this, b] { paPosLineClick(b); });
+        return b;
+    };
+    paPosLine = panel("paPosLine", colY);
+    paPosY1Line = panel("paPosY1Line", colV);
+    paPosY2Line = panel("paPosY2Line", colA);
+    paPosY1_0Line = panel("paPosY1_0Line", colV0);
+    paPosY1_0Line->hide();
+    show->insertWidget(1, paPosLine);
+    show->insertWidget(3, paPosY1Line);
+    show->insertWidget(5, paPosY2Line);
+    show->insertWidget(6, paPosY1_0Line);
     show->addStretch();
     right->addLayout(show);
+    pickColour = [this](const QColor& c) { return QColorDialog::getColor(c, this); };
 
     auto* info = new QGridLayout;
     edMaster_V = Edit("edMaster_V", "100", this);
@@ -677,7 +695,7 @@ void TE_CAM_F::cbCreateTableChange() {
 void TE_CAM_F::ActUnMarkExecute() {
     m_diagShown = !m_diagShown;
     for (QWidget* w : std::initializer_list<QWidget*>{CheckBox3, BitBtn1, BitBtn2, btInfReflash, Button4, lbNewV,
-                                                      stVm2_Fnt, Label14, sgInf})
+                                                      stVm2_Fnt, Label14, sgInf, paPosY1_0Line})
         w->setVisible(m_diagShown);
 }
 
@@ -1078,6 +1096,20 @@ void TE_CAM_F::BitBtn1Click() {
 
 void TE_CAM_F::Button4Click() {
     for (const auto& l : CamPointDump(TblInf, nCamPara[1])) Log(l);
+}
+
+void TE_CAM_F::paPosLineClick(QPushButton* panel) {
+    const std::pair<QPushButton*, QColor*> panels[] = {
+        {paPosLine, &colY}, {paPosY1Line, &colV}, {paPosY2Line, &colA}, {paPosY1_0Line, &colV0}};
+    for (auto [b, colour] : panels) {
+        if (b != panel) continue;
+        const QColor c = pickColour ? pickColour(*colour) : QColor();
+        if (!c.isValid()) return;
+        *colour = c;
+        b->setStyleSheet(QString("background-color: %1").arg(c.name()));
+        if (b != paPosY1_0Line) bbDrawClick();
+        return;
+    }
 }
 
 void TE_CAM_F::BitBtn2Click() {

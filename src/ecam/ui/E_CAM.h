@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "ecam/CamEdit.h"
@@ -89,6 +90,12 @@ public:
     void BitBtn1Click();
     void Button4Click();
     void BitBtn2Click();
+    // One of the four colour panels: a chosen colour becomes the curve's
+    // colour and, except for V0, the curves are drawn again.
+    void paPosLineClick(QPushButton* panel);
+    // Asks for a colour (the colour dialog; the tests replace it). An
+    // invalid colour: nothing chosen.
+    std::function<QColor(const QColor&)> pickColour;
 
     // Grid texts of the point columns, as the rules read them.
     CamGridTexts GridTexts() const;
@@ -107,7 +114,7 @@ public:
     QLabel *stWorkVer, *stMaster_V2, *lbMaster_V2_Unit, *lbY2_Unit, *lbV2_Unit, *stY, *stY2, *stV, *stV2, *stA, *stX,
         *lbNewV, *stVm2_Fnt, *Label14, *StaticText23, *stD1unit, *stD2unit, *stKnifeRUnit, *stEncoderRUnit, *stLunit;
     QPushButton *bbECAM_ON_OFF, *bbDraw, *bbPrev, *bbNext, *bbCreatTable, *BitBtn1, *BitBtn2, *bbCutterOk,
-        *btInfReflash, *Button4;
+        *btInfReflash, *Button4, *paPosLine, *paPosY1Line, *paPosY2Line, *paPosY1_0Line;
     QToolButton *tbNewEdit, *ToolButton1;
     QStackedWidget* pcSetting = nullptr;
     QWidget *tsBlank, *tsTable, *tsStep;

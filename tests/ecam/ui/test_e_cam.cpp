@@ -158,6 +158,26 @@ TEST_F(ECamTest, DrawPaintsTheCurveAndTheReadoutsFollowIt) {
 #endif
 }
 
+TEST_F(ECamTest, ColourPanelRedrawsInTheChosenColour) {
+    DrawRamp(1000);
+    const QColor blue(0, 0, 255);
+    w->pickColour = [&](const QColor& old) {
+        EXPECT_EQ(old, QColor(255, 0, 0));
+        return blue;
+    };
+    w->paPosLine->click();
+    const CURVEINF& y = w->TblInf.cY;
+    const int s = w->TblInf.nTotDetailNo / 3;
+    const int x = static_cast<int>(s * y.d_X2 + kCamChartLeft);
+    const int py = static_cast<int>((5000 - 5000.0 * s / (w->TblInf.nTotDetailNo - 1)) * 220 / 5000 + kCamChartTop);
+    EXPECT_TRUE(ColourNear(w->imgCAM, x, py, blue));
+    EXPECT_FALSE(ColourNear(w->imgCAM, x, py, QColor(255, 0, 0)));
+    // Cancelled: nothing changes.
+    w->pickColour = [](const QColor&) { return QColor(); };
+    w->paPosLine->click();
+    EXPECT_EQ(w->colY, blue);
+}
+
 TEST_F(ECamTest, DiagnosticsShowWithCtrlDAndReport) {
     EXPECT_FALSE(w->sgInf->isVisibleTo(w.get()));
     w->ActUnMarkExecute();
