@@ -36,6 +36,7 @@
 #include "link/Comm_base.h"
 #include "params/Datatype.h"
 #include "params_ui/ParaForm.h"
+#include "params_ui/ParaSet.h"
 #include "params_ui/ParaListRules.h"
 #include "platform/help/Help.h"
 #include "platform/process/ProgramDir.h"
@@ -1588,8 +1589,23 @@ void TParaList_F::InputEdExit() {
 }
 
 void TParaList_F::InputEdDblClick() {
-    // The Parameter Helper (the single-parameter dialog) is not available in
-    // this version: a double-click does nothing.
+    // The Parameter Helper: the single-parameter dialog for R7 and T7 sets.
+    const int model = ParaMain.Device.DeviceTypeCode();
+    if (model != DEV_R7 && model != DEV_T7) return;
+    const CPara_Info* rec = ParaMain.GetPara(CurGroup, CurIndex);
+    if (!rec) return;
+    const int g = CurGroup, pos = CurIndex;
+    TParaSet_F* dlg = CreateParaSet(nullptr);
+    dlg->SetParaSet(&ParaMain, 1);
+    if (dlg->SetupPara(*rec) != 1 || ParaReadOnly(*rec)) return;
+    CPara_Info composed = *rec;
+    composed.SetValue(static_cast<std::int32_t>(dlg->nValue & 0xFFFFFFFF));
+    const std::string text = composed.GetValueText();
+    if (!InputEd->isHidden()) {
+        InputEd->setText(Q(text));
+        InputEd->setModified(false);
+    }
+    SetParaValue(g, pos, text, dlg->bWriteToDrive);
 }
 
 bool TParaList_F::SetParaValue(int g, int pos, const std::string& text, bool write) {
@@ -1686,6 +1702,7 @@ TParaList_F* OpenParaListWindow(TMain_F& main, const std::string& fileName) {
 void ConnectParaList(TMain_F& main) {
     // The multi-page dialog lives from the start to the end of the program.
     CreateParaForm(&main);
+    CreateParaSet(&main);
     main.openParaList = [&main](const std::string& fileName) { OpenParaListWindow(main, fileName); };
 }
 

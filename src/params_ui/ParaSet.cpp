@@ -1,0 +1,805 @@
+#include "params_ui/ParaSet.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QThread>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "link/ComLock.h"
+#include "link/Comm_base.h"
+#include "link/DeviceID.h"
+#include "params/ParaThread.h"
+#include "params_ui/ParaSetRules.h"
+#include "shell/Globals.h"
+#include "shell/IniSettings.h"
+#include "shell/Routines.h"
+#include "shell/Texts.h"
+#include "shell/ui/Captions.h"
+#include "shell/ui/Controls.h"
+
+namespace kivo {
+
+TParaSet_F* ParaSet_F = nullptr;
+std::function<int(TParaSet_F&)> TParaSet_F::showModal;
+
+namespace {
+
+constexpr const char* kSection = "ParaSet_F";
+// The [DriveAccess] setting holding the P2-08 command that lets P4-10 be written.
+constexpr const char* kP410EnableKey = "P410EnableWord";
+
+bool Bit(std::uint16_t w, int b) { return (w >> b) & 1; }
+
+QLabel* Lbl(QWidget* parent, const char* name, const QString& text = {}) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+QComboBox* Combo(QWidget* parent, const char* name) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    return c;
+}
+
+QLineEdit* Edit(QWidget* parent, const char* name) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    return e;
+}
+
+TRadioGroup* Radio(QWidget* parent, const char* name, const QString& title, const QStringList& items) {
+    auto* g = new TRadioGroup(parent);
+    g->setObjectName(name);
+    g->setTitle(title);
+    g->setItems(items);
+    return g;
+}
+
+void Fill(QComboBox* c, const QStringList& items) {
+    const QSignalBlocker b(c);
+    c->clear();
+    c->addItems(items);
+}
+
+QStringList Numbered(const char* prefix, int from, int to) {
+    QStringList l;
+    for (int k = from; k <= to; ++k) l << QString::fromStdString(prefix + std::to_string(k));
+    return l;
+}
+
+// The combo item index of a bracket code; -1 when no item holds it.
+int ItemOfCode(const QComboBox* c, int code) {
+    for (int k = 0; k < c->count(); ++k)
+        if (BracketCode(S(c->itemText(k))) == code) return k;
+    return -1;
+}
+
+int ChosenCode(const QComboBox* c) {
+    const auto v = BracketCode(S(c->currentText()));
+    return v ? *v : 0;
+}
+
+// The digit sheets: a parameter, its groups and how each digit maps to an item.
+struct DIGIT_SHEET {
+    int group, index;
+    const char* items[3];  // item captions of X, Y, Z separated by '|'; null: none
+    bool three[3];         // the group's third item stands for 3 ("[3]")
+};
+constexpr DIGIT_SHEET kDigitSheets[] = {
+    {1, 2, {"[0]|[1]", "[0]|[1]", nullptr}, {false, false, false}},
+    {1,
+     3,
+     {"[0] : GMON1(+),AMON2(+)|[1] : GMON1(+),AMON2(-)|[2] : GMON1(-),AMON2(+)|[3] : GMON1(-),AMON2(-)", "0|1",
+      nullptr},
+     {false, false, false}},
+    {1, 32, {"[0]|[1]", "[0]|[1]|[3]", nullptr}, {false, true, false}},
+    {1, 48, {"0|1", "0|1", nullptr}, {false, false, false}},
+    {1, 74, {"0|1", "[0]|[1]|[3]", "0|1"}, {false, true, false}},
+    {2, 27, {nullptr, "[0]:b|[1]:a", nullptr}, {false, false, false}},
+    {5, 15, {"[0]|[1]", "[0]|[1]", nullptr}, {false, false, false}},
+};
+
+const DIGIT_SHEET* DigitSheet(int g, int i) {
+    for (const DIGIT_SHEET& d : kDigitSheets)
+        if (d.group == g && d.index == i) return &d;
+    return nullptr;
+}
+
+}  // namespace
+
+TParaSet_F* CreateParaSet(QWidget* parent) {
+    if (!ParaSet_F) ParaSet_F = new TParaSet_F(parent);
+    return ParaSet_F;
+}
+
+TParaSet_F::TParaSet_F(QWidget* parent) : QDialog(parent) {
+    setObjectName(kSection);
+    setWindowTitle("Parameter Helper");
+    setModal(true);
+    BuildForm();
+    try {
+        LoadCaptions(this);
+    } catch (const std::exception& e) {
+        Log(std::string("ParaSet_F captions: ") + e.what());
+    }
+}
+
+TParaSet_F::~TParaSet_F() {
+    if (ParaSet_F == this) ParaSet_F = nullptr;
+}
+
+QWidget* TParaSet_F::AddSheet(const char* name) {
+    auto* w = new QWidget(pcPages);
+    w->setObjectName(name);
+    pcPages->addWidget(w);
+    return w;
+}
+
+void TParaSet_F::BuildForm() {
+    auto* top = new QVBoxLayout(this);
+    auto* info = new QGridLayout;
+    stName = Lbl(this, "stName");
+    stAbr = Lbl(this, "stAbr");
+    stUnit = Lbl(this, "stUnit");
+    stMaxMin = Lbl(this, "stMaxMin");
+    stDef = Lbl(this, "stDef");
+    stDes = Lbl(this, "stDes");
+    stDes->setWordWrap(true);
+    st32bit = Lbl(this, "st32bit");
+    imgReadOnly = Lbl(this, "imgReadOnly", "Read Only");
+    imgServoOn = Lbl(this, "imgServoOn", "Servo Off Only");
+    imgReboot = Lbl(this, "imgReboot", "Restart");
+    imgRam = Lbl(this, "imgRam", "RAM");
+    info->addWidget(stName, 0, 0, 1, 2);
+    info->addWidget(stAbr, 0, 2);
+    info->addWidget(stUnit, 0, 3);
+    info->addWidget(stMaxMin, 1, 0);
+    info->addWidget(stDef, 1, 1);
+    info->addWidget(st32bit, 1, 2);
+    auto* icons = new QHBoxLayout;
+    for (QLabel* l : {imgReadOnly, imgServoOn, imgReboot, imgRam}) icons->addWidget(l);
+    info->addLayout(icons, 1, 3);
+    info->addWidget(stDes, 2, 0, 1, 4);
+    top->addLayout(info);
+    auto* valRow = new QHBoxLayout;
+    stVal = Lbl(this, "stVal", "Value : ");
+    edVal = Edit(this, "edVal");
+    sstDes = Lbl(this, "sstDes");
+    valRow->addWidget(stVal);
+    valRow->addWidget(edVal);
+    valRow->addWidget(sstDes, 1);
+    top->addLayout(valRow);
+    pcPages = new QStackedWidget(this);
+    pcPages->setObjectName("pcPages");
+    top->addWidget(pcPages, 1);
+
+    AddSheet("tsNone");
+
+    {  // digit sheets
+        QWidget* p = AddSheet("tsDigits");
+        auto* l = new QHBoxLayout(p);
+        rgDigitX = Radio(p, "rgDigitX", "X", {});
+        rgDigitY = Radio(p, "rgDigitY", "Y", {});
+        rgDigitZ = Radio(p, "rgDigitZ", "Z", {});
+        cbP227X = Combo(p, "cbP227X");
+        cbP227X->addItems(Numbered("", 0, 8));
+        l->addWidget(cbP227X);
+        for (TRadioGroup* g : {rgDigitX, rgDigitY, rgDigitZ}) {
+            l->addWidget(g);
+            connect(g, &TRadioGroup::itemIndexChanged, this, [this] { DigitsChanged(); });
+        }
+        connect(cbP227X, &QComboBox::currentIndexChanged, this, [this] { DigitsChanged(); });
+    }
+    {  // P1-01
+        QWidget* p = AddSheet("tsP101");
+        auto* l = new QVBoxLayout(p);
+        cbP101X = Combo(p, "cbP101X");
+        rbP101Z_0 = new QRadioButton("[0]", p);
+        rbP101Z_0->setObjectName("rbP101Z_0");
+        rbP101Z_1 = new QRadioButton("[1]", p);
+        rbP101Z_1->setObjectName("rbP101Z_1");
+        rgP101U = Radio(p, "rgP101U", "U", {"[0]", "[1]"});
+        for (QWidget* w : std::initializer_list<QWidget*>{cbP101X, rbP101Z_0, rbP101Z_1, rgP101U}) l->addWidget(w);
+        connect(cbP101X, &QComboBox::currentIndexChanged, this, [this] { P101Changed(); });
+        connect(rbP101Z_0, &QRadioButton::toggled, this, [this] { P101Changed(); });
+        connect(rgP101U, &TRadioGroup::itemIndexChanged, this, [this] { P101Changed(); });
+    }
+    {  // P1-44 ... gears
+        QWidget* p = AddSheet("tsP144");
+        auto* l = new QGridLayout(p);
+        int r = 0;
+        QLineEdit** boxes[5] = {&edP144, &edP145, &edP260, &edP261, &edP262};
+        const char* names[5] = {"edP144", "edP145", "edP260", "edP261", "edP262"};
+        for (int k = 0; k < 5; ++k) {
+            *boxes[k] = Edit(p, names[k]);
+            l->addWidget(*boxes[k], r++, 0);
+            connect(*boxes[k], &QLineEdit::textChanged, this, [this] { GearChanged(); });
+        }
+        QLabel** ratios[4] = {&stValG1, &stValG2, &stValG3, &stValG4};
+        const char* rn[4] = {"stValG1", "stValG2", "stValG3", "stValG4"};
+        for (int k = 0; k < 4; ++k) {
+            *ratios[k] = Lbl(p, rn[k]);
+            l->addWidget(*ratios[k], k, 1);
+        }
+    }
+    {  // P2-10 ... input/output functions
+        QWidget* p = AddSheet("tsP210");
+        auto* l = new QVBoxLayout(p);
+        paP210 = new QWidget(p);
+        paP210->setObjectName("paP210");
+        auto* pl = new QHBoxLayout(paP210);
+        cbP210 = Combo(paP210, "cbP210");
+        rgP210Z = Radio(paP210, "rgP210Z", "", {"[0]:b", "[1]:a"});
+        pl->addWidget(cbP210, 1);
+        pl->addWidget(rgP210Z);
+        l->addWidget(paP210);
+        connect(cbP210, &QComboBox::currentIndexChanged, this, [this] { P210Changed(); });
+        connect(rgP210Z, &TRadioGroup::itemIndexChanged, this, [this] { P210Changed(); });
+    }
+    {  // P3-01 ... communication
+        QWidget* p = AddSheet("tsP300");
+        auto* l = new QFormLayout(p);
+        const QStringList rates = {"0 : 4800", "1 : 9600", "2 : 19200", "3 : 38400", "4 : 57600", "5 : 115200"};
+        stP301X = Lbl(p, "stP301X", "P3-05 X:");
+        cbP301X = Combo(p, "cbP301X");
+        cbP301X->addItems(rates);
+        stP301Y = Lbl(p, "stP301Y", "Y :");
+        cbP301Y = Combo(p, "cbP301Y");
+        cbP301Y->addItems(rates);
+        stP301Z = Lbl(p, "stP301Z", "Z :");
+        cbP301Z = Combo(p, "cbP301Z");
+        cbP301Z->addItems({"0 : 125 Kbit/s", "1 : 250 Kbit/s", "2 : 500 Kbit/s", "3 : 750 Kbit/s", "4 : 1.0 Mbit/s"});
+        stP302 = Lbl(p, "stP302", "X :");
+        cbP302 = Combo(p, "cbP302");
+        cbP302->addItems({"0 : 7, N, 2(MODBUS，ASCII)", "1 : 7, E, 1(MODBUS，ASCII)", "2 : 7, O, 1(MODBUS，ASCII)",
+                          "3 : 8, N, 2(MODBUS，ASCII)", "4 : 8, E, 1(MODBUS，ASCII)", "5 : 8, O, 1(MODBUS，ASCII)",
+                          "6 : 8, N, 2(MODBUS，RTU)  ", "7 : 8, E, 1(MODBUS，RTU)  ", "8 : 8, O, 1(MODBUS，RUT)  "});
+        rgP303 = Radio(p, "rgP303", "", {"[0]", "[1]"});
+        rgP305 = Radio(p, "rgP305", "", {});
+        l->addRow(stP301X, cbP301X);
+        l->addRow(stP301Y, cbP301Y);
+        l->addRow(stP301Z, cbP301Z);
+        l->addRow(stP302, cbP302);
+        l->addRow(rgP303);
+        l->addRow(rgP305);
+        for (QComboBox* c : {cbP301X, cbP301Y, cbP301Z})
+            connect(c, &QComboBox::currentIndexChanged, this, [this] { P301Changed(); });
+        connect(cbP302, &QComboBox::currentIndexChanged, this, [this](int i) {
+            if (!m_busy && i >= 0) Compose(i);
+        });
+        for (TRadioGroup* g : {rgP303, rgP305})
+            connect(g, &TRadioGroup::itemIndexChanged, this, [this](int i) {
+                if (!m_busy && i >= 0) Compose(i);
+            });
+    }
+    {  // P3-09
+        QWidget* p = AddSheet("tsP309");
+        auto* l = new QHBoxLayout(p);
+        edP309M = Edit(p, "edP309M");
+        edP309D = Edit(p, "edP309D");
+        edP309T = Edit(p, "edP309T");
+        edP309E = Edit(p, "edP309E");
+        for (QLineEdit* e : {edP309E, edP309T, edP309D, edP309M}) {
+            l->addWidget(e);
+            connect(e, &QLineEdit::textChanged, this, [this] { P309Changed(); });
+        }
+    }
+    {  // P4-05 jog
+        QWidget* p = AddSheet("tsP405");
+        auto* l = new QHBoxLayout(p);
+        rgP405 = Radio(p, "rgP405", "", {"0 : Stop Jog", "1~5000 : Jog Speed", "4998 : CCW", "4999 : CW"});
+        edP405 = Edit(p, "edP405");
+        l->addWidget(rgP405);
+        l->addWidget(edP405);
+        connect(rgP405, &TRadioGroup::itemIndexChanged, this, [this](int i) {
+            if (m_busy) return;
+            static const char* kTexts[4] = {"0", nullptr, "4998", "4999"};
+            if (i == 1)
+                edVal->setText(edP405->text());
+            else if (i >= 0 && i < 4)
+                edVal->setText(kTexts[i]);
+        });
+        connect(edP405, &QLineEdit::textChanged, this, [this](const QString& t) {
+            if (!m_busy) edVal->setText(t);
+        });
+    }
+    {  // P4-07 ... bit display
+        QWidget* p = AddSheet("tsP406");
+        auto* l = new QVBoxLayout(p);
+        sgDIO = new QTableWidget(1, 1, p);
+        sgDIO->setObjectName("sgDIO");
+        sgDIO->verticalHeader()->hide();
+        sgDIO->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        l->addWidget(sgDIO);
+    }
+    {  // P4-10
+        QWidget* p = AddSheet("tsP410");
+        auto* l = new QHBoxLayout(p);
+        rgP410 = Radio(p, "rgP410", "", Numbered("", 0, 6));
+        bbP410 = new QPushButton("Donwload", p);
+        bbP410->setObjectName("bbP410");
+        stP410State = Lbl(p, "stP410State", "Servo is ON");
+        l->addWidget(rgP410);
+        l->addWidget(bbP410);
+        l->addWidget(stP410State);
+        connect(rgP410, &TRadioGroup::itemIndexChanged, this, [this](int i) {
+            if (!m_busy && i >= 0) Compose(i);
+        });
+        connect(bbP410, &QPushButton::clicked, this, [this] { bbP410Click(); });
+    }
+    {  // P5-04
+        QWidget* p = AddSheet("tsP504");
+        auto* l = new QVBoxLayout(p);
+        cbP5_04_X = Combo(p, "cbP5_04_X");
+        cbP5_04_X->addItems(
+            {"X=0： 正轉方向原點復歸PL做為復歸原點", "X=1： 反轉方向原點復歸NL做為復歸原點",
+             "X=2： 正轉方向原點復歸ORG：ＯＦＦ－＞ＯＮ做為復歸原點",
+             "X=3： 反轉方向原點復歸ORG：ＯＦＦ－＞ＯＮ做為復歸原點", "X=4： 正轉直接尋找Z脈波作為復歸原點",
+             "X=5： 反轉直接尋找Z脈波作為復歸原點", "X=6： 正轉方向原點復歸ORG：ＯＮ－＞ＯＦＦ做為復歸原點",
+             "X=7： 反轉方向原點復歸ORG：ＯＮ－＞ＯＦＦ做為復歸原點", "X=8： 直接定義原點以目前位置當作原點"});
+        cbP5_04_Y = Combo(p, "cbP5_04_Y");
+        cbP5_04_Y->addItems({"Y=0：返回找Z ", "Y=1：不返回找Z(往前找Z)", "Y=2：一律不找Z"});
+        cbP5_04_Z = Combo(p, "cbP5_04_Z");
+        cbP5_04_Z->addItems({"Z=0：顯示錯誤", "Z=1：方向反轉"});
+        for (QComboBox* c : {cbP5_04_X, cbP5_04_Y, cbP5_04_Z}) {
+            l->addWidget(c);
+            connect(c, &QComboBox::currentIndexChanged, this, [this] { P504Changed(); });
+        }
+    }
+    {  // P6-00, P6-01
+        QWidget* p = AddSheet("tsP600");
+        auto* l = new QFormLayout(p);
+        cbP6_00_Path = Combo(p, "cbP6_00_Path");
+        QStringList paths = {"0：STOP "};
+        for (int k = 1; k <= 63; ++k) paths << QString("PATH #%1%2").arg(k).arg(k < 10 ? " " : "");
+        cbP6_00_Path->addItems(paths);
+        cbP6_00_Acc = Combo(p, "cbP6_00_Acc");
+        cbP6_00_Acc->addItems(Numbered("ACC Time #", 0, 15));
+        cbP6_00_Dec1 = Combo(p, "cbP6_00_Dec1");
+        cbP6_00_Dec1->addItems(Numbered("DEC Time #", 0, 15));
+        cbP6_00_Dec2 = Combo(p, "cbP6_00_Dec2");
+        cbP6_00_Dec2->addItems(Numbered("DEC Time #", 0, 15));
+        cbP6_00_Dly = Combo(p, "cbP6_00_Dly");
+        cbP6_00_Dly->addItems(Numbered("Delay Time #", 0, 15));
+        rgP6_00_Boot = Radio(p, "rgP6_00_Boot", "", {"0：不做原點復歸", "1：開始原點復歸"});
+        edP601 = Edit(p, "edP601");
+        stP601_Range = Lbl(p, "stP601_Range");
+        for (QComboBox* c : {cbP6_00_Path, cbP6_00_Acc, cbP6_00_Dec1, cbP6_00_Dec2, cbP6_00_Dly}) {
+            l->addRow(c);
+            connect(c, &QComboBox::currentIndexChanged, this, [this] { P600Changed(); });
+        }
+        l->addRow(rgP6_00_Boot);
+        connect(rgP6_00_Boot, &TRadioGroup::itemIndexChanged, this, [this] { P600Changed(); });
+        l->addRow(edP601, stP601_Range);
+    }
+
+    auto* bottom = new QHBoxLayout;
+    bbOK = new QPushButton("OK", this);
+    bbOK->setObjectName("bbOK");
+    bbCancel = new QPushButton("Cancel", this);
+    bbCancel->setObjectName("bbCancel");
+    bbWrite = new QPushButton("Write To Servo", this);
+    bbWrite->setObjectName("bbWrite");
+    bottom->addStretch();
+    bottom->addWidget(bbWrite);
+    bottom->addWidget(bbOK);
+    bottom->addWidget(bbCancel);
+    top->addLayout(bottom);
+    connect(bbOK, &QPushButton::clicked, this, [this] { bbOKClick(); });
+    connect(bbWrite, &QPushButton::clicked, this, [this] { bbWriteClick(); });
+    connect(bbCancel, &QPushButton::clicked, this, [this] { done(2); });
+}
+
+void TParaSet_F::SetParaSet(PARA_CLASS* set, int mode) {
+    pParaSet = set;
+    nMode = mode;
+    bbWrite->setVisible(mode == 1);
+}
+
+std::string TParaSet_F::SheetName() const { return m_sheet; }
+
+int TParaSet_F::Model() const { return pParaSet ? pParaSet->Device.DeviceTypeCode() : 0; }
+
+std::int64_t TParaSet_F::SetValueOf(int g, int i) const {
+    int pos = -1;
+    if (!pParaSet || !CParaThread::Find_Para_Index(nullptr, pParaSet, g, i, pos)) return 0;
+    const CPara_Info* r = pParaSet->GetPara(g, pos);
+    return r ? r->GetValue() : 0;
+}
+
+std::string TParaSet_F::SetTextOf(int g, int i) const {
+    int pos = -1;
+    if (!pParaSet || !CParaThread::Find_Para_Index(nullptr, pParaSet, g, i, pos)) return {};
+    const CPara_Info* r = pParaSet->GetPara(g, pos);
+    return r ? r->GetValueText() : std::string();
+}
+
+void TParaSet_F::Compose(std::int64_t v) {
+    nValue = v;
+    ParaCopy.SetValue(static_cast<std::int32_t>(v & 0xFFFFFFFF));
+    edVal->setText(Q(ParaCopy.GetValueText()));
+}
+
+void TParaSet_F::Show(const char* sheet) {
+    m_sheet = sheet;
+    if (QWidget* w = pcPages->findChild<QWidget*>(sheet)) pcPages->setCurrentWidget(w);
+}
+
+void TParaSet_F::Plain(const std::string& note) {
+    Show("tsNone");
+    edVal->setReadOnly(false);
+    sstDes->setText(Q(note));
+}
+
+int TParaSet_F::SetupPara(const CPara_Info& rec) {
+    try {
+        if (!pParaSet) throw KivoError("No parameter set to edit!");
+        Prepare(rec);
+    } catch (const std::exception& e) {
+        // Say why instead of silently not showing the dialog.
+        ShowMsg(e.what());
+        return 7;
+    }
+    if (showModal) return showModal(*this);
+    return exec();
+}
+
+void TParaSet_F::Prepare(const CPara_Info& rec) {
+    const QSignalBlocker block(this);
+    m_busy = true;
+    struct Done {
+        bool& b;
+        ~Done() { b = false; }
+    } done{m_busy};
+
+    ParaCopy = rec;
+    resize(700, 409);
+    const int g = rec.nGroup, i = rec.nIndex;
+    nGroup = g;
+    nIndex = i;
+    nValue = rec.GetValue();
+    bWriteToDrive = false;
+    const PsModel m = PsModelOf(Model());
+    stName->setText(Q(rec.GetName()));
+    stAbr->setText(Q(GetParaDefText(5, g, i)));
+    stUnit->setText(Q(GetParaDefText(8, g, i)));
+    stMaxMin->setText(Q(rec.GetMinText() + " ~ " + rec.GetMaxText()));
+    stDef->setText(Q(rec.GetDefaultText()));
+    int pos = -1;
+    stDes->setText(CParaThread::Find_Para_Index(nullptr, pParaSet, g, i, pos) ? Q(pParaSet->GetDescription(g, pos))
+                                                                              : QString());
+    const std::uint16_t a = rec.GetAttr708();
+    const bool n = rec.bNewLayout, ro = n ? Bit(a, 10) : Bit(a, 5);
+    imgReadOnly->setVisible(ro);
+    imgServoOn->setVisible(n ? Bit(a, 8) : (!Bit(a, 4) && !ro));
+    imgReboot->setVisible(n ? Bit(a, 9) : (!Bit(a, 2) && Bit(a, 3) && !ro));
+    imgRam->setVisible((n ? Bit(a, 11) : (Bit(a, 2) && !Bit(a, 3) && !ro)) || (n && Bit(a, 5)));
+    st32bit->setText(n && Bit(a, 13) ? "32bit" : "16bit");
+    bbWrite->setVisible(nMode == 1 && !ro);
+    stVal->setText("Value : ");
+    stVal->show();
+    edVal->setText(Q(rec.GetValueText()));
+    edVal->show();
+    edVal->setReadOnly(true);
+    sstDes->clear();
+    const std::int64_t v = rec.GetValue();
+    const std::string restartNote = GetMsg(kSection, 1, "Set 0 to disable this function.");
+
+    if (const DIGIT_SHEET* d = DigitSheet(g, i)) {
+        const std::int64_t src = g == 2 && i == 27 ? SetValueOf(2, 27) : v;
+        TRadioGroup* groups[3] = {rgDigitX, rgDigitY, rgDigitZ};
+        const bool t7 = m == PsModel::T7;
+        for (int k = 0; k < 3; ++k) {
+            const bool shown =
+                d->items[k] && !(t7 && ((g == 1 && (i == 48 || i == 74)))) && !(g == 1 && i == 32 && k == 0 && !t7);
+            groups[k]->setItems(d->items[k] ? Q(d->items[k]).split('|') : QStringList());
+            groups[k]->setVisible(shown);
+            const int digit = Nib(src, k);
+            groups[k]->setItemIndex(d->three[k] ? ThreeItemIndex(digit) : digit);
+        }
+        cbP227X->setVisible(g == 2 && i == 27);
+        cbP227X->setCurrentIndex(Nib(src, 0) <= 8 ? Nib(src, 0) : -1);
+        Show("tsDigits");
+        return;
+    }
+    if (g == 1 && i == 1) {
+        QStringList items;
+        for (int k = 0; k < P101ItemCount(m); ++k)
+            items << Q(GetSysMsg(P101Section(m), k, "[" + std::to_string(k) + "]"));
+        for (const QString& it : items)
+            if (!BracketCode(S(it))) throw KivoError("The control mode text \"" + S(it) + "\" holds no code!");
+        Fill(cbP101X, items);
+        const P101Parts p = PrepareP101(m, v);
+        cbP101X->setCurrentIndex(ItemOfCode(cbP101X, p.code));
+        (p.z ? rbP101Z_1 : rbP101Z_0)->setChecked(true);
+        rgP101U->setVisible(p.uShown);
+        rgP101U->setItemIndex(p.u);
+        Show("tsP101");
+        return;
+    }
+    if ((g == 1 && (i == 6 || i == 7 || i == 8)) || (g == 2 && (i == 25 || i == 26 || i == 28)) || (g == 3 && i == 4))
+        return Plain(restartNote);
+    if ((g == 1 && (i == 44 || i == 45)) || (g == 2 && i >= 60 && i <= 62)) {
+        stVal->hide();
+        edVal->hide();
+        edP144->setText(Q(SetTextOf(1, 44)));
+        edP145->setText(Q(SetTextOf(1, 45)));
+        edP260->setText(Q(SetTextOf(2, 60)));
+        edP261->setText(Q(SetTextOf(2, 61)));
+        edP262->setText(Q(SetTextOf(2, 62)));
+        Show("tsP144");
+        m_busy = false;
+        GearChanged();
+        return;
+    }
+    if (g == 2 && ((i >= 10 && i <= 22) || (i >= 36 && i <= 41))) {
+        const std::string section = DioSection(m, g, i);
+        if (section.empty()) {
+            paP210->hide();
+            if (i >= 36 && (m == PsModel::R || (m == PsModel::T && i <= 38))) edVal->setReadOnly(false);
+            Show("tsP210");
+            return;
+        }
+        QStringList items;
+        for (int k = 0; k < 100; ++k) {
+            const std::string t = GetSysMsg(section, k, "");
+            if (t.find_first_not_of(" \t") == std::string::npos) continue;
+            if (!BracketCode(t)) throw KivoError("The function text \"" + t + "\" holds no code!");
+            items << Q(t);
+        }
+        Fill(cbP210, items);
+        const DioParts p = PrepareDio(v);
+        cbP210->setCurrentIndex(ItemOfCode(cbP210, p.code));
+        rgP210Z->setItemIndex(p.contact);
+        paP210->show();
+        Show("tsP210");
+        return;
+    }
+    if (g == 3 && (i == 1 || i == 2 || i == 3 || i == 5)) {
+        stP301X->setVisible(i == 1);
+        cbP301X->setVisible(i == 1);
+        stP301Y->setVisible(m == PsModel::T7);
+        cbP301Y->setVisible(m == PsModel::T7);
+        stP301Z->setVisible(m == PsModel::R7 && Model() == DEV_R7 && i == 1);
+        cbP301Z->setVisible(m == PsModel::R7 && Model() == DEV_R7 && i == 1);
+        stP302->setVisible(i == 2);
+        cbP302->setVisible(i == 2);
+        rgP303->setVisible(i == 3);
+        QStringList p305;
+        if (Model() == DEV_R)
+            p305 = {"0: 232", "1: 422", "2: 485"};
+        else if (Model() == DEV_R7)
+            p305 = {"0: 232", "1: 485"};
+        else if (Model() == DEV_T7)
+            p305 = {"0: 232 MODBUS", Q("1: 232 " + GetMsg(kSection, 305, "with PC Software"))};
+        rgP305->setItems(p305);
+        rgP305->setVisible(i == 5);
+        cbP301X->setCurrentIndex(Nib(v, 0) < cbP301X->count() ? Nib(v, 0) : -1);
+        cbP301Y->setCurrentIndex(Nib(v, 1) < cbP301Y->count() ? Nib(v, 1) : -1);
+        cbP301Z->setCurrentIndex(Nib(v, 2) < cbP301Z->count() ? Nib(v, 2) : -1);
+        cbP302->setCurrentIndex(Nib(v, 0) < cbP302->count() ? Nib(v, 0) : -1);
+        rgP303->setItemIndex(Nib(v, 0));
+        if (i == 5) rgP305->setItemIndex(Nib(v, 0));
+        Show("tsP300");
+        return;
+    }
+    if (g == 3 && i == 9) {
+        QLineEdit* boxes[4] = {edP309M, edP309D, edP309T, edP309E};
+        for (int k = 0; k < 4; ++k) boxes[k]->setText(QString::number(Nib(v, k)));
+        Show("tsP309");
+        return;
+    }
+    if (g == 4 && i == 5) {
+        const int item = P405Item(v);
+        rgP405->setItemIndex(item);
+        if (item == 1) edP405->setText(QString::number(v));
+        Show("tsP405");
+        return;
+    }
+    if (g == 4 && i >= 7 && i <= 9) {
+        const BitGrid grid = P406Grid(i, v);
+        const int cols = static_cast<int>(grid.cells.size());
+        sgDIO->setColumnCount(cols);
+        QStringList header;
+        for (const std::string& h : grid.header) header << Q(h);
+        sgDIO->setHorizontalHeaderLabels(header);
+        for (int c = 0; c < cols; ++c) {
+            sgDIO->setColumnWidth(c, 35);
+            sgDIO->setItem(0, c, new QTableWidgetItem(Q(grid.cells[static_cast<size_t>(c)])));
+        }
+        sgDIO->setFixedWidth(36 * cols + 4);
+        Show("tsP406");
+        return;
+    }
+    if (g == 4 && i == 10) {
+        rgP410->setItemIndex(static_cast<int>(v));
+        stP410State->hide();
+        Show("tsP410");
+        return;
+    }
+    if (g == 5 && i == 4) {
+        cbP5_04_X->setCurrentIndex(Nib(v, 0) <= 8 ? Nib(v, 0) : -1);
+        cbP5_04_Y->setCurrentIndex(Nib(v, 1) < 3 ? Nib(v, 1) : -1);
+        cbP5_04_Z->setCurrentIndex(Nib(v, 2) < 2 ? Nib(v, 2) : -1);
+        Show("tsP504");
+        return;
+    }
+    if (g == 6 && (i == 0 || i == 1)) {
+        const std::int64_t w = SetValueOf(6, 0);
+        const P600Parts p = PrepareP600(w);
+        cbP6_00_Path->setCurrentIndex(p.path < 64 ? p.path : -1);
+        cbP6_00_Acc->setCurrentIndex(p.acc);
+        cbP6_00_Dec1->setCurrentIndex(p.dec1);
+        cbP6_00_Dec2->setCurrentIndex(p.dec2);
+        cbP6_00_Dly->setCurrentIndex(p.dly);
+        rgP6_00_Boot->setItemIndex(p.boot);
+        edP601->setText(Q(SetTextOf(6, 1)));
+        int p601 = -1;
+        if (CParaThread::Find_Para_Index(nullptr, pParaSet, 6, 1, p601))
+            if (const CPara_Info* r = pParaSet->GetPara(6, p601))
+                stP601_Range->setText(Q(r->GetMinText() + "~" + r->GetMaxText()));
+        if (i == 1) {
+            // The caller writes the value box to P6-00 for both rows.
+            nValue = w;
+            edVal->setText(Q(SetTextOf(6, 0)));
+        }
+        Show("tsP600");
+        return;
+    }
+    Plain("");
+}
+
+void TParaSet_F::DigitsChanged() {
+    if (m_busy) return;
+    const DIGIT_SHEET* d = DigitSheet(nGroup, nIndex);
+    if (!d) return;
+    TRadioGroup* groups[3] = {rgDigitX, rgDigitY, rgDigitZ};
+    int digit[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        const int idx = std::max(0, groups[k]->itemIndex());
+        digit[k] = d->three[k] ? ThreeItemDigit(idx) : idx;
+    }
+    if (nGroup == 2 && nIndex == 27) digit[0] = std::max(0, cbP227X->currentIndex());
+    const bool t7 = PsModelOf(Model()) == PsModel::T7;
+    if (nGroup == 1 && nIndex == 32 && !t7) digit[0] = 0;
+    Compose(digit[0] + digit[1] * 16 + digit[2] * 256);
+}
+
+void TParaSet_F::P101Changed() {
+    if (m_busy) return;
+    const PsModel m = PsModelOf(Model());
+    Compose(ComposeP101(m, ChosenCode(cbP101X), rbP101Z_1->isChecked(), std::max(0, rgP101U->itemIndex())));
+}
+
+void TParaSet_F::P210Changed() {
+    if (m_busy) return;
+    Compose(ComposeDio(ChosenCode(cbP210), std::max(0, rgP210Z->itemIndex())));
+}
+
+void TParaSet_F::GearChanged() {
+    if (m_busy) return;
+    const auto nn = SheetInt(S(edP145->text()));
+    if (!nn || *nn < 1) return;
+    QLineEdit* ms[4] = {edP144, edP260, edP261, edP262};
+    QLabel* out[4] = {stValG1, stValG2, stValG3, stValG4};
+    for (int k = 0; k < 4; ++k) {
+        const auto mk = SheetInt(S(ms[k]->text()));
+        if (!mk) return;
+        const auto r = GearRatioOf(*mk, *nn);
+        if (!r) return;
+        out[k]->setText("=" + QString::number(r->ratio, 'g', 15));
+        out[k]->setStyleSheet(r->outside ? "color: red" : "color: black");
+    }
+}
+
+void TParaSet_F::P301Changed() {
+    if (m_busy || nIndex != 1) return;
+    Compose(ComposeP301(PsModelOf(Model()), std::max(0, cbP301X->currentIndex()), std::max(0, cbP301Y->currentIndex()),
+                        std::max(0, cbP301Z->currentIndex())));
+}
+
+void TParaSet_F::P309Changed() {
+    if (m_busy) return;
+    // A box outside 0..15 would spill into its neighbour: nothing is composed.
+    if (const auto v = ComposeP309({S(edP309M->text()), S(edP309D->text()), S(edP309T->text()), S(edP309E->text())}))
+        Compose(*v);
+}
+
+void TParaSet_F::P504Changed() {
+    if (m_busy) return;
+    m_busy = true;
+    P504Parts p{std::max(0, cbP5_04_X->currentIndex()), cbP5_04_Y->currentIndex(), cbP5_04_Z->currentIndex()};
+    const std::int64_t v = ComposeP504(p);
+    cbP5_04_Y->setEnabled(p.yEnabled);
+    cbP5_04_Z->setEnabled(p.zEnabled);
+    cbP5_04_Y->setCurrentIndex(p.y);
+    cbP5_04_Z->setCurrentIndex(p.z);
+    m_busy = false;
+    Compose(v);
+}
+
+void TParaSet_F::P600Changed() {
+    if (m_busy) return;
+    P600Parts p{std::max(0, cbP6_00_Path->currentIndex()), std::max(0, cbP6_00_Acc->currentIndex()),
+                std::max(0, cbP6_00_Dec1->currentIndex()), std::max(0, cbP6_00_Dec2->currentIndex()),
+                std::max(0, cbP6_00_Dly->currentIndex()),  std::max(0, rgP6_00_Boot->itemIndex())};
+    Compose(ComposeP600(p));
+}
+
+bool TParaSet_F::ReadValueBox() {
+    const auto v = ParseSetValueText(S(edVal->text()), ParaCopy.GetDecimals());
+    if (!v) {
+        ShowMsg(GetMsg(kSection, 2, "Parameter Value Input Error!"));
+        return false;
+    }
+    nValue = *v;
+    return true;
+}
+
+void TParaSet_F::bbOKClick() {
+    bWriteToDrive = false;
+    if (ReadValueBox()) done(1);
+}
+
+void TParaSet_F::bbWriteClick() {
+    if (!ReadValueBox()) return;
+    bWriteToDrive = true;
+    done(1);
+}
+
+void TParaSet_F::bbP410Click() {
+    const int item = std::max(0, rgP410->itemIndex());
+    std::uint16_t enable = 0;
+    if (!ReadDriveAccessWord(kP410EnableKey, enable)) {
+        ShowMsg("Write P4-10 Failed! \n" + gLastError.get());
+        return;
+    }
+    std::string error;
+    bool enabled = false;
+    if (!LockCom(COMLOCK_PARA_SET)) {
+        ShowMsg("Write P4-10 Failed! \n" + gLastError.get());
+        return;
+    }
+    auto comm = GetComm();
+    auto write = [&](std::uint16_t addr, std::uint16_t w) { return comm && comm->Write_N(addr, 1, &w); };
+    std::uint16_t state = 0;
+    if (!comm || !comm->Read_N(0x005C, 1, &state)) {
+        error = gLastError.get();
+    } else if (state & 2) {
+        stP410State->show();
+        error = "Servo is ON!";
+    } else {
+        stP410State->hide();
+        enabled = true;  // from here P2-08 is cleared on every way out
+        if (!write(0x0210, enable))
+            error = gLastError.get();
+        else {
+            QThread::msleep(250);
+            if (!write(0x0414, static_cast<std::uint16_t>(item))) error = gLastError.get();
+            QThread::msleep(250);
+        }
+    }
+    if (enabled) {
+        const std::string first = error;
+        const bool c1 = write(0x0210, 0);
+        QThread::msleep(250);
+        const bool c2 = write(0x0210, 0);
+        if (first.empty() && !c1 && !c2) error = gLastError.get();
+    }
+    UnlockCom();
+    if (!error.empty()) ShowMsg("Write P4-10 Failed! \n" + error);
+}
+
+}  // namespace kivo

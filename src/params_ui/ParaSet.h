@@ -1,0 +1,133 @@
+// The single-parameter dialog (the Parameter Helper): edits one parameter of
+// a parameter set through a sheet made for it (digit words, control mode,
+// input/output functions, communication words, ...). Created once at program
+// start and reused: SetParaSet, then SetupPara, which prepares the sheet,
+// shows the dialog modally and returns 1 (OK or "Write To Servo"), 2
+// (Cancel) or 7 (not shown). After 1 the caller takes nValue (and
+// bWriteToDrive) and writes the value itself; only the download button of
+// P4-10 writes to the drive from the dialog.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "params/Para_ds.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTableWidget;
+
+namespace kivo {
+
+class TRadioGroup;
+class PARA_CLASS;
+
+class TParaSet_F : public QDialog {
+    Q_OBJECT
+public:
+    explicit TParaSet_F(QWidget* parent = nullptr);
+    ~TParaSet_F() override;
+
+    // The set the next SetupPara edits and the mode: 1 from the parameter
+    // list ("Write To Servo" offered), 3 from the PR path editor.
+    void SetParaSet(PARA_CLASS* set, int mode);
+    // Prepares the dialog for `rec`, shows it modally and returns the result.
+    int SetupPara(const CPara_Info& rec);
+    // Runs in place of the modal loop when set (tests): gets the prepared
+    // dialog and returns the result.
+    static std::function<int(TParaSet_F& form)> showModal;
+
+    // The name of the sheet the last SetupPara showed ("tsNone", "tsP210", ...).
+    std::string SheetName() const;
+
+    void bbOKClick();
+    void bbWriteClick();
+    void bbP410Click();
+
+    // Results.
+    std::int64_t nValue = 0;
+    bool bWriteToDrive = false;
+    int nGroup = 0, nIndex = 0, nMode = 0;
+    PARA_CLASS* pParaSet = nullptr;
+    CPara_Info ParaCopy{};
+
+    // Information panel.
+    QLabel *stName, *stAbr, *stUnit, *stMaxMin, *stDef, *stDes, *st32bit, *stVal, *sstDes;
+    QLabel *imgReadOnly, *imgServoOn, *imgReboot, *imgRam;
+    QLineEdit* edVal;
+    QPushButton *bbOK, *bbCancel, *bbWrite;
+    QStackedWidget* pcPages;
+
+    // Digit sheets (P1-02, P1-03, P1-32, P1-48, P1-74, P2-27, P2-32, P2-33,
+    // P2-50, P5-15): up to three digit groups.
+    TRadioGroup *rgDigitX, *rgDigitY, *rgDigitZ;
+    QComboBox* cbP227X;
+    // P1-01.
+    QComboBox* cbP101X;
+    QRadioButton *rbP101Z_0, *rbP101Z_1;
+    TRadioGroup* rgP101U;
+    // P2-10..P2-22, P2-36..P2-41.
+    QWidget* paP210;
+    QComboBox* cbP210;
+    TRadioGroup* rgP210Z;
+    // P1-44/45, P2-60..62.
+    QLineEdit *edP144, *edP145, *edP260, *edP261, *edP262;
+    QLabel *stValG1, *stValG2, *stValG3, *stValG4;
+    // P3-01..P3-05, P3-09.
+    QComboBox *cbP301X, *cbP301Y, *cbP301Z, *cbP302;
+    QLabel *stP301X, *stP301Y, *stP301Z, *stP302;
+    TRadioGroup *rgP303, *rgP305;
+    QLineEdit *edP309M, *edP309D, *edP309T, *edP309E;
+    // P4-05, P4-07..09, P4-10.
+    TRadioGroup* rgP405;
+    QLineEdit* edP405;
+    QTableWidget* sgDIO;
+    TRadioGroup* rgP410;
+    QPushButton* bbP410;
+    QLabel* stP410State;
+    // P5-04, P6-00/01.
+    QComboBox *cbP5_04_X, *cbP5_04_Y, *cbP5_04_Z;
+    QComboBox *cbP6_00_Path, *cbP6_00_Acc, *cbP6_00_Dec1, *cbP6_00_Dec2, *cbP6_00_Dly;
+    TRadioGroup* rgP6_00_Boot;
+    QLineEdit* edP601;
+    QLabel* stP601_Range;
+
+private:
+    void BuildForm();
+    QWidget* AddSheet(const char* name);
+    void Prepare(const CPara_Info& rec);
+    void Plain(const std::string& note);
+    void Show(const char* sheet);
+    void Compose(std::int64_t v);
+    bool ReadValueBox();
+    std::int64_t SetValueOf(int group, int index) const;
+    std::string SetTextOf(int group, int index) const;
+    int Model() const;
+
+    void PrepareDigits();
+    void DigitsChanged();
+    void P101Changed();
+    void P210Changed();
+    void GearChanged();
+    void P301Changed();
+    void P309Changed();
+    void P504Changed();
+    void P600Changed();
+
+    bool m_busy = false;
+    std::string m_sheet;
+};
+
+// The dialog shared by the windows, made on first use; the main window makes
+// it at start (ConnectParaList) and it lives until the program ends.
+TParaSet_F* CreateParaSet(QWidget* parent);
+extern TParaSet_F* ParaSet_F;
+
+}  // namespace kivo

@@ -1,0 +1,113 @@
+// The list's Parameter Helper: a double-click on the value editor of an R7
+// row opens the single-parameter dialog on the row's sheet, and its result
+// goes to the value entry (written at once by "Write To Servo").
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "ParaListFixture.h"
+#include "params_ui/ParaSet.h"
+#include "shell/ui/Controls.h"
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+class ParaSetTest : public ParaListTest {
+protected:
+    void TearDown() override {
+        TParaSet_F::showModal = nullptr;
+        delete ParaSet_F;
+        ParaListTest::TearDown();
+    }
+    // Double-clicks the value of P<g>-<index>; `user` plays the dialog.
+    void Helper(int g, int index, const std::function<int(TParaSet_F&)>& user) {
+        opened.clear();
+        TParaSet_F::showModal = [&](TParaSet_F& f) {
+            opened = f.SheetName();
+            return user(f);
+        };
+        const CPara_Info* rec = Rec(*w, g, index);
+        ASSERT_NE(rec, nullptr) << g << "-" << index;
+        Type(g, index, rec->GetValueText());
+        w->InputEd->setModified(false);
+        w->InputEdDblClick();
+    }
+    std::vector<sim::SimWrite> Writes(std::uint16_t addr) {
+        std::vector<sim::SimWrite> r;
+        for (const sim::SimWrite& e : drive->WriteLog())
+            if (e.addr == addr) r.push_back(e);
+        return r;
+    }
+    std::string opened;
+};
+
+TEST_F(ParaSetTest, DoubleClickOpensTheRowsSheetAndWritesTheComposedValue) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    drive->ClearWriteLog();
+
+    // P1-01: the control mode sheet; choosing mode 6 and "Write To Servo" writes 6.
+    Helper(1, 1, [](TParaSet_F& f) {
+        EXPECT_EQ(f.cbP101X->count(), 16);
+        EXPECT_TRUE(f.rbP101Z_0->isChecked());
+        f.cbP101X->setCurrentIndex(6);
+        EXPECT_EQ(f.nValue, 6);
+        EXPECT_EQ(f.edVal->text().toStdString(), f.ParaCopy.GetValueText());
+        EXPECT_FALSE(f.bbWrite->isHidden());
+        f.bbWriteClick();
+        return f.result();
+    });
+    EXPECT_EQ(opened, "tsP101");
+    EXPECT_EQ(Writes(0x0102).size(), 1u);
+    EXPECT_EQ(drive->Reg(0x0102), 6);
+    EXPECT_EQ(Rec(*w, 1, 1)->GetValue(), 6);
+
+    // P5-04: the homing sheet; X = 8 clears Y and Z; OK changes the set only.
+    drive->ClearWriteLog();
+    Helper(5, 4, [](TParaSet_F& f) {
+        f.cbP5_04_X->setCurrentIndex(8);
+        EXPECT_FALSE(f.cbP5_04_Y->isEnabled());
+        EXPECT_FALSE(f.cbP5_04_Z->isEnabled());
+        EXPECT_EQ(f.cbP5_04_Y->currentIndex(), -1);
+        EXPECT_EQ(f.nValue, 8);
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(opened, "tsP504");
+    EXPECT_TRUE(drive->WriteLog().empty());
+    EXPECT_EQ(Rec(*w, 5, 4)->GetValue(), 8);
+
+    // Cancel keeps the set; a bad value text keeps the dialog open.
+    Helper(3, 3, [this](TParaSet_F& f) {
+        f.edVal->setText("1x");
+        shown.clear();
+        f.bbOKClick();
+        EXPECT_EQ(shown, std::vector<std::string>{"Parameter Value Input Error!"});
+        f.rgP303->setItemIndex(1);
+        f.bbCancel->click();
+        return 2;
+    });
+    EXPECT_EQ(opened, "tsP300");
+    EXPECT_EQ(Rec(*w, 3, 3)->GetValue(), 0);
+    EXPECT_TRUE(drive->WriteLog().empty());
+
+    // A read-only parameter: "Write To Servo" is not offered.
+    Helper(0, 0, [](TParaSet_F& f) {
+        EXPECT_TRUE(f.bbWrite->isHidden());
+        EXPECT_FALSE(f.imgReadOnly->isHidden());
+        return 2;
+    });
+}
+
+TEST_F(ParaSetTest, OnlyR7AndT7SetsHaveTheHelper) {
+    LoadFromDrive(1);
+    ASSERT_FALSE(HasFatalFailure());
+    bool called = false;
+    Helper(1, 1, [&](TParaSet_F&) { return called = true, 2; });
+    EXPECT_FALSE(called);
+}
+
+}  // namespace
