@@ -23,6 +23,7 @@
 #include "params_ui/ParaSetRules.h"
 #include "shell/Globals.h"
 #include "shell/IniSettings.h"
+#include "shell/MainState.h"
 #include "shell/Routines.h"
 #include "shell/Texts.h"
 #include "shell/ui/Captions.h"
@@ -36,8 +37,6 @@ std::function<int(TParaSet_F&)> TParaSet_F::showModal;
 namespace {
 
 constexpr const char* kSection = "ParaSet_F";
-// The [DriveAccess] setting holding the P2-08 command that lets P4-10 be written.
-constexpr const char* kP410EnableKey = "P410EnableWord";
 
 bool Bit(std::uint16_t w, int b) { return (w >> b) & 1; }
 
@@ -762,6 +761,11 @@ void TParaSet_F::bbWriteClick() {
 void TParaSet_F::bbP410Click() {
     const int item = std::max(0, rgP410->itemIndex());
     std::uint16_t enable = 0;
+    if (!pParaSet || gDevice.DeviceTypeCode() != pParaSet->Device.DeviceTypeCode()) {
+        ShowMsg("Write P4-10 Failed! \n" +
+                GetMsg(kSection, 3, "The connected drive is not of the parameter set's type!"));
+        return;
+    }
     if (!ReadDriveAccessWord(kP410EnableKey, enable)) {
         ShowMsg("Write P4-10 Failed! \n" + gLastError.get());
         return;

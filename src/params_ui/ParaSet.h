@@ -29,6 +29,11 @@ namespace kivo {
 class TRadioGroup;
 class PARA_CLASS;
 
+// The [DriveAccess] setting that holds the P2-08 command word which lets the
+// drive take a P4-10 download. It has no built-in value: while it is empty
+// the download is refused.
+inline constexpr const char* kP410EnableKey = "P410EnableWord";
+
 class TParaSet_F : public QDialog {
     Q_OBJECT
 public:

@@ -8,6 +8,7 @@
 
 #include "ParaListFixture.h"
 #include "params_ui/ParaSet.h"
+#include "shell/IniSettings.h"
 #include "shell/ui/Controls.h"
 
 using namespace kivo;
@@ -108,6 +109,84 @@ TEST_F(ParaSetTest, OnlyR7AndT7SetsHaveTheHelper) {
     bool called = false;
     Helper(1, 1, [&](TParaSet_F&) { return called = true, 2; });
     EXPECT_FALSE(called);
+}
+
+}  // namespace
+
+namespace {
+
+// P4-10 as the dialog's download button sends it.
+class ParaSetDownload : public ParaSetTest {
+protected:
+    void SetUp() override {
+        ParaSetTest::SetUp();
+        LoadFromDrive(4);
+        ASSERT_FALSE(HasFatalFailure());
+        drive->SetReg(0x0414, 0);
+        drive->SetReg(0x0415, 0);
+        drive->ClearWriteLog();
+        before = drive->CommandWords().size();
+        std::uint16_t def[16] = {0, 6, 0, 0, 0, 0, 0x0400};
+        p410.LoadDefinition(def, true);
+        p410.nGroup = 4;
+        p410.nIndex = 10;
+    }
+    // Opens the P4-10 sheet, chooses item 3 and clicks the download button.
+    void Download() {
+        TParaSet_F* d = CreateParaSet(nullptr);
+        d->SetParaSet(&w->ParaMain, 1);
+        TParaSet_F::showModal = [this](TParaSet_F& f) {
+            opened = f.SheetName();
+            f.rgP410->setItemIndex(3);
+            shown.clear();
+            f.bbP410->click();
+            return 2;
+        };
+        EXPECT_EQ(d->SetupPara(p410), 2);
+        EXPECT_EQ(opened, "tsP410");
+    }
+    // The P2-08 words written since the set-up (the load's unlock words left out).
+    std::vector<std::uint16_t> NewCommands() {
+        const auto all = drive->CommandWords();
+        return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
+    }
+    CPara_Info p410{};
+    std::size_t before = 0;
+};
+
+TEST_F(ParaSetDownload, WritesTheChoiceBetweenTheEnableWordAndZero) {
+    IniSettings()->WriteString("DriveAccess", kP410EnableKey, "0x5A3C");
+    Download();
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    EXPECT_EQ(drive->Reg(0x0414), 3);
+    EXPECT_EQ(NewCommands(), (std::vector<std::uint16_t>{0x5A3C, 0, 0}));
+}
+
+TEST_F(ParaSetDownload, RefusedWithoutTheSettingOrWithTheServoOn) {
+    Download();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Write P4-10 Failed! \n", 0), 0u);
+    EXPECT_NE(shown[0].find(kP410EnableKey), std::string::npos);
+    EXPECT_TRUE(drive->WriteLog().empty());
+
+    IniSettings()->WriteString("DriveAccess", kP410EnableKey, "0x5A3C");
+    drive->SetServoOn(true);
+    Download();
+    EXPECT_EQ(shown, std::vector<std::string>{"Write P4-10 Failed! \nServo is ON!"});
+    EXPECT_FALSE(ParaSet_F->stP410State->isHidden());
+    EXPECT_TRUE(drive->WriteLog().empty());
+    EXPECT_TRUE(NewCommands().empty());
+}
+
+TEST_F(ParaSetDownload, ARefusedWriteStillClearsTheEnableWord) {
+    IniSettings()->WriteString("DriveAccess", kP410EnableKey, "0x5A3C");
+    drive->SetRegFault(0x0414, 4);
+    Download();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Write P4-10 Failed! \n", 0), 0u);
+    EXPECT_EQ(drive->Reg(0x0414), 0);
+    EXPECT_EQ(drive->Reg(0x0210), 0);
+    EXPECT_EQ(NewCommands(), (std::vector<std::uint16_t>{0x5A3C, 0, 0}));
 }
 
 }  // namespace
