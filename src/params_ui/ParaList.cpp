@@ -1597,15 +1597,20 @@ void TParaList_F::InputEdDblClick() {
     const int g = CurGroup, pos = CurIndex;
     TParaSet_F* dlg = CreateParaSet(nullptr);
     dlg->SetParaSet(&ParaMain, 1);
-    if (dlg->SetupPara(*rec) != 1 || ParaReadOnly(*rec)) return;
-    CPara_Info composed = *rec;
-    composed.SetValue(static_cast<std::int32_t>(dlg->nValue & 0xFFFFFFFF));
-    const std::string text = composed.GetValueText();
-    if (!InputEd->isHidden()) {
-        InputEd->setText(Q(text));
-        InputEd->setModified(false);
+    if (dlg->SetupPara(*rec) != 1) return;
+    for (const TParaSet_F::PARA_RESULT& r : dlg->Results()) {
+        int at = -1;
+        if (!CParaThread::Find_Para_Index(nullptr, &ParaMain, r.group, r.index, at)) continue;
+        const CPara_Info* target = ParaMain.GetPara(r.group, at);
+        if (!target || ParaReadOnly(*target)) continue;
+        // Only what changed is entered (the boxes of the other rows stay as shown).
+        if (!(r.group == rec->nGroup && r.index == rec->nIndex) && r.text == target->GetValueText()) continue;
+        if (r.group == g && at == pos && !InputEd->isHidden()) {
+            InputEd->setText(Q(r.text));
+            InputEd->setModified(false);
+        }
+        if (!SetParaValue(r.group, at, r.text, dlg->bWriteToDrive)) break;
     }
-    SetParaValue(g, pos, text, dlg->bWriteToDrive);
 }
 
 bool TParaList_F::SetParaValue(int g, int pos, const std::string& text, bool write) {

@@ -737,6 +737,26 @@ void TParaSet_F::P600Changed() {
     Compose(ComposeP600(p));
 }
 
+std::vector<TParaSet_F::PARA_RESULT> TParaSet_F::Results() const {
+    const int g = nGroup, i = nIndex;
+    if ((g == 1 && (i == 44 || i == 45)) || (g == 2 && i >= 60 && i <= 62))
+        return {{1, 44, S(edP144->text())},
+                {1, 45, S(edP145->text())},
+                {2, 60, S(edP260->text())},
+                {2, 61, S(edP261->text())},
+                {2, 62, S(edP262->text())}};
+    CPara_Info v = ParaCopy;
+    v.SetValue(static_cast<std::int32_t>(nValue & 0xFFFFFFFF));
+    if (g == 6 && (i == 0 || i == 1)) {
+        int pos = -1;
+        CPara_Info p600{};
+        if (pParaSet && CParaThread::Find_Para_Index(nullptr, pParaSet, 6, 0, pos)) p600 = *pParaSet->GetPara(6, pos);
+        p600.SetValue(static_cast<std::int32_t>(nValue & 0xFFFFFFFF));
+        return {{6, 0, p600.GetValueText()}, {6, 1, S(edP601->text())}};
+    }
+    return {{g, i, v.GetValueText()}};
+}
+
 bool TParaSet_F::ReadValueBox() {
     const auto v = ParseSetValueText(S(edVal->text()), ParaCopy.GetDecimals());
     if (!v) {

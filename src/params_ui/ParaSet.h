@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "params/Para_ds.h"
 
@@ -51,6 +52,16 @@ public:
 
     // The name of the sheet the last SetupPara showed ("tsNone", "tsP210", ...).
     std::string SheetName() const;
+
+    // What the caller writes after the result 1: each (group, index, value
+    // text). Most rows give their own parameter with nValue; the gear sheet
+    // gives its five boxes, the homing sheet P6-00 from the value box and
+    // P6-01 from its own box.
+    struct PARA_RESULT {
+        int group, index;
+        std::string text;
+    };
+    std::vector<PARA_RESULT> Results() const;
 
     void bbOKClick();
     void bbWriteClick();

@@ -81,6 +81,29 @@ TEST_F(ParaSetTest, DoubleClickOpensTheRowsSheetAndWritesTheComposedValue) {
     EXPECT_TRUE(drive->WriteLog().empty());
     EXPECT_EQ(Rec(*w, 5, 4)->GetValue(), 8);
 
+    // P6-01 shows the homing word P6-00: the value box goes to P6-00 and the
+    // P6-01 box to P6-01; the gear sheet hands over its changed boxes.
+    Helper(6, 1, [](TParaSet_F& f) {
+        f.cbP6_00_Acc->setCurrentIndex(2);
+        f.edP601->setText("77");
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(opened, "tsP600");
+    EXPECT_EQ(Rec(*w, 6, 0)->GetValue(), 0x200);
+    EXPECT_EQ(Rec(*w, 6, 1)->GetValue(), 77);
+    Helper(1, 44, [](TParaSet_F& f) {
+        EXPECT_TRUE(f.edVal->isHidden());
+        f.edP145->setText("20");
+        EXPECT_EQ(f.stValG1->text().toStdString(), "=0.8");
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(opened, "tsP144");
+    EXPECT_EQ(Rec(*w, 1, 45)->GetValue(), 20);
+    EXPECT_EQ(Rec(*w, 1, 44)->GetValue(), 16);
+    EXPECT_TRUE(drive->WriteLog().empty());
+
     // Cancel keeps the set; a bad value text keeps the dialog open.
     Helper(3, 3, [this](TParaSet_F& f) {
         f.edVal->setText("1x");
