@@ -47,9 +47,9 @@ struct PAGE_SIZE {
 };
 // Height x width of the form for each page.
 constexpr PAGE_SIZE kSizes[] = {
-    {100, 320, 400}, {101, 240, 512}, {102, 260, 462}, {103, 205, 461}, {104, 402, 474},
-    {105, 208, 398}, {108, 400, 585}, {109, 238, 357}, {111, 350, 520}, {112, 356, 460},
-    {114, 155, 0},   {201, 165, 308}, {211, 270, 500}, {401, 190, 420}, {402, 190, 420},
+    {100, 320, 400}, {101, 240, 512}, {102, 260, 462}, {103, 205, 461}, {104, 402, 474}, {105, 208, 398},
+    {108, 400, 585}, {109, 238, 357}, {110, 330, 420}, {111, 350, 520}, {112, 356, 460}, {114, 155, 0},
+    {201, 165, 308}, {211, 270, 500}, {401, 190, 420}, {402, 190, 420},
 };
 
 // A label that checks its option when clicked (the pictures of page 108).
@@ -127,6 +127,7 @@ void TParaForm_F::BuildForm() {
     BuildMsgPages();
     BuildVersionPages();
     BuildCommandPages();
+    BuildPasswordPage();
 }
 
 void TParaForm_F::BuildMsgPages() {
@@ -533,6 +534,14 @@ void TParaForm_F::SetupPage(int code) {
         break;
     case 108: page = tsParWizardInput; break;
     case 109: page = tsMsgForm; break;
+    case 110:
+        page = tsSetPw;
+        PwState = 0;
+        edPW1->clear();
+        edPW2->clear();
+        RefreshPasswordState();
+        bbReflash->setVisible(PwState == 0);
+        break;
     case 111:
         page = tsParaOper;
         for (int r = 0; r < 4; ++r) {

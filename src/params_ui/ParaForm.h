@@ -66,6 +66,11 @@ public:
     void BitBtn1Click();
     // Page 101: the versions of the chosen series into cbVer.
     void FillConfigVersions();
+    // Page 110: reads the password state of the connected drive.
+    void RefreshPasswordState();
+    void bbNewPWClick();
+    void bbClearPWClick();
+    void bbReflashClick();
     // Page 111: the chosen register operation.
     void RegOperClick();
     // Page 112 actions.
@@ -151,6 +156,11 @@ public:
     QCheckBox* ckDonotShowSaveECAm = nullptr;
     QPushButton* BitBtn4 = nullptr;
     // 111
+    QWidget* tsSetPw = nullptr;
+    TRadioGroup* rgP594 = nullptr;
+    QLabel *stPW1 = nullptr, *stPW2 = nullptr, *stPwInf = nullptr;
+    QLineEdit *edPW1 = nullptr, *edPW2 = nullptr;
+    QPushButton *bbNewPW = nullptr, *bbClearPW = nullptr, *bbReflash = nullptr, *bbExit = nullptr;
     QWidget* tsParaOper = nullptr;
     TRadioGroup* rgOperator = nullptr;
     QLineEdit *edAdr = nullptr, *edDataNo = nullptr;
@@ -190,6 +200,11 @@ private:
     void BuildMsgPages();      // 100, 109, 211, 401, 402, 201
     void BuildVersionPages();  // 101, 103, 104
     void BuildCommandPages();  // 102, 105, 108, 111, 112, 114
+    void BuildPasswordPage();  // 110
+    // Page 110: the failure text in red (true) or the line in black.
+    void PwInfo(const std::string& text, bool failed);
+    // Takes the lock, tests for a KIVO-R7 drive and reads P0-00; throws.
+    int PwBegin(bool& locked);
     QWidget* AddPage(const char* name);
     QPushButton* Closer(QWidget* page, const char* name, const char* text, int result);
     // Sizes the form and runs the set-up of the page of `code`; throws when

@@ -56,6 +56,13 @@ struct SimConfig {
     // answer is a type-0 packet. While a stream runs, an answer takes the place of
     // one sample packet (the drive's rows of that packet are lost).
     bool zrw = false;
+    // The R7 password model: P5-05 (0x050A, first word 0 while a password is
+    // set), P5-94 (0x05BC, protection level), P5-95/P5-96 (0x05BE/0x05C0, new
+    // and entered password) and P5-97 (0x05C2): command 3 sets P5-95 when
+    // P5-96 repeats it (status 0x1003), 4 clears it when P5-96 holds it
+    // (status 0x1004); a wrong password is refused (exception 3) with the
+    // status 0xE000 + tries left. Plain registers of their own.
+    bool password = false;
 };
 
 // The drive's fastest sampling: a step of 0.0625 ms.

@@ -222,6 +222,7 @@ void CRegisterMap::Build(int series, std::int32_t firmware) {
     writeLog_.clear();
     writeFaults_.clear();
     newLayout_ = IsNewLayoutSeries(series);
+    password_ = {};
     lastCommand_ = 0;
     selectedGroup_ = 0;
     accessOpen_ = false;
@@ -304,6 +305,12 @@ void CRegisterMap::Reflect(const SimConfig& cfg) {
     accessWord_ = cfg.accessWord;
     unlock1_ = cfg.unlockWord1;
     unlock2_ = cfg.unlockWord2;
+    if (cfg.password && newLayout_ && !password_.on) {
+        password_.on = true;
+        for (std::uint16_t a : {0x050A, 0x050B, 0x05BC, 0x05BD, 0x05BE, 0x05BF, 0x05C0, 0x05C1, 0x05C2, 0x05C3})
+            Set(a, 0);
+        Set(0x050A, 1);  // no password
+    }
     if (const ParamDef* p = Find(Role::Firmware)) StoreAll(*p, cfg.firmware);
     if (const ParamDef* p = Find(Role::Extra)) StoreAll(*p, cfg.extra);
     if (const ParamDef* p = Find(Role::Station)) StoreAll(*p, cfg.station);
@@ -401,6 +408,8 @@ std::uint8_t CRegisterMap::Write(std::uint16_t addr, const std::vector<std::uint
         cells_[a].value = values[a - addr];
         writeLog_.push_back({static_cast<std::uint16_t>(a), values[a - addr], ++writeOrder_});
     }
+    if (password_.on && addr <= 0x05C2 && end > 0x05C2)
+        if (const std::uint8_t code = PasswordCommand(cells_[0x05C2].value)) return code;
     for (const Touched& t : touched) {
         const ParamDef& p = params_[static_cast<std::size_t>(t.param)];
         if (newLayout_) cells_[static_cast<std::uint16_t>(t.reg + 1)].value = t.hi;
@@ -535,6 +544,40 @@ void CRegisterMap::SetServoOn(bool on) {
 }
 
 std::uint16_t CRegisterMap::Get(std::uint16_t addr) const { return cells_[addr].value; }
+
+std::uint8_t CRegisterMap::PasswordCommand(std::uint16_t command) {
+    auto word = [&](std::uint16_t a) {
+        return static_cast<std::uint32_t>(cells_[a + 1].value) << 16 | cells_[a].value;
+    };
+    auto status = [&](std::uint16_t s) {
+        cells_[0x05C2].value = s;
+        cells_[0x05C3].value = 0;
+    };
+    if (command == 3 && !password_.set && word(0x05BE) == word(0x05C0)) {
+        password_.set = true;
+        password_.word = word(0x05BE);
+        password_.tries = 3;
+        cells_[0x050A].value = 0;
+        status(0x1003);
+        return 0;
+    }
+    if (command == 4 && password_.set) {
+        if (word(0x05C0) == password_.word) {
+            password_.set = false;
+            cells_[0x050A].value = 1;
+            status(0x1004);
+            return 0;
+        }
+        if (password_.tries > 0) --password_.tries;
+        status(static_cast<std::uint16_t>(0xE000 + password_.tries));
+        return kExIllegalValue;
+    }
+    if (command == 3 || command == 4) {
+        status(0x2000 + command);
+        return kExIllegalValue;
+    }
+    return 0;
+}
 
 void CRegisterMap::Set(std::uint16_t addr, std::uint16_t value) {
     Cell& c = cells_[addr];

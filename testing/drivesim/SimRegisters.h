@@ -160,6 +160,13 @@ private:
     std::uint16_t accessWord_ = 0;             // the word that opens the hidden groups; 0: any non-zero word
     std::uint16_t lastCommand_ = 0;            // last word written to P2-08
     std::uint16_t unlock1_ = 0, unlock2_ = 0;  // the P2-08 unlock sequence
+    // The password model (SimConfig::password).
+    struct Password {
+        bool on = false, set = false;
+        std::uint32_t word = 0;
+        int tries = 3;
+    } password_;
+    std::uint8_t PasswordCommand(std::uint16_t command);
     bool accessOpen_ = false;
     std::vector<std::uint16_t> commandWords_;
     bool ServoOn() const;

@@ -20,7 +20,7 @@ void Usage(std::FILE* to) {
                  "usage: kivo-drivesim [--station N] [--rtu|--ascii] [--baud N] [--format 8N1]\n"
                  "                     [--series N] [--subtype N] [--firmware N] [--extra N]\n"
                  "                     [--unlock W1:W2] [--wire-timing] [--zrw [--stream TYPE:RATE[:CHANNELS]]]\n"
-                 "                     [--log-writes]\n"
+                 "                     [--log-writes] [--password]\n"
                  "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S; R7 firmware 1010 has its\n"
                  "        own table (one parameter more, one lower maximum, one shown in hex)\n"
                  "  log-writes: one line per register a write changes: order, address, value\n"
@@ -124,6 +124,8 @@ int main(int argc, char** argv) {
             cfg.unlockWord1 = static_cast<std::uint16_t>(w1);
             cfg.unlockWord2 = static_cast<std::uint16_t>(w2);
             ++i;
+        } else if (a == "--password") {
+            cfg.password = true;
         } else if (a == "--wire-timing") {
             cfg.wireTiming = true;
         } else if (a == "--zrw") {

@@ -213,3 +213,109 @@ TEST_F(ParaSetDownload, ARefusedWriteStillClearsTheEnableWord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Page 110 of the multi-page dialog against a drive with the password model.
+class PasswordPage : public ParaListTest {
+protected:
+    void Open(std::int32_t firmware) {
+        StartDrive(4, sim::Framing::RTU, firmware);
+        ASSERT_FALSE(HasFatalFailure());
+        sim::SimConfig c = drive->Config();
+        c.password = true;
+        drive->SetConfig(c);
+        CreateParaForm(nullptr);
+    }
+    // Opens the page; `user` plays it.
+    void Page(const std::function<void(TParaForm_F&)>& user) {
+        onPage = [&](TParaForm_F& f, int) {
+            user(f);
+            return static_cast<int>(PDLG_OK);
+        };
+        EXPECT_EQ(ParaForm_F->OpenParaDlg(110), PDLG_OK);
+    }
+    static std::string Info(TParaForm_F& f) { return f.stPwInf->text().toStdString(); }
+};
+
+TEST_F(PasswordPage, SetClearWithAWrongPasswordAndClear) {
+    Open(1027);
+    ASSERT_FALSE(HasFatalFailure());
+    const int retries = GetComm()->RetryLimit;
+    Page([&](TParaForm_F& f) {
+        EXPECT_EQ(f.PwState, 1);
+        EXPECT_EQ(Info(f), "Password has not yet been enabled!");
+        EXPECT_TRUE(f.rgP594->isEnabled());
+        EXPECT_TRUE(f.bbNewPW->isEnabled());
+        EXPECT_FALSE(f.bbClearPW->isEnabled());
+        EXPECT_TRUE(f.bbReflash->isHidden());
+
+        // Two different entries: nothing written.
+        drive->ClearWriteLog();
+        f.edPW1->setText("4711");
+        f.edPW2->setText("4712");
+        f.bbNewPW->click();
+        EXPECT_EQ(Info(f), "Please verify re-type passwords again!");
+        EXPECT_TRUE(drive->WriteLog().empty());
+        // Outside 1..16777215: refused before anything is written.
+        f.edPW1->setText("16777216");
+        f.edPW2->setText("16777216");
+        f.bbNewPW->click();
+        EXPECT_EQ(Info(f), "Input password error!");
+        EXPECT_TRUE(drive->WriteLog().empty());
+
+        f.rgP594->setItemIndex(2);
+        f.edPW1->setText("975310");
+        f.edPW2->setText("975310");
+        f.bbNewPW->click();
+        EXPECT_EQ(Info(f), "Set password successfully!");
+        EXPECT_EQ(f.PwState, 2);
+        EXPECT_EQ(drive->Reg(0x05BC), 2);
+        EXPECT_TRUE(f.edPW1->text().isEmpty());
+        EXPECT_TRUE(f.bbClearPW->isEnabled());
+        EXPECT_FALSE(f.rgP594->isEnabled());
+
+        f.edPW1->setText("975311");
+        f.bbClearPW->click();
+        EXPECT_EQ(Info(f), "Password input error! Remaining times: 2");
+        EXPECT_EQ(f.PwState, 2);
+
+        f.edPW1->setText("975310");
+        f.bbClearPW->click();
+        EXPECT_EQ(Info(f), "Clear password successfully!");
+        EXPECT_EQ(f.PwState, 1);
+        EXPECT_EQ(drive->Reg(0x050A), 1);
+    });
+    EXPECT_EQ(GetComm()->RetryLimit, retries);
+    // The password is nowhere but on the drive.
+    for (const std::string& t : shown) EXPECT_EQ(t.find("97531"), std::string::npos) << t;
+    EXPECT_EQ(gLastError.get().find("97531"), std::string::npos);
+    EXPECT_EQ(gLastError.get().find("4711"), std::string::npos);
+}
+
+TEST_F(PasswordPage, OldFirmware) {
+    Open(1025);
+    ASSERT_FALSE(HasFatalFailure());
+    Page([&](TParaForm_F& f) {
+        EXPECT_EQ(f.PwState, 0);
+        EXPECT_EQ(Info(f), "Ver:1025=>This version dosen't support password protection!");
+        EXPECT_FALSE(f.bbNewPW->isEnabled());
+        EXPECT_FALSE(f.bbClearPW->isEnabled());
+        EXPECT_FALSE(f.bbReflash->isHidden());
+    });
+    drive.reset();
+    Open(1026);
+    ASSERT_FALSE(HasFatalFailure());
+    Page([&](TParaForm_F& f) {
+        EXPECT_EQ(f.PwState, 1);
+        EXPECT_FALSE(f.rgP594->isEnabled());  // no protection level before 1027
+        drive->ClearWriteLog();
+        f.edPW1->setText("12");
+        f.edPW2->setText("12");
+        f.bbNewPW->click();
+        EXPECT_EQ(Info(f), "Set password successfully!");
+        for (const sim::SimWrite& e : drive->WriteLog()) EXPECT_NE(e.addr, 0x05BC);
+    });
+}
+
+}  // namespace
