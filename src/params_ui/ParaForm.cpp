@@ -47,8 +47,9 @@ struct PAGE_SIZE {
 };
 // Height x width of the form for each page.
 constexpr PAGE_SIZE kSizes[] = {
-    {100, 320, 400}, {101, 240, 512}, {102, 260, 462}, {103, 205, 461}, {104, 402, 474}, {105, 208, 398},
-    {108, 400, 585}, {109, 238, 357}, {110, 330, 420}, {111, 350, 520}, {112, 356, 460}, {114, 155, 0},
+    {100, 320, 400}, {101, 240, 512}, {102, 260, 462}, {103, 205, 461}, {104, 402, 474},
+    {105, 208, 398}, {108, 400, 585}, {109, 238, 357}, {110, 330, 420}, {111, 350, 520},
+    {301, 220, 300}, {501, 520, 640}, {601, 520, 640}, {112, 356, 460}, {114, 155, 0},
     {201, 165, 308}, {211, 270, 500}, {401, 190, 420}, {402, 190, 420},
 };
 
@@ -128,6 +129,7 @@ void TParaForm_F::BuildForm() {
     BuildVersionPages();
     BuildCommandPages();
     BuildPasswordPage();
+    BuildPrPages();
 }
 
 void TParaForm_F::BuildMsgPages() {
@@ -541,6 +543,13 @@ void TParaForm_F::SetupPage(int code) {
         edPW2->clear();
         RefreshPasswordState();
         bbReflash->setVisible(PwState == 0);
+        break;
+    case 301: page = tsPrWriteRange; break;
+    case 501:
+    case 601:
+        // 501 refreshes the pick lists from the PR path editor's; without
+        // one they keep their items "#0".."#15".
+        page = tsPrIdxPos;
         break;
     case 111:
         page = tsParaOper;

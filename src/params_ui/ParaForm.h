@@ -66,6 +66,13 @@ public:
     void BitBtn1Click();
     // Page 101: the versions of the chosen series into cbVer.
     void FillConfigVersions();
+    // Page 301: "Select All" and the four write-range boxes.
+    void cbPrWriteAllClick();
+    void cbPrWriteClick();
+    // Page 501: the interval and gear boxes, and the gear calculation.
+    void cbIntervalClick();
+    void cbCaleEgearClick();
+    void bbCaleGearClick();
     // Page 110: reads the password state of the connected drive.
     void RefreshPasswordState();
     void bbNewPWClick();
@@ -156,6 +163,18 @@ public:
     QCheckBox* ckDonotShowSaveECAm = nullptr;
     QPushButton* BitBtn4 = nullptr;
     // 111
+    QWidget* tsPrWriteRange = nullptr;
+    QCheckBox *cbPrWriteTime = nullptr, *cbPrWriteGlobal = nullptr, *cbPrWriteHome = nullptr, *cbPrWritePath = nullptr,
+              *cbPrWriteAll = nullptr;
+    QWidget* tsPrIdxPos = nullptr;
+    QLineEdit *edPrStartPr = nullptr, *edPrP252 = nullptr, *edPrKnife = nullptr, *edInterval = nullptr, *edGA = nullptr,
+              *edGB = nullptr;
+    QCheckBox *cbInterval = nullptr, *cbCaleEgear = nullptr, *cbDownPars = nullptr;
+    QComboBox *cbPr_SPD = nullptr, *cbPr_ACC = nullptr, *cbPr_DEC = nullptr, *cbPr_DLY = nullptr;
+    TRadioGroup *rgPrOPT_DIR = nullptr, *rgOPT_INS = nullptr, *rgOPT_AUTO = nullptr, *rgOPT2_SLOW = nullptr;
+    QGroupBox* gGear = nullptr;
+    QPushButton* bbCaleGear = nullptr;
+    QLabel *stP144 = nullptr, *stP145 = nullptr;
     QWidget* tsSetPw = nullptr;
     TRadioGroup* rgP594 = nullptr;
     QLabel *stPW1 = nullptr, *stPW2 = nullptr, *stPwInf = nullptr;
@@ -201,6 +220,7 @@ private:
     void BuildVersionPages();  // 101, 103, 104
     void BuildCommandPages();  // 102, 105, 108, 111, 112, 114
     void BuildPasswordPage();  // 110
+    void BuildPrPages();       // 301, 501, 601
     // Page 110: the failure text in red (true) or the line in black.
     void PwInfo(const std::string& text, bool failed);
     // Takes the lock, tests for a KIVO-R7 drive and reads P0-00; throws.
@@ -214,6 +234,7 @@ private:
     void FormActivate();
 
     int m_code = 0;
+    bool m_prGuard = false;  // page 301: set while the boxes are being set
 };
 
 // The program's dialog (made by CreateParaForm at start); null before.

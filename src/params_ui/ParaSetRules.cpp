@@ -293,4 +293,17 @@ std::int64_t ComposeP503(const std::array<int, 7>& d) {
     return v + (static_cast<std::int64_t>(d[6]) << 28);
 }
 
+std::optional<GearPair> IndexGearRatio(std::int64_t p, std::int64_t a, std::int64_t b) {
+    std::int64_t n = 0, m = 0;
+    if (__builtin_mul_overflow(b, std::int64_t{1280000}, &n) || __builtin_mul_overflow(p, a, &m)) return std::nullopt;
+    std::int64_t x = n, y = m;
+    while (y != 0) {
+        const std::int64_t r = x % y;
+        x = y;
+        y = r;
+    }
+    if (x == 0) return std::nullopt;
+    return GearPair{n / x, m / x};
+}
+
 }  // namespace kivo

@@ -141,4 +141,13 @@ std::int64_t ComposeP600(const P600Parts& p);
 std::array<int, 7> PrepareP503(std::int64_t value);
 std::int64_t ComposeP503(const std::array<int, 7>& d);
 
+// ---- the PR path pages' gear ratio: N = B x 1280000 and M = P x A (P the
+// index position, A and B the gear numbers) in 64 bits, reduced by their
+// greatest common divisor: P1-44 = N / g, P1-45 = M / g (100000, 1, 1 gives
+// 64 and 5). Empty when both are 0 or a product does not fit.
+struct GearPair {
+    std::int64_t p144 = 0, p145 = 0;
+};
+std::optional<GearPair> IndexGearRatio(std::int64_t p, std::int64_t a, std::int64_t b);
+
 }  // namespace kivo

@@ -1,7 +1,10 @@
 // The list's Parameter Helper: a double-click on the value editor of an R7
 // row opens the single-parameter dialog on the row's sheet, and its result
 // goes to the value entry (written at once by "Write To Servo").
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -316,6 +319,52 @@ TEST_F(PasswordPage, OldFirmware) {
         EXPECT_EQ(Info(f), "Set password successfully!");
         for (const sim::SimWrite& e : drive->WriteLog()) EXPECT_NE(e.addr, 0x05BC);
     });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrPages, SelectAllAndTheIndexPositionGear) {
+    TParaForm_F f;
+    TParaForm_F::showModal = [](TParaForm_F&, int) { return static_cast<int>(PDLG_OK); };
+    EXPECT_EQ(f.OpenParaDlg(301), PDLG_OK);
+    EXPECT_TRUE(f.cbPrWriteAll->isChecked());
+    f.cbPrWriteHome->click();
+    EXPECT_FALSE(f.cbPrWriteAll->isChecked());
+    EXPECT_TRUE(f.cbPrWriteTime->isChecked());
+    f.cbPrWriteHome->click();
+    EXPECT_TRUE(f.cbPrWriteAll->isChecked());
+    f.cbPrWriteAll->click();
+    for (QCheckBox* c : {f.cbPrWriteTime, f.cbPrWriteGlobal, f.cbPrWriteHome, f.cbPrWritePath})
+        EXPECT_FALSE(c->isChecked());
+
+    EXPECT_EQ(f.OpenParaDlg(501), PDLG_OK);
+    EXPECT_EQ(f.cbPr_ACC->count(), 16);
+    EXPECT_EQ(f.cbPr_DEC->count(), 17);
+    EXPECT_EQ(f.cbPr_ACC->itemText(15).toStdString(), "#15");
+    f.cbPr_DEC->setCurrentIndex(4);
+    EXPECT_EQ(f.OpenParaDlg(501), PDLG_OK);
+    EXPECT_EQ(f.cbPr_DEC->currentIndex(), 4);  // kept between openings
+    EXPECT_FALSE(f.edInterval->isEnabled());
+    f.cbInterval->click();
+    EXPECT_TRUE(f.edInterval->isEnabled());
+    EXPECT_FALSE(f.bbCaleGear->isEnabled());
+    f.cbCaleEgear->click();
+    EXPECT_TRUE(f.bbCaleGear->isEnabled());
+    EXPECT_EQ(f.gGear->height(), 80);
+    f.bbCaleGear->click();
+    EXPECT_EQ(f.stP144->text().toStdString(), "P1-44=64");
+    EXPECT_EQ(f.stP145->text().toStdString(), "P1-45=5");
+    f.edGB->setText("x");
+    f.bbCaleGear->click();
+    EXPECT_EQ(f.stP144->text().toStdString(), "P1-44=64");  // unchanged
+    f.edGB->setText("1");
+    f.edPrP252->setText("0");
+    f.bbCaleGear->click();
+    EXPECT_EQ(f.stP144->text().toStdString(), "P1-44=1");
+    EXPECT_EQ(f.stP145->text().toStdString(), "P1-45=0");
+    TParaForm_F::showModal = nullptr;
 }
 
 }  // namespace

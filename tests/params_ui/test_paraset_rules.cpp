@@ -147,3 +147,21 @@ TEST(ParaSetRules, CommunicationAndMotionSheets) {
     for (std::int64_t v : {0x10FEDC3FLL, 0LL, 0x1054321ALL}) EXPECT_EQ(ComposeP600(PrepareP600(v)), v);
     EXPECT_EQ(ComposeP503(PrepareP503(0x70654321)), 0x70654321);
 }
+
+TEST(ParaSetRules, IndexPositionGear) {
+    struct Case {
+        std::int64_t p, a, b;
+        std::optional<std::pair<std::int64_t, std::int64_t>> want;
+    } cases[] = {
+        {100000, 1, 1, std::pair<std::int64_t, std::int64_t>{64, 5}},
+        {0, 1, 1, std::pair<std::int64_t, std::int64_t>{1, 0}},
+        {0, 1, 0, std::nullopt},                                               // both products 0
+        {3, 1, 2000, std::pair<std::int64_t, std::int64_t>{2560000000LL, 3}},  // beyond 32 bits
+        {INT64_MAX, 2, 1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto r = IndexGearRatio(c.p, c.a, c.b);
+        ASSERT_EQ(r.has_value(), c.want.has_value()) << c.p;
+        if (r) EXPECT_EQ(std::make_pair(r->p144, r->p145), *c.want) << c.p;
+    }
+}
