@@ -29,7 +29,8 @@ void Usage(std::FILE* to) {
                  "        sample packets of TYPE 9, 10, 16 or 17 at RATE rows/s (up to 16000)\n"
                  "        for CHANNELS channels (default 4), ramp values\n"
                  "  unlock: the P2-08 unlock pair (W1:W2 or W1,W2, decimal or 0x hex); on R\n"
-                 "        (series 1) it opens the motor data at 0x050C, 0x0505, 0x0507\n");
+                 "        (series 1) it opens the motor data at 0x050C, 0x0505, 0x0507\n"
+                 "  password: the R7 password model (P5-05, P5-94..P5-97)\n");
 }
 
 bool ToInt(const char* s, long lo, long hi, long& out) {
