@@ -1,6 +1,7 @@
 #include "params_ui/ParaSet.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -14,6 +15,7 @@
 #include <QTableWidget>
 #include <QThread>
 #include <QVBoxLayout>
+#include <array>
 #include <cstdio>
 
 #include "link/ComLock.h"
@@ -384,6 +386,158 @@ void TParaSet_F::BuildForm() {
         l->addRow(edP601, stP601_Range);
     }
 
+    {  // P0-03 channels and P0-46 bits
+        QWidget* p = AddSheet("tsP001");
+        auto* l = new QVBoxLayout(p);
+        cbItemsX = Combo(p, "cbItemsX");
+        cbItemsY = Combo(p, "cbItemsY");
+        sg1 = new QTableWidget(16, 3, p);
+        sg1->setObjectName("sg1");
+        sg1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        sg1->setColumnWidth(0, 30);
+        sg1->setColumnWidth(1, 20);
+        sg1->setColumnWidth(2, 320);
+        l->addWidget(cbItemsX);
+        l->addWidget(cbItemsY);
+        l->addWidget(sg1);
+        for (QComboBox* c : {cbItemsX, cbItemsY})
+            connect(c, &QComboBox::currentIndexChanged, this, [this] {
+                if (m_busy || !(nGroup == 0 && nIndex == 3)) return;
+                edVal->setText(
+                    Q(ComposeP003Text(std::max(0, cbItemsX->currentIndex()), std::max(0, cbItemsY->currentIndex()))));
+            });
+    }
+    {  // P0-25..P0-42 mapping pairs
+        QWidget* p = AddSheet("tsP025_P042");
+        auto* l = new QGridLayout(p);
+        edVal1 = Edit(p, "edVal1");
+        edV3 = Edit(p, "edV3");
+        edV4 = Edit(p, "edV4");
+        edVal2 = Edit(p, "edVal2");
+        cbItems3 = Combo(p, "cbItems3");
+        cbItems4 = Combo(p, "cbItems4");
+        cbItems5 = Combo(p, "cbItems5");
+        cbItems6 = Combo(p, "cbItems6");
+        cbSameP025_035 = new QCheckBox("Set both", p);
+        cbSameP025_035->setObjectName("cbSameP025_035");
+        l->addWidget(edVal1, 0, 0);
+        l->addWidget(edV3, 1, 0);
+        l->addWidget(edV4, 2, 0);
+        l->addWidget(edVal2, 0, 1, 1, 2);
+        l->addWidget(cbItems3, 1, 1);
+        l->addWidget(cbItems4, 1, 2);
+        l->addWidget(cbItems5, 2, 1);
+        l->addWidget(cbItems6, 2, 2);
+        l->addWidget(cbSameP025_035, 3, 0);
+        for (QLineEdit* e : {edV3, edV4}) connect(e, &QLineEdit::textEdited, this, [this, e] { MappingChanged(e); });
+        for (QComboBox* c : {cbItems3, cbItems4, cbItems5, cbItems6})
+            connect(c, &QComboBox::currentIndexChanged, this, [this, c] { MappingChanged(c); });
+    }
+    {  // single choices and bit words
+        QWidget* p = AddSheet("tsChoice");
+        auto* l = new QHBoxLayout(p);
+        rgChoice = Radio(p, "rgChoice", "", {});
+        cbP249 = Combo(p, "cbP249");
+        static const int kHz[32] = {2500, 2250, 2100, 2000, 1800, 1600, 1500, 1400, 1300, 1200, 1100,
+                                    1000, 950,  900,  850,  800,  750,  700,  650,  600,  550,  500,
+                                    450,  400,  350,  300,  250,  200,  175,  150,  125,  100};
+        for (int k = 0; k < 32; ++k)
+            cbP249->addItem(QString::asprintf("[%02X] %d Hz", static_cast<unsigned>(k), kHz[k]));
+        stJustInf = Lbl(p, "stJustInf");
+        stJustInf->setWordWrap(true);
+        l->addWidget(rgChoice);
+        l->addWidget(cbP249);
+        l->addWidget(stJustInf, 1);
+        for (int k = 0; k < 16; ++k) {
+            auto* g = Radio(p, "rgBit", QString::number(k), {"[0]", "[1]"});
+            g->setObjectName(QString("rgBit%1").arg(k));
+            rgBits.push_back(g);
+            l->addWidget(g);
+            connect(g, &TRadioGroup::itemIndexChanged, this, [this] { ChoiceChanged(); });
+        }
+        connect(rgChoice, &TRadioGroup::itemIndexChanged, this, [this] { ChoiceChanged(); });
+        connect(cbP249, &QComboBox::currentIndexChanged, this, [this] { ChoiceChanged(); });
+    }
+    {  // P5-39, P5-59
+        QWidget* p = AddSheet("tsP539");
+        auto* l = new QGridLayout(p);
+        cbP539X1 = new QCheckBox("X1 : ", p);
+        cbP539X1->setObjectName("cbP539X1");
+        cbP539X2 = new QCheckBox("X2 : ", p);
+        cbP539X2->setObjectName("cbP539X2");
+        cbP539X3 = new QCheckBox("X3 : ", p);
+        cbP539X3->setObjectName("cbP539X3");
+        rgP539Y = Radio(p, "rgP539Y", "Y : axle source",
+                        {"0 : Capture Disable", "1 : AUX ENC", "2 : Pulse Cmd", "3 : Main ENC"});
+        rgP539Z = Radio(p, "rgP539Z", "Z : Trigger Logic", {"0 : NO", "1 : NC"});
+        edP539U = Edit(p, "edP539U");
+        edP576 = Edit(p, "edP576");
+        edP559CBA = Edit(p, "edP559CBA");
+        l->addWidget(cbP539X1, 0, 0);
+        l->addWidget(cbP539X2, 1, 0);
+        l->addWidget(cbP539X3, 2, 0);
+        l->addWidget(rgP539Y, 0, 1, 3, 1);
+        l->addWidget(rgP539Z, 0, 2, 2, 1);
+        l->addWidget(edP539U, 3, 0);
+        l->addWidget(edP576, 3, 1);
+        l->addWidget(edP559CBA, 3, 2);
+        for (QCheckBox* c : {cbP539X1, cbP539X2, cbP539X3})
+            connect(c, &QCheckBox::clicked, this, [this] { P539Changed(); });
+        for (TRadioGroup* g : {rgP539Y, rgP539Z})
+            connect(g, &TRadioGroup::itemIndexChanged, this, [this] { P539Changed(); });
+        for (QLineEdit* e : {edP539U, edP559CBA}) connect(e, &QLineEdit::textEdited, this, [this] { P539Changed(); });
+    }
+    {  // P5-88
+        QWidget* p = AddSheet("tsP588");
+        auto* l = new QGridLayout(p);
+        gbP588_Y =
+            Radio(p, "gbP588_Y", "Y", {"0 : CAP 軸", "1 : AUX  ENC", "2 : Pulse Cmd", "3 : PR命令", "4 : 時間軸(1ms)"});
+        gbP588_Z = Radio(p, "gbP588_Z", "Z", {"0：立即", "1：DI -CAM ON", "2：Capture軸任一點動作"});
+        cbP588_U_0 = new QCheckBox("0：不脫離", p);
+        cbP588_U_0->setObjectName("cbP588_U_0");
+        cbP588_U_1 = new QCheckBox("1：DI-CAM OFF", p);
+        cbP588_U_1->setObjectName("cbP588_U_1");
+        cbP588_U_2 = new QCheckBox("2：Master軸超出設定位移ECRD(增量)                     ，符號表示方向", p);
+        cbP588_U_2->setObjectName("cbP588_U_2");
+        cbP588_U_8 = new QCheckBox("8 : 脫離後關閉凸輪", p);
+        cbP588_U_8->setObjectName("cbP588_U_8");
+        rgP588_U2 =
+            Radio(p, "rgP588_U2", "",
+                  {"2: Escap to stop status. Stop position is  precise!", "4: Escap to lead state, lead value is",
+                   "6: Escap to stop status, and keep velocity continually."});
+        cbP588_BA = Combo(p, "cbP588_BA");
+        cbP588_BA->addItem("0:N/A");
+        for (int k = 1; k <= 63; ++k) cbP588_BA->addItem(QString::asprintf("PR%02d", k));
+        edP589 = Edit(p, "edP589");
+        edP592V = Edit(p, "edP592V");
+        l->addWidget(gbP588_Y, 0, 0, 3, 1);
+        l->addWidget(gbP588_Z, 0, 1, 3, 1);
+        l->addWidget(cbP588_U_0, 0, 2);
+        l->addWidget(cbP588_U_1, 1, 2);
+        l->addWidget(cbP588_U_2, 2, 2);
+        l->addWidget(rgP588_U2, 3, 2);
+        l->addWidget(cbP588_U_8, 4, 2);
+        l->addWidget(cbP588_BA, 3, 0);
+        l->addWidget(edP589, 4, 0);
+        l->addWidget(edP592V, 4, 1);
+        for (QCheckBox* c : {cbP588_U_0, cbP588_U_1, cbP588_U_2, cbP588_U_8})
+            connect(c, &QCheckBox::clicked, this, [this] { P588Changed(); });
+        for (TRadioGroup* g : {gbP588_Y, gbP588_Z, rgP588_U2})
+            connect(g, &TRadioGroup::itemIndexChanged, this, [this] { P588Changed(); });
+        connect(cbP588_BA, &QComboBox::currentIndexChanged, this, [this] { P588Changed(); });
+    }
+    {  // P5-03, P5-98, P5-99: nibble lists
+        QWidget* p = AddSheet("tsNibbles");
+        auto* l = new QVBoxLayout(p);
+        for (int k = 0; k < 7; ++k) {
+            auto* c = Combo(p, "cbNibble");
+            c->setObjectName(QString("cbNibble%1").arg(k));
+            cbNibbles.push_back(c);
+            l->addWidget(c);
+            connect(c, &QComboBox::currentIndexChanged, this, [this] { NibblesChanged(); });
+        }
+    }
+
     auto* bottom = new QHBoxLayout;
     bbOK = new QPushButton("OK", this);
     bbOK->setObjectName("bbOK");
@@ -657,6 +811,165 @@ void TParaSet_F::Prepare(const CPara_Info& rec) {
         Show("tsP600");
         return;
     }
+    if (g == 0 && i == 3) {
+        QStringList items;
+        for (int j = 0; j < 8; ++j)
+            items << Q("[" + std::to_string(j) + "]:" + GetSysMsg("P0-03", j, std::to_string(j)));
+        Fill(cbItemsX, items);
+        Fill(cbItemsY, items);
+        cbItemsX->setVisible(true);
+        cbItemsY->setVisible(true);
+        sg1->hide();
+        cbItemsX->setCurrentIndex(Nib(v, 0) < 8 ? Nib(v, 0) : -1);
+        cbItemsY->setCurrentIndex(Nib(v, 1) < 8 ? Nib(v, 1) : -1);
+        Show("tsP001");
+        return;
+    }
+    if (g == 0 && i == 46) {
+        cbItemsX->hide();
+        cbItemsY->hide();
+        sg1->show();
+        for (int b = 0; b < 16; ++b) {
+            sg1->setItem(b, 0, new QTableWidgetItem(QString("Bit%1").arg(b)));
+            auto* cell = new QTableWidgetItem((v >> b) & 1 ? "1" : "0");
+            if ((v >> b) & 1) cell->setBackground(QColor(0xC1, 0xFA, 0xA9));  // 11139777
+            sg1->setItem(b, 1, cell);
+            sg1->setItem(b, 2, new QTableWidgetItem(Q(GetSysMsg("P0-46", b, ""))));
+        }
+        Show("tsP001");
+        return;
+    }
+    if (g == 0 && ((i >= 25 && i <= 32) || (i >= 35 && i <= 42))) {
+        if (m == PsModel::T7) return Plain("");
+        const int a = i <= 32 ? i : i - 10, b = a + 10;
+        const bool valueSide = i == a;
+        edVal1->setText(Q(SetTextOf(0, a)));
+        edVal2->setText(Q(SetTextOf(0, b)));
+        const auto pv = static_cast<std::uint32_t>(SetValueOf(0, a));
+        edV3->setText(QString::number(pv >> 16));
+        edV4->setText(QString::number(pv & 0xFFFF));
+        const auto w = static_cast<std::uint32_t>(SetValueOf(0, b));
+        QStringList groups;
+        for (int k = 0; k < pParaSet->nTotGpNo; ++k) groups << QString::number(k);
+        auto indexes = [&](int grp) {
+            QStringList l;
+            for (int k = 0; k < pParaSet->GetGroupCount(grp); ++k) l << QString::number(k);
+            return l;
+        };
+        Fill(cbItems3, groups);
+        Fill(cbItems5, groups);
+        Fill(cbItems4, indexes(static_cast<int>(w >> 24)));
+        Fill(cbItems6, indexes(static_cast<int>((w >> 8) & 0xFF)));
+        cbItems3->setCurrentIndex(static_cast<int>(w >> 24));
+        cbItems4->setCurrentIndex(static_cast<int>((w >> 16) & 0xFF));
+        cbItems5->setCurrentIndex(static_cast<int>((w >> 8) & 0xFF));
+        cbItems6->setCurrentIndex(static_cast<int>(w & 0xFF));
+        for (QWidget* x : std::initializer_list<QWidget*>{edVal1, edV3, edV4}) x->setEnabled(valueSide);
+        for (QWidget* x : std::initializer_list<QWidget*>{edVal2, cbItems3, cbItems4, cbItems5, cbItems6})
+            x->setEnabled(!valueSide);
+        Show("tsP025_P042");
+        return;
+    }
+    if (g == 2 && (i == 30 || i == 32 || i == 33 || i == 49 || i == 50 || i == 31 || i == 48 || i == 65 || i == 66)) {
+        rgChoice->hide();
+        cbP249->hide();
+        stJustInf->hide();
+        for (TRadioGroup* r : rgBits) r->hide();
+        if (i == 30) {
+            rgChoice->setItems({"[0]", "[1]", "[-1]", "[5]", "[-5]", "[6]", "[-6]", "[7]", "[-7]", "[8]", "[-8]"});
+            rgChoice->setItemIndex(-1);
+            rgChoice->show();
+        } else if (i == 32 || i == 33 || i == 50) {
+            rgChoice->setItems(i == 32 ? QStringList{"[0]", "[1]", "[3]"} : QStringList{"[0]", "[1]"});
+            rgChoice->setItemIndex(i == 32 ? ThreeItemIndex(static_cast<int>(v)) : static_cast<int>(v));
+            rgChoice->show();
+        } else if (i == 49) {
+            cbP249->setCurrentIndex(v >= 0 && v < 32 ? static_cast<int>(v) : -1);
+            cbP249->show();
+        } else if (i == 31 || i == 48) {
+            stJustInf->setText(
+                i == 31 ? "1~50Hz         : Low stiffness and low responsiveness\n"
+                          "51~250Hz     : Medium stiffness and medium responsiveness\n"
+                          "251~850Hz   : High stiffness and high responsiveness\n"
+                          "851~1000Hz : Extremely high stiffness and extremely high responsiveness"
+                        : "When the setting value is smaller, the system will become more sensitive enough to detect "
+                          "and find the resonance.");
+            stJustInf->show();
+        } else {
+            static const int k265[] = {0, 1, 6, 8, 9, 10, 11, 12, 13, 15};
+            static const int k266[] = {2, 4, 5};
+            const int* bits = i == 65 ? k265 : k266;
+            const int n = i == 65 ? 10 : 3;
+            for (int k = 0; k < n; ++k) {
+                rgBits[static_cast<size_t>(bits[k])]->setItemIndex((v >> bits[k]) & 1);
+                rgBits[static_cast<size_t>(bits[k])]->show();
+            }
+        }
+        Show("tsChoice");
+        return;
+    }
+    if (g == 5 && (i == 39 || i == 59)) {
+        const bool cap = i == 39;
+        cbP539X1->setChecked((v >> 1) & 1);
+        cbP539X2->setChecked((v >> 2) & 1);
+        cbP539X3->setChecked((v >> 3) & 1);
+        cbP539X3->setVisible(cap);
+        rgP539Y->setItemIndex(Nib(v, 1));
+        rgP539Z->setItemIndex(Nib(v, 2));
+        edP539U->setText(QString::number(Nib(v, 3)));
+        edP539U->setVisible(cap);
+        edP576->setText(Q(SetTextOf(5, 76)));
+        edP576->setVisible(cap);
+        edP576->setEnabled(cbP539X1->isChecked());
+        edP559CBA->setText(QString::number(P559Cba(v)));
+        edP559CBA->setVisible(!cap);
+        Show("tsP539");
+        return;
+    }
+    if (g == 5 && i == 88) {
+        const P588Parts p = PrepareP588(v);
+        gbP588_Y->setItemIndex(p.y);
+        gbP588_Z->setItemIndex(p.z);
+        cbP588_U_0->setChecked(p.u0);
+        cbP588_U_1->setChecked(p.u1);
+        cbP588_U_2->setChecked(p.u2);
+        cbP588_U_8->setChecked(p.u8);
+        rgP588_U2->setItemIndex(p.u2Item);
+        cbP588_BA->setCurrentIndex(p.ba < 64 ? p.ba : -1);
+        edP589->setText(Q(SetTextOf(5, 89)));
+        edP592V->setText(Q(SetTextOf(5, 92)));
+        for (QWidget* x : std::initializer_list<QWidget*>{cbP588_U_1, cbP588_U_2, cbP588_U_8}) x->setEnabled(!p.u0);
+        for (QWidget* x : std::initializer_list<QWidget*>{rgP588_U2, edP589, edP592V}) x->setEnabled(p.u2);
+        Show("tsP588");
+        return;
+    }
+    if (g == 5 && (i == 3 || i == 98 || i == 99)) {
+        for (QComboBox* c : cbNibbles) c->hide();
+        if (i == 3) {
+            static const char* kLbl[7] = {"X : PL", "Y : NL", "Z : SPL", "W : SNL", "A : OVF", "B : CTO", "D : STP"};
+            QStringList items;
+            for (int k = 0; k < 16; ++k)
+                items << QString::asprintf("AC%2d : ", k) + QString::number(SetValueOf(5, 20 + k)) +
+                             QString("(P5-%1)").arg(20 + k);
+            const auto d = PrepareP503(v);
+            for (int k = 0; k < 7; ++k) {
+                Fill(cbNibbles[static_cast<size_t>(k)], items);
+                cbNibbles[static_cast<size_t>(k)]->setToolTip(kLbl[k]);
+                cbNibbles[static_cast<size_t>(k)]->setCurrentIndex(d[static_cast<size_t>(k)]);
+                cbNibbles[static_cast<size_t>(k)]->show();
+            }
+        } else {
+            QStringList items = {"Do nothing "};
+            for (int k = 51; k <= 63; ++k) items << QString("PR #%1%2").arg(k).arg(k < 60 ? " " : "");
+            for (int k = 0; k < 4; ++k) {
+                Fill(cbNibbles[static_cast<size_t>(k)], items);
+                cbNibbles[static_cast<size_t>(k)]->setCurrentIndex(Nib(v, k) < 14 ? Nib(v, k) : -1);
+                cbNibbles[static_cast<size_t>(k)]->show();
+            }
+        }
+        Show("tsNibbles");
+        return;
+    }
     Plain("");
 }
 
@@ -754,7 +1067,115 @@ std::vector<TParaSet_F::PARA_RESULT> TParaSet_F::Results() const {
         p600.SetValue(static_cast<std::int32_t>(nValue & 0xFFFFFFFF));
         return {{6, 0, p600.GetValueText()}, {6, 1, S(edP601->text())}};
     }
+    if (g == 5 && i == 39) {
+        std::vector<PARA_RESULT> r = {{g, i, v.GetValueText()}};
+        if (cbP539X1->isChecked()) r.push_back({5, 76, S(edP576->text())});
+        return r;
+    }
+    if (g == 5 && i == 88) return {{g, i, v.GetValueText()}, {5, 89, S(edP589->text())}, {5, 92, S(edP592V->text())}};
     return {{g, i, v.GetValueText()}};
+}
+
+void TParaSet_F::MappingChanged(QObject* sender) {
+    if (m_busy) return;
+    m_busy = true;  // the boxes set here start no further rounds
+    struct Done {
+        bool& b;
+        ~Done() { b = false; }
+    } done{m_busy};
+    const int a = nIndex <= 32 ? nIndex : nIndex - 10;
+    const bool valueSide = nIndex == a;
+    if (sender == edV3 || sender == edV4) {
+        // A word outside 0..65535 would spill into the other: nothing is composed.
+        const auto v = ComposeMappingValue(S(edV3->text()), S(edV4->text()));
+        if (!v) {
+            edVal1->setText("Error!");
+            return;
+        }
+        edVal1->setText(Q(Hex8(*v)));
+        if (valueSide) Compose(*v);
+        return;
+    }
+    auto refill = [&](QComboBox* grp, QComboBox* idx) {
+        const auto gnum = SheetInt(S(grp->currentText()));
+        if (!gnum || *gnum < 0 || *gnum >= pParaSet->nTotGpNo) return false;
+        const int keep = idx->currentIndex();
+        QStringList l;
+        for (int k = 0; k < pParaSet->GetGroupCount(static_cast<int>(*gnum)); ++k) l << QString::number(k);
+        Fill(idx, l);
+        idx->setCurrentIndex(keep < idx->count() ? keep : 0);
+        return true;
+    };
+    if (sender == cbItems3 && !refill(cbItems3, cbItems4)) return;
+    if (sender == cbItems5 && !refill(cbItems5, cbItems6)) return;
+    const auto w = ComposeMappingWord(S(cbItems3->currentText()), S(cbItems4->currentText()),
+                                      S(cbItems5->currentText()), S(cbItems6->currentText()));
+    if (!w) return;
+    edVal2->setText(Q(Hex8(*w)));
+    if (!valueSide) Compose(*w);
+}
+
+void TParaSet_F::ChoiceChanged() {
+    if (m_busy) return;
+    const int i = nIndex;
+    if (i == 30) {
+        if (const auto c = BracketCode(S(rgChoice->itemText(rgChoice->itemIndex())))) Compose(*c);
+    } else if (i == 32) {
+        Compose(ThreeItemDigit(std::max(0, rgChoice->itemIndex())));
+    } else if (i == 33 || i == 50) {
+        Compose(std::max(0, rgChoice->itemIndex()));
+    } else if (i == 49) {
+        Compose(std::max(0, cbP249->currentIndex()));
+    } else if (i == 65 || i == 66) {
+        std::int64_t v = 0;
+        for (size_t b = 0; b < rgBits.size(); ++b)
+            if (!rgBits[b]->isHidden() && rgBits[b]->itemIndex() == 1) v |= std::int64_t{1} << b;
+        Compose(v);
+    }
+}
+
+void TParaSet_F::P539Changed() {
+    if (m_busy) return;
+    const int y = std::max(0, rgP539Y->itemIndex()), z = std::max(0, rgP539Z->itemIndex());
+    // U outside 0..15 and CBA outside 1..4095 would spill: nothing is composed.
+    const auto v = nIndex == 39 ? ComposeP539(cbP539X1->isChecked(), cbP539X2->isChecked(), cbP539X3->isChecked(), y, z,
+                                              S(edP539U->text()))
+                                : ComposeP559(cbP539X1->isChecked(), cbP539X2->isChecked(), y, z, S(edP559CBA->text()));
+    if (v) Compose(*v);
+    edP576->setEnabled(cbP539X1->isChecked());
+}
+
+void TParaSet_F::P588Changed() {
+    if (m_busy) return;
+    const bool u0 = cbP588_U_0->isChecked();
+    for (QCheckBox* c : {cbP588_U_1, cbP588_U_2, cbP588_U_8}) {
+        c->setEnabled(!u0);
+        if (u0) c->setChecked(false);
+    }
+    for (QWidget* x : std::initializer_list<QWidget*>{rgP588_U2, edP589, edP592V})
+        x->setEnabled(cbP588_U_2->isChecked());
+    P588Parts p;
+    p.y = std::max(0, gbP588_Y->itemIndex());
+    p.z = std::max(0, gbP588_Z->itemIndex());
+    p.u0 = u0;
+    p.u1 = cbP588_U_1->isChecked();
+    p.u2 = cbP588_U_2->isChecked();
+    p.u8 = cbP588_U_8->isChecked();
+    p.u2Item = std::max(0, rgP588_U2->itemIndex());
+    p.ba = std::max(0, cbP588_BA->currentIndex());
+    Compose(ComposeP588(p));
+}
+
+void TParaSet_F::NibblesChanged() {
+    if (m_busy) return;
+    auto at = [&](int k) { return std::max(0, cbNibbles[static_cast<size_t>(k)]->currentIndex()); };
+    if (nIndex == 3) {
+        std::array<int, 7> d{};
+        for (int k = 0; k < 7; ++k) d[static_cast<size_t>(k)] = at(k);
+        Compose(ComposeP503(d));
+    } else {
+        Compose(at(0) + at(1) * 16 + at(2) * 256 + at(3) * 4096);
+    }
 }
 
 bool TParaSet_F::ReadValueBox() {

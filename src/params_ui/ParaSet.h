@@ -114,6 +114,30 @@ public:
     TRadioGroup* rgP6_00_Boot;
     QLineEdit* edP601;
     QLabel* stP601_Range;
+    // P0-03 channels, P0-46 bits.
+    QComboBox *cbItemsX, *cbItemsY;
+    QTableWidget* sg1;
+    // P0-25..P0-42 mapping pairs.
+    QLineEdit *edVal1, *edV3, *edV4, *edVal2;
+    QComboBox *cbItems3, *cbItems4, *cbItems5, *cbItems6;
+    QCheckBox* cbSameP025_035;
+    // Single-choice sheets (P2-30, P2-32, P2-33, P2-49, P2-50) and bit words
+    // (P2-65, P2-66): one radio group per choice or bit.
+    TRadioGroup* rgChoice;
+    QComboBox* cbP249;
+    std::vector<TRadioGroup*> rgBits;
+    QLabel* stJustInf;
+    // P5-39, P5-59.
+    QCheckBox *cbP539X1, *cbP539X2, *cbP539X3;
+    TRadioGroup *rgP539Y, *rgP539Z;
+    QLineEdit *edP539U, *edP576, *edP559CBA;
+    // P5-88.
+    TRadioGroup *gbP588_Y, *gbP588_Z, *rgP588_U2;
+    QCheckBox *cbP588_U_0, *cbP588_U_1, *cbP588_U_2, *cbP588_U_8;
+    QComboBox* cbP588_BA;
+    QLineEdit *edP589, *edP592V;
+    // P5-03 (seven lists), P5-98/P5-99 (four lists).
+    std::vector<QComboBox*> cbNibbles;
 
 private:
     void BuildForm();
@@ -136,6 +160,11 @@ private:
     void P309Changed();
     void P504Changed();
     void P600Changed();
+    void MappingChanged(QObject* sender);
+    void ChoiceChanged();
+    void P539Changed();
+    void P588Changed();
+    void NibblesChanged();
 
     bool m_busy = false;
     std::string m_sheet;

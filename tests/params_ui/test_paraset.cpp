@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 
 #include "ParaListFixture.h"
 #include "params_ui/ParaSet.h"
@@ -127,6 +128,78 @@ TEST_F(ParaSetTest, DoubleClickOpensTheRowsSheetAndWritesTheComposedValue) {
         EXPECT_FALSE(f.imgReadOnly->isHidden());
         return 2;
     });
+}
+
+TEST_F(ParaSetTest, GroupZeroAndMotionSheetsComposeIntoTheSet) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    drive->ClearWriteLog();
+
+    // P0-25: the high and low words of the mapped items; a word beyond 16 bits is refused.
+    Helper(0, 25, [](TParaSet_F& f) {
+        EXPECT_TRUE(f.edV3->isEnabled());
+        EXPECT_FALSE(f.cbItems3->isEnabled());
+        f.edV3->setText("18");
+        f.edV3->textEdited("18");
+        f.edV4->setText("53");
+        f.edV4->textEdited("53");
+        EXPECT_EQ(f.edVal1->text().toStdString(), "0x00120035");
+        EXPECT_EQ(f.nValue, 0x00120035);
+        f.edV4->setText("70000");
+        f.edV4->textEdited("70000");
+        EXPECT_EQ(f.edVal1->text().toStdString(), "Error!");
+        EXPECT_EQ(f.nValue, 0x00120035);  // unchanged
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(opened, "tsP025_P042");
+    EXPECT_EQ(Rec(*w, 0, 25)->GetValue(), 0x00120035);
+
+    // P0-35: the mapping word from the four lists.
+    Helper(0, 35, [](TParaSet_F& f) {
+        EXPECT_TRUE(f.cbItems3->isEnabled());
+        f.cbItems3->setCurrentIndex(1);
+        f.cbItems4->setCurrentIndex(2);
+        f.cbItems5->setCurrentIndex(3);
+        f.cbItems6->setCurrentIndex(4);
+        EXPECT_EQ(f.edVal2->text().toStdString(), "0x01020304");
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(Rec(*w, 0, 35)->GetValue(), 0x01020304);
+
+    // P0-03: two channels as "0x%04X".
+    Helper(0, 3, [](TParaSet_F& f) {
+        EXPECT_EQ(f.cbItemsX->count(), 8);
+        f.cbItemsX->setCurrentIndex(2);
+        f.cbItemsY->setCurrentIndex(1);
+        EXPECT_EQ(f.edVal->text().toStdString(), "0x0012");
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(opened, "tsP001");
+    EXPECT_EQ(Rec(*w, 0, 3)->GetValue(), 0x12);
+
+    // P0-46: the status bits, display only.
+    Helper(0, 46, [](TParaSet_F& f) {
+        EXPECT_EQ(f.sg1->item(15, 0)->text().toStdString(), "Bit15");
+        EXPECT_EQ(f.sg1->item(1, 1)->text().toStdString(), "0");
+        return 2;
+    });
+    EXPECT_EQ(opened, "tsP001");
+
+    // P5-03: seven lists of the AC times; D sits in bits 28-31.
+    Helper(5, 3, [](TParaSet_F& f) {
+        EXPECT_EQ(f.cbNibbles[0]->count(), 16);
+        EXPECT_TRUE(f.cbNibbles[0]->itemText(1).startsWith("AC 1 : "));
+        f.cbNibbles[6]->setCurrentIndex(1);
+        f.cbNibbles[0]->setCurrentIndex(5);
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(opened, "tsNibbles");
+    EXPECT_EQ(Rec(*w, 5, 3)->GetValue(), 0x10000005);
+    EXPECT_TRUE(drive->WriteLog().empty());
 }
 
 TEST_F(ParaSetTest, OnlyR7AndT7SetsHaveTheHelper) {
