@@ -293,6 +293,49 @@ std::int64_t ComposeP503(const std::array<int, 7>& d) {
     return v + (static_cast<std::int64_t>(d[6]) << 28);
 }
 
+std::vector<SET_ITEM> AlarmItems(const std::vector<std::string>& sections,
+                                 const std::function<std::string(const std::string&, const std::string&)>& read,
+                                 int language, std::string* skipped) {
+    std::vector<SET_ITEM> out;
+    for (const std::string& sec : sections) {
+        if (sec.find("R7") == std::string::npos) continue;
+        const auto ale = sec.find("ALE");
+        std::optional<std::int64_t> num = ale == std::string::npos ? std::nullopt : SheetInt(sec.substr(ale + 3));
+        const std::string hex = Trim(read(sec, "HEX"));
+        int code = -1;
+        if (hex.size() > 2 && (hex.compare(0, 2, "AL") == 0)) {
+            const std::string d = hex.substr(2);
+            int v = 0;
+            const auto [p, ec] = std::from_chars(d.data(), d.data() + d.size(), v, 16);
+            if (ec == std::errc() && p == d.data() + d.size()) code = v;
+        }
+        if (!num || code < 0) {
+            if (skipped) *skipped += "AlarmInf.ini [" + sec + "] has no alarm number or code\n";
+            continue;
+        }
+        out.push_back({static_cast<int>(*num), code, "[" + hex + "]" + read(sec, "Name" + std::to_string(language))});
+    }
+    return out;
+}
+
+std::vector<SET_ITEM> MonitorItems(const std::vector<std::string>& keyNames, int limit,
+                                   const std::function<std::string(int)>& caption, std::string* skipped) {
+    std::vector<SET_ITEM> out;
+    for (std::size_t k = 0; k < keyNames.size(); k += 3) {
+        const std::string t = Trim(keyNames[k].substr(0, keyNames[k].find('.')));
+        if (t.empty()) continue;
+        const auto n = SheetInt(t);
+        if (!n) {
+            if (skipped) *skipped += "R7_Mon_Item key " + keyNames[k] + " has no item number\n";
+            continue;
+        }
+        if (*n > limit || *n < 0) continue;
+        const int v = static_cast<int>(*n);
+        out.push_back({v, v, "[" + std::to_string(v) + "]" + caption(v)});
+    }
+    return out;
+}
+
 std::optional<GearPair> IndexGearRatio(std::int64_t p, std::int64_t a, std::int64_t b) {
     std::int64_t n = 0, m = 0;
     if (__builtin_mul_overflow(b, std::int64_t{1280000}, &n) || __builtin_mul_overflow(p, a, &m)) return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,5 +150,24 @@ struct GearPair {
     std::int64_t p144 = 0, p145 = 0;
 };
 std::optional<GearPair> IndexGearRatio(std::int64_t p, std::int64_t a, std::int64_t b);
+
+// ---- alarm and monitor item lists
+struct SET_ITEM {
+    int number = 0;    // alarm number (after "ALE") or monitor item number
+    int code = 0;      // alarm display code (the hex digits after "AL"), monitor: the number
+    std::string text;  // "[AL013]Name" / "[18]caption"
+};
+// The R7 alarm entries of AlarmInf.ini, in file order: every section whose
+// name holds "R7", its number after "ALE", its "HEX" code and "Name<lang>".
+// An entry without a number or a readable code is left out and named in
+// *skipped (one line each).
+std::vector<SET_ITEM> AlarmItems(const std::vector<std::string>& sections,
+                                 const std::function<std::string(const std::string&, const std::string&)>& read,
+                                 int language, std::string* skipped);
+// The monitor items of the key names of "R7_Mon_Item": every third key name
+// starts an item, its number before the first "."; items above `limit` are
+// left out, names without a number are left out and named in *skipped.
+std::vector<SET_ITEM> MonitorItems(const std::vector<std::string>& keyNames, int limit,
+                                   const std::function<std::string(int)>& caption, std::string* skipped);
 
 }  // namespace kivo

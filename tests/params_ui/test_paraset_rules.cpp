@@ -2,6 +2,8 @@
 // without a display.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "link/DeviceID.h"
 #include "params_ui/ParaSetRules.h"
 
@@ -164,4 +166,36 @@ TEST(ParaSetRules, IndexPositionGear) {
         ASSERT_EQ(r.has_value(), c.want.has_value()) << c.p;
         if (r) EXPECT_EQ(std::make_pair(r->p144, r->p145), *c.want) << c.p;
     }
+}
+
+TEST(ParaSetRules, AlarmAndMonitorItems) {
+    std::map<std::string, std::map<std::string, std::string>> ini = {
+        {"R7_ALE19", {{"HEX", "AL013"}, {"Name1", "Overload"}}},
+        {"T_ALE3", {{"HEX", "AL003"}}},
+        {"R7_ALEx", {{"HEX", "AL021"}}},  // no number: left out, named
+        {"R7_ALE33", {{"HEX", "bad"}}},   // no code: left out, named
+        {"R7_ALE33b", {{"HEX", "AL021"}, {"Name1", "Encoder"}}},
+    };
+    std::vector<std::string> sections = {"R7_ALE19", "T_ALE3", "R7_ALEx", "R7_ALE33", "R7_ALE33b"};
+    auto read = [&](const std::string& s, const std::string& k) { return ini[s][k]; };
+    std::string skipped;
+    const auto a = AlarmItems(sections, read, 1, &skipped);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].number, 19);
+    EXPECT_EQ(a[0].code, 0x13);
+    EXPECT_EQ(a[0].text, "[AL013]Overload");
+    EXPECT_NE(skipped.find("R7_ALEx"), std::string::npos);
+    EXPECT_NE(skipped.find("R7_ALE33"), std::string::npos);
+
+    skipped.clear();
+    const auto m = MonitorItems(
+        {"0.1", "0.2", "0.3", "18.1", "18.2", "18.3", "x.1", "x.2", "x.3", "201.1", "", ""}, 200,
+        [](int n) { return "m" + std::to_string(n); }, &skipped);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[1].text, "[18]m18");
+    EXPECT_NE(skipped.find("x.1"), std::string::npos);
+    EXPECT_EQ(MonitorItems(
+                  {"150.1", "150.2", "150.3"}, 123, [](int) { return ""; }, nullptr)
+                  .size(),
+              0u);
 }
