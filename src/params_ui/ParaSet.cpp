@@ -28,6 +28,7 @@
 #include "shell/MainState.h"
 #include "shell/Routines.h"
 #include "shell/Texts.h"
+#include "platform/process/ProgramDir.h"
 #include "shell/ui/Captions.h"
 #include "shell/ui/Controls.h"
 
@@ -116,6 +117,28 @@ const DIGIT_SHEET* DigitSheet(int g, int i) {
     for (const DIGIT_SHEET& d : kDigitSheets)
         if (d.group == g && d.index == i) return &d;
     return nullptr;
+}
+
+// The R7 alarm entries of AlarmInf.ini in the program folder; malformed
+// entries are left out and logged.
+std::vector<SET_ITEM> R7Alarms() {
+    CMemIniFile ini(GetProgramDir() + "/AlarmInf.ini");
+    std::string skipped;
+    auto items = AlarmItems(
+        ini.ReadSections(), [&](const std::string& s, const std::string& k) { return ini.ReadString(s, k, ""); },
+        gLanguage.load(), &skipped);
+    if (!skipped.empty()) Log(skipped);
+    return items;
+}
+
+std::vector<SET_ITEM> R7Monitors(int limit) {
+    IniStore cap = IniCaption();
+    std::string skipped;
+    auto items = MonitorItems(
+        cap ? cap->ReadSection("R7_Mon_Item") : std::vector<std::string>{}, limit,
+        [](int n) { return GetCaptionMsg("R7_Mon_Item", n, "< Empty Item >"); }, &skipped);
+    if (!skipped.empty()) Log(skipped);
+    return items;
 }
 
 }  // namespace
@@ -400,6 +423,12 @@ void TParaSet_F::BuildForm() {
         l->addWidget(cbItemsX);
         l->addWidget(cbItemsY);
         l->addWidget(sg1);
+        connect(cbItemsX, &QComboBox::currentIndexChanged, this, [this](int k) {
+            if (m_busy || k < 0 || static_cast<size_t>(k) >= m_items.size()) return;
+            if (nGroup == 0 && nIndex == 1 && k == 0) edVal->setText("0");  // alarm reset
+            if (nGroup == 0 && (nIndex == 2 || (nIndex >= 17 && nIndex <= 21)))
+                edVal->setText(QString::number(m_items[static_cast<size_t>(k)].code));
+        });
         for (QComboBox* c : {cbItemsX, cbItemsY})
             connect(c, &QComboBox::currentIndexChanged, this, [this] {
                 if (m_busy || !(nGroup == 0 && nIndex == 3)) return;
@@ -809,6 +838,44 @@ void TParaSet_F::Prepare(const CPara_Info& rec) {
             edVal->setText(Q(SetTextOf(6, 0)));
         }
         Show("tsP600");
+        return;
+    }
+    if ((g == 0 && (i == 1 || i == 2 || (i >= 9 && i <= 13) || (i >= 17 && i <= 21))) || (g == 4 && i <= 4)) {
+        cbItemsY->hide();
+        sg1->hide();
+        cbItemsX->show();
+        cbItemsX->setEnabled(true);
+        m_items.clear();
+        QStringList texts;
+        if (g == 0 && i == 1) {
+            m_items.push_back({0, 0, "[AL000] " + GetCaption(kSection, "bbP001", "Alarm Reset")});
+        } else if (g == 4) {
+            m_items.push_back({0, 0, "[AL000] None"});
+        }
+        const bool alarms = (g == 0 && i == 1) || g == 4;
+        for (const SET_ITEM& it : alarms ? R7Alarms() : R7Monitors(200)) m_items.push_back(it);
+        for (const SET_ITEM& it : m_items) texts << Q(it.text);
+        Fill(cbItemsX, texts);
+        auto select = [&](QComboBox* c, auto match) {
+            int at = -1;
+            for (size_t k = 0; k < m_items.size() && at < 0; ++k)
+                if (match(m_items[k], k)) at = static_cast<int>(k);
+            c->setCurrentIndex(at);
+        };
+        if (g == 0 && i == 1) {
+            select(cbItemsX, [&](const SET_ITEM& it, size_t k) { return k > 0 && v != 0 && it.number == v; });
+        } else if (g == 4) {
+            Fill(cbItemsY, texts);
+            select(cbItemsX, [&](const SET_ITEM& it, size_t) { return it.code == (v & 0xFFFF); });
+            select(cbItemsY, [&](const SET_ITEM& it, size_t) { return it.code == ((v >> 16) & 0xFFFF); });
+            cbItemsY->setVisible(Model() == DEV_R7);
+        } else {
+            const int target = i <= 13 ? i + 8 : i;
+            const std::int64_t tv = SetValueOf(0, target);
+            select(cbItemsX, [&](const SET_ITEM& it, size_t) { return it.number == tv; });
+            cbItemsX->setEnabled(!(i >= 9 && i <= 13));
+        }
+        Show(g == 4 ? "tsP400" : "tsP001");
         return;
     }
     if (g == 0 && i == 3) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "params/Para_ds.h"
+#include "params_ui/ParaSetRules.h"
 
 class QCheckBox;
 class QComboBox;
@@ -167,6 +168,7 @@ private:
     void NibblesChanged();
 
     bool m_busy = false;
+    std::vector<SET_ITEM> m_items;  // the alarm or monitor items of cbItemsX
     std::string m_sheet;
 };
 

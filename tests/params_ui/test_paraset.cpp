@@ -180,6 +180,16 @@ TEST_F(ParaSetTest, GroupZeroAndMotionSheetsComposeIntoTheSet) {
     EXPECT_EQ(opened, "tsP001");
     EXPECT_EQ(Rec(*w, 0, 3)->GetValue(), 0x12);
 
+    // P0-01: the alarm list starts with the reset item; value 0 selects nothing.
+    Helper(0, 1, [](TParaSet_F& f) {
+        EXPECT_EQ(f.cbItemsX->itemText(0).toStdString(), "[AL000] Alarm Reset");
+        EXPECT_EQ(f.cbItemsX->currentIndex(), -1);
+        f.cbItemsX->setCurrentIndex(0);
+        EXPECT_EQ(f.edVal->text().toStdString(), "0");
+        return 2;
+    });
+    EXPECT_EQ(opened, "tsP001");
+
     // P0-46: the status bits, display only.
     Helper(0, 46, [](TParaSet_F& f) {
         EXPECT_EQ(f.sg1->item(15, 0)->text().toStdString(), "Bit15");
