@@ -567,6 +567,61 @@ void TParaSet_F::BuildForm() {
         }
     }
 
+    {  // notch filters
+        QWidget* p = AddSheet("tsP223P247");
+        auto* l = new QVBoxLayout(p);
+        paP223 = new QWidget(p);
+        paP223->setObjectName("paP223");
+        auto* g = new QGridLayout(paP223);
+        QLineEdit** boxes[6] = {&edP223, &edP224, &edP243, &edP244, &edP245, &edP246};
+        const char* names[6] = {"edP223", "edP224", "edP243", "edP244", "edP245", "edP246"};
+        for (int k = 0; k < 6; ++k) {
+            *boxes[k] = Edit(paP223, names[k]);
+            g->addWidget(*boxes[k], k / 2, k % 2);
+        }
+        QCheckBox** checks[3] = {&cbP224, &cbP244, &cbP246};
+        const char* cn[3] = {"cbP224", "cbP244", "cbP246"};
+        for (int k = 0; k < 3; ++k) {
+            *checks[k] = new QCheckBox("0", paP223);
+            (*checks[k])->setObjectName(cn[k]);
+            g->addWidget(*checks[k], k, 2);
+            QLineEdit* second = *boxes[k * 2 + 1];
+            QCheckBox* box = *checks[k];
+            connect(box, &QCheckBox::clicked, this, [box, second] {
+                if (box->isChecked()) second->setText("0");
+                second->setEnabled(!box->isChecked());
+            });
+        }
+        rbP247X0 = new QRadioButton("0", paP223);
+        rbP247X0->setObjectName("rbP247X0");
+        rbP247X1 = new QRadioButton("1", paP223);
+        rbP247X1->setObjectName("rbP247X1");
+        rbP247X2 = new QRadioButton("2", paP223);
+        rbP247X2->setObjectName("rbP247X2");
+        g->addWidget(rbP247X0, 3, 0);
+        g->addWidget(rbP247X1, 3, 1);
+        g->addWidget(rbP247X2, 3, 2);
+        l->addWidget(paP223);
+    }
+    {  // P1-00
+        QWidget* p = AddSheet("tsP100");
+        auto* l = new QHBoxLayout(p);
+        auto* pics = new QVBoxLayout;
+        for (int k = 0; k < 6; ++k) {
+            rbP100X[k] = new QRadioButton(QString("X%1").arg(k + 1), p);
+            rbP100X[k]->setObjectName(QString("rbP100X_%1").arg(k + 1));
+            pics->addWidget(rbP100X[k]);
+            connect(rbP100X[k], &QRadioButton::clicked, this, [this] { P100Changed(); });
+        }
+        l->addLayout(pics);
+        rgP100Y = Radio(p, "rgP100Y", "Y", {"[0]", "[1]", "[2]", "[3]"});
+        rgP100U = Radio(p, "rgP100U", "U", {"[0]", "[1]"});
+        l->addWidget(rgP100Y);
+        l->addWidget(rgP100U);
+        for (TRadioGroup* r : {rgP100Y, rgP100U})
+            connect(r, &TRadioGroup::itemIndexChanged, this, [this] { P100Changed(); });
+    }
+
     auto* bottom = new QHBoxLayout;
     bbOK = new QPushButton("OK", this);
     bbOK->setObjectName("bbOK");
@@ -634,6 +689,7 @@ int TParaSet_F::SetupPara(const CPara_Info& rec) {
         ShowMsg(e.what());
         return 7;
     }
+    FormActivate();
     if (showModal) return showModal(*this);
     return exec();
 }
@@ -679,6 +735,49 @@ void TParaSet_F::Prepare(const CPara_Info& rec) {
     const std::int64_t v = rec.GetValue();
     const std::string restartNote = GetMsg(kSection, 1, "Set 0 to disable this function.");
 
+    if (g == 1 && i == 0) {
+        rgP100Y->setItemIndex(Nib(v, 1));
+        rgP100U->setItemIndex(Nib(v, 3) ? 1 : 0);
+        const int b = P100Button(v);
+        for (int k = 0; k < 6; ++k) {
+            rbP100X[k]->setAutoExclusive(false);
+            rbP100X[k]->setChecked(k + 1 == b);
+            rbP100X[k]->setAutoExclusive(true);
+        }
+        resize(700, 450);
+        Show("tsP100");
+        return;
+    }
+    if (g == 2 && (i == 23 || i == 24 || (i >= 43 && i <= 47))) {
+        if (m == PsModel::R7 && Model() != DEV_R7) {
+            paP223->hide();
+        } else if (m == PsModel::R || m == PsModel::T) {
+            paP223->hide();
+            edVal->setReadOnly(false);
+        } else {
+            paP223->show();
+            stVal->hide();
+            edVal->hide();
+            const int idx[6] = {23, 24, 43, 44, 45, 46};
+            QLineEdit* boxes[6] = {edP223, edP224, edP243, edP244, edP245, edP246};
+            for (int k = 0; k < 6; ++k) boxes[k]->setText(Q(SetTextOf(2, idx[k])));
+            QCheckBox* checks[3] = {cbP224, cbP244, cbP246};
+            for (int k = 0; k < 3; ++k) {
+                checks[k]->setChecked(SetValueOf(2, idx[k * 2 + 1]) == 0);
+                boxes[k * 2 + 1]->setEnabled(!checks[k]->isChecked());
+            }
+            const std::int64_t p247 = SetValueOf(2, 47);
+            rbP247X0->setAutoExclusive(false);
+            rbP247X1->setAutoExclusive(false);
+            rbP247X2->setAutoExclusive(false);
+            rbP247X0->setChecked(p247 == 0);
+            rbP247X1->setChecked(p247 == 1);
+            rbP247X2->setChecked(p247 == 2);
+            for (QRadioButton* r : {rbP247X0, rbP247X1, rbP247X2}) r->setAutoExclusive(true);
+        }
+        Show("tsP223P247");
+        return;
+    }
     if (const DIGIT_SHEET* d = DigitSheet(g, i)) {
         const std::int64_t src = g == 2 && i == 27 ? SetValueOf(2, 27) : v;
         TRadioGroup* groups[3] = {rgDigitX, rgDigitY, rgDigitZ};
@@ -1134,6 +1233,17 @@ std::vector<TParaSet_F::PARA_RESULT> TParaSet_F::Results() const {
         p600.SetValue(static_cast<std::int32_t>(nValue & 0xFFFFFFFF));
         return {{6, 0, p600.GetValueText()}, {6, 1, S(edP601->text())}};
     }
+    if (g == 2 && (i == 23 || i == 24 || (i >= 43 && i <= 47)) && !paP223->isHidden()) {
+        std::vector<PARA_RESULT> r;
+        for (int k : {23, 24, 43, 44, 45, 46, 47}) {
+            int pos = -1;
+            if (!pParaSet || !CParaThread::Find_Para_Index(nullptr, pParaSet, 2, k, pos)) continue;
+            CPara_Info c = *pParaSet->GetPara(2, pos);
+            c.SetValue(static_cast<std::int32_t>(GetPageValue(2, k)));
+            r.push_back({2, k, c.GetValueText()});
+        }
+        return r;
+    }
     if (g == 5 && i == 39) {
         std::vector<PARA_RESULT> r = {{g, i, v.GetValueText()}};
         if (cbP539X1->isChecked()) r.push_back({5, 76, S(edP576->text())});
@@ -1141,6 +1251,34 @@ std::vector<TParaSet_F::PARA_RESULT> TParaSet_F::Results() const {
     }
     if (g == 5 && i == 88) return {{g, i, v.GetValueText()}, {5, 89, S(edP589->text())}, {5, 92, S(edP592V->text())}};
     return {{g, i, v.GetValueText()}};
+}
+
+void TParaSet_F::P100Changed() {
+    if (m_busy) return;
+    int b = 0;
+    for (int k = 0; k < 6; ++k)
+        if (rbP100X[k]->isChecked()) b = k + 1;
+    // Without a matching picture the value keeps its own X part.
+    Compose(ComposeP100(b, std::max(0, rgP100Y->itemIndex()), std::max(0, rgP100U->itemIndex()), nValue));
+}
+
+std::int64_t TParaSet_F::GetPageValue(int group, int index) const {
+    if (group != 2) return 0;
+    const QLineEdit* box = index == 23   ? edP223
+                           : index == 24 ? edP224
+                           : index == 43 ? edP243
+                           : index == 44 ? edP244
+                           : index == 45 ? edP245
+                           : index == 46 ? edP246
+                                         : nullptr;
+    if (box) return SheetInt(S(box->text())).value_or(0);
+    if (index == 47) return rbP247X1->isChecked() ? 1 : rbP247X2->isChecked() ? 2 : 0;
+    return 0;
+}
+
+void TParaSet_F::FormActivate() {
+    const bool t7 = Model() == DEV_T7;
+    stP301X->setText(Q(GetCaption(kSection, t7 ? "stP301X_T7" : "stP301X", "P3-05 X:")));
 }
 
 void TParaSet_F::MappingChanged(QObject* sender) {

@@ -68,6 +68,12 @@ public:
     void bbWriteClick();
     void bbP410Click();
 
+    // The notch filter sheet's entry for P2-23, P2-24, P2-43..P2-47; 0 for
+    // any other pair and for a box that holds no number.
+    std::int64_t GetPageValue(int group, int index) const;
+    // Each showing: the caption of stP301X by model.
+    void FormActivate();
+
     // Results.
     std::int64_t nValue = 0;
     bool bWriteToDrive = false;
@@ -115,6 +121,14 @@ public:
     TRadioGroup* rgP6_00_Boot;
     QLineEdit* edP601;
     QLabel* stP601_Range;
+    // Notch filters.
+    QWidget* paP223;
+    QLineEdit *edP223, *edP224, *edP243, *edP244, *edP245, *edP246;
+    QCheckBox *cbP224, *cbP244, *cbP246;
+    QRadioButton *rbP247X0, *rbP247X1, *rbP247X2;
+    // P1-00.
+    TRadioGroup *rgP100Y, *rgP100U;
+    QRadioButton* rbP100X[6];
     // P0-03 channels, P0-46 bits.
     QComboBox *cbItemsX, *cbItemsY;
     QTableWidget* sg1;
@@ -162,6 +176,7 @@ private:
     void P504Changed();
     void P600Changed();
     void MappingChanged(QObject* sender);
+    void P100Changed();
     void ChoiceChanged();
     void P539Changed();
     void P588Changed();

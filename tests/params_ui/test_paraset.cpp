@@ -190,6 +190,18 @@ TEST_F(ParaSetTest, GroupZeroAndMotionSheetsComposeIntoTheSet) {
     });
     EXPECT_EQ(opened, "tsP001");
 
+    // P1-00: the picture of the X part; Y and U from their groups.
+    Helper(1, 0, [](TParaSet_F& f) {
+        EXPECT_TRUE(f.rbP100X[2]->isChecked());  // the default 0x0002
+        f.rbP100X[5]->click();
+        f.rgP100Y->button(1)->click();
+        EXPECT_EQ(f.nValue, 0x0112);
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(opened, "tsP100");
+    EXPECT_EQ(Rec(*w, 1, 0)->GetValue(), 0x0112);
+
     // P0-46: the status bits, display only.
     Helper(0, 46, [](TParaSet_F& f) {
         EXPECT_EQ(f.sg1->item(15, 0)->text().toStdString(), "Bit15");
