@@ -420,8 +420,16 @@ void TParaSet_F::BuildForm() {
         sg1->setColumnWidth(0, 30);
         sg1->setColumnWidth(1, 20);
         sg1->setColumnWidth(2, 320);
+        ckSetP017 = new QCheckBox("Set the following parameter", p);
+        ckSetP017->setObjectName("ckSetP017");
+        bbSetP017 = new QPushButton("Set P0-17", p);
+        bbSetP017->setObjectName("bbSetP017");
+        l->addWidget(ckSetP017);
         l->addWidget(cbItemsX);
+        l->addWidget(bbSetP017);
         l->addWidget(cbItemsY);
+        connect(ckSetP017, &QCheckBox::clicked, this, [this] { cbItemsX->setEnabled(ckSetP017->isChecked()); });
+        connect(bbSetP017, &QPushButton::clicked, this, [this] { bbSetP017Click(); });
         l->addWidget(sg1);
         connect(cbItemsX, &QComboBox::currentIndexChanged, this, [this](int k) {
             if (m_busy || k < 0 || static_cast<size_t>(k) >= m_items.size()) return;
@@ -458,6 +466,14 @@ void TParaSet_F::BuildForm() {
         l->addWidget(cbItems5, 2, 1);
         l->addWidget(cbItems6, 2, 2);
         l->addWidget(cbSameP025_035, 3, 0);
+        BitBtn1 = new QPushButton("Write", p);
+        BitBtn1->setObjectName("BitBtn1");
+        BitBtn2 = new QPushButton("Set", p);
+        BitBtn2->setObjectName("BitBtn2");
+        l->addWidget(BitBtn1, 3, 1);
+        l->addWidget(BitBtn2, 3, 2);
+        connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+        connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
         for (QLineEdit* e : {edV3, edV4}) connect(e, &QLineEdit::textEdited, this, [this, e] { MappingChanged(e); });
         for (QComboBox* c : {cbItems3, cbItems4, cbItems5, cbItems6})
             connect(c, &QComboBox::currentIndexChanged, this, [this, c] { MappingChanged(c); });
@@ -944,6 +960,10 @@ void TParaSet_F::Prepare(const CPara_Info& rec) {
         sg1->hide();
         cbItemsX->show();
         cbItemsX->setEnabled(true);
+        const bool monitorSel = g == 0 && ((i >= 9 && i <= 13) || (i >= 17 && i <= 21));
+        bbSetP017->setVisible(monitorSel);
+        ckSetP017->setVisible(g == 0 && i >= 9 && i <= 13);
+        if (monitorSel) bbSetP017->setText(QString("Set P0-%1").arg(i <= 13 ? i + 8 : i));
         m_items.clear();
         QStringList texts;
         if (g == 0 && i == 1) {
@@ -972,10 +992,14 @@ void TParaSet_F::Prepare(const CPara_Info& rec) {
             const int target = i <= 13 ? i + 8 : i;
             const std::int64_t tv = SetValueOf(0, target);
             select(cbItemsX, [&](const SET_ITEM& it, size_t) { return it.number == tv; });
-            cbItemsX->setEnabled(!(i >= 9 && i <= 13));
+            cbItemsX->setEnabled(!(i >= 9 && i <= 13) || ckSetP017->isChecked());
         }
         Show(g == 4 ? "tsP400" : "tsP001");
         return;
+    }
+    if (g == 0 && (i == 3 || i == 46)) {
+        ckSetP017->hide();
+        bbSetP017->hide();
     }
     if (g == 0 && i == 3) {
         QStringList items;
@@ -1251,6 +1275,75 @@ std::vector<TParaSet_F::PARA_RESULT> TParaSet_F::Results() const {
     }
     if (g == 5 && i == 88) return {{g, i, v.GetValueText()}, {5, 89, S(edP589->text())}, {5, 92, S(edP592V->text())}};
     return {{g, i, v.GetValueText()}};
+}
+
+bool TParaSet_F::WriteParaWords(int code, int count, const std::int64_t* values) {
+    const int g = code >> 8, i = code & 0xFF;
+    try {
+        if (!pParaSet || !pParaSet->Is32BitSet() || count < 1 || count > 4)
+            throw KivoError("Write P" + std::to_string(g) + "-" + std::to_string(i) + " is not possible here!");
+        if (gDevice.DeviceTypeCode() != pParaSet->Device.DeviceTypeCode())
+            throw KivoError(GetMsg(kSection, 3, "The connected drive is not of the parameter set's type!"));
+        int pos = -1;
+        const CPara_Info* rec =
+            CParaThread::Find_Para_Index(nullptr, pParaSet, g, i, pos) ? pParaSet->GetPara(g, pos) : nullptr;
+        if (!rec) throw KivoError("No such parameter in the set!");
+        std::uint16_t words[8] = {};
+        for (int k = 0; k < count; ++k) {
+            // The value as the parameter holds it: a hex word is unsigned.
+            std::int64_t v = values[k];
+            if (rec->IsUnsigned() || rec->IsHex()) v = static_cast<std::uint32_t>(v);
+            if (v < rec->GetMin() || v > rec->GetMax())
+                throw KivoError(GetMsg("ParaList_F", 100, "Value Exceeds Min or Max Limit !") + "\n\n" +
+                                rec->GetMinText() + " ~ " + rec->GetMaxText());
+            words[k * 2] = static_cast<std::uint16_t>(values[k] & 0xFFFF);
+            words[k * 2 + 1] = static_cast<std::uint16_t>((values[k] >> 16) & 0xFFFF);
+        }
+        if (!LockCom(COMLOCK_PARA_SET)) throw KivoError(gLastError.get());
+        auto comm = GetComm();
+        const bool ok = comm && comm->Write_N(static_cast<std::uint16_t>(g * 0x100 + i * 2),
+                                              static_cast<std::uint16_t>(count * 2), words);
+        UnlockCom();
+        if (!ok) throw KivoError(gLastError.get());
+        return true;
+    } catch (const std::exception& e) {
+        ShowMsg(e.what());
+        return false;
+    }
+}
+
+void TParaSet_F::bbSetP017Click() {
+    const int k = cbItemsX->currentIndex();
+    if (k < 0 || static_cast<size_t>(k) >= m_items.size()) {
+        ShowMsg(GetMsg(kSection, 2, "Parameter Value Input Error!"));
+        return;
+    }
+    const std::int64_t v = m_items[static_cast<size_t>(k)].code;
+    edVal->setText(QString::number(v));
+    WriteParaWords(nIndex <= 13 ? nIndex + 8 : nIndex, 1, &v);
+}
+
+void TParaSet_F::BitBtn1Click() {
+    if (nGroup != 0 || !((nIndex >= 25 && nIndex <= 32) || (nIndex >= 35 && nIndex <= 42))) return;
+    const auto v = ComposeMappingValue(S(edV3->text()), S(edV4->text()));
+    if (!v) {
+        ShowMsg(GetMsg(kSection, 2, "Parameter Value Input Error!"));
+        return;
+    }
+    const std::int64_t w = *v;
+    WriteParaWords(nIndex <= 32 ? nIndex : nIndex - 10, 1, &w);
+}
+
+void TParaSet_F::BitBtn2Click() {
+    if (nGroup != 0 || !((nIndex >= 25 && nIndex <= 32) || (nIndex >= 35 && nIndex <= 42))) return;
+    const auto w = ComposeMappingWord(S(cbItems3->currentText()), S(cbItems4->currentText()),
+                                      S(cbItems5->currentText()), S(cbItems6->currentText()));
+    if (!w) {
+        ShowMsg(GetMsg(kSection, 2, "Parameter Value Input Error!"));
+        return;
+    }
+    const std::int64_t v = *w;
+    WriteParaWords((nIndex <= 32 ? nIndex : nIndex - 10) + 10, 1, &v);
 }
 
 void TParaSet_F::P100Changed() {

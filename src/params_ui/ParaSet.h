@@ -67,6 +67,13 @@ public:
     void bbOKClick();
     void bbWriteClick();
     void bbP410Click();
+    // Writes `count` (1..4) 32-bit values to the parameter g * 0x100 + i at
+    // once (a 32-bit set on a drive of the set's type, each value within the
+    // parameter's limits); false after showing why.
+    bool WriteParaWords(int code, int count, const std::int64_t* values);
+    void bbSetP017Click();
+    void BitBtn1Click();
+    void BitBtn2Click();
 
     // The notch filter sheet's entry for P2-23, P2-24, P2-43..P2-47; 0 for
     // any other pair and for a box that holds no number.
@@ -131,6 +138,9 @@ public:
     QRadioButton* rbP100X[6];
     // P0-03 channels, P0-46 bits.
     QComboBox *cbItemsX, *cbItemsY;
+    QCheckBox* ckSetP017;
+    QPushButton* bbSetP017;
+    QPushButton *BitBtn1, *BitBtn2;
     QTableWidget* sg1;
     // P0-25..P0-42 mapping pairs.
     QLineEdit *edVal1, *edV3, *edV4, *edVal2;

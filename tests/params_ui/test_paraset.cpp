@@ -149,11 +149,19 @@ TEST_F(ParaSetTest, GroupZeroAndMotionSheetsComposeIntoTheSet) {
         f.edV4->textEdited("70000");
         EXPECT_EQ(f.edVal1->text().toStdString(), "Error!");
         EXPECT_EQ(f.nValue, 0x00120035);  // unchanged
+        f.BitBtn1->click();               // refused: nothing written
+        f.edV4->setText("53");
+        f.edV4->textEdited("53");
+        f.BitBtn1->click();  // written at once
         f.bbOKClick();
         return f.result();
     });
     EXPECT_EQ(opened, "tsP025_P042");
     EXPECT_EQ(Rec(*w, 0, 25)->GetValue(), 0x00120035);
+    EXPECT_EQ(drive->WriteLog(), (std::vector<sim::SimWrite>{{0x0032, 0x0035, drive->WriteLog()[0].order},
+                                                             {0x0033, 0x0012, drive->WriteLog()[1].order}}));
+    EXPECT_EQ(shown, std::vector<std::string>{"Parameter Value Input Error!"});
+    drive->ClearWriteLog();
 
     // P0-35: the mapping word from the four lists.
     Helper(0, 35, [](TParaSet_F& f) {
