@@ -63,6 +63,9 @@ struct SimConfig {
     // (status 0x1004); a wrong password is refused (exception 3) with the
     // status 0xE000 + tries left. Plain registers of their own.
     bool password = false;
+    // Not 0: P4-10 (0x0414, two words) is there and takes a write only while
+    // P2-08 holds this word (refused with exception 2 otherwise).
+    std::uint16_t p410Enable = 0;
 };
 
 // The drive's fastest sampling: a step of 0.0625 ms.

@@ -223,6 +223,7 @@ void CRegisterMap::Build(int series, std::int32_t firmware) {
     writeFaults_.clear();
     newLayout_ = IsNewLayoutSeries(series);
     password_ = {};
+    p410Enable_ = 0;
     lastCommand_ = 0;
     selectedGroup_ = 0;
     accessOpen_ = false;
@@ -305,6 +306,11 @@ void CRegisterMap::Reflect(const SimConfig& cfg) {
     accessWord_ = cfg.accessWord;
     unlock1_ = cfg.unlockWord1;
     unlock2_ = cfg.unlockWord2;
+    if (cfg.p410Enable != 0 && newLayout_ && p410Enable_ == 0) {
+        Set(0x0414, 0);
+        Set(0x0415, 0);
+    }
+    p410Enable_ = newLayout_ ? cfg.p410Enable : 0;
     if (cfg.password && newLayout_ && !password_.on) {
         password_.on = true;
         for (std::uint16_t a : {0x050A, 0x050B, 0x05BC, 0x05BD, 0x05BE, 0x05BF, 0x05C0, 0x05C1, 0x05C2, 0x05C3})
@@ -348,6 +354,8 @@ std::uint8_t CRegisterMap::Write(std::uint16_t addr, const std::vector<std::uint
         return 0;
     }
 
+    // P4-10 takes a write only after P2-08 got the enable word.
+    if (p410Enable_ != 0 && addr <= 0x0414 && end > 0x0414 && lastCommand_ != p410Enable_) return kExIllegalAddress;
     // Check everything first: a refused write changes nothing.
     for (std::uint32_t a = addr; a < end; ++a) {
         if (const auto f = writeFaults_.find(static_cast<std::uint16_t>(a)); f != writeFaults_.end()) return f->second;

@@ -166,6 +166,7 @@ private:
         std::uint32_t word = 0;
         int tries = 3;
     } password_;
+    std::uint16_t p410Enable_ = 0;
     std::uint8_t PasswordCommand(std::uint16_t command);
     bool accessOpen_ = false;
     std::vector<std::uint16_t> commandWords_;

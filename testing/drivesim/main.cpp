@@ -20,7 +20,7 @@ void Usage(std::FILE* to) {
                  "usage: kivo-drivesim [--station N] [--rtu|--ascii] [--baud N] [--format 8N1]\n"
                  "                     [--series N] [--subtype N] [--firmware N] [--extra N]\n"
                  "                     [--unlock W1:W2] [--wire-timing] [--zrw [--stream TYPE:RATE[:CHANNELS]]]\n"
-                 "                     [--log-writes] [--password]\n"
+                 "                     [--log-writes] [--password] [--p410-enable W]\n"
                  "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S; R7 firmware 1010 has its\n"
                  "        own table (one parameter more, one lower maximum, one shown in hex)\n"
                  "  log-writes: one line per register a write changes: order, address, value\n"
@@ -30,7 +30,8 @@ void Usage(std::FILE* to) {
                  "        for CHANNELS channels (default 4), ramp values\n"
                  "  unlock: the P2-08 unlock pair (W1:W2 or W1,W2, decimal or 0x hex); on R\n"
                  "        (series 1) it opens the motor data at 0x050C, 0x0505, 0x0507\n"
-                 "  password: the R7 password model (P5-05, P5-94..P5-97)\n");
+                 "  password: the R7 password model (P5-05, P5-94..P5-97)\n"
+                 "  p410-enable: P4-10 (0x0414) takes a write only after P2-08 := W\n");
 }
 
 bool ToInt(const char* s, long lo, long hi, long& out) {
@@ -127,6 +128,9 @@ int main(int argc, char** argv) {
             ++i;
         } else if (a == "--password") {
             cfg.password = true;
+        } else if (a == "--p410-enable") {
+            value(0, 65535, v);
+            cfg.p410Enable = static_cast<std::uint16_t>(v);
         } else if (a == "--wire-timing") {
             cfg.wireTiming = true;
         } else if (a == "--zrw") {

@@ -251,8 +251,9 @@ protected:
         ParaSetTest::SetUp();
         LoadFromDrive(4);
         ASSERT_FALSE(HasFatalFailure());
-        drive->SetReg(0x0414, 0);
-        drive->SetReg(0x0415, 0);
+        sim::SimConfig c = drive->Config();
+        c.p410Enable = 0x5A3C;
+        drive->SetConfig(c);
         drive->ClearWriteLog();
         before = drive->CommandWords().size();
         std::uint16_t def[16] = {0, 6, 0, 0, 0, 0, 0x0400};
@@ -305,6 +306,15 @@ TEST_F(ParaSetDownload, RefusedWithoutTheSettingOrWithTheServoOn) {
     EXPECT_FALSE(ParaSet_F->stP410State->isHidden());
     EXPECT_TRUE(drive->WriteLog().empty());
     EXPECT_TRUE(NewCommands().empty());
+}
+
+TEST_F(ParaSetDownload, AWrongEnableWordIsRefusedByTheDriveAndStillCleared) {
+    IniSettings()->WriteString("DriveAccess", kP410EnableKey, "0x1111");
+    Download();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Write P4-10 Failed! \n", 0), 0u);
+    EXPECT_EQ(drive->Reg(0x0414), 0);
+    EXPECT_EQ(NewCommands(), (std::vector<std::uint16_t>{0x1111, 0, 0}));
 }
 
 TEST_F(ParaSetDownload, ARefusedWriteStillClearsTheEnableWord) {
