@@ -18,6 +18,7 @@
 #include "SimFrames.h"
 #include "SimLine.h"
 #include "SimRegisters.h"
+#include "SimMonitor.h"
 #include "SimScope.h"
 
 namespace kivo::sim {
@@ -143,6 +144,7 @@ struct CDriveSim::Impl {
     // The scope of the 16-bit drives (under m) and the thread that sends its
     // stream; the line the drive had before its stream started.
     CSimScope scope;
+    CSimMonitor monitor;      // under m
     ScopeEffect scopeEffect;  // of the request being handled (server thread)
     std::thread scopeThread;
     bool scopeThreadRunning = false;  // under m
@@ -469,7 +471,9 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
         if (count > kMaxWords) return exception(kExTooMany);
         std::vector<std::uint16_t> words;
         std::uint8_t scopeCode = 0;
-        if (scope.Read(addr, count, ScopeOpen(), words, scopeCode, scopeEffect)) {
+        if (monitor.Read(addr, count, ScopeOpen(), words, scopeCode)) {
+            if (scopeCode) return exception(scopeCode);
+        } else if (scope.Read(addr, count, ScopeOpen(), words, scopeCode, scopeEffect)) {
             if (scopeEffect.noReply) return {};
             if (scopeCode) return exception(scopeCode);
         } else if (const std::uint8_t code = regs.Read(addr, count, words)) {
@@ -481,6 +485,11 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
     }
     case kFnWriteSingle: {
         std::uint8_t scopeCode = 0;
+        if (monitor.Write(U16(pdu, 2), U16(pdu, 4), ScopeOpen(), scopeCode)) {
+            if (scopeCode) return exception(scopeCode);
+            regs.LogWrite(U16(pdu, 2), U16(pdu, 4));
+            return pdu;
+        }
         if (scope.Write(U16(pdu, 2), U16(pdu, 4), ScopeOpen(), scopeCode, scopeEffect)) {
             if (scopeCode) return exception(scopeCode);
             regs.LogWrite(U16(pdu, 2), U16(pdu, 4));
@@ -499,6 +508,11 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
         std::vector<std::uint16_t> values;
         for (std::size_t i = 0; i < count; ++i) values.push_back(U16(pdu, 7 + 2 * i));
         std::uint8_t scopeCode = 0;
+        if (count == 1 && monitor.Write(addr, values[0], ScopeOpen(), scopeCode)) {
+            if (scopeCode) return exception(scopeCode);
+            regs.LogWrite(addr, values[0]);
+            return Bytes(pdu.begin(), pdu.begin() + 6);
+        }
         if (count == 1 && scope.Write(addr, values[0], ScopeOpen(), scopeCode, scopeEffect)) {
             if (scopeCode) return exception(scopeCode);
             regs.LogWrite(addr, values[0]);
@@ -825,6 +839,7 @@ CDriveSim::CDriveSim(SimConfig cfg) : d_(std::make_unique<Impl>()) {
     d_->regs.Build(cfg.series, cfg.firmware);
     d_->regs.Reflect(cfg);
     d_->scope.Reset(cfg.series, cfg.subtype);
+    d_->monitor.Reset(cfg.series, cfg.firmware);
 }
 
 CDriveSim::~CDriveSim() { Stop(); }
@@ -867,6 +882,7 @@ void CDriveSim::SetConfig(const SimConfig& cfg) {
                                             CRegisterMap::Variant1010(d_->cfg.series, d_->cfg.firmware))
         d_->regs.Build(cfg.series, cfg.firmware);
     if (cfg.series != d_->cfg.series || cfg.subtype != d_->cfg.subtype) d_->scope.Reset(cfg.series, cfg.subtype);
+    if (cfg.series != d_->cfg.series || cfg.firmware != d_->cfg.firmware) d_->monitor.Reset(cfg.series, cfg.firmware);
     d_->cfg = cfg;
     d_->regs.Reflect(cfg);
     ++d_->gen;
@@ -914,6 +930,11 @@ void CDriveSim::SetWriteObserver(std::function<void(const SimWrite&)> observer) 
 void CDriveSim::SetRegFault(std::uint16_t addr, std::uint8_t code) {
     std::lock_guard<std::mutex> lock(d_->m);
     d_->regs.SetWriteFault(addr, code);
+}
+
+void CDriveSim::SetMonValue(int code, std::int32_t value) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->monitor.SetValue(code, value);
 }
 
 void CDriveSim::SetServoOn(bool on) {

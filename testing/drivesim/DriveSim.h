@@ -175,6 +175,8 @@ public:
     // A write that touches register `addr` is refused with exception `code` and
     // changes nothing; code 0 takes the fault away.
     void SetRegFault(std::uint16_t addr, std::uint8_t code);
+    // The monitor variable `code` reads `value` from now on (SimMonitor.h).
+    void SetMonValue(int code, std::int32_t value);
     // Servo on or off: bit 1 of the drive's status words.
     void SetServoOn(bool on);
 

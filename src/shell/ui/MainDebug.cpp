@@ -193,8 +193,9 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
         auto state = [](CWorkerThread* t) { return t && !t->Suspended() ? 1 : 0; };
         Log("BgThd Cmd=" + std::to_string(m_main->gBgThread ? m_main->gBgThread->Command.load() : 0) +
             ", BgThd Status=" + std::to_string(state(m_main->gBgThread.get())));
-        Log("MonThd Cmd=" + std::to_string(m_main->gMonThread ? m_main->gMonThread->Command.load() : 0) +
-            ", Status=" + std::to_string(state(m_main->gMonThread.get())) + ", MaxMonItem(nCmdPara)=0");
+        Log("MonThd Cmd=" + std::to_string(m_main->gMonThread ? m_main->gMonThread->State.load() : 0) +
+            ", Status=" + std::to_string(m_main->gMonThread ? m_main->gMonThread->Status.load() : 0) +
+            ", MaxMonItem(nCmdPara)=" + std::to_string(m_main->gMonThread ? m_main->gMonThread->ItemCount() : 0));
         Log("ParaThd Cmd=" + std::to_string(m_main->gParaThread ? m_main->gParaThread->Command.load() : 0) +
             ", Staus=" + std::to_string(state(m_main->gParaThread.get())));
     });

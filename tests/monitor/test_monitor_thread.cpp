@@ -1,0 +1,299 @@
+// The polling thread against the simulated drive.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "DriveSim.h"
+#include "link/ComLock.h"
+#include "link/Comm_kivo.h"
+#include "link/PtyPeer.h"
+#include "monitor/MonItems.h"
+#include "monitor/MonThread.h"
+#include "params/Para_ds.h"
+#include "shell/Globals.h"
+#include "shell/IniSettings.h"
+#include "shell/MainState.h"
+
+namespace kivo::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kCom = 12;
+
+struct Ev {
+    int kind, index;
+    std::intptr_t l;
+};
+
+class MonThreadTest : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        CreateComMutex(dir.file("locks"));
+        IniSettings()->WriteString("DriveAccess", kUnlockWord1Key, "0x2B3C");
+        IniSettings()->WriteString("DriveAccess", kUnlockWord2Key, "0x4D5E");
+        thread = std::make_unique<TMonThread>();
+        thread->TargetWnd = window.Handle();
+    }
+    void TearDown() override {
+        Stop();
+        thread.reset();
+        if (auto c = GetComm()) c->CloseCom();
+        gComm.store(std::make_shared<BASE_COMM>());
+        gOnLine = false;
+        LinkTest::TearDown();
+    }
+    DeviceID StartDrive(int series, int subtype, int firmware = 1003) {
+        sim::SimConfig c;
+        c.stopBits = 2;
+        c.series = static_cast<std::int16_t>(series);
+        c.subtype = static_cast<std::int16_t>(subtype);
+        c.firmware = firmware;
+        c.unlockWord1 = 0x2B3C;
+        c.unlockWord2 = 0x4D5E;
+        drive = std::make_unique<sim::CDriveSim>(c);
+        EXPECT_TRUE(drive->Start());
+        MapCom(kCom, drive->PtyPath());
+        auto comm = std::make_shared<CKIVO_COMM>();
+        comm->PortIndex = kCom - 1;
+        comm->BaudIndex = 5;
+        comm->ProtocolIndex = 6;
+        comm->Station = 1;
+        EXPECT_TRUE(comm->OpenCom()) << gLastError.get();
+        gComm.store(comm);
+        gOnLine = true;
+        DeviceID d;
+        d.family = 3;
+        d.series = c.series;
+        d.subtype = c.subtype;
+        d.firmware = firmware;
+        return d;
+    }
+    void Run(const DeviceID& d, CMonItemSel* items, int count) {
+        thread->Bind(items, count, d);
+        thread->State = MON_THREAD_RUN;
+        thread->Resume();
+    }
+    void Stop() {
+        if (!thread) return;
+        thread->State = MON_THREAD_STOP;
+        thread->Resume();
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (!thread->Suspended() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // Events until `n` of them are in or the time is up.
+    std::vector<Ev> Collect(std::size_t n, int ms) {
+        std::vector<Ev> got;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+        MSG m;
+        while (got.size() < n && Clock::now() < deadline)
+            if (window.Wait(m, 20)) {
+                EXPECT_EQ(m.message, MSG_MON_THREAD);
+                got.push_back({MonKind(m.wParam), MonIndex(m.wParam), m.lParam});
+            }
+        return got;
+    }
+
+    CMsgQueue window;
+    std::unique_ptr<sim::CDriveSim> drive;
+    std::unique_ptr<TMonThread> thread;
+};
+
+// The rows of a small table of its own.
+struct Rows {
+    explicit Rows(const std::vector<std::pair<int, bool>>& r) {
+        for (std::size_t i = 0; i < r.size(); ++i)
+            v.emplace_back(r[i].second, static_cast<std::int16_t>(i), r[i].first);
+        n = static_cast<int>(v.size());
+    }
+    CMonItemSel* item(int i) { return &v[i]; }
+    std::vector<CMonItemSel> v;
+    int n = 0;
+};
+
+TEST_F(MonThreadTest, OneSelectedItemEveryCycleWithItsRegisters) {
+    struct Case {
+        const char* name;
+        int series, subtype, firmware;
+        std::uint16_t selReg;
+    } cases[] = {
+        {"R7 1002", 4, 0, 1002, 0x2A},
+        {"R7 1003", 4, 0, 1003, 0x5A},
+        {"T7 1000", 5, 0, 1000, 0x5A},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DeviceID d = StartDrive(c.series, c.subtype, c.firmware);
+        drive->SetMonValue(5, 0x00020001);
+        Rows r({{3, false}, {5, true}, {7, false}});
+        drive->ClearWriteLog();
+        Run(d, r.item(0), r.n);
+        const auto ev = Collect(4, 3000);
+        Stop();
+        ASSERT_EQ(ev.size(), 4u);
+        for (const Ev& e : ev) {
+            EXPECT_EQ(e.kind, MON_WH_VALUE);
+            EXPECT_EQ(e.index, 1);
+            EXPECT_EQ(e.l, 0x00020001);
+        }
+        const auto log = drive->WriteLog();
+        ASSERT_GE(log.size(), 4u);
+        for (const auto& w : log) {
+            EXPECT_EQ(w.addr, c.selReg);
+            EXPECT_EQ(w.value, 5);
+        }
+        window.Clear();
+        if (auto cm = GetComm()) cm->CloseCom();
+    }
+}
+
+TEST_F(MonThreadTest, WordsAreSignExtendedOnTheSixteenBitDrives) {
+    struct Case {
+        const char* name;
+        int series, subtype;
+    } cases[] = {{"T", 2, 0}, {"R", 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DeviceID d = StartDrive(c.series, c.subtype);
+        drive->SetMonValue(9, 0xFFFF);
+        drive->SetMonValue(4, 1234);
+        Rows r({{4, true}, {9, true}});
+        Run(d, r.item(0), r.n);
+        const auto ev = Collect(4, 3000);
+        Stop();
+        ASSERT_EQ(ev.size(), 4u);
+        for (const Ev& e : ev) {
+            EXPECT_EQ(e.kind, MON_WH_VALUE);
+            EXPECT_EQ(e.l, e.index == 0 ? 1234 : -1);  // after the last row, the first again
+        }
+        EXPECT_EQ(ev[0].index + ev[1].index, 1);
+        EXPECT_EQ(ev[1].index + ev[2].index, 1);
+        window.Clear();
+        if (auto cm = GetComm()) cm->CloseCom();
+    }
+}
+
+TEST_F(MonThreadTest, RegisterGroupsOfTheR7) {
+    const DeviceID d = StartDrive(4, 0);
+    drive->SetReg(50, 0xFFFE);
+    drive->SetReg(51, 3);
+    drive->SetReg(26, 0x00FF);
+    drive->SetReg(27, 0);
+    Rows r({{200, true}, {304, true}});
+    Run(d, r.item(0), r.n);
+    const auto ev = Collect(2, 3000);
+    Stop();
+    ASSERT_EQ(ev.size(), 2u);
+    for (const Ev& e : ev) {
+        ASSERT_EQ(e.kind, MON_WH_VALUE);
+        EXPECT_EQ(e.l, e.index == 0 ? (3 << 16 | 0xFFFE) : 0xFF);
+    }
+}
+
+TEST_F(MonThreadTest, FailedReadsGiveTheirErrorAndPollingGoesOn) {
+    const DeviceID d = StartDrive(4, 0);
+    Rows r({{200, true}, {300, true}, {1, true}});
+    drive->SetFault(sim::Fault::Exception, -1, 2);
+    Run(d, r.item(0), r.n);
+    const auto ev = Collect(3, 8000);
+    drive->SetFault(sim::Fault::None);
+    Stop();
+    ASSERT_EQ(ev.size(), 3u);
+    const int want[3] = {MON_ER_BLOCK, MON_ER_STATUS, MON_ER_OTHER};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ev[i].kind, MON_WH_ITEM_ER);
+        EXPECT_EQ(ev[i].index, i);
+        EXPECT_EQ(ev[i].l, want[i] << 16 | 3);
+    }
+    EXPECT_NE(gLastError.get().find("MonThd:"), std::string::npos);
+    EXPECT_NE(gLastError.get().find("Error Type=0"), std::string::npos);
+}
+
+TEST_F(MonThreadTest, RUnsetUnlockWordsFailWithoutTouchingTheDrive) {
+    const DeviceID d = StartDrive(1, 0);
+    IniSettings()->DeleteKey("DriveAccess", kUnlockWord1Key);
+    Rows r({{4, true}});
+    drive->ClearWriteLog();
+    Run(d, r.item(0), r.n);
+    const auto ev = Collect(1, 3000);
+    Stop();
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].kind, MON_WH_ITEM_ER);
+    EXPECT_TRUE(drive->WriteLog().empty());
+}
+
+TEST_F(MonThreadTest, LockHeldElsewhereStopsTheThread) {
+    const DeviceID d = StartDrive(4, 0);
+    Rows r({{1, false}, {2, true}});
+    std::atomic<bool> release{false}, held{false};
+    std::thread holder([&] {
+        held = LockCom(COMLOCK_SCOPE);
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (held) UnlockCom();
+    });
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Run(d, r.item(0), r.n);
+    const auto ev = Collect(2, 15000);
+    release = true;
+    holder.join();
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[0].kind, MON_WH_ITEM_ER);
+    EXPECT_EQ(ev[0].index, 1);
+    EXPECT_EQ(ev[0].l, MON_ER_LOCK << 16 | 2);
+    EXPECT_EQ(ev[1].kind, MON_WH_STOP);
+    EXPECT_EQ(thread->State.load(), MON_THREAD_STOP);
+}
+
+TEST_F(MonThreadTest, NothingSelectedOrUnboundPollsNothingAndStillStops) {
+    const DeviceID d = StartDrive(4, 0);
+    Rows r({{1, false}, {2, false}});
+    for (int unbound = 0; unbound < 2; ++unbound) {
+        SCOPED_TRACE(unbound);
+        const auto before = drive->Requests();
+        if (unbound)
+            Run(d, nullptr, 0);
+        else
+            Run(d, r.item(0), r.n);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_EQ(drive->Requests(), before);
+        EXPECT_EQ(window.Size(), 0u);
+        thread->State = MON_THREAD_STOP;
+        const auto ev = Collect(1, 3000);
+        ASSERT_EQ(ev.size(), 1u);
+        EXPECT_EQ(ev[0].kind, MON_WH_STOP);
+        Stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        window.Clear();
+    }
+    // Resumed with state 0: kind 2 at once.
+    thread->Resume();
+    const auto ev = Collect(1, 3000);
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].kind, MON_WH_STOP);
+}
+
+// The window replaces the binding while polling runs: the thread always
+// pairs rows with their own count.
+TEST_F(MonThreadTest, RebindingWhilePolling) {
+    const DeviceID d = StartDrive(4, 0);
+    Rows a({{1, false}, {2, false}, {3, false}, {4, false}, {5, true}});
+    Rows b({{6, true}});
+    Run(d, a.item(0), a.n);
+    for (int i = 0; i < 40; ++i) {
+        thread->Bind(i % 2 ? a.item(0) : b.item(0), i % 2 ? a.n : b.n, d);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    thread->Unbind();
+    Stop();
+    MSG m;
+    while (window.TryGet(m))
+        if (MonKind(m.wParam) == MON_WH_VALUE) EXPECT_LT(MonIndex(m.wParam), a.n);
+}
+
+}  // namespace
+}  // namespace kivo::test
