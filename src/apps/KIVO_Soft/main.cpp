@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "link/ui/Setting.h"
+#include "monitor/ui/MonState.h"
 #include "params_ui/ParaList.h"
 #include "shell/ui/MAIN.h"
 #include "shell/ui/MSG.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     kivo::ConnectParaList(mainForm);
     kivo::ConnectGainJog(mainForm);
     kivo::ConnectECam(mainForm);
+    kivo::ConnectMonState(mainForm);
     mainForm.showMaximized();
     // The start-up timer opens the settings dialog once the windows are built.
     kivo::gOpenSettingsAtStart = true;

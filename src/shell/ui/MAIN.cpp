@@ -280,7 +280,9 @@ void TMain_F::BuildMenus() {
     };
     cmd(tools, "muGainJog", "Gain / Jog", gainJog);
     Act(tools, "muDIO", "DI/O Diagnostic");
-    Act(tools, "muMon", "Status Monitor");
+    cmd(tools, "muMon", "Status Monitor", [this] {
+        if (openMonState) openMonState();
+    });
     Act(tools, "muAnalog", "Analog input offset zeroing")->setVisible(false);
     cmd(tools, "muGain", "Servo Tuning", gainJog)->setVisible(false);
     Act(tools, "muAutoTune", "Auto Tuning")->setVisible(false);

@@ -79,6 +79,8 @@ public:
     std::function<void()> openGainJog;
     // Opens (or shows) the cam editor ("E-CAM" and its tool button).
     std::function<void()> openECam;
+    // Opens (or shows) the status monitor ("Status Monitor" and its tool button).
+    std::function<void()> openMonState;
     // The settings dialog's routes: the USB route with its on/off choice set
     // to `online` (F3, F4, the on/off picture while on-line, MSG_GO_OFFLINE),
     // its OK (the on/off picture while off-line), and checking its OFF-line
