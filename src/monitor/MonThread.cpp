@@ -1,5 +1,7 @@
 #include "monitor/MonThread.h"
 
+#include <utility>
+
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
 #include "monitor/MonItems.h"
@@ -28,10 +30,19 @@ void TMonThread::Bind(CMonItemSel* items, int count, const DeviceID& device) {
         b->count = count;
     }
     b->device = device;
-    m_binding.store(std::move(b));
+    std::shared_ptr<const MonBinding> old;
+    {
+        std::lock_guard lock(m_bindMutex);
+        old = std::exchange(m_binding, std::move(b));
+    }
 }
 
-int TMonThread::ItemCount() const { return m_binding.load()->count; }
+std::shared_ptr<const MonBinding> TMonThread::Binding() const {
+    std::lock_guard lock(m_bindMutex);
+    return m_binding;
+}
+
+int TMonThread::ItemCount() const { return Binding()->count; }
 
 void TMonThread::Post(int kind, int index, std::intptr_t l) const {
     PostMessage(TargetWnd.load(), MSG_MON_THREAD, MonWParam(kind, index), l);
@@ -54,7 +65,7 @@ void TMonThread::Execute() {
 }
 
 void TMonThread::Cycle() {
-    const std::shared_ptr<const MonBinding> b = m_binding.load();
+    const std::shared_ptr<const MonBinding> b = Binding();
     const int n = b->count;
     int found = -1;
     if (n > 0 && b->items != nullptr) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "link/DeviceID.h"
@@ -70,7 +71,7 @@ public:
     // Publishes a new binding; items null or count 0 unbinds (nothing polled).
     void Bind(CMonItemSel* items, int count, const DeviceID& device);
     void Unbind() { Bind(nullptr, 0, DeviceID{}); }
-    std::shared_ptr<const MonBinding> Binding() const { return m_binding.load(); }
+    std::shared_ptr<const MonBinding> Binding() const;
     int ItemCount() const;
     int CurrentIndex() const { return m_index.load(); }
 
@@ -82,7 +83,9 @@ private:
     bool ReadItem(const MonBinding& b, const CMonItemSel& item, std::int32_t& value, int& error, bool& silent);
     void Post(int kind, int index, std::intptr_t l) const;
 
-    std::atomic<std::shared_ptr<const MonBinding>> m_binding{std::make_shared<const MonBinding>()};
+    // Guards only the exchange of the record pointer (never held across I/O).
+    mutable std::mutex m_bindMutex;
+    std::shared_ptr<const MonBinding> m_binding{std::make_shared<const MonBinding>()};
     std::atomic<int> m_index{0};
 };
 

@@ -22,6 +22,7 @@
 #include "monitor/MonThread.h"
 #include "params/Datatype.h"
 #include "params/ParaThread.h"
+#include "params/Para_ds.h"
 #include "shell/Globals.h"
 #include "shell/IniSettings.h"
 #include "shell/MainState.h"
@@ -319,6 +320,11 @@ void TMonState_F::bbStopClick() {
     }
     m_id.firmware = fresh.firmware;
     if (!ChooseTable()) return StopWithText(gLastError.get());
+    if (m_id.DeviceTypeCode() == DEV_R) {  // the R reads its variables behind the unlock pair
+        std::uint16_t word = 0;
+        if (!ReadDriveAccessWord(kUnlockWord1Key, word) || !ReadDriveAccessWord(kUnlockWord2Key, word))
+            return StopWithText(gLastError.get());
+    }
     BuildGrid();
     m_thread->State = MON_THREAD_RUN;
     m_thread->Resume();

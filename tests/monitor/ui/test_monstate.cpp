@@ -15,6 +15,7 @@
 #include "monitor/MonThread.h"
 #include "monitor/ui/MonState.h"
 #include "params/ParaJobTest.h"
+#include "params/Para_ds.h"
 #include "shell/IniSettings.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
@@ -178,6 +179,48 @@ TEST_F(MonStateTest, StopComesFromTheThread) {
     EXPECT_EQ(w->bbStop->text(), "Run");
     EXPECT_EQ(w->LampColour(), 0x00FFFFu);
     EXPECT_TRUE(w->stMonInf->text().startsWith("MON_WH_STOP: \n"));
+}
+
+TEST_F(MonStateTest, RunOnAnRDriveWithoutTheUnlockWordsIsRefused) {
+    StartDrive(1);
+    gOnLine = true;
+    IniSettings()->DeleteKey("DriveAccess", kUnlockWord2Key);
+    w = new TMonState_F(thread.get());
+    w->show();
+    ASSERT_FALSE(w->Failed()) << (shown.empty() ? "" : shown[0]);
+    drive->ClearWriteLog();
+    w->bbStopClick();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find(kUnlockWord2Key), std::string::npos) << shown[0];
+    EXPECT_TRUE(thread->Suspended());
+    EXPECT_EQ(w->bbStop->text(), "Run");
+    EXPECT_TRUE(drive->WriteLog().empty());
+}
+
+TEST_F(MonStateTest, RefusedWhileTheGainControlPanelIsOn) {
+    Offline(4, 0);
+    SetFormOpen(FormId::Gain_Jog, true);
+    gGainPanelOn = 1;
+    w->FormActivate();
+    SetFormOpen(FormId::Gain_Jog, false);
+    gGainPanelOn = 0;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "The Control Panel in Auto Gain Tuning is OPEN! Please close it first!");
+    Spin(20);
+    EXPECT_FALSE(w && w->isVisible());
+}
+
+TEST_F(MonStateTest, FirstOnLineActivationStartsPolling) {
+    StartDrive(4);
+    gOnLine = true;
+    TMonState_F::AutoStart = true;
+    w = new TMonState_F(thread.get());
+    w->show();
+    w->FormActivate();
+    EXPECT_FALSE(TMonState_F::AutoStart);
+    EXPECT_EQ(thread->State.load(), MON_THREAD_RUN);
+    w->close();
+    EXPECT_TRUE(thread->Suspended());
 }
 
 }  // namespace
