@@ -349,6 +349,7 @@ std::uint8_t CRegisterMap::Write(std::uint16_t addr, const std::vector<std::uint
     const std::uint32_t end = static_cast<std::uint32_t>(addr) + values.size();
     if (end > 0x10000) return kExIllegalAddress;
     if (addr == (newLayout_ ? kNewGroupSelect : kOldGroupSelect) && values.size() == 1 && !cells_[addr].mapped) {
+        if (const auto f = writeFaults_.find(addr); f != writeFaults_.end()) return f->second;
         selectedGroup_ = values[0];
         writeLog_.push_back({addr, values[0], ++writeOrder_});
         return 0;
@@ -466,8 +467,9 @@ bool CRegisterMap::StructureRead(std::uint16_t addr, std::uint16_t count, std::v
     const int v = VisibleGroups(), h = HiddenGroups();
     const auto countsWord = static_cast<std::uint16_t>((h & 0xFF) << 8 | (v & 0xFF));
     if (newLayout_) {
-        if (addr == kNewGroupCounts && count == 2 && !cells_[addr].mapped) {
+        if (addr == kNewGroupCounts && (count == 1 || count == 2) && !cells_[addr].mapped) {
             out = {countsWord, static_cast<std::uint16_t>(axes_)};
+            out.resize(count);  // the group counts alone, or with the axes
             return true;
         }
         if (addr == kNewGroupSize && count == 1 && !cells_[addr].mapped) {
