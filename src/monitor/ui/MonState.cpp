@@ -68,7 +68,10 @@ TMonState_F::TMonState_F(TMonThread* thread, QWidget* parent) : QWidget(parent),
             failure = gLastError.get();
         } else {
             const auto comm = GetComm();
-            if (!comm || !comm->GetDeviceCode(&m_id)) failure = gLastError.get();
+            if (!comm || !comm->GetDeviceCode(&m_id))
+                failure = gLastError.get();
+            else if (m_id.DeviceTypeCode() == DEV_R7)
+                ReadMapWords(*comm, 8);
             UnlockCom();
         }
     } else {
@@ -83,6 +86,17 @@ TMonState_F::~TMonState_F() {
         QCloseEvent e;
         closeEvent(&e);
     }
+}
+
+// Mapping words 0..3 (and 4..7 when `words` is 8) at registers 70 and 78;
+// a failed read leaves the old words.
+void TMonState_F::ReadMapWords(BASE_COMM& comm, int words) {
+    std::uint16_t w[8];
+    for (int block = 0; block * 4 < words; ++block)
+        if (comm.Read_N(static_cast<std::uint16_t>(70 + 8 * block), 8, w))
+            for (int n = 0; n < 4; ++n)
+                Config.map[4 * block + n] =
+                    static_cast<std::uint32_t>(w[2 * n]) | static_cast<std::uint32_t>(w[2 * n + 1]) << 16;
 }
 
 void TMonState_F::Fail(const std::string& text) {
@@ -239,7 +253,14 @@ void TMonState_F::BuildGrid() {
             continue;
         }
         item.gridRow = next;
-        set(next, 1, "[" + std::to_string(item.code) + "]" + MonItemName(t, item));
+        std::string text = "[" + std::to_string(item.code) + "]" + MonItemName(t, item);
+        if (item.code >= 200 && item.code < 200 + kMonBlockCodes)
+            text += DescribeMapWord(Config.map[item.code - 200], m_id);
+        else if (item.code >= 300 && item.code < 300 + kMonStatusCodes) {
+            const int sel = Config.sel[item.code - 300];
+            text += "[" + std::to_string(sel) + GetCaptionMsg(t.section, sel, "< Empty Item >") + "] ";
+        }
+        set(next, 1, text);
         ++next;
     }
     sgMon->setColumnWidth(0, 20);
@@ -354,7 +375,10 @@ void TMonState_F::OnMonThread(std::intptr_t wParam, std::intptr_t lParam) {
             } else {
                 cell(2, std::to_string(v));
                 cell(3, Hex8(v));
-                if (item->code < 300) cell(4, FormatMonValue(*item, v));
+                if (item->code < 200 + kMonBlockCodes) {
+                    const std::uint32_t word = Config.map[item->code - 200];
+                    cell(4, (word >> 16) == (word & 0xFFFF) ? std::to_string(v) : FormatMonValue(*item, v));
+                }
             }
             SetLamp(index % 2 ? kLime : kLightGreen);
             break;

@@ -8,6 +8,7 @@
 
 #include "link/DeviceID.h"
 #include "monitor/MonItems.h"
+#include "monitor/MonMapping.h"
 #include "platform/msg/Messages.h"
 
 class QCheckBox;
@@ -23,6 +24,7 @@ namespace kivo {
 
 class TMain_F;
 class TMonThread;
+class BASE_COMM;
 
 class TMonState_F : public QWidget {
     Q_OBJECT
@@ -67,6 +69,8 @@ public:
     const DeviceID& Identity() const { return m_id; }
     const MonTable& Table() const { return m_table; }
     unsigned LampColour() const { return m_lamp; }
+    // The R7 configuration: mapping words, selections, group sizes.
+    R7MonConfig Config;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -77,6 +81,7 @@ private:
     void SetLamp(unsigned colour);
     QTreeWidgetItem* RowItem(int row) const;
     void Fail(const std::string& text);
+    void ReadMapWords(BASE_COMM& comm, int words);
     void StopWithText(const std::string& text);
 
     TMonThread* m_thread = nullptr;

@@ -130,6 +130,7 @@ TEST_F(MonStateTest, ValueTexts) {
             if (w->Table().items[i].code == c.code) row = i;
         ASSERT_GE(row, 0);
         w->Table().items[row].selected = true;
+        w->Config.map[0] = 0x010A010B;  // two parameters
         w->BuildGrid();
         w->OnMonThread(MonWParam(MON_WH_VALUE, row), c.value);
         const int g = w->Table().items[row].gridRow;
@@ -221,6 +222,26 @@ TEST_F(MonStateTest, FirstOnLineActivationStartsPolling) {
     EXPECT_EQ(thread->State.load(), MON_THREAD_RUN);
     w->close();
     EXPECT_TRUE(thread->Suspended());
+}
+
+TEST_F(MonStateTest, BlockDataRowsDescribeTheirMappingWord) {
+    StartDrive(4);
+    drive->SetReg(70, 0x0205);  // word 0: P2-5 in both halves
+    drive->SetReg(71, 0x0205);
+    drive->SetReg(72, 0x010B);  // word 1: P1-10 high, P1-11 low
+    drive->SetReg(73, 0x010A);
+    gOnLine = true;
+    w = new TMonState_F(thread.get());
+    w->show();
+    ASSERT_FALSE(w->Failed());
+    for (int i = 0; i < w->Table().count; ++i) w->Table().items[i].selected = i == 19 || i == 20;
+    w->BuildGrid();
+    EXPECT_TRUE(Cell(1, 1).endsWith(" [P2-5:P2-5]")) << Cell(1, 1).toStdString();
+    EXPECT_TRUE(Cell(2, 1).endsWith(" [P1-10:P1-10],  [P1-11:P1-11]")) << Cell(2, 1).toStdString();
+    w->OnMonThread(MonWParam(MON_WH_VALUE, 19), 3 << 16 | 0xFFFE);
+    EXPECT_EQ(Cell(1, 4), "262142");  // one 32-bit parameter
+    w->OnMonThread(MonWParam(MON_WH_VALUE, 20), 3 << 16 | 0xFFFE);
+    EXPECT_EQ(Cell(2, 4), "[3],[-2]");
 }
 
 }  // namespace
