@@ -6,6 +6,7 @@ void CSimMonitor::Reset(int series, int firmware) {
     series_ = series;
     firmware_ = firmware;
     selected_ = 0;
+    armed_ = false;
 }
 
 std::int32_t CSimMonitor::Value(int code) const {
@@ -16,9 +17,10 @@ std::int32_t CSimMonitor::Value(int code) const {
 }
 
 bool CSimMonitor::Read(std::uint16_t addr, std::uint16_t count, bool open, std::vector<std::uint16_t>& out,
-                       std::uint8_t& exception) const {
+                       std::uint8_t& exception) {
     exception = 0;
-    if ((series_ == 4 || series_ == 5) && addr == ValReg() && count == 2) {
+    if ((series_ == 4 || series_ == 5) && addr == ValReg() && count == 2 && armed_) {
+        armed_ = false;
         const auto v = static_cast<std::uint32_t>(Value(selected_));
         out = {static_cast<std::uint16_t>(v & 0xFFFF), static_cast<std::uint16_t>(v >> 16)};
         return true;
@@ -31,7 +33,8 @@ bool CSimMonitor::Read(std::uint16_t addr, std::uint16_t count, bool open, std::
         out = {static_cast<std::uint16_t>(Value(selected_))};
         return true;
     }
-    if (series_ == 2 && addr == 4 && count == 1) {
+    if (series_ == 2 && addr == 4 && count == 1 && armed_) {
+        armed_ = false;
         out = {static_cast<std::uint16_t>(Value(selected_))};
         return true;
     }
@@ -42,6 +45,7 @@ bool CSimMonitor::Write(std::uint16_t addr, std::uint16_t value, bool open, std:
     exception = 0;
     if ((series_ == 4 || series_ == 5) && addr == SelReg()) {
         selected_ = value;
+        armed_ = true;
         return true;
     }
     if (series_ == 1 && addr == 0x600) {
@@ -54,6 +58,7 @@ bool CSimMonitor::Write(std::uint16_t addr, std::uint16_t value, bool open, std:
     }
     if (series_ == 2 && addr == 4) {
         selected_ = value;
+        armed_ = true;
         return true;
     }
     return false;

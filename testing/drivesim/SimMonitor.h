@@ -7,6 +7,9 @@
 //   series 1     code 0x600, argument 0x601, value 0x602 (1 word), only after
 //                the P2-08 unlock sequence (exception 2 otherwise)
 //   series 2     code written to register 4, value read back there (1 word)
+//
+// The value registers are parameters too: only the read that follows a
+// selection write answers the monitor value, any other read the parameter.
 #pragma once
 
 #include <chrono>
@@ -28,12 +31,13 @@ public:
     // then holds 0 or a Modbus exception code). A write of the R code
     // register is seen but left to the other hooks (returns false).
     bool Read(std::uint16_t addr, std::uint16_t count, bool open, std::vector<std::uint16_t>& out,
-              std::uint8_t& exception) const;
+              std::uint8_t& exception);
     bool Write(std::uint16_t addr, std::uint16_t value, bool open, std::uint8_t& exception);
 
 private:
     int series_ = 0, firmware_ = 0;
     std::uint16_t selected_ = 0;
+    bool armed_ = false;  // a selection was written and its value not yet read
     std::map<int, std::int32_t> fixed_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::uint16_t SelReg() const { return series_ == 4 && firmware_ < 1003 ? 0x2A : 0x5A; }
