@@ -332,6 +332,14 @@ void TMonState_F::bbStopClick() {
     DeviceID fresh;
     const auto comm = GetComm();
     const bool ok = comm && comm->GetDeviceCode(&fresh);
+    if (ok && fresh.DeviceTypeCode() == DEV_R7) {
+        ReadMapWords(*comm, 4);
+        std::uint16_t w[8];
+        if (comm->Read_N(34, 8, w))  // selections 0..3
+            for (int n = 0; n < 4; ++n)
+                Config.sel[n] = static_cast<std::int32_t>(static_cast<std::uint32_t>(w[2 * n]) |
+                                                          static_cast<std::uint32_t>(w[2 * n + 1]) << 16);
+    }
     UnlockCom();
     if (!ok) return StopWithText(gLastError.get());
     if (fresh.series != gDevice.series || fresh.subtype != gDevice.subtype || fresh.series != m_id.series ||

@@ -154,7 +154,11 @@ TEST_F(MonStateTest, RunPollsTheDriveAndClosingWaitsForTheSuspension) {
     w->show();
     ASSERT_FALSE(w->Failed()) << (shown.empty() ? "" : shown[0]);
     for (int i = 0; i < w->Table().count; ++i) w->Table().items[i].selected = i == 3;
+    drive->SetReg(72, 0x0102);  // mapping word 1 and selection 3 as Run finds them
+    drive->SetReg(40, 7);
     w->bbStopClick();
+    EXPECT_EQ(w->Config.map[1], 0x0102u);
+    EXPECT_EQ(w->Config.sel[3], 7);
     EXPECT_EQ(w->bbStop->text(), "Stop");
     const auto end = Clock::now() + std::chrono::seconds(5);
     while (Clock::now() < end && w->sgMon->item(1, 2) == nullptr) Spin(10);
