@@ -937,6 +937,16 @@ void CDriveSim::SetMonValue(int code, std::int32_t value) {
     d_->monitor.SetValue(code, value);
 }
 
+void CDriveSim::SetReadFault(std::uint16_t addr, std::uint8_t code) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->regs.SetReadFault(addr, code);
+}
+
+void CDriveSim::SetAlarm(std::uint16_t code) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->regs.SetAlarm(code);
+}
+
 void CDriveSim::SetServoOn(bool on) {
     std::lock_guard<std::mutex> lock(d_->m);
     d_->regs.SetServoOn(on);

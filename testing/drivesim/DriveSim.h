@@ -177,6 +177,13 @@ public:
     void SetRegFault(std::uint16_t addr, std::uint8_t code);
     // The monitor variable `code` reads `value` from now on (SimMonitor.h).
     void SetMonValue(int code, std::int32_t value);
+    // A read that touches register `addr` is refused with exception `code`;
+    // code 0 takes the fault away.
+    void SetReadFault(std::uint16_t addr, std::uint8_t code);
+    // Raises alarm `code` on P0-01 (register 0x0001, 0x0002 on the 32-bit
+    // families) and puts it at the front of the five-entry history at 0x0400
+    // (P4-00 ... P4-04). Writing 0 to P0-01 resets the current alarm.
+    void SetAlarm(std::uint16_t code);
     // Servo on or off: bit 1 of the drive's status words.
     void SetServoOn(bool on);
 

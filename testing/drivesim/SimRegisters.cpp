@@ -41,7 +41,7 @@ constexpr std::uint16_t kNoWriteAll = 0x0010;
 // group * 0x100 + index.
 const ParamDef kOldTable[] = {
     {kOld, 0, 0, 0, 32767, 0, kOldRo, 0, "FWVER", "", Role::Firmware},
-    {kOld, 0, 1, 0, 0xFFFF, 0, kOldRo, kOldHex, "ALRM", ""},
+    {kOld, 0, 1, 0, 0xFFFF, 0, kOldRo, kOldHex, "ALRM", "", Role::Alarm},
     {kOld, 0, 2, 0, 18, 0, kOldRw, 0, "STSEL", ""},
     {kT, 0, 9, 0, 0xFFFF, 0, kOldRo, kOldHex, "SVSTS", "", Role::ServoStatus},   // 0x0009: drive status, bit 1 servo on
     {kR, 0, 17, 0, 0xFFFF, 0, kOldRo, kOldHex, "SVSTS", "", Role::ServoStatus},  // 0x0011: drive status, bit 1 servo on
@@ -81,7 +81,7 @@ const ParamDef kOldTable[] = {
 // group * 0x100 + index * 2 (low word), the next one the high word.
 const ParamDef kNewTable[] = {
     {kNew, 0, 0, 0, 0xFFFF, 0, kU16 | kRo, 0, "FWVER", "", Role::Firmware},
-    {kNew, 0, 1, 0, 0xFFFF, 0, kHex | kRo, 0, "ALRM", ""},
+    {kNew, 0, 1, 0, 0xFFFF, 0, kHex | kRo, 0, "ALRM", "", Role::Alarm},
     {kNew, 0, 2, 0, 100, 0, kU16, 0, "STSEL", ""},
     {kR7 | kT7, 0, 46, 0, 0xFFFF, 0, kHex | kRo, 0, "SVSTS", "",
      Role::ServoStatus},  // 0x005C: drive status, bit 1 servo on
@@ -117,6 +117,12 @@ const ParamDef kNewTable[] = {
 constexpr std::int32_t kR7V1010 = 1010;
 const ParamDef kR7V1010New = {kR7, 1, 46, 0, 500, 20, kU16, 0, "TSMTH", "ms"};
 constexpr std::int32_t kR7V1010TaccMax = 20000;
+
+// The alarm history: five entries from 0x0400 (one register each on the
+// 16-bit families, two on the 32-bit ones), newest first. They are status
+// registers, not parameters: group P4 keeps no parameter of its own here.
+constexpr std::uint16_t kAlarmHistory = 0x0400;
+constexpr int kAlarmHistoryEntries = 5;
 
 // The group structure registers of the two layouts.
 constexpr std::uint16_t kOldGroupCounts = 0x0701, kOldGroupSelect = 0x0702, kOldGroupSize = 0x0703;
@@ -221,6 +227,7 @@ void CRegisterMap::Build(int series, std::int32_t firmware) {
     params_.clear();
     writeLog_.clear();
     writeFaults_.clear();
+    readFaults_.clear();
     newLayout_ = IsNewLayoutSeries(series);
     password_ = {};
     p410Enable_ = 0;
@@ -285,6 +292,10 @@ void CRegisterMap::Build(int series, std::int32_t firmware) {
             Store(p, p.def, axisXor);
         }
     }
+    // The alarm history (and, on the 16-bit families, the register after it,
+    // which a two-register read of the last entry takes along).
+    for (int a = 0; a < (newLayout_ ? 2 : 1) * kAlarmHistoryEntries + (newLayout_ ? 0 : 1); ++a)
+        cells_[kAlarmHistory + a].mapped = true;
     if (series == 1) {
         // The motor data of the R family behind the unlock sequence: A * 100,
         // Jm * 1e7 and Kt * 1000 of a 100 W (L) motor (A 3.0, Jm 3.0e-6, Kt 0.32).
@@ -340,6 +351,7 @@ std::uint8_t CRegisterMap::Read(std::uint16_t addr, std::uint16_t count, std::ve
             continue;
         }
         if (Locked(c)) return kExIllegalAddress;
+        if (const auto f = readFaults_.find(static_cast<std::uint16_t>(a)); f != readFaults_.end()) return f->second;
         out.push_back(c.value);
     }
     return 0;
@@ -362,7 +374,10 @@ std::uint8_t CRegisterMap::Write(std::uint16_t addr, const std::vector<std::uint
         if (const auto f = writeFaults_.find(static_cast<std::uint16_t>(a)); f != writeFaults_.end()) return f->second;
         const Cell& c = cells_[a];
         if (!c.mapped || Locked(c)) return kExIllegalAddress;
-        if (c.param >= 0 && ReadOnly(params_[static_cast<std::size_t>(c.param)])) return kExReadOnly;
+        // The alarm register takes 0: the alarm reset.
+        if (c.param >= 0 && ReadOnly(params_[static_cast<std::size_t>(c.param)]) &&
+            !(params_[static_cast<std::size_t>(c.param)].role == Role::Alarm && values[a - addr] == 0))
+            return kExReadOnly;
     }
 
     // The new value of each parameter the write touches, and whether the write
@@ -543,6 +558,24 @@ void CRegisterMap::SetWriteFault(std::uint16_t addr, std::uint8_t code) {
         writeFaults_.erase(addr);
     else
         writeFaults_[addr] = code;
+}
+
+void CRegisterMap::SetReadFault(std::uint16_t addr, std::uint8_t code) {
+    if (code == 0)
+        readFaults_.erase(addr);
+    else
+        readFaults_[addr] = code;
+}
+
+void CRegisterMap::SetAlarm(std::uint16_t code) {
+    const ParamDef* alarm = Find(Role::Alarm);
+    if (!alarm) return;
+    Store(*alarm, code);
+    if (code == 0) return;
+    const int step = newLayout_ ? 2 : 1;
+    for (int i = kAlarmHistoryEntries - 1; i > 0; --i)
+        cells_[kAlarmHistory + step * i].value = cells_[kAlarmHistory + step * (i - 1)].value;
+    cells_[kAlarmHistory].value = code;
 }
 
 void CRegisterMap::SetServoOn(bool on) {

@@ -39,6 +39,7 @@ enum class Role : std::uint8_t {
     Extra,          // R7S: the extra identity word at 0xFD00
     AccessWord,     // P2-08: special commands; opens the hidden groups
     ServoStatus,    // drive status word, bit 1 = servo on
+    Alarm,          // P0-01: current alarm code; a write of 0 resets it
 };
 
 // One parameter in a family's table. Group 0x00-0x0F is P0-P15, 0xFF, 0xFE, 0xFD
@@ -118,6 +119,11 @@ public:
     void LogWrite(std::uint16_t addr, std::uint16_t value) { writeLog_.push_back({addr, value, ++writeOrder_}); }
     // A write touching `addr` is refused with exception `code` (0 clears).
     void SetWriteFault(std::uint16_t addr, std::uint8_t code);
+    // A read touching `addr` is refused with exception `code` (0 clears).
+    void SetReadFault(std::uint16_t addr, std::uint8_t code);
+    // Raises alarm `code` (0: clears the current alarm only); a new alarm goes
+    // to the front of the history, the oldest entry drops out.
+    void SetAlarm(std::uint16_t code);
     // Bit 1 (servo on) of the drive's status words.
     void SetServoOn(bool on);
 
@@ -175,6 +181,7 @@ private:
     std::vector<SimWrite> writeLog_;
     std::uint64_t writeOrder_ = 0;
     std::map<std::uint16_t, std::uint8_t> writeFaults_;
+    std::map<std::uint16_t, std::uint8_t> readFaults_;
     bool StructureRead(std::uint16_t addr, std::uint16_t count, std::vector<std::uint16_t>& out) const;
 };
 

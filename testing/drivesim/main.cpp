@@ -20,7 +20,7 @@ void Usage(std::FILE* to) {
                  "usage: kivo-drivesim [--station N] [--rtu|--ascii] [--baud N] [--format 8N1]\n"
                  "                     [--series N] [--subtype N] [--firmware N] [--extra N]\n"
                  "                     [--unlock W1:W2] [--wire-timing] [--zrw [--stream TYPE:RATE[:CHANNELS]]]\n"
-                 "                     [--log-writes] [--password] [--p410-enable W]\n"
+                 "                     [--log-writes] [--password] [--p410-enable W] [--alarm CODE]\n"
                  "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S; R7 firmware 1010 has its\n"
                  "        own table (one parameter more, one lower maximum, one shown in hex)\n"
                  "  log-writes: one line per register a write changes: order, address, value\n"
@@ -28,6 +28,7 @@ void Usage(std::FILE* to) {
                  "  zrw: the streaming link (answers in type-0 stream packets); --stream sends\n"
                  "        sample packets of TYPE 9, 10, 16 or 17 at RATE rows/s (up to 16000)\n"
                  "        for CHANNELS channels (default 4), ramp values\n"
+                 "  alarm: the drive shows alarm CODE (and has it first in its history)\n"
                  "  unlock: the P2-08 unlock pair (W1:W2 or W1,W2, decimal or 0x hex); on R\n"
                  "        (series 1) it opens the motor data at 0x050C, 0x0505, 0x0507\n"
                  "  password: the R7 password model (P5-05, P5-94..P5-97)\n"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     kivo::sim::SimConfig cfg;
     bool stream = false;
     bool logWrites = false;
+    std::uint16_t alarm = 0;
     kivo::sim::StreamKind streamKind = kivo::sim::StreamKind::Blocks;
     double streamRate = 0;
     int streamChannels = 4;
@@ -131,6 +133,9 @@ int main(int argc, char** argv) {
         } else if (a == "--p410-enable") {
             value(0, 65535, v);
             cfg.p410Enable = static_cast<std::uint16_t>(v);
+        } else if (a == "--alarm") {
+            value(0, 65535, v);
+            alarm = static_cast<std::uint16_t>(v);
         } else if (a == "--wire-timing") {
             cfg.wireTiming = true;
         } else if (a == "--zrw") {
@@ -164,6 +169,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     kivo::sim::CDriveSim sim(cfg);
+    if (alarm != 0) sim.SetAlarm(alarm);
     if (logWrites)
         sim.SetWriteObserver([](const kivo::sim::SimWrite& w) {
             std::printf("write %llu: 0x%04X = 0x%04X\n", static_cast<unsigned long long>(w.order), w.addr, w.value);
