@@ -13,6 +13,7 @@
 #include "shell/Mylog.h"
 #include "shell/ui/WelcomeForm.h"
 #include "ecam/ui/E_CAM.h"
+#include "monitor/ui/Alarm.h"
 #include "tuning/ui/Gain_Jog.h"
 
 int main(int argc, char** argv) {
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     kivo::ConnectGainJog(mainForm);
     kivo::ConnectECam(mainForm);
     kivo::ConnectMonState(mainForm);
+    kivo::ConnectAlarm(mainForm);
     mainForm.showMaximized();
     // The start-up timer opens the settings dialog once the windows are built.
     kivo::gOpenSettingsAtStart = true;

@@ -290,7 +290,9 @@ void TMain_F::BuildMenus() {
     Act(tools, "muSysDist", "System Analysis");
     Act(tools, "muMotorAna", "Motor Analysis")->setVisible(false);
     Act(tools, "Zposadjustmetn1", "Z-pos adjustment");
-    Act(tools, "muAlarm", "Alarm Information");
+    cmd(tools, "muAlarm", "Alarm Information", [this] {
+        if (openAlarm) openAlarm();
+    });
 
     QMenu* para = menu("muParameter", "&Parameter");
     cmd(para, "muPara", "Parameter List", [this] {
