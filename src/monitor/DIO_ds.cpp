@@ -132,9 +132,13 @@ std::string ControlModeText(const DeviceID& d, std::uint16_t p1_01) {
     return v < 11 ? kR7[v] : "";
 }
 
-bool DioIdentify(DeviceID& dev, std::string& error) {
+bool DioIdentify(DeviceID& dev, std::string& error, bool* lockRefused) {
     DioLock lock;
-    if (!lock.Take(error)) return false;
+    if (lockRefused) *lockRefused = false;
+    if (!lock.Take(error)) {
+        if (lockRefused) *lockRefused = true;
+        return false;
+    }
     DeviceID fresh;
     if (!GetComm()->GetDeviceCode(&fresh)) {
         error = gLastError.get();

@@ -54,8 +54,9 @@ inline constexpr std::int16_t kJogRefusedException = 40;  // the drive's answer 
 // Drive exchanges under the COM-port lock (owner COMLOCK_DIO); false with
 // the text to show in `error`; the lock is released on every path.
 
-// The drive's identity (vendor identification only).
-bool DioIdentify(DeviceID& dev, std::string& error);
+// The drive's identity (vendor identification only); `lockRefused` tells a
+// refused lock from a failed read.
+bool DioIdentify(DeviceID& dev, std::string& error, bool* lockRefused = nullptr);
 // The function values of the family's DIs and DOs and the firmware word.
 bool DioReadFunctions(DeviceID& dev, std::array<std::uint16_t, kDioMaxDI>& di,
                       std::array<std::uint16_t, kDioMaxDO>& dos, std::string& error);

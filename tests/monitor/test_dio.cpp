@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "monitor/DIO_ds.h"
+#include "monitor/DioSim.h"
 #include "params/ParaJobTest.h"
 #include "shell/Globals.h"
 
@@ -94,25 +95,7 @@ TEST(DioRules, OutputsOfA16BitDriveFollowTheForcedWordWhileItIsSet) {
 
 class DioDriveTest : public ParaJobTest {
 protected:
-    // The DIO registers the drive's table does not map.
-    void MapDio(int series) {
-        const DeviceID d = Dev(series);
-        const DIO_REGS r = DioRegisters(d);
-        for (std::uint16_t a : {r.p1_55, r.p2_30, r.p4_05, r.p4_06, r.p4_07, r.p4_09}) {
-            drive->SetReg(a, 0);
-            if (DioWide(d)) drive->SetReg(static_cast<std::uint16_t>(a + 1), 0);
-        }
-        drive->SetReg(r.p1_55, 3000);
-        for (int n = 1; n <= kDioMaxDI; ++n) {
-            drive->SetReg(DiFunctionRegister(d, n), static_cast<std::uint16_t>(n));
-            drive->SetReg(static_cast<std::uint16_t>(DiFunctionRegister(d, n) + 1), 0);
-        }
-        for (int n = 1; n <= kDioMaxDO; ++n) {
-            drive->SetReg(DoFunctionRegister(d, n), static_cast<std::uint16_t>(100 + n));
-            drive->SetReg(static_cast<std::uint16_t>(DoFunctionRegister(d, n) + 1), 0);
-        }
-        drive->ClearWriteLog();
-    }
+    void MapDio(int series) { test::MapDioRegisters(*drive, Dev(series)); }
     std::vector<std::pair<std::uint16_t, std::uint16_t>> Writes() const {
         std::vector<std::pair<std::uint16_t, std::uint16_t>> out;
         for (const auto& w : drive->WriteLog()) out.emplace_back(w.addr, w.value);

@@ -14,6 +14,7 @@
 #include "shell/ui/WelcomeForm.h"
 #include "ecam/ui/E_CAM.h"
 #include "monitor/ui/Alarm.h"
+#include "monitor/ui/DIO.h"
 #include "tuning/ui/Gain_Jog.h"
 
 int main(int argc, char** argv) {
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     kivo::ConnectECam(mainForm);
     kivo::ConnectMonState(mainForm);
     kivo::ConnectAlarm(mainForm);
+    kivo::ConnectDIO(mainForm);
     mainForm.showMaximized();
     // The start-up timer opens the settings dialog once the windows are built.
     kivo::gOpenSettingsAtStart = true;

@@ -279,7 +279,9 @@ void TMain_F::BuildMenus() {
         if (openGainJog) openGainJog();
     };
     cmd(tools, "muGainJog", "Gain / Jog", gainJog);
-    Act(tools, "muDIO", "DI/O Diagnostic");
+    cmd(tools, "muDIO", "DI/O Diagnostic", [this] {
+        if (openDIO) openDIO();
+    });
     cmd(tools, "muMon", "Status Monitor", [this] {
         if (openMonState) openMonState();
     });

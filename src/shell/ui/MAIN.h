@@ -83,6 +83,8 @@ public:
     std::function<void()> openMonState;
     // Opens (or shows) the alarm viewer ("Alarm Information", the alarm tool button).
     std::function<void()> openAlarm;
+    // Opens (or shows) the digital I/O window ("DI/O Diagnostic", the DIO tool button).
+    std::function<void()> openDIO;
     // The settings dialog's routes: the USB route with its on/off choice set
     // to `online` (F3, F4, the on/off picture while on-line, MSG_GO_OFFLINE),
     // its OK (the on/off picture while off-line), and checking its OFF-line

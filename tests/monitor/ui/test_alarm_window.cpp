@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "monitor/ui/Alarm.h"
+#include "monitor/ui/DIO.h"
 #include "params/ParaJobTest.h"
 #include "platform/jpeg/Jpeg.h"
 #include "platform/process/ProgramDir.h"
@@ -216,6 +217,7 @@ protected:
         main = std::make_unique<TMain_F>();
         main->showSettingsDialog = [] {};
         ConnectAlarm(*main);
+        ConnectDIO(*main);
         main->show();
     }
     void TearDown() override {
@@ -252,6 +254,18 @@ TEST_F(AlarmRoute, MenuEntryAndToolButtonOpenOneWindow) {
     sub->close();
     QApplication::processEvents();
     EXPECT_FALSE(FormOpen(FormId::Alarm));
+
+    auto* dio = main->findChild<QAction*>("muDIO");
+    auto* dioButton = main->findChild<QToolButton*>("tbDIO");
+    ASSERT_TRUE(dio && dioButton);
+    EXPECT_TRUE(dio->isEnabled());
+    dio->trigger();
+    dioButton->click();
+    EXPECT_TRUE(FormOpen(FormId::DIO));
+    int dios = 0;
+    for (QMdiSubWindow* s : main->mdiArea()->subWindowList())
+        if (qobject_cast<TDIO_F*>(s->widget())) ++dios;
+    EXPECT_EQ(dios, 1);
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+// The digital I/O window: the drive's inputs and outputs with their states
+// and functions, software DI control, DO forcing, jog with forced servo on,
+// and the editing of function assignments. An MDI child, one instance.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "link/DeviceID.h"
+#include "monitor/DIO_ds.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace kivo {
+
+class TMain_F;
+
+class TDIO_F : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDIO_F(QWidget* parent = nullptr);
+    ~TDIO_F() override;
+
+    DeviceID Device;
+    int DICount = kDioMaxDI, DOCount = 5;
+    std::array<std::uint16_t, kDioMaxDI> DIFunction{};
+    std::array<std::uint16_t, kDioMaxDO> DOFunction{};
+    DIO_STATE State;
+    std::string DISection, DOSection;
+    int JogSpeed = 100;
+    std::uint16_t SavedP2_30 = 0;
+    bool PollWanted = false, StoppedByUser = false, Suspended = false, ListsBuilt = false, FirstPollDone = false;
+    bool ServoForced = false;  // this window has forced the servo on
+    int JogHeld = 0;           // 1 or 2 while a jog button holds the motor, else 0
+    std::int16_t PollCounter = -2;
+    int EditItem = 0;  // category * 100 + index
+
+    // ---- handlers ----
+    void FormActivate();
+    void FormDeactivate();
+    void FormClose();
+    void bbStartClick();
+    void tmr1Timer();
+    void ckDIClick(int n);
+    void bbDIClick(int n);
+    void sbDOClick(int n);
+    void cbEnableDOClick();
+    bool edJogSpdExit();
+    void ckForceSvOnClick();
+    void JogDown(int direction);
+    void JogUp();
+    void cbEditDIOClick();
+    void ItemClicked(int category, int index);
+    void bbWriteClick();
+    void cbKeepDIOClick();
+    void BitBtn1Click();
+
+    // ---- operations ----
+    void StartPolling();
+    void StopPolling();
+    void SetDIO_Item();
+
+    // Answers the " is ON. Turn off?" question (tests replace it).
+    std::function<bool(const std::string&)> askYesNo;
+
+    // ---- components ----
+    std::array<QLabel*, kDioMaxDI> stDI{};
+    std::array<QCheckBox*, kDioMaxDI> ckDI{};
+    std::array<QPushButton*, kDioMaxDI> bbDI{}, itDI{};
+    std::array<QLabel*, kDioMaxDO> stDO{};
+    std::array<QPushButton*, kDioMaxDO> sbDO{}, itDO{};
+    QCheckBox *cbEnableDO = nullptr, *cbEditDIO = nullptr, *cbKeepDIO = nullptr;
+    QCheckBox *ckJogINV = nullptr, *ckForceSvOn = nullptr;
+    QPushButton *bbStart = nullptr, *bbWrite = nullptr, *bbJogP = nullptr, *bbJogN = nullptr, *BitBtn1 = nullptr;
+    QComboBox* cbDIOItem = nullptr;
+    QGroupBox *gpAB = nullptr, *grpbxJog = nullptr;
+    QRadioButton *rbA = nullptr, *rbB = nullptr;
+    QLineEdit* edJogSpd = nullptr;
+    QLabel *lbJogUnit = nullptr, *lbMode = nullptr;
+    QTimer* tmr1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void BuildForm();
+    void LookNotPolling();
+    void LookFailed();
+    void ShowState();
+    bool m_closed = false;
+};
+
+TDIO_F* OpenDIOWindow(TMain_F& main);
+void ConnectDIO(TMain_F& main);
+
+}  // namespace kivo

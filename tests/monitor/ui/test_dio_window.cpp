@@ -1,0 +1,208 @@
+// The digital I/O window under the offscreen platform against the simulated
+// drive: the lists of a family, the poll, the DI question, jog, forced servo
+// on, function writes and what the close leaves on the drive.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <memory>
+
+#include "monitor/DioSim.h"
+#include "monitor/ui/DIO.h"
+#include "params/ParaJobTest.h"
+#include "shell/MainState.h"
+#include "shell/Routines.h"
+
+namespace kivo {
+namespace {
+
+using test::ParaJobTest;
+using W = std::vector<std::pair<std::uint16_t, std::uint16_t>>;
+
+class DioWindowTest : public ParaJobTest {
+protected:
+    void SetUp() override {
+        ParaJobTest::SetUp();
+        SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
+    }
+    void TearDown() override {
+        if (w) w->close();
+        QApplication::processEvents();
+        w.release();  // freed by its close
+        SetShowMsgHandler(nullptr);
+        gDevice.Clear();
+        ParaJobTest::TearDown();
+    }
+    // A window on a drive of `series`, activated and polled once.
+    void Open(int series) {
+        StartDrive(series);
+        DeviceID d;
+        d.family = 3;
+        d.series = static_cast<std::int16_t>(series);
+        test::MapDioRegisters(*drive, d);
+        w.reset(new TDIO_F);
+        w->askYesNo = [this](const std::string& q) {
+            questions.push_back(q);
+            return answer;
+        };
+        w->show();
+        w->FormActivate();
+        w->tmr1Timer();
+        drive->ClearWriteLog();
+    }
+    W Writes() const {
+        W out;
+        for (const auto& x : drive->WriteLog()) out.emplace_back(x.addr, x.value);
+        return out;
+    }
+    std::unique_ptr<TDIO_F> w;
+    std::vector<std::string> shown, questions;
+    bool answer = true;
+};
+
+TEST_F(DioWindowTest, AT7ShowsNineInputsAndSixOutputsAndWritesDo6AtP2_37) {
+    Open(5);
+    EXPECT_TRUE(w->FirstPollDone);
+    EXPECT_TRUE(w->itDI[8]->isVisibleTo(w.get()));
+    EXPECT_FALSE(w->itDI[9]->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->itDO[5]->isVisibleTo(w.get()));
+    EXPECT_EQ(w->stDI[0]->text().toStdString(), "Off");
+    w->cbEditDIO->setChecked(true);
+    w->cbEditDIOClick();
+    w->ItemClicked(1, 5);
+    w->cbDIOItem->clear();
+    w->cbDIOItem->addItem("[7] Test function");
+    w->cbDIOItem->setCurrentIndex(0);
+    w->rbA->setChecked(true);
+    drive->ClearWriteLog();
+    w->bbWriteClick();
+    EXPECT_EQ(Writes(), (W{{0x024A, 7 + 256}}));
+    EXPECT_TRUE(shown.empty()) << shown.front();
+}
+
+TEST_F(DioWindowTest, TheDiQuestionComesOnceTheFirstPollIsDone) {
+    Open(2);
+    const DIO_REGS r = DioRegisters(w->Device);
+    drive->SetReg(r.p4_07, 0x4);
+    w->tmr1Timer();
+    EXPECT_EQ(w->stDI[2]->text().toStdString(), "ON");
+    drive->ClearWriteLog();
+    w->ckDI[2]->setChecked(true);
+    w->ckDIClick(3);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "DI3  is ON. Turn off?");
+    EXPECT_EQ(Writes(), (W{{r.p2_08, 12}, {r.p4_07, 0}, {r.p3_06, 0x4}}));
+}
+
+TEST_F(DioWindowTest, OutputsOfA16BitDriveFollowP4_06WhenItIsSet) {
+    Open(2);
+    const DIO_REGS r = DioRegisters(w->Device);
+    drive->SetReg(r.p4_09, 0x1);
+    w->tmr1Timer();
+    EXPECT_EQ(w->stDO[0]->text().toStdString(), "ON");
+    drive->SetReg(r.p4_06, 0x2);
+    w->tmr1Timer();
+    EXPECT_EQ(w->stDO[0]->text().toStdString(), "Off");
+    EXPECT_EQ(w->stDO[1]->text().toStdString(), "ON");
+}
+
+TEST_F(DioWindowTest, JogSpeedsJogWithTheServoOffAndAJogHeldAtClose) {
+    Open(4);
+    const DIO_REGS r = DioRegisters(w->Device);
+    for (const char* bad : {"0", "3001", "abc"}) {
+        w->edJogSpd->setText(bad);
+        EXPECT_FALSE(w->edJogSpdExit());
+    }
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2], "abc is Not a Correct Speed !");
+    EXPECT_EQ(w->JogSpeed, 100);
+    shown.clear();
+
+    drive->SetRegFault(r.p4_05, 40);
+    w->JogDown(1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "You have enable Servo On to run JOG!");
+    EXPECT_EQ(w->JogHeld, 0);
+    drive->SetRegFault(r.p4_05, 0);
+
+    drive->ClearWriteLog();
+    w->JogDown(2);  // held while the window closes
+    w->close();
+    QApplication::processEvents();
+    w.release();
+    const W log = Writes();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[0], (std::pair<std::uint16_t, std::uint16_t>{r.p4_05, 100}));
+    EXPECT_EQ(log[1], (std::pair<std::uint16_t, std::uint16_t>{r.p4_05, 4999}));
+    EXPECT_EQ(log[2], (std::pair<std::uint16_t, std::uint16_t>{r.p4_05, 0}));  // the stop word
+}
+
+TEST_F(DioWindowTest, ForcedServoOnIsEndedByUntickingAndByTheClose) {
+    Open(4);
+    const DIO_REGS r = DioRegisters(w->Device);
+    drive->SetReg(r.p2_30, 3);
+    w->ckForceSvOn->setChecked(true);
+    w->ckForceSvOnClick();
+    w->ckForceSvOn->setChecked(false);
+    w->ckForceSvOnClick();
+    EXPECT_EQ(Writes(), (W{{r.p2_30, 1}, {r.p2_30, 0}, {r.p2_30, 3}}));
+    EXPECT_EQ(drive->Reg(r.p2_30), 3);
+
+    w->ckForceSvOn->setChecked(true);
+    w->ckForceSvOnClick();
+    w->close();
+    QApplication::processEvents();
+    w.release();
+    EXPECT_EQ(drive->Reg(r.p2_30), 3);  // the close ended the forced servo on
+}
+
+TEST_F(DioWindowTest, CloseGivesTheInputsBackUnlessKept) {
+    struct Case {
+        int series;
+        bool keep;
+        W tail;
+    };
+    const Case cases[] = {
+        {2, true, {}},
+        {2, false, {{0x0407, 0}, {0x0306, 0}}},
+        {4, true, {{0x0210, 400}}},
+        {4, false, {{0x040E, 0}, {0x030C, 0}, {0x0210, 400}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.series) + (c.keep ? " keep" : ""));
+        if (drive) GetComm()->CloseCom();
+        Open(c.series);
+        w->cbKeepDIO->setChecked(c.keep);
+        w->close();
+        QApplication::processEvents();
+        w.release();
+        EXPECT_FALSE(FormOpen(FormId::DIO));
+        EXPECT_EQ(Writes(), c.tail);
+    }
+}
+
+TEST_F(DioWindowTest, RefusesWhileTheTuningControlPanelIsOn) {
+    StartDrive(4);
+    SetFormOpen(FormId::Gain_Jog, true);
+    gGainPanelOn = 1;
+    w.reset(new TDIO_F);
+    w->show();
+    w->FormActivate();
+    gGainPanelOn = 0;
+    SetFormOpen(FormId::Gain_Jog, false);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0],
+              "DIO FormActivate Failed!: \nThe Control Panel in Auto Gain Tuning is OPEN! Please close it first!");
+    EXPECT_FALSE(FormOpen(FormId::DIO));
+    QApplication::processEvents();  // the posted close
+    w.release();
+    EXPECT_TRUE(drive->WriteLog().empty());
+}
+
+}  // namespace
+}  // namespace kivo
