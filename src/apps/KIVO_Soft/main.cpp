@@ -14,6 +14,7 @@
 #include "shell/ui/WelcomeForm.h"
 #include "ecam/ui/E_CAM.h"
 #include "monitor/ui/Alarm.h"
+#include "monitor/ui/AnalogZero.h"
 #include "monitor/ui/DIO.h"
 #include "tuning/ui/Gain_Jog.h"
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     kivo::ConnectMonState(mainForm);
     kivo::ConnectAlarm(mainForm);
     kivo::ConnectDIO(mainForm);
+    kivo::ConnectAnalogZero(mainForm);
     mainForm.showMaximized();
     // The start-up timer opens the settings dialog once the windows are built.
     kivo::gOpenSettingsAtStart = true;

@@ -285,7 +285,9 @@ void TMain_F::BuildMenus() {
     cmd(tools, "muMon", "Status Monitor", [this] {
         if (openMonState) openMonState();
     });
-    Act(tools, "muAnalog", "Analog input offset zeroing")->setVisible(false);
+    cmd(tools, "muAnalog", "Analog input offset zeroing", [this] {
+        if (openAnalogZero) openAnalogZero();
+    })->setVisible(false);
     cmd(tools, "muGain", "Servo Tuning", gainJog)->setVisible(false);
     Act(tools, "muAutoTune", "Auto Tuning")->setVisible(false);
     Act(tools, "muPelmora", "Pelmora", &TMain_F::muPelmoraClick);

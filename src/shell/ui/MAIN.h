@@ -85,6 +85,8 @@ public:
     std::function<void()> openAlarm;
     // Opens (or shows) the digital I/O window ("DI/O Diagnostic", the DIO tool button).
     std::function<void()> openDIO;
+    // Opens (or shows) the analog input zeroing window ("Analog input offset zeroing").
+    std::function<void()> openAnalogZero;
     // The settings dialog's routes: the USB route with its on/off choice set
     // to `online` (F3, F4, the on/off picture while on-line, MSG_GO_OFFLINE),
     // its OK (the on/off picture while off-line), and checking its OFF-line
