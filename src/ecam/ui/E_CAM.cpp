@@ -1145,19 +1145,9 @@ void TE_CAM_F::BitBtn2Click() {
 // ---------------------------------------------------------------- main window
 
 TE_CAM_F* OpenECamWindow(TMain_F& main) {
-    if (FormOpen(FormId::E_CAM)) {
-        for (QMdiSubWindow* sub : main.mdiArea()->subWindowList())
-            if (auto* f = qobject_cast<TE_CAM_F*>(sub->widget())) {
-                if (sub->isMinimized()) sub->showNormal();
-                sub->show();
-                main.mdiArea()->setActiveSubWindow(sub);
-                return f;
-            }
-    }
+    if (auto* open = RaiseToolWindow<TE_CAM_F>(main, FormId::E_CAM)) return open;
     auto* form = new TE_CAM_F;
-    QMdiSubWindow* sub = main.mdiArea()->addSubWindow(form);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->move(0, 0);
+    QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(0, 0));
     sub->show();
     return form;
 }

@@ -416,19 +416,9 @@ void TAlarm_f::cbTypeChange() {
 // ---------------------------------------------------------------- main window
 
 TAlarm_f* OpenAlarmWindow(TMain_F& main) {
-    if (FormOpen(FormId::Alarm)) {
-        for (QMdiSubWindow* sub : main.mdiArea()->subWindowList())
-            if (auto* f = qobject_cast<TAlarm_f*>(sub->widget())) {
-                if (sub->isMinimized()) sub->showNormal();
-                sub->show();
-                main.mdiArea()->setActiveSubWindow(sub);
-                return f;
-            }
-    }
+    if (auto* open = RaiseToolWindow<TAlarm_f>(main, FormId::Alarm)) return open;
     auto* form = new TAlarm_f;
-    QMdiSubWindow* sub = main.mdiArea()->addSubWindow(form);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->move(10, 10);
+    QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(10, 10));
     // Activation of this child among the others (not the return from a
     // message box) reads the drive again.
     QObject::connect(main.mdiArea(), &QMdiArea::subWindowActivated, form, [form, sub](QMdiSubWindow* w) {

@@ -138,19 +138,9 @@ void TAnalogZero_F::bbTorqueClick() { Zero(kZeroTorque, bbTorque, "Success!"); }
 void TAnalogZero_F::BitBtn1Click() { OpenHelpTopic(kHelpTopic); }
 
 TAnalogZero_F* OpenAnalogZeroWindow(TMain_F& main) {
-    if (FormOpen(FormId::AnalogZero)) {
-        for (QMdiSubWindow* sub : main.mdiArea()->subWindowList())
-            if (auto* f = qobject_cast<TAnalogZero_F*>(sub->widget())) {
-                if (sub->isMinimized()) sub->showNormal();
-                sub->show();
-                main.mdiArea()->setActiveSubWindow(sub);
-                return f;
-            }
-    }
+    if (auto* open = RaiseToolWindow<TAnalogZero_F>(main, FormId::AnalogZero)) return open;
     auto* form = new TAnalogZero_F;
-    QMdiSubWindow* sub = main.mdiArea()->addSubWindow(form);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->move(10, 10);
+    QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(10, 10));
     QObject::connect(main.mdiArea(), &QMdiArea::subWindowActivated, form, [form, sub](QMdiSubWindow* w) {
         if (w == sub) form->FormActivate();
     });

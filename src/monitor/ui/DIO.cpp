@@ -538,19 +538,9 @@ void TDIO_F::BitBtn1Click() { OpenHelpTopic(kHelpTopic); }
 // ---------------------------------------------------------------- main window
 
 TDIO_F* OpenDIOWindow(TMain_F& main) {
-    if (FormOpen(FormId::DIO)) {
-        for (QMdiSubWindow* sub : main.mdiArea()->subWindowList())
-            if (auto* f = qobject_cast<TDIO_F*>(sub->widget())) {
-                if (sub->isMinimized()) sub->showNormal();
-                sub->show();
-                main.mdiArea()->setActiveSubWindow(sub);
-                return f;
-            }
-    }
+    if (auto* open = RaiseToolWindow<TDIO_F>(main, FormId::DIO)) return open;
     auto* form = new TDIO_F;
-    QMdiSubWindow* sub = main.mdiArea()->addSubWindow(form);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->move(10, 10);
+    QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(10, 10));
     QObject::connect(main.mdiArea(), &QMdiArea::subWindowActivated, form, [form, sub](QMdiSubWindow* w) {
         if (w == sub)
             form->FormActivate();

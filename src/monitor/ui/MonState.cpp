@@ -458,23 +458,13 @@ void TMonState_F::changeEvent(QEvent* e) {
 }
 
 TMonState_F* OpenMonStateWindow(TMain_F& main) {
-    if (FormOpen(FormId::MonState)) {
-        for (QMdiSubWindow* sub : main.mdiArea()->subWindowList())
-            if (auto* f = qobject_cast<TMonState_F*>(sub->widget())) {
-                if (sub->isMinimized()) sub->showNormal();
-                sub->show();
-                main.mdiArea()->setActiveSubWindow(sub);
-                return f;
-            }
-    }
+    if (auto* open = RaiseToolWindow<TMonState_F>(main, FormId::MonState)) return open;
     auto* form = new TMonState_F(main.gMonThread.get());
     if (form->Failed()) {
         form->deleteLater();
         return nullptr;
     }
-    QMdiSubWindow* sub = main.mdiArea()->addSubWindow(form);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->move(10, 10);
+    QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(10, 10));
     sub->show();
     return form;
 }

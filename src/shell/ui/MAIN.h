@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <array>
 #include <atomic>
@@ -179,5 +181,29 @@ TMain_F* MainForm();
 // Its message handle: the reader thread posts MSG_COMM_EVENT here, other
 // programs MSG_GO_OFFLINE (0 when there is no main window).
 std::uint32_t MainHandle();
+
+// A tool window shown once: when its flag says it is open, brings that
+// window to the front (restored when minimised) and returns it; null when
+// none is open.
+template <class Form>
+Form* RaiseToolWindow(TMain_F& main, FormId id) {
+    if (!FormOpen(id)) return nullptr;
+    for (QMdiSubWindow* sub : main.mdiArea()->subWindowList())
+        if (auto* f = qobject_cast<Form*>(sub->widget())) {
+            if (sub->isMinimized()) sub->showNormal();
+            sub->show();
+            main.mdiArea()->setActiveSubWindow(sub);
+            return f;
+        }
+    return nullptr;
+}
+
+// Puts a new tool window into the window area at `pos`, freed when it closes.
+inline QMdiSubWindow* AddToolWindow(TMain_F& main, QWidget* form, QPoint pos) {
+    QMdiSubWindow* sub = main.mdiArea()->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->move(pos);
+    return sub;
+}
 
 }  // namespace kivo

@@ -535,19 +535,9 @@ void TGain_Jog_F::cbDelayClick() {
 // ---------------------------------------------------------------- main window
 
 TGain_Jog_F* OpenGainJogWindow(TMain_F& main) {
-    if (FormOpen(FormId::Gain_Jog)) {
-        for (QMdiSubWindow* sub : main.mdiArea()->subWindowList())
-            if (auto* f = qobject_cast<TGain_Jog_F*>(sub->widget())) {
-                if (sub->isMinimized()) sub->showNormal();
-                sub->show();
-                main.mdiArea()->setActiveSubWindow(sub);
-                return f;
-            }
-    }
+    if (auto* open = RaiseToolWindow<TGain_Jog_F>(main, FormId::Gain_Jog)) return open;
     auto* form = new TGain_Jog_F;
-    QMdiSubWindow* sub = main.mdiArea()->addSubWindow(form);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->move(10, 10);
+    QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(10, 10));
     sub->resize(form->width() + 16, 620);
     form->cbMacTypeChange();  // the width rule, now that the frame exists
     sub->show();
