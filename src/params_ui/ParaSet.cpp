@@ -9,9 +9,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QThread>
 #include <QVBoxLayout>
@@ -22,6 +24,7 @@
 #include "link/Comm_base.h"
 #include "link/DeviceID.h"
 #include "params/ParaThread.h"
+#include "params_ui/ParaSetParts.h"
 #include "params_ui/ParaSetRules.h"
 #include "shell/Globals.h"
 #include "shell/IniSettings.h"
@@ -31,8 +34,11 @@
 #include "platform/process/ProgramDir.h"
 #include "shell/ui/Captions.h"
 #include "shell/ui/Controls.h"
+#include "shell/ui/Pictures.h"
 
 namespace kivo {
+
+using namespace paraset;
 
 TParaSet_F* ParaSet_F = nullptr;
 std::function<int(TParaSet_F&)> TParaSet_F::showModal;
@@ -42,44 +48,6 @@ namespace {
 constexpr const char* kSection = "ParaSet_F";
 
 bool Bit(std::uint16_t w, int b) { return (w >> b) & 1; }
-
-QLabel* Lbl(QWidget* parent, const char* name, const QString& text = {}) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
-
-QComboBox* Combo(QWidget* parent, const char* name) {
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    return c;
-}
-
-QLineEdit* Edit(QWidget* parent, const char* name) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    return e;
-}
-
-TRadioGroup* Radio(QWidget* parent, const char* name, const QString& title, const QStringList& items) {
-    auto* g = new TRadioGroup(parent);
-    g->setObjectName(name);
-    g->setTitle(title);
-    g->setItems(items);
-    return g;
-}
-
-void Fill(QComboBox* c, const QStringList& items) {
-    const QSignalBlocker b(c);
-    c->clear();
-    c->addItems(items);
-}
-
-QStringList Numbered(const char* prefix, int from, int to) {
-    QStringList l;
-    for (int k = from; k <= to; ++k) l << QString::fromStdString(prefix + std::to_string(k));
-    return l;
-}
 
 // The combo item index of a bracket code; -1 when no item holds it.
 int ItemOfCode(const QComboBox* c, int code) {
@@ -141,6 +109,18 @@ std::vector<SET_ITEM> R7Monitors(int limit) {
     return items;
 }
 
+// The painter of the P0-46 bit grid.
+class Sg1Painter : public QStyledItemDelegate {
+public:
+    Sg1Painter(const TParaSet_F* form, QObject* parent) : QStyledItemDelegate(parent), m_form(form) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        m_form->sg1DrawCell(painter, option, index);
+    }
+
+private:
+    const TParaSet_F* m_form;
+};
+
 }  // namespace
 
 TParaSet_F* CreateParaSet(QWidget* parent) {
@@ -153,6 +133,7 @@ TParaSet_F::TParaSet_F(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Parameter Helper");
     setModal(true);
     BuildForm();
+    FillSourceMon();
     try {
         LoadCaptions(this);
     } catch (const std::exception& e) {
@@ -310,15 +291,28 @@ void TParaSet_F::BuildForm() {
     }
     {  // P3-09
         QWidget* p = AddSheet("tsP309");
-        auto* l = new QHBoxLayout(p);
-        edP309M = Edit(p, "edP309M");
-        edP309D = Edit(p, "edP309D");
-        edP309T = Edit(p, "edP309T");
-        edP309E = Edit(p, "edP309E");
+        auto* pl = new QVBoxLayout(p);
+        paP309 = new QWidget(p);
+        paP309->setObjectName("paP309");
+        pl->addWidget(paP309);
+        auto* l = new QHBoxLayout(paP309);
+        edP309M = Edit(paP309, "edP309M");
+        edP309D = Edit(paP309, "edP309D");
+        edP309T = Edit(paP309, "edP309T");
+        edP309E = Edit(paP309, "edP309E");
         for (QLineEdit* e : {edP309E, edP309T, edP309D, edP309M}) {
             l->addWidget(e);
             connect(e, &QLineEdit::textChanged, this, [this] { P309Changed(); });
         }
+    }
+    {  // P4-00..P4-04 alarm history: low and high word
+        QWidget* p = AddSheet("tsP400");
+        auto* l = new QFormLayout(p);
+        cbP400L = Combo(p, "cbP400L");
+        cbP400H = Combo(p, "cbP400H");
+        stP400H = Lbl(p, "stP400H", "High Word :");
+        l->addRow(Lbl(p, "stP400L", "Low Word :"), cbP400L);
+        l->addRow(stP400H, cbP400H);
     }
     {  // P4-05 jog
         QWidget* p = AddSheet("tsP405");
@@ -414,20 +408,40 @@ void TParaSet_F::BuildForm() {
         auto* l = new QVBoxLayout(p);
         cbItemsX = Combo(p, "cbItemsX");
         cbItemsY = Combo(p, "cbItemsY");
+        stX = Lbl(p, "stX", "X : ");
+        stY = Lbl(p, "stY", "Y : ");
+        stSetP017 = Lbl(p, "stSetP017");
+        stP001Note = Lbl(p, "stP001Note");
+        stP001Note->setWordWrap(true);
+        Image1 = Lbl(p, "Image1");
+        Memo1 = Lbl(p, "Memo1");
+        Memo1->setWordWrap(true);
+        Memo1->setStyleSheet("background-color: #C1FAA9");
         sg1 = new QTableWidget(16, 3, p);
         sg1->setObjectName("sg1");
         sg1->setEditTriggers(QAbstractItemView::NoEditTriggers);
         sg1->setColumnWidth(0, 30);
         sg1->setColumnWidth(1, 20);
         sg1->setColumnWidth(2, 320);
+        sg1->setItemDelegate(m_sg1Painter = new Sg1Painter(this, sg1));
         ckSetP017 = new QCheckBox("Set the following parameter", p);
         ckSetP017->setObjectName("ckSetP017");
         bbSetP017 = new QPushButton("Set P0-17", p);
         bbSetP017->setObjectName("bbSetP017");
+        l->addWidget(stSetP017);
         l->addWidget(ckSetP017);
-        l->addWidget(cbItemsX);
-        l->addWidget(bbSetP017);
-        l->addWidget(cbItemsY);
+        auto* rx = new QHBoxLayout;
+        rx->addWidget(stX);
+        rx->addWidget(cbItemsX, 1);
+        rx->addWidget(bbSetP017);
+        l->addLayout(rx);
+        auto* ry = new QHBoxLayout;
+        ry->addWidget(stY);
+        ry->addWidget(cbItemsY, 1);
+        l->addLayout(ry);
+        l->addWidget(stP001Note);
+        l->addWidget(Image1);
+        l->addWidget(Memo1);
         connect(ckSetP017, &QCheckBox::clicked, this, [this] { cbItemsX->setEnabled(ckSetP017->isChecked()); });
         connect(bbSetP017, &QPushButton::clicked, this, [this] { bbSetP017Click(); });
         l->addWidget(sg1);
@@ -436,6 +450,7 @@ void TParaSet_F::BuildForm() {
             if (nGroup == 0 && nIndex == 1 && k == 0) edVal->setText("0");  // alarm reset
             if (nGroup == 0 && (nIndex == 2 || (nIndex >= 17 && nIndex <= 21)))
                 edVal->setText(QString::number(m_items[static_cast<size_t>(k)].code));
+            if (nGroup == 0 && nIndex == 2) ShowP002Picture();
         });
         for (QComboBox* c : {cbItemsX, cbItemsY})
             connect(c, &QComboBox::currentIndexChanged, this, [this] {
@@ -457,6 +472,14 @@ void TParaSet_F::BuildForm() {
         cbItems6 = Combo(p, "cbItems6");
         cbSameP025_035 = new QCheckBox("Set both", p);
         cbSameP025_035->setObjectName("cbSameP025_035");
+        stHigh = Lbl(p, "stHigh");
+        stLow = Lbl(p, "stLow");
+        stP035 = Lbl(p, "stP035");
+        stP045 = Lbl(p, "stP045");
+        l->addWidget(stP035, 4, 0);
+        l->addWidget(stP045, 4, 1, 1, 2);
+        l->addWidget(stHigh, 5, 1, 1, 2);
+        l->addWidget(stLow, 6, 1, 1, 2);
         l->addWidget(edVal1, 0, 0);
         l->addWidget(edV3, 1, 0);
         l->addWidget(edV4, 2, 0);
@@ -475,6 +498,9 @@ void TParaSet_F::BuildForm() {
         connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
         connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
         for (QLineEdit* e : {edV3, edV4}) connect(e, &QLineEdit::textEdited, this, [this, e] { MappingChanged(e); });
+        connect(edVal1, &QLineEdit::textEdited, this, [this] { edVal1Change(); });
+        connect(edVal2, &QLineEdit::textEdited, this, [this] { edVal2Change(); });
+        connect(cbSameP025_035, &QCheckBox::clicked, this, [this] { cbSameP025_035Click(); });
         for (QComboBox* c : {cbItems3, cbItems4, cbItems5, cbItems6})
             connect(c, &QComboBox::currentIndexChanged, this, [this, c] { MappingChanged(c); });
     }
@@ -503,7 +529,7 @@ void TParaSet_F::BuildForm() {
         connect(rgChoice, &TRadioGroup::itemIndexChanged, this, [this] { ChoiceChanged(); });
         connect(cbP249, &QComboBox::currentIndexChanged, this, [this] { ChoiceChanged(); });
     }
-    {  // P5-39, P5-59
+    {  // P5-39
         QWidget* p = AddSheet("tsP539");
         auto* l = new QGridLayout(p);
         cbP539X1 = new QCheckBox("X1 : ", p);
@@ -512,25 +538,49 @@ void TParaSet_F::BuildForm() {
         cbP539X2->setObjectName("cbP539X2");
         cbP539X3 = new QCheckBox("X3 : ", p);
         cbP539X3->setObjectName("cbP539X3");
-        rgP539Y = Radio(p, "rgP539Y", "Y : axle source",
+        rgP539Y = Radio(p, "rgP539Y", "P5-39 Y : axle source",
                         {"0 : Capture Disable", "1 : AUX ENC", "2 : Pulse Cmd", "3 : Main ENC"});
-        rgP539Z = Radio(p, "rgP539Z", "Z : Trigger Logic", {"0 : NO", "1 : NC"});
+        rgP539Z = Radio(p, "rgP539Z", "P5-39 Z : Trigger Logic", {"0 : NO", "1 : NC"});
         edP539U = Edit(p, "edP539U");
         edP576 = Edit(p, "edP576");
-        edP559CBA = Edit(p, "edP559CBA");
         l->addWidget(cbP539X1, 0, 0);
         l->addWidget(cbP539X2, 1, 0);
         l->addWidget(cbP539X3, 2, 0);
         l->addWidget(rgP539Y, 0, 1, 3, 1);
         l->addWidget(rgP539Z, 0, 2, 2, 1);
-        l->addWidget(edP539U, 3, 0);
-        l->addWidget(edP576, 3, 1);
-        l->addWidget(edP559CBA, 3, 2);
+        l->addWidget(Lbl(p, "stP539U", "P5-39 U : Trigger Time Interval "), 3, 0);
+        l->addWidget(edP539U, 3, 1);
+        l->addWidget(Lbl(p, "stP539URange", "(0~15ms)"), 3, 2);
+        l->addWidget(Lbl(p, "stP576", "P5-76 :"), 4, 0);
+        l->addWidget(edP576, 4, 1);
         for (QCheckBox* c : {cbP539X1, cbP539X2, cbP539X3})
             connect(c, &QCheckBox::clicked, this, [this] { P539Changed(); });
         for (TRadioGroup* g : {rgP539Y, rgP539Z})
             connect(g, &TRadioGroup::itemIndexChanged, this, [this] { P539Changed(); });
-        for (QLineEdit* e : {edP539U, edP559CBA}) connect(e, &QLineEdit::textEdited, this, [this] { P539Changed(); });
+        connect(edP539U, &QLineEdit::textEdited, this, [this] { P539Changed(); });
+    }
+    {  // P5-59
+        QWidget* p = AddSheet("tsP559");
+        auto* l = new QGridLayout(p);
+        cbP559X1 = new QCheckBox("X1 : ", p);
+        cbP559X1->setObjectName("cbP559X1");
+        cbP559X2 = new QCheckBox("X2 : ", p);
+        cbP559X2->setObjectName("cbP559X2");
+        rgP559Y = Radio(p, "rgP559Y", "P5-59 Y : axle source",
+                        {"0 : Capture Disable", "1 : AUX ENC", "2 : Pulse Cmd", "3 : Main ENC"});
+        rgP559Z = Radio(p, "rgP559Z", "P5-59 Z : Trigger Logic", {"0 : NO", "1 : NC"});
+        edP559CBA = Edit(p, "edP559CBA");
+        l->addWidget(cbP559X1, 0, 0);
+        l->addWidget(cbP559X2, 1, 0);
+        l->addWidget(rgP559Y, 0, 1, 3, 1);
+        l->addWidget(rgP559Z, 0, 2, 2, 1);
+        l->addWidget(Lbl(p, "stP559CBA", "P5-59 CBA :  Output pulse (ms)"), 3, 0);
+        l->addWidget(edP559CBA, 3, 1);
+        l->addWidget(Lbl(p, "stP559CBARange", "(1~4095)"), 3, 2);
+        for (QCheckBox* c : {cbP559X1, cbP559X2}) connect(c, &QCheckBox::clicked, this, [this] { P559Changed(); });
+        for (TRadioGroup* g : {rgP559Y, rgP559Z})
+            connect(g, &TRadioGroup::itemIndexChanged, this, [this] { P559Changed(); });
+        connect(edP559CBA, &QLineEdit::textEdited, this, [this] { P559Changed(); });
     }
     {  // P5-88
         QWidget* p = AddSheet("tsP588");
@@ -571,15 +621,33 @@ void TParaSet_F::BuildForm() {
             connect(g, &TRadioGroup::itemIndexChanged, this, [this] { P588Changed(); });
         connect(cbP588_BA, &QComboBox::currentIndexChanged, this, [this] { P588Changed(); });
     }
-    {  // P5-03, P5-98, P5-99: nibble lists
-        QWidget* p = AddSheet("tsNibbles");
-        auto* l = new QVBoxLayout(p);
+    {  // P5-03: seven lists of the acceleration table
+        QWidget* p = AddSheet("tsP503");
+        auto* l = new QFormLayout(p);
+        QComboBox** lists[7] = {&cbP503X, &cbP503Y, &cbP503Z, &cbP503W, &cbP503A, &cbP503B, &cbP503D};
+        static const char* kNames[7] = {"cbP503X", "cbP503Y", "cbP503Z", "cbP503W", "cbP503A", "cbP503B", "cbP503D"};
+        static const char* kLbl[7] = {"X : PL", "Y : NL", "Z : SPL", "W : SNL", "A : OVF", "B : CTO", "D : STP"};
         for (int k = 0; k < 7; ++k) {
-            auto* c = Combo(p, "cbNibble");
-            c->setObjectName(QString("cbNibble%1").arg(k));
-            cbNibbles.push_back(c);
-            l->addWidget(c);
-            connect(c, &QComboBox::currentIndexChanged, this, [this] { NibblesChanged(); });
+            *lists[k] = Combo(p, kNames[k]);
+            l->addRow(Lbl(p, (std::string("st") + (kNames[k] + 2)).c_str(), kLbl[k]), *lists[k]);
+            connect(*lists[k], &QComboBox::currentIndexChanged, this, [this] { P503Changed(); });
+        }
+    }
+    {  // P5-98, P5-99: the four event lists of the edited one
+        QWidget* p = AddSheet("tsP598");
+        auto* l = new QGridLayout(p);
+        static const char kPart[4] = {'X', 'Y', 'Z', 'U'};
+        for (int k = 0; k < 4; ++k) {
+            for (int which = 0; which < 2; ++which) {
+                const std::string name = std::string(which ? "P5_99_" : "P5_98_") + kPart[k];
+                QComboBox* c = Combo(p, ("cb" + name).c_str());
+                QLabel* t = Lbl(p, ("st" + name).c_str(), QString("%1 :").arg(kPart[k]));
+                (which ? cbP5_99 : cbP5_98)[k] = c;
+                (which ? stP5_99 : stP5_98)[k] = t;
+                l->addWidget(t, which * 4 + k, 0);
+                l->addWidget(c, which * 4 + k, 1);
+                connect(c, &QComboBox::currentIndexChanged, this, [this] { P598Changed(); });
+            }
         }
     }
 
@@ -637,6 +705,8 @@ void TParaSet_F::BuildForm() {
         for (TRadioGroup* r : {rgP100Y, rgP100U})
             connect(r, &TRadioGroup::itemIndexChanged, this, [this] { P100Changed(); });
     }
+
+    BuildP602();
 
     auto* bottom = new QHBoxLayout;
     bbOK = new QPushButton("OK", this);
@@ -748,6 +818,15 @@ void TParaSet_F::Prepare(const CPara_Info& rec) {
     edVal->show();
     edVal->setReadOnly(true);
     sstDes->clear();
+    // The shared sheet of group 0 starts plain.
+    Fill(cbItemsX, {});
+    Fill(cbItemsY, {});
+    for (QWidget* x : std::initializer_list<QWidget*>{bbSetP017, Image1, sg1, Memo1, stSetP017, ckSetP017}) x->hide();
+    for (QWidget* x : std::initializer_list<QWidget*>{cbItemsX, stP001Note, stX, stY, cbItemsY}) x->show();
+    cbItemsX->setEnabled(true);
+    stX->setText("X : ");
+    stY->setText("Y : ");
+    resize(700, 410);
     const std::int64_t v = rec.GetValue();
     const std::string restartNote = GetMsg(kSection, 1, "Set 0 to disable this function.");
 
@@ -895,6 +974,7 @@ void TParaSet_F::Prepare(const CPara_Info& rec) {
     if (g == 3 && i == 9) {
         QLineEdit* boxes[4] = {edP309M, edP309D, edP309T, edP309E};
         for (int k = 0; k < 4; ++k) boxes[k]->setText(QString::number(Nib(v, k)));
+        paP309->setVisible(m != PsModel::T7);
         Show("tsP309");
         return;
     }
@@ -955,23 +1035,45 @@ void TParaSet_F::Prepare(const CPara_Info& rec) {
         Show("tsP600");
         return;
     }
-    if ((g == 0 && (i == 1 || i == 2 || (i >= 9 && i <= 13) || (i >= 17 && i <= 21))) || (g == 4 && i <= 4)) {
+    if (g == 4 && i <= 4) {
+        QStringList texts = {"[AL000] None"};
+        std::vector<SET_ITEM> items = {{0, 0, "[AL000] None"}};
+        for (const SET_ITEM& it : R7Alarms()) {
+            items.push_back(it);
+            texts << Q(it.text);
+        }
+        Fill(cbP400L, texts);
+        Fill(cbP400H, texts);
+        auto at = [&](std::int64_t code) {
+            for (size_t k = 0; k < items.size(); ++k)
+                if (items[k].code == code) return static_cast<int>(k);
+            return -1;
+        };
+        cbP400L->setCurrentIndex(at(v & 0xFFFF));
+        cbP400H->setCurrentIndex(at((v >> 16) & 0xFFFF));
+        cbP400H->setVisible(Model() == DEV_R7);
+        stP400H->setVisible(Model() == DEV_R7);
+        Show("tsP400");
+        return;
+    }
+    if (g == 0 && (i == 1 || i == 2 || (i >= 9 && i <= 13) || (i >= 17 && i <= 21))) {
+        const bool monitorSel = (i >= 9 && i <= 13) || (i >= 17 && i <= 21);
+        stX->setVisible(monitorSel);
+        stY->hide();
         cbItemsY->hide();
-        sg1->hide();
-        cbItemsX->show();
-        cbItemsX->setEnabled(true);
-        const bool monitorSel = g == 0 && ((i >= 9 && i <= 13) || (i >= 17 && i <= 21));
         bbSetP017->setVisible(monitorSel);
-        ckSetP017->setVisible(g == 0 && i >= 9 && i <= 13);
-        if (monitorSel) bbSetP017->setText(QString("Set P0-%1").arg(i <= 13 ? i + 8 : i));
+        ckSetP017->setVisible(i >= 9 && i <= 13);
+        stSetP017->setVisible(i >= 9 && i <= 13);
+        if (monitorSel) {
+            const int target = i <= 13 ? i + 8 : i;
+            stVal->setText(QString::asprintf("P0-%02d Value : ", i));
+            stX->setText(QString::asprintf("P0-%02d : ", target));
+            bbSetP017->setText(QString::asprintf("Set P0-%02d", target));
+        }
         m_items.clear();
         QStringList texts;
-        if (g == 0 && i == 1) {
-            m_items.push_back({0, 0, "[AL000] " + GetCaption(kSection, "bbP001", "Alarm Reset")});
-        } else if (g == 4) {
-            m_items.push_back({0, 0, "[AL000] None"});
-        }
-        const bool alarms = (g == 0 && i == 1) || g == 4;
+        if (i == 1) m_items.push_back({0, 0, "[AL000] " + GetCaption(kSection, "bbP001", "Alarm Reset")});
+        const bool alarms = i == 1;
         for (const SET_ITEM& it : alarms ? R7Alarms() : R7Monitors(200)) m_items.push_back(it);
         for (const SET_ITEM& it : m_items) texts << Q(it.text);
         Fill(cbItemsX, texts);
@@ -981,20 +1083,18 @@ void TParaSet_F::Prepare(const CPara_Info& rec) {
                 if (match(m_items[k], k)) at = static_cast<int>(k);
             c->setCurrentIndex(at);
         };
-        if (g == 0 && i == 1) {
+        if (i == 1) {
             select(cbItemsX, [&](const SET_ITEM& it, size_t k) { return k > 0 && v != 0 && it.number == v; });
-        } else if (g == 4) {
-            Fill(cbItemsY, texts);
-            select(cbItemsX, [&](const SET_ITEM& it, size_t) { return it.code == (v & 0xFFFF); });
-            select(cbItemsY, [&](const SET_ITEM& it, size_t) { return it.code == ((v >> 16) & 0xFFFF); });
-            cbItemsY->setVisible(Model() == DEV_R7);
+        } else if (i == 2) {
+            select(cbItemsX, [&](const SET_ITEM& it, size_t) { return it.number == v; });
+            ShowP002Picture();
         } else {
             const int target = i <= 13 ? i + 8 : i;
             const std::int64_t tv = SetValueOf(0, target);
             select(cbItemsX, [&](const SET_ITEM& it, size_t) { return it.number == tv; });
             cbItemsX->setEnabled(!(i >= 9 && i <= 13) || ckSetP017->isChecked());
         }
-        Show(g == 4 ? "tsP400" : "tsP001");
+        Show("tsP001");
         return;
     }
     if (g == 0 && (i == 3 || i == 46)) {
@@ -1007,23 +1107,19 @@ void TParaSet_F::Prepare(const CPara_Info& rec) {
             items << Q("[" + std::to_string(j) + "]:" + GetSysMsg("P0-03", j, std::to_string(j)));
         Fill(cbItemsX, items);
         Fill(cbItemsY, items);
-        cbItemsX->setVisible(true);
-        cbItemsY->setVisible(true);
-        sg1->hide();
+        stX->setText("X : CH1=");
+        stY->setText("Y : CH2=");
         cbItemsX->setCurrentIndex(Nib(v, 0) < 8 ? Nib(v, 0) : -1);
         cbItemsY->setCurrentIndex(Nib(v, 1) < 8 ? Nib(v, 1) : -1);
         Show("tsP001");
         return;
     }
     if (g == 0 && i == 46) {
-        cbItemsX->hide();
-        cbItemsY->hide();
+        for (QWidget* x : std::initializer_list<QWidget*>{stP001Note, stX, cbItemsX, stY, cbItemsY}) x->hide();
         sg1->show();
         for (int b = 0; b < 16; ++b) {
             sg1->setItem(b, 0, new QTableWidgetItem(QString("Bit%1").arg(b)));
-            auto* cell = new QTableWidgetItem((v >> b) & 1 ? "1" : "0");
-            if ((v >> b) & 1) cell->setBackground(QColor(0xC1, 0xFA, 0xA9));  // 11139777
-            sg1->setItem(b, 1, cell);
+            sg1->setItem(b, 1, new QTableWidgetItem((v >> b) & 1 ? "1" : "0"));
             sg1->setItem(b, 2, new QTableWidgetItem(Q(GetSysMsg("P0-46", b, ""))));
         }
         Show("tsP001");
@@ -1054,9 +1150,11 @@ void TParaSet_F::Prepare(const CPara_Info& rec) {
         cbItems4->setCurrentIndex(static_cast<int>((w >> 16) & 0xFF));
         cbItems5->setCurrentIndex(static_cast<int>((w >> 8) & 0xFF));
         cbItems6->setCurrentIndex(static_cast<int>(w & 0xFF));
-        for (QWidget* x : std::initializer_list<QWidget*>{edVal1, edV3, edV4}) x->setEnabled(valueSide);
-        for (QWidget* x : std::initializer_list<QWidget*>{edVal2, cbItems3, cbItems4, cbItems5, cbItems6})
-            x->setEnabled(!valueSide);
+        (void)valueSide;
+        stP035->setText(QString("P0-%1 :").arg(a) + QString(30, ' ') + "=");
+        stP045->setText(QString("P0-%1 :").arg(b) + QString(30, ' ') + "=");
+        cbSameP025_035Click();
+        MappingDescriptions();
         Show("tsP025_P042");
         return;
     }
@@ -1098,22 +1196,25 @@ void TParaSet_F::Prepare(const CPara_Info& rec) {
         Show("tsChoice");
         return;
     }
-    if (g == 5 && (i == 39 || i == 59)) {
-        const bool cap = i == 39;
+    if (g == 5 && i == 39) {
         cbP539X1->setChecked((v >> 1) & 1);
         cbP539X2->setChecked((v >> 2) & 1);
         cbP539X3->setChecked((v >> 3) & 1);
-        cbP539X3->setVisible(cap);
         rgP539Y->setItemIndex(Nib(v, 1));
         rgP539Z->setItemIndex(Nib(v, 2));
         edP539U->setText(QString::number(Nib(v, 3)));
-        edP539U->setVisible(cap);
         edP576->setText(Q(SetTextOf(5, 76)));
-        edP576->setVisible(cap);
         edP576->setEnabled(cbP539X1->isChecked());
-        edP559CBA->setText(QString::number(P559Cba(v)));
-        edP559CBA->setVisible(!cap);
         Show("tsP539");
+        return;
+    }
+    if (g == 5 && i == 59) {
+        cbP559X1->setChecked((v >> 1) & 1);
+        cbP559X2->setChecked((v >> 2) & 1);
+        rgP559Y->setItemIndex(Nib(v, 1));
+        rgP559Z->setItemIndex(Nib(v, 2));
+        edP559CBA->setText(QString::number(P559Cba(v)));
+        Show("tsP559");
         return;
     }
     if (g == 5 && i == 88) {
@@ -1133,33 +1234,33 @@ void TParaSet_F::Prepare(const CPara_Info& rec) {
         Show("tsP588");
         return;
     }
-    if (g == 5 && (i == 3 || i == 98 || i == 99)) {
-        for (QComboBox* c : cbNibbles) c->hide();
-        if (i == 3) {
-            static const char* kLbl[7] = {"X : PL", "Y : NL", "Z : SPL", "W : SNL", "A : OVF", "B : CTO", "D : STP"};
-            QStringList items;
-            for (int k = 0; k < 16; ++k)
-                items << QString::asprintf("AC%2d : ", k) + QString::number(SetValueOf(5, 20 + k)) +
-                             QString("(P5-%1)").arg(20 + k);
-            const auto d = PrepareP503(v);
-            for (int k = 0; k < 7; ++k) {
-                Fill(cbNibbles[static_cast<size_t>(k)], items);
-                cbNibbles[static_cast<size_t>(k)]->setToolTip(kLbl[k]);
-                cbNibbles[static_cast<size_t>(k)]->setCurrentIndex(d[static_cast<size_t>(k)]);
-                cbNibbles[static_cast<size_t>(k)]->show();
-            }
-        } else {
-            QStringList items = {"Do nothing "};
-            for (int k = 51; k <= 63; ++k) items << QString("PR #%1%2").arg(k).arg(k < 60 ? " " : "");
-            for (int k = 0; k < 4; ++k) {
-                Fill(cbNibbles[static_cast<size_t>(k)], items);
-                cbNibbles[static_cast<size_t>(k)]->setCurrentIndex(Nib(v, k) < 14 ? Nib(v, k) : -1);
-                cbNibbles[static_cast<size_t>(k)]->show();
-            }
+    if (g == 5 && i == 3) {
+        QStringList items;
+        for (int k = 0; k < 16; ++k)
+            items << QString::asprintf("AC%2d : ", k) + QString::number(SetValueOf(5, 20 + k)) +
+                         QString("(P5-%1)").arg(20 + k);
+        const auto d = PrepareP503(v);
+        QComboBox* lists[7] = {cbP503X, cbP503Y, cbP503Z, cbP503W, cbP503A, cbP503B, cbP503D};
+        for (int k = 0; k < 7; ++k) {
+            Fill(lists[k], items);
+            lists[k]->setCurrentIndex(d[static_cast<size_t>(k)]);
         }
-        Show("tsNibbles");
+        Show("tsP503");
         return;
     }
+    if (g == 5 && (i == 98 || i == 99)) {
+        QStringList items = {"Do nothing "};
+        for (int k = 51; k <= 63; ++k) items << QString("PR #%1%2").arg(k).arg(k < 60 ? " " : "");
+        for (int k = 0; k < 4; ++k) {
+            for (QComboBox* c : {cbP5_98[k], cbP5_99[k]}) Fill(c, items);
+            (i == 98 ? cbP5_98 : cbP5_99)[k]->setCurrentIndex(Nib(v, k) < 14 ? Nib(v, k) : -1);
+            for (QWidget* x : std::initializer_list<QWidget*>{cbP5_98[k], stP5_98[k]}) x->setVisible(i == 98);
+            for (QWidget* x : std::initializer_list<QWidget*>{cbP5_99[k], stP5_99[k]}) x->setVisible(i == 99);
+        }
+        Show("tsP598");
+        return;
+    }
+    if (g == 6 || g == 7) return PrepareP602(rec);
     Plain("");
 }
 
@@ -1250,6 +1351,29 @@ std::vector<TParaSet_F::PARA_RESULT> TParaSet_F::Results() const {
                 {2, 62, S(edP262->text())}};
     CPara_Info v = ParaCopy;
     v.SetValue(static_cast<std::int32_t>(nValue & 0xFFFFFFFF));
+    if (g == 0 && ((i >= 9 && i <= 13) || (i >= 17 && i <= 21))) {
+        // The chosen monitor item goes to the selection parameter; from a
+        // monitor value only while "Set the following parameter" is checked.
+        const auto code = BracketCode(S(cbItemsX->currentText()));
+        const std::string n = std::to_string(code ? *code : cbItemsX->currentIndex());
+        if (i >= 17) return {{0, i, n}};
+        if (ckSetP017->isChecked()) return {{0, i + 8, n}};
+        return {};
+    }
+    if (g == 0 && ((i >= 25 && i <= 32) || (i >= 35 && i <= 42)) && SheetName() == "tsP025_P042") {
+        const bool valueSide = i <= 32;
+        std::vector<PARA_RESULT> r = {{0, i, S((valueSide ? edVal1 : edVal2)->text())}};
+        if (cbSameP025_035->isChecked())
+            r.push_back({0, valueSide ? i + 10 : i - 10, S((valueSide ? edVal2 : edVal1)->text())});
+        return r;
+    }
+    if ((g == 6 && i >= 2) || g == 7) {
+        const int j = i & ~1;
+        CPara_Info def{};
+        if (const CPara_Info* r = SetRecOf(g, j)) def = *r;
+        def.SetValue(static_cast<std::int32_t>(nValue & 0xFFFFFFFF));
+        return {{g, j, i == j ? v.GetValueText() : def.GetValueText()}, {g, j + 1, PathDataText()}};
+    }
     if (g == 6 && (i == 0 || i == 1)) {
         int pos = -1;
         CPara_Info p600{};
@@ -1372,6 +1496,46 @@ std::int64_t TParaSet_F::GetPageValue(int group, int index) const {
 void TParaSet_F::FormActivate() {
     const bool t7 = Model() == DEV_T7;
     stP301X->setText(Q(GetCaption(kSection, t7 ? "stP301X_T7" : "stP301X", "P3-05 X:")));
+    if (m_monLanguage != gLanguage.load()) FillSourceMon();
+}
+
+void TParaSet_F::FillSourceMon() {
+    const int keep = cbSourceMon->currentIndex();
+    QStringList texts;
+    for (const SET_ITEM& it : R7Monitors(123)) texts << Q(it.text);
+    Fill(cbSourceMon, texts);
+    const QSignalBlocker b(cbSourceMon);
+    cbSourceMon->setCurrentIndex(keep < cbSourceMon->count() ? keep : -1);
+    m_monLanguage = gLanguage.load();
+}
+
+const CPara_Info* TParaSet_F::SetRecOf(int g, int i) const {
+    int pos = -1;
+    if (!pParaSet || !CParaThread::Find_Para_Index(nullptr, pParaSet, g, i, pos)) return nullptr;
+    return pParaSet->GetPara(g, pos);
+}
+
+void TParaSet_F::ShowP002Picture() {
+    // Item 18 of the monitor list comes with a picture of what it shows.
+    if (cbItemsX->currentIndex() != 18) {
+        Image1->hide();
+        return;
+    }
+    const QImage img = LoadIconJpeg("P0-02-18.JPG");
+    Image1->setPixmap(QPixmap::fromImage(img));
+    Image1->setVisible(!img.isNull());
+}
+
+void TParaSet_F::sg1DrawCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QString text = index.data().toString();
+    painter->save();
+    if (index.column() == 1 && text.trimmed() == "1")
+        painter->fillRect(option.rect, QColor(0xC1, 0xFA, 0xA9));  // the colour 11139777
+    else
+        painter->fillRect(option.rect, option.palette.base());
+    painter->setPen(option.palette.color(QPalette::Text));
+    painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
+    painter->restore();
 }
 
 void TParaSet_F::MappingChanged(QObject* sender) {
@@ -1406,11 +1570,72 @@ void TParaSet_F::MappingChanged(QObject* sender) {
     };
     if (sender == cbItems3 && !refill(cbItems3, cbItems4)) return;
     if (sender == cbItems5 && !refill(cbItems5, cbItems6)) return;
+    MappingDescriptions();
     const auto w = ComposeMappingWord(S(cbItems3->currentText()), S(cbItems4->currentText()),
                                       S(cbItems5->currentText()), S(cbItems6->currentText()));
     if (!w) return;
     edVal2->setText(Q(Hex8(*w)));
     if (!valueSide) Compose(*w);
+    if (cbSameP025_035->isChecked())
+        edV3->setEnabled(!(cbItems3->currentText() == cbItems5->currentText() &&
+                           cbItems4->currentText() == cbItems6->currentText()));
+}
+
+void TParaSet_F::MappingDescriptions() {
+    auto desc = [&](QComboBox* grp, QComboBox* idx) {
+        const auto gg = SheetInt(S(grp->currentText())), ii = SheetInt(S(idx->currentText()));
+        if (!gg || !ii || !pParaSet) return QString();
+        int pos = -1;
+        if (!CParaThread::Find_Para_Index(nullptr, pParaSet, static_cast<int>(*gg), static_cast<int>(*ii), pos))
+            return QString();
+        return Q(pParaSet->GetDescription(static_cast<int>(*gg), pos));
+    };
+    stHigh->setText(desc(cbItems3, cbItems4));
+    stLow->setText(desc(cbItems5, cbItems6));
+}
+
+void TParaSet_F::cbSameP025_035Click() {
+    const bool valueSide = nIndex <= 32;
+    const bool both = cbSameP025_035->isChecked();
+    for (QWidget* x : std::initializer_list<QWidget*>{edVal1, edV3, edV4, BitBtn1}) x->setEnabled(valueSide || both);
+    for (QWidget* x : std::initializer_list<QWidget*>{edVal2, cbItems3, cbItems4, cbItems5, cbItems6, BitBtn2})
+        x->setEnabled(!valueSide || both);
+}
+
+void TParaSet_F::edVal1Change() {
+    if (m_busy) return;
+    m_busy = true;
+    const auto v = SheetInt(S(edVal1->text()));
+    if (v) {
+        const auto u = static_cast<std::uint32_t>(*v);
+        edV3->setText(QString::number(u >> 16));
+        edV4->setText(QString::number(u & 0xFFFF));
+    }
+    if (nIndex <= 32) edVal->setText(edVal1->text());
+    m_busy = false;
+}
+
+void TParaSet_F::edVal2Change() {
+    if (m_busy || !pParaSet) return;
+    m_busy = true;
+    if (const auto w = SheetInt(S(edVal2->text()))) {
+        const auto u = static_cast<std::uint32_t>(*w);
+        auto indexes = [&](int grp) {
+            QStringList l;
+            if (grp < pParaSet->nTotGpNo)
+                for (int k = 0; k < pParaSet->GetGroupCount(grp); ++k) l << QString::number(k);
+            return l;
+        };
+        cbItems3->setCurrentIndex(static_cast<int>(u >> 24));
+        Fill(cbItems4, indexes(static_cast<int>(u >> 24)));
+        cbItems4->setCurrentIndex(static_cast<int>((u >> 16) & 0xFF));
+        cbItems5->setCurrentIndex(static_cast<int>((u >> 8) & 0xFF));
+        Fill(cbItems6, indexes(static_cast<int>((u >> 8) & 0xFF)));
+        cbItems6->setCurrentIndex(static_cast<int>(u & 0xFF));
+        MappingDescriptions();
+    }
+    if (nIndex >= 35) edVal->setText(edVal2->text());
+    m_busy = false;
 }
 
 void TParaSet_F::ChoiceChanged() {
@@ -1435,12 +1660,19 @@ void TParaSet_F::ChoiceChanged() {
 void TParaSet_F::P539Changed() {
     if (m_busy) return;
     const int y = std::max(0, rgP539Y->itemIndex()), z = std::max(0, rgP539Z->itemIndex());
-    // U outside 0..15 and CBA outside 1..4095 would spill: nothing is composed.
-    const auto v = nIndex == 39 ? ComposeP539(cbP539X1->isChecked(), cbP539X2->isChecked(), cbP539X3->isChecked(), y, z,
-                                              S(edP539U->text()))
-                                : ComposeP559(cbP539X1->isChecked(), cbP539X2->isChecked(), y, z, S(edP559CBA->text()));
+    // U outside 0..15 would spill into the next digit: nothing is composed.
+    const auto v =
+        ComposeP539(cbP539X1->isChecked(), cbP539X2->isChecked(), cbP539X3->isChecked(), y, z, S(edP539U->text()));
     if (v) Compose(*v);
     edP576->setEnabled(cbP539X1->isChecked());
+}
+
+void TParaSet_F::P559Changed() {
+    if (m_busy) return;
+    // CBA outside 1..4095 would spill into bits 28-31: nothing is composed.
+    const auto v = ComposeP559(cbP559X1->isChecked(), cbP559X2->isChecked(), std::max(0, rgP559Y->itemIndex()),
+                               std::max(0, rgP559Z->itemIndex()), S(edP559CBA->text()));
+    if (v) Compose(*v);
 }
 
 void TParaSet_F::P588Changed() {
@@ -1464,16 +1696,19 @@ void TParaSet_F::P588Changed() {
     Compose(ComposeP588(p));
 }
 
-void TParaSet_F::NibblesChanged() {
+void TParaSet_F::P503Changed() {
     if (m_busy) return;
-    auto at = [&](int k) { return std::max(0, cbNibbles[static_cast<size_t>(k)]->currentIndex()); };
-    if (nIndex == 3) {
-        std::array<int, 7> d{};
-        for (int k = 0; k < 7; ++k) d[static_cast<size_t>(k)] = at(k);
-        Compose(ComposeP503(d));
-    } else {
-        Compose(at(0) + at(1) * 16 + at(2) * 256 + at(3) * 4096);
-    }
+    const QComboBox* lists[7] = {cbP503X, cbP503Y, cbP503Z, cbP503W, cbP503A, cbP503B, cbP503D};
+    std::array<int, 7> d{};
+    for (int k = 0; k < 7; ++k) d[static_cast<size_t>(k)] = std::max(0, lists[k]->currentIndex());
+    Compose(ComposeP503(d));
+}
+
+void TParaSet_F::P598Changed() {
+    if (m_busy) return;
+    QComboBox* const* l = nIndex == 98 ? cbP5_98 : cbP5_99;
+    auto at = [&](int k) { return std::max(0, l[k]->currentIndex()); };
+    Compose(at(0) + at(1) * 16 + at(2) * 256 + at(3) * 4096);
 }
 
 bool TParaSet_F::ReadValueBox() {

@@ -24,7 +24,11 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
+class QStyledItemDelegate;
 class QTableWidget;
+class QPainter;
+class QStyleOptionViewItem;
+class QModelIndex;
 
 namespace kivo {
 
@@ -78,13 +82,29 @@ public:
     // The notch filter sheet's entry for P2-23, P2-24, P2-43..P2-47; 0 for
     // any other pair and for a box that holds no number.
     std::int64_t GetPageValue(int group, int index) const;
-    // Each showing: the caption of stP301X by model.
+    // Each showing: the caption of stP301X by model; the monitor item list of
+    // the PR path sheet again after the language changed.
     void FormActivate();
+    // Paints a cell of the P0-46 bit grid: a set bit (column 1) on light
+    // green, every text word-wrapped and centred vertically.
+    void sg1DrawCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+    // The PR path sheet (groups 6 and 7 from P6-02): the host prepares the
+    // controls from the path's definition and data words; the handlers below
+    // arrange them for the chosen path type, destination and source.
+    void cbPathTypeChange();
+    void cbDestTypeChange();
+    void cbSourTypeChange();
+    // The data word the caller writes with the definition word: the JUMP
+    // target, the WRITE data word or the data box.
+    std::string PathDataText() const;
 
     // Results.
     std::int64_t nValue = 0;
     bool bWriteToDrive = false;
     int nGroup = 0, nIndex = 0, nMode = 0;
+    int nPathGroup = 0, nPathIndex = 0;  // the PR path's group and definition word index
+    std::int64_t nPathData = 0;          // the PR path's data word (WRITE paths)
     PARA_CLASS* pParaSet = nullptr;
     CPara_Info ParaCopy{};
 
@@ -110,10 +130,14 @@ public:
     // P1-44/45, P2-60..62.
     QLineEdit *edP144, *edP145, *edP260, *edP261, *edP262;
     QLabel *stValG1, *stValG2, *stValG3, *stValG4;
+    // P4-00..P4-04 alarm history.
+    QComboBox *cbP400L, *cbP400H;
+    QLabel* stP400H;
     // P3-01..P3-05, P3-09.
     QComboBox *cbP301X, *cbP301Y, *cbP301Z, *cbP302;
     QLabel *stP301X, *stP301Y, *stP301Z, *stP302;
     TRadioGroup *rgP303, *rgP305;
+    QWidget* paP309;
     QLineEdit *edP309M, *edP309D, *edP309T, *edP309E;
     // P4-05, P4-07..09, P4-10.
     TRadioGroup* rgP405;
@@ -136,8 +160,9 @@ public:
     // P1-00.
     TRadioGroup *rgP100Y, *rgP100U;
     QRadioButton* rbP100X[6];
-    // P0-03 channels, P0-46 bits.
+    // P0-01, P0-02, P0-03 channels, P0-09..P0-21, P0-46 bits.
     QComboBox *cbItemsX, *cbItemsY;
+    QLabel *stX, *stY, *stSetP017, *stP001Note, *Image1, *Memo1;
     QCheckBox* ckSetP017;
     QPushButton* bbSetP017;
     QPushButton *BitBtn1, *BitBtn2;
@@ -146,23 +171,42 @@ public:
     QLineEdit *edVal1, *edV3, *edV4, *edVal2;
     QComboBox *cbItems3, *cbItems4, *cbItems5, *cbItems6;
     QCheckBox* cbSameP025_035;
+    QLabel *stHigh, *stLow, *stP035, *stP045;
     // Single-choice sheets (P2-30, P2-32, P2-33, P2-49, P2-50) and bit words
     // (P2-65, P2-66): one radio group per choice or bit.
     TRadioGroup* rgChoice;
     QComboBox* cbP249;
     std::vector<TRadioGroup*> rgBits;
     QLabel* stJustInf;
-    // P5-39, P5-59.
+    // P5-39.
     QCheckBox *cbP539X1, *cbP539X2, *cbP539X3;
     TRadioGroup *rgP539Y, *rgP539Z;
-    QLineEdit *edP539U, *edP576, *edP559CBA;
+    QLineEdit *edP539U, *edP576;
+    // P5-59.
+    QCheckBox *cbP559X1, *cbP559X2;
+    TRadioGroup *rgP559Y, *rgP559Z;
+    QLineEdit* edP559CBA;
     // P5-88.
     TRadioGroup *gbP588_Y, *gbP588_Z, *rgP588_U2;
     QCheckBox *cbP588_U_0, *cbP588_U_1, *cbP588_U_2, *cbP588_U_8;
     QComboBox* cbP588_BA;
     QLineEdit *edP589, *edP592V;
-    // P5-03 (seven lists), P5-98/P5-99 (four lists).
-    std::vector<QComboBox*> cbNibbles;
+    // P5-03: X, Y, Z, W, A, B and D.
+    QComboBox *cbP503X, *cbP503Y, *cbP503Z, *cbP503W, *cbP503A, *cbP503B, *cbP503D;
+    // P5-98, P5-99: X, Y, Z, U of each, with their labels.
+    QComboBox* cbP5_98[4];
+    QComboBox* cbP5_99[4];
+    QLabel* stP5_98[4];
+    QLabel* stP5_99[4];
+    // PR path sheet.
+    QComboBox *cbPathType, *cbPr_ACC, *cbPr_DEC, *cbPr_SPD, *cbPr_DLY, *cbPr_Path;
+    QWidget* gbP602_OPT;
+    TRadioGroup *rgOPT_INS, *rgOPT_AUTO, *rgOPT_UNIT, *rgOPT_INC_CAP, *rgOPT_DIR, *rgOPT2_SLOW, *rgOPT2_AUTO,
+        *rgOPT2_ROM;
+    QLabel *stP602Acc, *stP602Dec, *stP602Spd, *stP602Dly;
+    QComboBox *cbDestType, *cbPR_GP, *cbPR_IX, *cbSourType, *cbPR_GP_S, *cbPR_IX_S, *cbSourceMon;
+    QLabel *stP, *stP_, *stPP_Desc, *stP_S, *stP_S_, *stSrcDesc, *stP603, *stRange, *stInf;
+    QLineEdit* edPr_Data;
 
 private:
     void BuildForm();
@@ -186,15 +230,29 @@ private:
     void P504Changed();
     void P600Changed();
     void MappingChanged(QObject* sender);
+    void edVal1Change();
+    void edVal2Change();
+    void cbSameP025_035Click();
+    void MappingDescriptions();
     void P100Changed();
     void ChoiceChanged();
     void P539Changed();
     void P588Changed();
-    void NibblesChanged();
+    void P503Changed();
+    void P598Changed();
+    void P559Changed();
+    void BuildP602();
+    void PrepareP602(const CPara_Info& rec);
+    // The monitor items (up to 123) of cbSourceMon, kept on its index.
+    void FillSourceMon();
+    void ShowP002Picture();
+    const CPara_Info* SetRecOf(int group, int index) const;
 
     bool m_busy = false;
     std::vector<SET_ITEM> m_items;  // the alarm or monitor items of cbItemsX
     std::string m_sheet;
+    int m_monLanguage = -1;  // the language cbSourceMon was built for
+    QStyledItemDelegate* m_sg1Painter = nullptr;
 };
 
 // The dialog shared by the windows, made on first use; the main window makes

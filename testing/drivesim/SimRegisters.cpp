@@ -1,5 +1,7 @@
 #include "SimRegisters.h"
 
+#include "SimParaSet.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -242,6 +244,7 @@ void CRegisterMap::Build(int series, std::int32_t firmware) {
     };
     if (newLayout_) {
         for (const auto& p : kNewTable) add(p);
+        for (const auto& p : ParaSetRows()) add(p);
         if (Variant1010(series, firmware)) {
             add(kR7V1010New);
             for (ParamDef& p : params_) {

@@ -6,11 +6,16 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <filesystem>
 
 #include "ParaListFixture.h"
+#include "params/ParaThread.h"
+#include "platform/jpeg/Jpeg.h"
 #include "params_ui/ParaSet.h"
 #include "shell/IniSettings.h"
 #include "shell/ui/Controls.h"
@@ -220,16 +225,205 @@ TEST_F(ParaSetTest, GroupZeroAndMotionSheetsComposeIntoTheSet) {
 
     // P5-03: seven lists of the AC times; D sits in bits 28-31.
     Helper(5, 3, [](TParaSet_F& f) {
-        EXPECT_EQ(f.cbNibbles[0]->count(), 16);
-        EXPECT_TRUE(f.cbNibbles[0]->itemText(1).startsWith("AC 1 : "));
-        f.cbNibbles[6]->setCurrentIndex(1);
-        f.cbNibbles[0]->setCurrentIndex(5);
+        EXPECT_EQ(f.cbP503X->count(), 16);
+        EXPECT_TRUE(f.cbP503X->itemText(1).startsWith("AC 1 : "));
+        f.cbP503D->setCurrentIndex(1);
+        f.cbP503X->setCurrentIndex(5);
         f.bbOKClick();
         return f.result();
     });
-    EXPECT_EQ(opened, "tsNibbles");
+    EXPECT_EQ(opened, "tsP503");
     EXPECT_EQ(Rec(*w, 5, 3)->GetValue(), 0x10000005);
     EXPECT_TRUE(drive->WriteLog().empty());
+}
+
+// The rows whose result is more than the value: the monitor selection with
+// "Set the following parameter", the mapping pairs with "Set both" and the
+// PR paths' definition and data words.
+TEST_F(ParaSetTest, RowsThatHandOverTheirSheetsBoxes) {
+    IniStore cap = IniCaption();
+    ASSERT_TRUE(cap);
+    for (int n = 0; n <= 20; ++n)
+        for (int l = 0; l < 3; ++l)
+            cap->WriteString("R7_Mon_Item", std::to_string(n) + "." + std::to_string(l), "Item " + std::to_string(n));
+    std::filesystem::create_directories(dir.file("icons"));
+    RGB_IMAGE picture;
+    picture.width = picture.height = 8;
+    picture.rgb.assign(8 * 8 * 3, 200);
+    ASSERT_TRUE(EncodeJpegFile(dir.file("icons/P0-02-18.JPG"), picture, 90, nullptr));
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::int64_t p017 = Rec(*w, 0, 17)->GetValue();
+
+    // P0-09: the list follows the check box; unchecked, OK hands over nothing.
+    Helper(0, 9, [](TParaSet_F& f) {
+        EXPECT_FALSE(f.cbItemsX->isEnabled());
+        EXPECT_EQ(f.stVal->text().toStdString(), "P0-09 Value : ");
+        EXPECT_EQ(f.bbSetP017->text().toStdString(), "Set P0-17");
+        f.cbItemsX->setCurrentIndex(5);
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(Rec(*w, 0, 17)->GetValue(), p017);
+    Helper(0, 9, [](TParaSet_F& f) {
+        f.ckSetP017->click();
+        EXPECT_TRUE(f.cbItemsX->isEnabled());
+        f.cbItemsX->setCurrentIndex(7);
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(Rec(*w, 0, 17)->GetValue(), 7);
+
+    // P0-02: item 18 comes with its picture.
+    Helper(0, 2, [](TParaSet_F& f) {
+        f.cbItemsX->setCurrentIndex(18);
+        EXPECT_FALSE(f.Image1->isHidden());
+        EXPECT_FALSE(f.Image1->pixmap().isNull());
+        f.cbItemsX->setCurrentIndex(3);
+        EXPECT_TRUE(f.Image1->isHidden());
+        return 2;
+    });
+
+    // P0-25 with "Set both": the mapping word goes along; without it only the value.
+    Helper(0, 25, [](TParaSet_F& f) {
+        EXPECT_FALSE(f.edVal2->isEnabled());
+        f.cbSameP025_035->click();
+        EXPECT_TRUE(f.edVal2->isEnabled());
+        f.edVal2->setText("0x01220122");
+        f.edVal2->textEdited("0x01220122");
+        EXPECT_EQ(f.cbItems4->currentText().toStdString(), "34");
+        f.edV3->setText("2");
+        f.edV3->textEdited("2");
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(Rec(*w, 0, 25)->GetValue(), 0x20000);
+    EXPECT_EQ(Rec(*w, 0, 35)->GetValue(), 0x01220122);
+    Helper(0, 35, [](TParaSet_F& f) {
+        f.cbSameP025_035->setChecked(false);
+        f.cbSameP025_035->click();
+        f.cbSameP025_035->click();
+        EXPECT_FALSE(f.edV3->isEnabled());
+        f.edVal1->setText("9");
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(Rec(*w, 0, 25)->GetValue(), 0x20000);
+
+    // A WRITE path opened from its data word: both words prepared, both kept.
+    auto set = [&](int g, int i, std::int32_t v) {
+        int pos = -1;
+        ASSERT_TRUE(CParaThread::Find_Para_Index(nullptr, &w->ParaMain, g, i, pos));
+        w->ParaMain.GetPara(g, pos)->SetValue(v);
+    };
+    set(6, 2, 0x0C012208);  // WRITE P1-34 from monitor variable 5
+    set(6, 3, 5);
+    Helper(6, 3, [](TParaSet_F& f) {
+        EXPECT_EQ(f.nPathIndex, 2);
+        EXPECT_EQ(f.size(), QSize(700, 450));
+        EXPECT_EQ(f.cbPathType->currentIndex(), 5);
+        EXPECT_EQ(f.cbPR_GP->currentText().toStdString(), "1");
+        EXPECT_EQ(f.cbPR_IX->currentText().toStdString(), "34");
+        EXPECT_EQ(f.stRange->text().toStdString(), "1~65500");
+        EXPECT_TRUE(f.cbSourceMon->currentText().startsWith("[5]"));
+        EXPECT_FALSE(f.cbSourceMon->isHidden());
+        EXPECT_TRUE(f.cbPr_Path->isHidden());
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(opened, "tsP602");
+    EXPECT_EQ(Rec(*w, 6, 2)->GetValue(), 0x0C012208);
+    EXPECT_EQ(Rec(*w, 6, 3)->GetValue(), 5);
+    // A JUMP path: the data word is the chosen target.
+    set(6, 2, 7);
+    set(6, 3, 12);
+    Helper(6, 3, [](TParaSet_F& f) {
+        EXPECT_EQ(f.cbPr_Path->currentIndex(), 12);
+        EXPECT_FALSE(f.cbPr_Path->isHidden());
+        f.cbPr_Path->setCurrentIndex(20);
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(Rec(*w, 6, 2)->GetValue(), 7);
+    EXPECT_EQ(Rec(*w, 6, 3)->GetValue(), 20);
+
+    // The monitor variables follow the language on the next showing.
+    cap->WriteString("R7_Mon_Item", "5.1", "Five");
+    gLanguage = 1;
+    Helper(6, 3, [](TParaSet_F& f) {
+        EXPECT_EQ(f.cbSourceMon->itemText(5).toStdString(), "[5]Five");
+        return 2;
+    });
+    gLanguage = 0;
+}
+
+// Sheets of their own: the alarm history's two words, the P5-59 compare
+// options, the P3-09 digits (none on a T7) and the bit grid's painting.
+TEST_F(ParaSetTest, AlarmHistoryCompareOptionsAndTheBitGrid) {
+    dir.write("AlarmInf.ini",
+              "[R7_ALE1]\nHEX=AL001\nName0=Overcurrent\n\n[R7_ALE19]\nHEX=AL013\nName0=Emergency stop\n");
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    TParaSet_F* d = CreateParaSet(nullptr);
+    d->SetParaSet(&w->ParaMain, 1);
+    CPara_Info p400{};
+    std::uint16_t def[16] = {0, 6, 0, 0, 0, 0, 0x6400};
+    p400.LoadDefinition(def, true);
+    p400.nGroup = 4;
+    p400.nIndex = 0;
+    p400.SetValue(0x00130001);
+    TParaSet_F::showModal = [](TParaSet_F& f) {
+        EXPECT_EQ(f.SheetName(), "tsP400");
+        EXPECT_TRUE(f.cbP400L->currentText().startsWith("[AL001]"));
+        EXPECT_TRUE(f.cbP400H->currentText().startsWith("[AL013]"));
+        EXPECT_FALSE(f.cbP400H->isHidden());
+        return 2;
+    };
+    EXPECT_EQ(d->SetupPara(p400), 2);
+    p400.SetValue(0x0FFF0001);  // a code the file does not hold
+    TParaSet_F::showModal = [](TParaSet_F& f) {
+        EXPECT_EQ(f.cbP400H->currentIndex(), -1);
+        return 2;
+    };
+    d->SetupPara(p400);
+
+    Helper(5, 59, [](TParaSet_F& f) {
+        EXPECT_EQ(f.edP559CBA->text().toStdString(), "100");
+        EXPECT_TRUE(f.cbP559X2->isVisibleTo(&f));
+        f.cbP559X1->click();
+        f.edP559CBA->setText("4096");
+        f.edP559CBA->textEdited("4096");  // would spill: nothing composed
+        EXPECT_EQ(f.nValue, 0x00640012);
+        f.edP559CBA->setText("200");
+        f.edP559CBA->textEdited("200");
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(opened, "tsP559");
+    EXPECT_EQ(Rec(*w, 5, 59)->GetValue(), 0x00C80012);
+
+    Helper(3, 9, [](TParaSet_F& f) {
+        EXPECT_FALSE(f.paP309->isHidden());
+        EXPECT_EQ(f.edP309T->text().toStdString(), "5");
+        return 2;
+    });
+
+    Helper(0, 46, [](TParaSet_F& f) {
+        f.sg1->item(3, 1)->setText("1");
+        QImage img(60, 20, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        QStyleOptionViewItem o;
+        o.rect = QRect(0, 0, 30, 20);
+        o.palette = f.sg1->palette();
+        f.sg1DrawCell(&painter, o, f.sg1->model()->index(3, 1));
+        o.rect = QRect(30, 0, 30, 20);
+        f.sg1DrawCell(&painter, o, f.sg1->model()->index(4, 1));
+        painter.end();
+        EXPECT_EQ(QColor(img.pixel(28, 2)), QColor(0xC1, 0xFA, 0xA9));
+        EXPECT_NE(QColor(img.pixel(58, 2)), QColor(0xC1, 0xFA, 0xA9));
+        return 2;
+    });
 }
 
 TEST_F(ParaSetTest, OnlyR7AndT7SetsHaveTheHelper) {
