@@ -18,6 +18,7 @@
 #include "SimFrames.h"
 #include "SimLine.h"
 #include "SimRegisters.h"
+#include "SimCam.h"
 #include "SimMonitor.h"
 #include "SimScope.h"
 
@@ -145,6 +146,7 @@ struct CDriveSim::Impl {
     // stream; the line the drive had before its stream started.
     CSimScope scope;
     CSimMonitor monitor;      // under m
+    CSimCam cam;              // under m
     ScopeEffect scopeEffect;  // of the request being handled (server thread)
     std::thread scopeThread;
     bool scopeThreadRunning = false;  // under m
@@ -473,6 +475,8 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
         std::uint8_t scopeCode = 0;
         if (monitor.Read(addr, count, ScopeOpen(), words, scopeCode)) {
             if (scopeCode) return exception(scopeCode);
+        } else if (cam.Read(regs, addr, count, words, scopeCode)) {
+            if (scopeCode) return exception(scopeCode);
         } else if (scope.Read(addr, count, ScopeOpen(), words, scopeCode, scopeEffect)) {
             if (scopeEffect.noReply) return {};
             if (scopeCode) return exception(scopeCode);
@@ -496,7 +500,12 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
             if (scopeEffect.noReply) return {};
             return pdu;
         }
+        if (cam.Write(regs, U16(pdu, 2), {U16(pdu, 4)}, scopeCode)) {
+            if (scopeCode) return exception(scopeCode);
+            return pdu;
+        }
         if (const std::uint8_t code = regs.Write(U16(pdu, 2), {U16(pdu, 4)}, change)) return exception(code);
+        cam.AfterWrite(regs, U16(pdu, 2), 1);
         return pdu;  // the echo
     }
     case kFnWriteMultiple: {
@@ -519,7 +528,12 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
             if (scopeEffect.noReply) return {};
             return Bytes(pdu.begin(), pdu.begin() + 6);
         }
+        if (cam.Write(regs, addr, values, scopeCode)) {
+            if (scopeCode) return exception(scopeCode);
+            return Bytes(pdu.begin(), pdu.begin() + 6);
+        }
         if (const std::uint8_t code = regs.Write(addr, values, change)) return exception(code);
+        cam.AfterWrite(regs, addr, values.size());
         return Bytes(pdu.begin(), pdu.begin() + 6);
     }
     case kFnIdentify: {
@@ -534,6 +548,7 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
         // Always the whole 16-word block, whatever count was asked for.
         std::array<std::uint16_t, 16> block{};
         if (const std::uint8_t code = regs.Describe(U16(pdu, 2), block)) return exception(code);
+        cam.AfterDescribe(U16(pdu, 2), block);
         Bytes out{st, fn, 32};
         for (std::uint16_t w : block) Put16(out, w);
         return out;
@@ -838,6 +853,7 @@ CDriveSim::CDriveSim(SimConfig cfg) : d_(std::make_unique<Impl>()) {
     d_->cfg = cfg;
     d_->regs.Build(cfg.series, cfg.firmware);
     d_->regs.Reflect(cfg);
+    d_->cam.Reset(d_->regs, cfg);
     d_->scope.Reset(cfg.series, cfg.subtype);
     d_->monitor.Reset(cfg.series, cfg.firmware);
 }
@@ -878,13 +894,18 @@ std::string CDriveSim::PtyPath() const {
 
 void CDriveSim::SetConfig(const SimConfig& cfg) {
     std::lock_guard<std::mutex> lock(d_->m);
-    if (cfg.series != d_->cfg.series || CRegisterMap::Variant1010(cfg.series, cfg.firmware) !=
-                                            CRegisterMap::Variant1010(d_->cfg.series, d_->cfg.firmware))
-        d_->regs.Build(cfg.series, cfg.firmware);
+    const bool rebuilt =
+        cfg.series != d_->cfg.series || CRegisterMap::Variant1010(cfg.series, cfg.firmware) !=
+                                            CRegisterMap::Variant1010(d_->cfg.series, d_->cfg.firmware);
+    if (rebuilt) d_->regs.Build(cfg.series, cfg.firmware);
     if (cfg.series != d_->cfg.series || cfg.subtype != d_->cfg.subtype) d_->scope.Reset(cfg.series, cfg.subtype);
     if (cfg.series != d_->cfg.series || cfg.firmware != d_->cfg.firmware) d_->monitor.Reset(cfg.series, cfg.firmware);
     d_->cfg = cfg;
     d_->regs.Reflect(cfg);
+    if (rebuilt)
+        d_->cam.Reset(d_->regs, cfg);
+    else
+        d_->cam.Configure(d_->regs, cfg);
     ++d_->gen;
     d_->Wake();
 }
@@ -930,6 +951,27 @@ void CDriveSim::SetWriteObserver(std::function<void(const SimWrite&)> observer) 
 void CDriveSim::SetRegFault(std::uint16_t addr, std::uint8_t code) {
     std::lock_guard<std::mutex> lock(d_->m);
     d_->regs.SetWriteFault(addr, code);
+}
+
+std::vector<std::int32_t> CDriveSim::DataArray() const {
+    std::lock_guard<std::mutex> lock(d_->m);
+    return d_->cam.Array();
+}
+
+void CDriveSim::SetDataArray(const std::vector<std::int32_t>& values) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    auto& a = d_->cam.Array();
+    for (std::size_t i = 0; i < values.size() && i < a.size(); ++i) a[i] = values[i];
+}
+
+std::vector<std::int32_t> CDriveSim::BurnedArray() const {
+    std::lock_guard<std::mutex> lock(d_->m);
+    return d_->cam.Burned();
+}
+
+int CDriveSim::Burns() const {
+    std::lock_guard<std::mutex> lock(d_->m);
+    return d_->cam.Burns();
 }
 
 void CDriveSim::SetMonValue(int code, std::int32_t value) {

@@ -66,6 +66,15 @@ struct SimConfig {
     // Not 0: P4-10 (0x0414, two words) is there and takes a write only while
     // P2-08 holds this word (refused with exception 2 otherwise).
     std::uint16_t p410Enable = 0;
+    // The cam side of the R7 (SimCam.h): data array size (P5-10), the
+    // protection word at 0x050A, the P2-08 pair that burns the array (both 0:
+    // none) and the time until P2-08 reads 999, and the ATTR_708 that P5-19's
+    // definition answers (-1: the table's).
+    int camArray = 800;
+    int protection = 1;
+    std::uint16_t burnWord1 = 0, burnWord2 = 0;
+    int burnMs = 6000;
+    int p519Attr = -1;
 };
 
 // The drive's fastest sampling: a step of 0.0625 ms.
@@ -218,6 +227,12 @@ public:
     void ScriptScopeCounts(int channel, const std::vector<int>& counts);
     bool ScopeStreaming() const;
     std::uint64_t ScopeBlocksSent() const;
+
+    // The R7's data array (SimCam.h), and the copy the last burn stored.
+    std::vector<std::int32_t> DataArray() const;
+    void SetDataArray(const std::vector<std::int32_t>& values);
+    std::vector<std::int32_t> BurnedArray() const;
+    int Burns() const;
 
     std::uint64_t Requests() const;  // requests received and understood (for this drive)
     std::uint64_t Answers() const;   // answers put on the line (faulty ones included)

@@ -21,6 +21,7 @@ void Usage(std::FILE* to) {
                  "                     [--series N] [--subtype N] [--firmware N] [--extra N]\n"
                  "                     [--unlock W1:W2] [--wire-timing] [--zrw [--stream TYPE:RATE[:CHANNELS]]]\n"
                  "                     [--log-writes] [--password] [--p410-enable W] [--alarm CODE]\n"
+                 "                     [--array N] [--protection W] [--burn W1:W2] [--burn-ms N] [--p519-attr W]\n"
                  "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S; R7 firmware 1010 has its\n"
                  "        own table (one parameter more, one lower maximum, one shown in hex)\n"
                  "  log-writes: one line per register a write changes: order, address, value\n"
@@ -32,7 +33,23 @@ void Usage(std::FILE* to) {
                  "  unlock: the P2-08 unlock pair (W1:W2 or W1,W2, decimal or 0x hex); on R\n"
                  "        (series 1) it opens the motor data at 0x050C, 0x0505, 0x0507\n"
                  "  password: the R7 password model (P5-05, P5-94..P5-97)\n"
-                 "  p410-enable: P4-10 (0x0414) takes a write only after P2-08 := W\n");
+                 "  p410-enable: P4-10 (0x0414) takes a write only after P2-08 := W\n"
+                 "  array: R7 data array size P5-10 (default 800); protection: the word at\n"
+                 "        0x050A (0: password protection on); burn: the P2-08 pair that stores\n"
+                 "        the array, P2-08 reading 999 burn-ms later (default 6000);\n"
+                 "        p519-attr: ATTR_708 of P5-19's definition\n");
+}
+
+// Two 16-bit words as W1:W2 or W1,W2 (decimal or 0x hex).
+bool ParsePair(const char* s, std::uint16_t& w1, std::uint16_t& w2) {
+    unsigned a = 0, b = 0;
+    if ((std::sscanf(s, "%i:%i", reinterpret_cast<int*>(&a), reinterpret_cast<int*>(&b)) != 2 &&
+         std::sscanf(s, "%i,%i", reinterpret_cast<int*>(&a), reinterpret_cast<int*>(&b)) != 2) ||
+        a > 0xFFFF || b > 0xFFFF)
+        return false;
+    w1 = static_cast<std::uint16_t>(a);
+    w2 = static_cast<std::uint16_t>(b);
+    return true;
 }
 
 bool ToInt(const char* s, long lo, long hi, long& out) {
@@ -117,22 +134,34 @@ int main(int argc, char** argv) {
             value(0, 65535, v);
             cfg.extra = static_cast<std::int32_t>(v);
         } else if (a == "--unlock") {
-            unsigned w1 = 0, w2 = 0;
-            if (i + 1 >= argc ||
-                (std::sscanf(argv[i + 1], "%i:%i", reinterpret_cast<int*>(&w1), reinterpret_cast<int*>(&w2)) != 2 &&
-                 std::sscanf(argv[i + 1], "%i,%i", reinterpret_cast<int*>(&w1), reinterpret_cast<int*>(&w2)) != 2) ||
-                w1 > 0xFFFF || w2 > 0xFFFF) {
+            if (i + 1 >= argc || !ParsePair(argv[i + 1], cfg.unlockWord1, cfg.unlockWord2)) {
                 std::fprintf(stderr, "kivo-drivesim: --unlock needs WORD1:WORD2 such as 0x1234:0x5678\n");
                 return 2;
             }
-            cfg.unlockWord1 = static_cast<std::uint16_t>(w1);
-            cfg.unlockWord2 = static_cast<std::uint16_t>(w2);
             ++i;
         } else if (a == "--password") {
             cfg.password = true;
         } else if (a == "--p410-enable") {
             value(0, 65535, v);
             cfg.p410Enable = static_cast<std::uint16_t>(v);
+        } else if (a == "--array") {
+            value(0, 4096, v);
+            cfg.camArray = static_cast<int>(v);
+        } else if (a == "--protection") {
+            value(0, 65535, v);
+            cfg.protection = static_cast<int>(v);
+        } else if (a == "--burn") {
+            if (i + 1 >= argc || !ParsePair(argv[i + 1], cfg.burnWord1, cfg.burnWord2)) {
+                std::fprintf(stderr, "kivo-drivesim: --burn needs WORD1:WORD2 such as 0x1234:0x5678\n");
+                return 2;
+            }
+            ++i;
+        } else if (a == "--burn-ms") {
+            value(0, 600000, v);
+            cfg.burnMs = static_cast<int>(v);
+        } else if (a == "--p519-attr") {
+            value(0, 65535, v);
+            cfg.p519Attr = static_cast<int>(v);
         } else if (a == "--alarm") {
             value(0, 65535, v);
             alarm = static_cast<std::uint16_t>(v);
