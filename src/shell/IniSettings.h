@@ -59,6 +59,10 @@ bool SaveT7CommPort(const std::string& section, int port, int station);
 // registers, unlock words). They are settings of section "DriveAccess" with
 // no built-in value: false, with the reason in gLastError, when not set.
 bool ReadDriveAccessWord(const std::string& key, std::uint16_t& out);
+// The P2-08 command pair that stores the R7's data array (cam table,
+// capture and compare values) in its EEPROM: word 1, then word 2.
+inline constexpr const char* kEepromBurnWord1Key = "EepromBurnWord1";
+inline constexpr const char* kEepromBurnWord2Key = "EepromBurnWord2";
 
 // [Comm] QuietGuard: after a failed answer (a time-out, a broken or foreign
 // answer) the Modbus master sends nothing until the line has been quiet for

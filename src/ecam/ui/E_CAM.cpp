@@ -14,9 +14,12 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
+#include <QProgressBar>
+#include <QTabBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -73,6 +76,19 @@ QCheckBox* Box(const char* name, const char* text, bool checked, QWidget* parent
 }
 
 }  // namespace
+
+// A label that reports a click.
+class ClickLabel : public QLabel {
+public:
+    ClickLabel(const char* text, QWidget* parent) : QLabel(text, parent) {}
+    std::function<void()> onClick;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && onClick) onClick();
+        QLabel::mousePressEvent(e);
+    }
+};
 
 // An image shown at its own size; the editor paints the markers over it.
 class CamImageView : public QWidget {
@@ -152,115 +168,343 @@ void TE_CAM_F::BuildForm() {
     setWindowTitle("E-CAM");
     auto* outer = new QHBoxLayout(this);
 
-    // ---- left: tool row, creation choice, setting pages, grid
+    // ---- left: tool row, top panel, step navigation, setting pages
     auto* left = new QVBoxLayout;
     outer->addLayout(left, 0);
     auto* tools = new QHBoxLayout;
-    tbNewEdit = new QToolButton(this);
-    tbNewEdit->setObjectName("tbNewEdit");
-    tbNewEdit->setText("New");
-    ToolButton1 = new QToolButton(this);
-    ToolButton1->setObjectName("ToolButton1");
-    ToolButton1->setText("?");
+    auto tool = [&](const char* name, const char* text) {
+        auto* t = new QToolButton(this);
+        t->setObjectName(name);
+        t->setText(text);
+        tools->addWidget(t);
+        return t;
+    };
+    tbNewEdit = tool("tbNewEdit", "New");
+    tbOpen = tool("tbOpen", "Open File");
+    tbSave = tool("tbSave", "Save as Files");
+    tbReadDrv = tool("tbReadDrv", "Read from Drive");
+    tbPW = tool("tbPW", "Password");
+    ToolButton1 = tool("ToolButton1", "?");
     bbECAM_ON_OFF = new QPushButton("Start E-CAM", this);
     bbECAM_ON_OFF->setObjectName("bbECAM_ON_OFF");
     stWorkVer = Label("stWorkVer", "", this);
-    tools->addWidget(tbNewEdit);
-    tools->addWidget(ToolButton1);
     tools->addWidget(bbECAM_ON_OFF);
     tools->addWidget(stWorkVer);
     tools->addStretch();
     left->addLayout(tools);
 
-    cbCreateTable = new QComboBox(this);
+    auto* top = new QHBoxLayout;
+    bbDownloadStep1 = new QPushButton("Download", this);
+    bbDownloadStep1->setObjectName("bbDownloadStep1");
+    bbBurnToROM = new QPushButton("Burn to  EEPROM", this);
+    bbBurnToROM->setObjectName("bbBurnToROM");
+    bbDraw = new QPushButton("Draw", this);
+    bbDraw->setObjectName("bbDraw");
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->hide();
+    top->addWidget(bbDownloadStep1);
+    top->addWidget(bbBurnToROM);
+    top->addWidget(bbDraw);
+    top->addWidget(ProgressBar1);
+    top->addStretch();
+    left->addLayout(top);
+
+    auto* nav = new QHBoxLayout;
+    bbPrev = new QPushButton("Previous", this);
+    bbPrev->setObjectName("bbPrev");
+    bbNext = new QPushButton("Next", this);
+    bbNext->setObjectName("bbNext");
+    stStepInf = Label("stStepInf", "", this);
+    nav->addWidget(bbPrev);
+    nav->addWidget(bbNext);
+    nav->addWidget(stStepInf, 1);
+    left->addLayout(nav);
+
+    // The setting pages: the code switches them, their tab row is hidden
+    // (the diagnostics toggle shows it).
+    StaticText2 = Label("StaticText2", "", this);
+    StaticText2->setFixedHeight(6);
+    left->addWidget(StaticText2);
+    pcSetting = new QTabWidget(this);
+    pcSetting->setObjectName("pcSetting");
+    pcSetting->tabBar()->hide();
+    left->addWidget(pcSetting, 1);
+    auto page = [&](const char* name, const char* caption) {
+        auto* w = new QWidget;
+        w->setObjectName(name);
+        pcSetting->addTab(w, caption);
+        return w;
+    };
+    auto form = [](QWidget* w) { return new QFormLayout(w); };
+
+    tsBlank = page("tsBlank", "Select");
+    auto* blank = new QVBoxLayout(tsBlank);
+    blank->addWidget(Label("lbSelectWay", "Please select one way to create E-CAM Table.", tsBlank));
+    cbCreateTable = new QComboBox(tsBlank);
     cbCreateTable->setObjectName("cbCreateTable");
     cbCreateTable->addItems({"Mannually", "Profile1", "Cutting", "Cutting II", "Cutting : Dynamic Sync.",
                              "3-Polynomial", "Cutting : Printer"});
-    left->addWidget(cbCreateTable);
+    blank->addWidget(cbCreateTable);
+    blank->addStretch();
 
-    pcSetting = new QStackedWidget(this);
-    pcSetting->setObjectName("pcSetting");
-    tsBlank = new QWidget;
-    auto* blank = new QVBoxLayout(tsBlank);
-    blank->addWidget(Label("lbSelectWay", "Please select one way to create E-CAM Table.", tsBlank));
-    tsTable = new QWidget;
-    auto* tbl = new QFormLayout(tsTable);
+    tsTable = page("tsTable", "Table");
+    auto* tbl = form(tsTable);
+    edP581 = Edit("edP581", "100", tsTable);
     edAreaNo = Edit("edAreaNo", "200", tsTable);
     bbCreatTable = new QPushButton("Create", tsTable);
     bbCreatTable->setObjectName("bbCreatTable");
-    tbl->addRow("Area No. (P5-82)", edAreaNo);
+    tbl->addRow(Label("stP581", "Start Adr. (P5-81)", tsTable), edP581);
+    tbl->addRow(Label("stP582", "Area No. (P5-82)", tsTable), edAreaNo);
     tbl->addRow(bbCreatTable);
-    tsStep = new QWidget;
-    auto* st = new QFormLayout(tsStep);
-    edP581 = Edit("edP581", "100", tsStep);
-    edP583 = Edit("edP583", "1", tsStep);
-    edP584 = Edit("edP584", "3600", tsStep);
-    edP585 = Edit("edP585", "0", tsStep);
-    edP586 = Edit("edP586", "0", tsStep);
-    edP587 = Edit("edP587", "0", tsStep);
-    edP590 = Edit("edP590", "0", tsStep);
-    edP591 = Edit("edP591", "1", tsStep);
-    edP519 = Edit("edP519", "1.000", tsStep);
-    edP589 = Edit("edP589", "0", tsStep);
-    edP592V = Edit("edP592V", "0", tsStep);
-    ed_nS = Edit("ed_nS", "0", tsStep);
-    edNNS = Edit("edNNS", "0", tsStep);
-    ed_nS->hide();
-    edNNS->hide();
-    st->addRow("P5-81", edP581);
-    st->addRow("P5-83", edP583);
-    st->addRow("P5-84", edP584);
-    st->addRow("P5-85", edP585);
-    st->addRow("P5-86", edP586);
-    st->addRow("P5-87", edP587);
-    st->addRow("P5-90", edP590);
-    st->addRow("P5-91", edP591);
-    st->addRow("P5-19", edP519);
-    auto combo = [&](const char* name, int count, const char* prefix) {
-        auto* c = new QComboBox(tsStep);
+
+    tsProfile1 = page("tsProfile1", "Profile1");
+    auto* pro = new QGridLayout(tsProfile1);
+    const char* zones[] = {"IDL1", "ACC", "CONST", "DEC", "IDL2"};
+    const char* shares[] = {"8", "27", "30", "13", "22"};
+    pro->addWidget(new QLabel("%", tsProfile1), 0, 1);
+    pro->addWidget(new QLabel("Point No", tsProfile1), 0, 2);
+    for (int k = 0; k < 5; ++k) {
+        pro->addWidget(new QLabel(zones[k], tsProfile1), k + 1, 0);
+        edProfile1_S[k] = Edit(("edProfile1_S" + std::to_string(k + 1)).c_str(), shares[k], tsProfile1);
+        edPoints_S[k] = Edit(("edPoints_S" + std::to_string(k + 1)).c_str(), "", tsProfile1);
+        pro->addWidget(edProfile1_S[k], k + 1, 1);
+        pro->addWidget(edPoints_S[k], k + 1, 2);
+    }
+    edLead = Edit("edLead", "100000", tsProfile1);
+    ed_nS = Edit("ed_nS", "10", tsProfile1);
+    cbAutoMatchWay = new QComboBox(tsProfile1);
+    cbAutoMatchWay->setObjectName("cbAutoMatchWay");
+    cbAutoMatchWay->addItems({"NONE", "Auto Match P5-84", "Auto Match Lead"});
+    bbCreateProfileTB = new QPushButton("OK", tsProfile1);
+    bbCreateProfileTB->setObjectName("bbCreateProfileTB");
+    pro->addWidget(new QLabel("Lead", tsProfile1), 6, 0);
+    pro->addWidget(edLead, 6, 1);
+    pro->addWidget(new QLabel("S Curve No", tsProfile1), 7, 0);
+    pro->addWidget(ed_nS, 7, 1);
+    pro->addWidget(cbAutoMatchWay, 8, 0, 1, 2);
+    pro->addWidget(bbCreateProfileTB, 8, 2);
+    imgProfile1 = QImage(420, 215, QImage::Format_RGB32);
+    imgProfile1.fill(C(14411991));
+    profileView = new CamImageView(this, &imgProfile1, false);
+    profileView->setParent(tsProfile1);
+    profileView->setObjectName("imgProfile1");
+    pro->addWidget(profileView, 0, 3, 9, 1);
+
+    tsCutting = page("tsCutting", "Cutting");
+    auto* cut = new QGridLayout(tsCutting);
+    auto cutRow = [&](int row, const char* label, QLineEdit* e, QLabel* unit) {
+        cut->addWidget(new QLabel(label, tsCutting), row, 0);
+        cut->addWidget(e, row, 1);
+        if (unit) cut->addWidget(unit, row, 2);
+    };
+    edUnitInCutter = Edit("edUnitInCutter", "mm", tsCutting);
+    edGearA = Edit("edGearA", "1", tsCutting);
+    edGearB = Edit("edGearB", "1", tsCutting);
+    edKnifeNo = Edit("edKnifeNo", "1", tsCutting);
+    edD1 = Edit("edD1", "600", tsCutting);
+    edD2 = Edit("edD2", "250", tsCutting);
+    edEncoderPs = Edit("edEncoderPs", "10000", tsCutting);
+    edPu = Edit("edPu", "100000", tsCutting);
+    edBigL = Edit("edBigL", "1884", tsCutting);
+    edVcp = Edit("edVcp", "0", tsCutting);
+    cbHaveP584 = Box("cbHaveP584", "P5-84 given", false, tsCutting);
+    stD1unit = Label("stD1unit", "mm,", tsCutting);
+    stD2unit = Label("stD2unit", "mm,", tsCutting);
+    stKnifeRUnit = Label("stKnifeRUnit", "mm", tsCutting);
+    stEncoderRUnit = Label("stEncoderRUnit", "mm", tsCutting);
+    stLunit = Label("stLunit", "mm", tsCutting);
+    cutRow(0, "Unit", edUnitInCutter, nullptr);
+    cutRow(1, "Gear A", edGearA, nullptr);
+    cutRow(2, "Gear B", edGearB, nullptr);
+    cutRow(3, "Knife No.", edKnifeNo, stKnifeRUnit);
+    cutRow(4, "D1", edD1, stD1unit);
+    cutRow(5, "D2", edD2, stD2unit);
+    cutRow(6, "Encoder pulse", edEncoderPs, stEncoderRUnit);
+    cutRow(7, "PUU", edPu, nullptr);
+    cutRow(8, "L", edBigL, stLunit);
+    cutRow(9, "Vcp", edVcp, nullptr);
+    cut->addWidget(cbHaveP584, 10, 0, 1, 2);
+    bbCutterOk = new QPushButton("Create Table", tsCutting);
+    bbCutterOk->setObjectName("bbCutterOk");
+    cut->addWidget(bbCutterOk, 11, 0, 1, 2);
+    tsCuttingIV = new QWidget(tsCutting);
+    tsCuttingIV->setObjectName("tsCuttingIV");
+    auto* cut4 = new QFormLayout(tsCuttingIV);
+    edNNS = Edit("edNNS", "0", tsCuttingIV);
+    bbCreateCutIV = new QPushButton("Create", tsCuttingIV);
+    bbCreateCutIV->setObjectName("bbCreateCutIV");
+    cut4->addRow("S Curve No", edNNS);
+    cut4->addRow(bbCreateCutIV);
+    cut->addWidget(tsCuttingIV, 0, 3, 12, 1);
+
+    tsPoly3 = page("tsPoly3", "3-Polynomial");
+    auto* poly = new QVBoxLayout(tsPoly3);
+    sgM = new QTableWidget(1, 6, tsPoly3);
+    sgM->setObjectName("sgM");
+    sgM->horizontalHeader()->hide();
+    sgM->verticalHeader()->hide();
+    bbCreatePoly3 = new QPushButton("OK", tsPoly3);
+    bbCreatePoly3->setObjectName("bbCreatePoly3");
+    poly->addWidget(sgM);
+    poly->addWidget(bbCreatePoly3);
+
+    tbCutPrint = page("tbCutPrint", "Printer");
+    auto* prt = new QVBoxLayout(tbCutPrint);
+    veCutPtr = new QTableWidget(10, 4, tbCutPrint);
+    veCutPtr->setObjectName("veCutPtr");
+    veCutPtrAdv = new QTableWidget(4, 4, tbCutPrint);
+    veCutPtrAdv->setObjectName("veCutPtrAdv");
+    for (QTableWidget* t : {veCutPtr, veCutPtrAdv}) {
+        t->horizontalHeader()->hide();
+        t->verticalHeader()->hide();
+    }
+    const char* ptrRows[][3] = {{"Key", "Value", "Unit"},
+                                {"Unit", "mm", ""},
+                                {"PL", "200", "mm"},
+                                {"BL", "20", "mm"},
+                                {"Gear Ratio A", "1", ""},
+                                {"Gear Ratio B", "1", ""},
+                                {"Slave Motor PUU", "100000", "PUU"},
+                                {"d1", "30", "mm"},
+                                {"Master Encoder Pulse", "10000", "pulse"},
+                                {"d2", "100", "mm"}};
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 3; ++c) veCutPtr->setItem(r, c, new QTableWidgetItem(ptrRows[r][c]));
+    const char* advRows[][3] = {
+        {"Key", "Value", "Unit"}, {"Deg1", "10", "deg"}, {"DegS", "40", "deg"}, {"DegA", "10", "deg"}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) veCutPtrAdv->setItem(r, c, new QTableWidgetItem(advRows[r][c]));
+    bbCuterPrinter = new QPushButton("Create", tbCutPrint);
+    bbCuterPrinter->setObjectName("bbCuterPrinter");
+    prt->addWidget(veCutPtr);
+    prt->addWidget(veCutPtrAdv);
+    prt->addWidget(bbCuterPrinter);
+
+    tsStep2 = page("tsStep2", "Step 2");
+    auto* st2 = form(tsStep2);
+    edP583 = Edit("edP583", "1", tsStep2);
+    edP584 = Edit("edP584", "3600", tsStep2);
+    edP585 = Edit("edP585", "0", tsStep2);
+    edP586 = Edit("edP586", "0", tsStep2);
+    edP587 = Edit("edP587", "0", tsStep2);
+    edP590 = Edit("edP590", "0", tsStep2);
+    edP591 = Edit("edP591", "1", tsStep2);
+    edP519 = Edit("edP519", "1.000", tsStep2);
+    cbP519 = new QComboBox(tsStep2);
+    cbP519->setObjectName("cbP519");
+    cbP519->addItems({"1", "0.1", "0.01", "0.001", "0.0001", "0.00001", "0.000001"});
+    bbDownloadStep2 = new QPushButton("Download", tsStep2);
+    bbDownloadStep2->setObjectName("bbDownloadStep2");
+    st2->addRow(Label("stP583", "P5-83 cam cycles M", tsStep2), edP583);
+    st2->addRow(Label("stP584", "P5-84 master pulses P", tsStep2), edP584);
+    st2->addRow("P5-85 engage offset", edP585);
+    st2->addRow("P5-86 master position", edP586);
+    st2->addRow("P5-87 lead length", edP587);
+    st2->addRow("P5-90 area number +", edP590);
+    st2->addRow("P5-91 area number -", edP591);
+    st2->addRow("P5-19 scale", edP519);
+    st2->addRow("P5-19 (Step 1)", cbP519);
+    st2->addRow(bbDownloadStep2);
+
+    tsStep3 = page("tsStep3", "Step 3");
+    auto* st = form(tsStep3);
+    edP589 = Edit("edP589", "0", tsStep3);
+    edP592V = Edit("edP592V", "0", tsStep3);
+    auto combo = [&](const char* name, int count) {
+        auto* c = new QComboBox(tsStep3);
         c->setObjectName(name);
-        for (int i = 0; i < count; ++i) c->addItem(QString("%1%2").arg(i).arg(prefix));
+        for (int i = 0; i < count; ++i) c->addItem(QString("%1:").arg(i));
         return c;
     };
-    gbP588_X = combo("gbP588_X", 2, ":");
-    gbP588_Y = combo("gbP588_Y", 6, ":");
-    gbP588_Z = combo("gbP588_Z", 3, ":");
-    gbP588_S = combo("gbP588_S", 2, ":");
-    cbP588_BA = new QComboBox(tsStep);
+    gbP588_X = combo("gbP588_X", 2);
+    gbP588_Y = combo("gbP588_Y", 6);
+    gbP588_Z = combo("gbP588_Z", 3);
+    gbP588_S = combo("gbP588_S", 2);
+    gbP588_X->hide();
+    gbP588_S->hide();
+    cbP588_BA = new QComboBox(tsStep3);
     cbP588_BA->setObjectName("cbP588_BA");
     cbP588_BA->addItem("0:N/A");
     for (int i = 1; i <= 63; ++i) cbP588_BA->addItem(QString("PR%1").arg(i, 2, 10, QChar('0')));
-    st->addRow("Y", gbP588_Y);
-    st->addRow("Z", gbP588_Z);
-    st->addRow("BA", cbP588_BA);
-    cbP588_U_0 = Box("cbP588_U_0", "0: never", true, tsStep);
-    cbP588_U_1 = Box("cbP588_U_1", "1: DI-CAM OFF", false, tsStep);
-    cbP588_U_2 = Box("cbP588_U_2", "2: distance (ECRD)", false, tsStep);
-    cbP588_U_8 = Box("cbP588_U_8", "8: cam off after disengaging", false, tsStep);
-    rgP588_U2 = new QComboBox(tsStep);
+    st->addRow("Y: command source", gbP588_Y);
+    st->addRow("Z: engage time", gbP588_Z);
+    st->addRow("BA: PR at disengage", cbP588_BA);
+    cbP588_U_0 = Box("cbP588_U_0", "0: never", true, tsStep3);
+    cbP588_U_1 = Box("cbP588_U_1", "1: DI-CAM OFF", false, tsStep3);
+    cbP588_U_2 = Box("cbP588_U_2", "2: distance (ECRD)", false, tsStep3);
+    cbP588_U_8 = Box("cbP588_U_8", "8: cam off after disengaging", false, tsStep3);
+    rgP588_U2 = new QComboBox(tsStep3);
     rgP588_U2->setObjectName("rgP588_U2");
     rgP588_U2->addItems({"stop at a precise position", "return to LEAD", "stop after the cycle"});
     rgP588_U2->setCurrentIndex(-1);
-    StaticText23 = Label("StaticText23", "LEAD=", tsStep);
+    StaticText23 = Label("StaticText23", "LEAD=", tsStep3);
+    bbDownloadStep3 = new QPushButton("Download", tsStep3);
+    bbDownloadStep3->setObjectName("bbDownloadStep3");
     st->addRow(cbP588_U_0);
     st->addRow(cbP588_U_1);
     st->addRow(cbP588_U_2, rgP588_U2);
     st->addRow(cbP588_U_8);
     st->addRow("P5-89", edP589);
     st->addRow(StaticText23, edP592V);
-    pcSetting->addWidget(tsBlank);
-    pcSetting->addWidget(tsTable);
-    pcSetting->addWidget(tsStep);
-    left->addWidget(pcSetting);
-    auto* nav = new QHBoxLayout;
-    bbPrev = new QPushButton("Previous", this);
-    bbNext = new QPushButton("Next", this);
-    bbDraw = new QPushButton("Draw", this);
-    bbDraw->setObjectName("bbDraw");
-    nav->addWidget(bbPrev);
-    nav->addWidget(bbNext);
-    nav->addWidget(bbDraw);
-    left->addLayout(nav);
+    st->addRow(bbDownloadStep3);
+
+    tsStep4 = page("tsStep4", "Step 4");
+    auto* st4 = new QVBoxLayout(tsStep4);
+    cbDownloadAll = Box("cbDownloadAll", "Download all", true, tsStep4);
+    cbOnlyTable = Box("cbOnlyTable", "E-CAM table (P5-81~P5-84)", true, tsStep4);
+    cbOnlyPar = Box("cbOnlyPar", "Parameters (P5-85~P5-87, P5-90, P5-91)", true, tsStep4);
+    cbOnlyEngage = Box("cbOnlyEngage", "Engage conditions (P5-88, P5-89)", true, tsStep4);
+    bbDownload = new QPushButton("Download", tsStep4);
+    bbDownload->setObjectName("bbDownload");
+    bbEngageRun = new QPushButton("RUN", tsStep4);
+    bbEngageRun->setObjectName("bbEngageRun");
+    cbEngagePanel = Box("cbEngagePanel", "Enable E-CAM Panel", false, tsStep4);
+    cbEngagePanel->hide();
+    paEngagePanel = new QWidget(tsStep4);
+    paEngagePanel->setObjectName("paEngagePanel");
+    auto* eng = new QHBoxLayout(paEngagePanel);
+    saEngageStatus = Label("saEngageStatus", "", paEngagePanel);
+    saEngageStatus->setFixedSize(16, 16);
+    saEngageStatus->setAutoFillBackground(true);
+    lbEngageStatus = Label("lbEngageStatus", "", paEngagePanel);
+    eng->addWidget(saEngageStatus);
+    eng->addWidget(lbEngageStatus);
+    paEngagePanel->hide();
+    for (QWidget* x : std::initializer_list<QWidget*>{cbDownloadAll, cbOnlyTable, cbOnlyPar, cbOnlyEngage, bbDownload,
+                                                      bbEngageRun, cbEngagePanel, paEngagePanel})
+        st4->addWidget(x);
+    st4->addStretch();
+
+    // Developer pages (shown by the diagnostics toggle).
+    TabSheet3 = page("TabSheet3", "Inf");
+    auto* inf = new QVBoxLayout(TabSheet3);
+    sgInf = new QTableWidget(15, 1, TabSheet3);
+    sgInf->setObjectName("sgInf");
+    sgInf->horizontalHeader()->setStretchLastSection(true);
+    btInfReflash = new QPushButton("Reflash", TabSheet3);
+    btInfReflash->setObjectName("btInfReflash");
+    inf->addWidget(sgInf);
+    inf->addWidget(btInfReflash);
+    TabSheet4 = page("TabSheet4", "Setting");
+    auto* set4 = new QVBoxLayout(TabSheet4);
+    cbShowTableVals = Box("cbShowTableVals", "Show Table Values", false, TabSheet4);
+    set4->addWidget(cbShowTableVals);
+    set4->addStretch();
+    TabSheet7 = page("TabSheet7", "Show All Table Inf");
+    auto* all = new QVBoxLayout(TabSheet7);
+    Button4 = new QPushButton("Show All Table Inf", TabSheet7);
+    Button4->setObjectName("Button4");
+    all->addWidget(Button4);
+    all->addStretch();
+    TabSheet9 = page("TabSheet9", "Test");
+    TabSheet10 = page("TabSheet10", "Poly3 Inf");
+    TabSheet18 = page("TabSheet18", "Sweep");
+    tsPolyProp = page("tsPolyProp", "Poly3 Prop.");
+    TabSheet5 = page("TabSheet5", "Cutter Dev.");
+    for (QWidget* w : {TabSheet3, TabSheet4, TabSheet7, TabSheet9, TabSheet10, TabSheet18, tsPolyProp, TabSheet5})
+        pcSetting->setTabVisible(pcSetting->indexOf(w), false);
 
     // ---- right: chart, disk, readouts, grid
     auto* right = new QVBoxLayout;
@@ -287,8 +531,12 @@ void TE_CAM_F::BuildForm() {
     CheckBox3->hide();
     ed_nDetailY_No = Edit("ed_nDetailY_No", "145", this);
     ed_nDetailY_No->setMaximumWidth(50);
+    auto* label7 = new ClickLabel("nDetailY_No", this);
+    label7->onClick = [this] { ed_nDetailY_No->setText(QString::number(TblInf.nDetailY_No)); };
+    Label7 = label7;
+    Label7->setObjectName("Label7");
     for (QWidget* w : std::initializer_list<QWidget*>{ckY, ckY1, ckY2, cbShowPointPos, cbSecLine, cbCircuitPlusOffset,
-                                                      ed_nDetailY_No})
+                                                      Label7, ed_nDetailY_No})
         show->addWidget(w);
     auto panel = [&](const char* name, QColor c) {
         auto* b = new QPushButton(this);
@@ -330,6 +578,10 @@ void TE_CAM_F::BuildForm() {
     lbNewV = Label("lbNewV", "", this);
     stVm2_Fnt = Label("stVm2_Fnt", "", this);
     Label14 = Label("Label14", "", this);
+    Label11 = Label("Label11", "", this);
+    Label12 = Label("Label12", "", this);
+    Label13 = Label("Label13", "", this);
+    for (QLabel* l : {Label11, Label12, Label13}) l->hide();
     lbNewV->hide();
     stVm2_Fnt->hide();
     Label14->hide();
@@ -357,18 +609,6 @@ void TE_CAM_F::BuildForm() {
     info->addWidget(stA, 5, 1);
     right->addLayout(info);
 
-    // Cutter page labels and its Create button (the cutter generators fill them).
-    edUnitInCutter = Edit("edUnitInCutter", "mm", this);
-    stD1unit = Label("stD1unit", "mm,", this);
-    stD2unit = Label("stD2unit", "mm,", this);
-    stKnifeRUnit = Label("stKnifeRUnit", "mm", this);
-    stEncoderRUnit = Label("stEncoderRUnit", "mm", this);
-    stLunit = Label("stLunit", "mm", this);
-    bbCutterOk = new QPushButton("Create Table", this);
-    for (QWidget* w : std::initializer_list<QWidget*>{edUnitInCutter, stD1unit, stD2unit, stKnifeRUnit, stEncoderRUnit,
-                                                      stLunit, bbCutterOk})
-        w->hide();
-
     sgCAMtable = new QTableWidget(5, 7, this);
     sgCAMtable->setObjectName("sgCAMtable");
     sgCAMtable->horizontalHeader()->hide();
@@ -380,27 +620,24 @@ void TE_CAM_F::BuildForm() {
     sgCAMtable->viewport()->setMouseTracking(true);
     right->addWidget(sgCAMtable);
 
-    // Diagnostics (hidden until Ctrl+D).
-    sgInf = new QTableWidget(15, 1, this);
-    sgInf->setObjectName("sgInf");
-    sgInf->horizontalHeader()->setStretchLastSection(true);
-    sgInf->hide();
+    // Diagnostic buttons (hidden until Ctrl+D).
     BitBtn1 = new QPushButton("Check input ", this);
     BitBtn1->setObjectName("BitBtn1");
     BitBtn2 = new QPushButton("Test table", this);
     BitBtn2->setObjectName("BitBtn2");
-    btInfReflash = new QPushButton("Reflash", this);
-    btInfReflash->setObjectName("btInfReflash");
-    Button4 = new QPushButton("Show All Table Inf", this);
-    Button4->setObjectName("Button4");
     auto* diag = new QHBoxLayout;
-    for (QPushButton* b : {BitBtn1, BitBtn2, btInfReflash, Button4}) {
+    for (QPushButton* b : {BitBtn1, BitBtn2}) {
         b->hide();
         diag->addWidget(b);
     }
+    for (QLabel* l : {lbNewV, stVm2_Fnt, Label11, Label12, Label13, Label14}) diag->addWidget(l);
+    diag->addStretch();
     right->addLayout(diag);
-    right->addWidget(sgInf);
 
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(500);
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(800);
     Timer1 = new QTimer(this);
     Timer1->setInterval(500);
 
@@ -447,7 +684,35 @@ void TE_CAM_F::BuildForm() {
     connect(sgCAMtable, &QTableWidget::cellEntered, this, [this](int row, int col) {
         sgCAMtable->viewport()->setCursor(row == 2 && col > 0 ? Qt::IBeamCursor : Qt::ArrowCursor);
     });
+    connect(bbCutterOk, &QPushButton::clicked, this, [this] { bbCutterOkClick(); });
+    connect(bbDownload, &QPushButton::clicked, this, [this] { DownloadAll(); });
+    connect(bbDownloadStep1, &QPushButton::clicked, this, [this] { bbDownloadStep1Click(); });
+    connect(bbDownloadStep2, &QPushButton::clicked, this, [this] { bbDownloadStep2Click(); });
+    connect(bbDownloadStep3, &QPushButton::clicked, this, [this] { bbDownloadStep3Click(); });
+    connect(tbReadDrv, &QToolButton::clicked, this, [this] { tbReadDrvClick(); });
+    connect(cbDownloadAll, &QCheckBox::clicked, this, [this] { cbDownloadAllClick(); });
+    for (QCheckBox* b : {cbOnlyTable, cbOnlyPar, cbOnlyEngage})
+        connect(b, &QCheckBox::clicked, this, [this, b] { cbOnlyTableClick(b); });
+    connect(cbEngagePanel, &QCheckBox::clicked, this, [this] { cbEngagePanelClick(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(bbEngageRun, &QPushButton::clicked, this, [this] { bbEngageRunClick(); });
+    connect(bbBurnToROM, &QPushButton::clicked, this, [this] { bbBurnToROMClick(); });
+    connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    askYesNo = [this](const std::string& text) {
+        return QMessageBox::question(this, Q(gProductTitle.get()), Q(text), QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    };
+    connect(bbCreateCutIV, &QPushButton::clicked, this, [this] { bbCreateCutIVClick(); });
+    connect(bbCuterPrinter, &QPushButton::clicked, this, [this] { bbCuterPrinterClick(); });
+    connect(bbCreatePoly3, &QPushButton::clicked, this, [this] { bbCreatePoly3Click(); });
+    connect(cbHaveP584, &QCheckBox::clicked, this, [this] { cbHaveP584Click(); });
+    auto* debugVcl = new QAction(this);
+    debugVcl->setObjectName("actShowDebugVCL");
+    debugVcl->setShortcut(QKeySequence("Ctrl+Alt+T"));
+    connect(debugVcl, &QAction::triggered, this, [this] { actShowDebugVCLExecute(); });
+    addAction(debugVcl);
     auto* unmark = new QAction(this);
+    unmark->setObjectName("ActUnMark");
     unmark->setShortcut(QKeySequence("Ctrl+D"));
     connect(unmark, &QAction::triggered, this, [this] { ActUnMarkExecute(); });
     addAction(unmark);
@@ -485,13 +750,17 @@ void TE_CAM_F::FormActivate() {
 }
 
 void TE_CAM_F::FormDeactivate() {
+    if (cbEngagePanel && cbEngagePanel->isChecked()) cbEngagePanel->setChecked(false);
     if (Timer1) Timer1->stop();
+    if (paEngagePanel) paEngagePanel->hide();
+    ReleaseEngageHold();
 }
 
 void TE_CAM_F::FormClose() {
     if (m_closed) return;
     m_closed = true;
-    if (Timer1) Timer1->stop();
+    FormDeactivate();
+    if (Timer2) Timer2->stop();
     SetFormOpen(FormId::E_CAM, false);
 }
 
@@ -671,32 +940,122 @@ void TE_CAM_F::tbNewEditClick() {
     pcSetting->setCurrentWidget(tsBlank);
 }
 
+QWidget* TE_CAM_F::MethodPage(int way) const {
+    switch (way) {
+    case kCamWayManual: return tsTable;
+    case kCamWayProfile1: return tsProfile1;
+    case kCamWayCutting:
+    case kCamWayCuttingII:
+    case kCamWayDynSync: return tsCutting;
+    case kCamWayPoly3: return tsPoly3;
+    case kCamWayPrinter: return tbCutPrint;
+    default: return nullptr;
+    }
+}
+
 void TE_CAM_F::ShowCreateStep(int step) {
     nCreateStep = step;
     bbPrev->setEnabled(step != 1);
     bbNext->setEnabled(step != 4);
-    bbDraw->hide();
-    if (step == 1) {
+    for (QWidget* w : std::initializer_list<QWidget*>{bbDownloadStep1, bbBurnToROM, bbDraw}) w->hide();
+    const int way = cbCreateTable->currentIndex();
+    std::string title;
+    switch (step) {
+    case 1:
         pcSetting->setCurrentWidget(tsBlank);
-    } else if (step == 2) {
-        pcSetting->setCurrentWidget(tsTable);
-        bbDraw->show();
-    } else {
-        pcSetting->setCurrentWidget(tsStep);
-        bbDraw->show();
+        title = GetMsg("E_CAM_F", 49, "Select one wate to create E-CAM Table");
+        break;
+    case 2:
+        if (QWidget* page = MethodPage(way)) pcSetting->setCurrentWidget(page);
+        for (QWidget* w : std::initializer_list<QWidget*>{bbDownloadStep1, bbBurnToROM, bbDraw}) w->show();
+        title = GetMsg("E_CAM_F", 40 + way, "Create Table");
+        break;
+    case 3:
+        pcSetting->setCurrentWidget(tsStep2);
+        title = GetMsg("E_CAM_F", 51, "Parameter Setting");
+        break;
+    case 4:
+        pcSetting->setCurrentWidget(tsStep3);
+        title = GetMsg("E_CAM_F", 52, "Engage Setting");
+        break;
+    default: return;
     }
+    stStepInf->setText(cbCreateTable->currentText() + "\n\n\nStep " + QString::number(step) + "\n" + Q(title));
 }
 
 void TE_CAM_F::cbCreateTableChange() {
+    const int way = cbCreateTable->currentIndex();
+    tsCuttingIV->setVisible(way == kCamWayDynSync);
+    bbCutterOk->setVisible(way == kCamWayCutting || way == kCamWayCuttingII);
     ShowCreateStep(1);
-    if (cbCreateTable->currentIndex() >= 0) ShowCreateStep(2);
 }
 
 void TE_CAM_F::ActUnMarkExecute() {
     m_diagShown = !m_diagShown;
-    for (QWidget* w : std::initializer_list<QWidget*>{CheckBox3, BitBtn1, BitBtn2, btInfReflash, Button4, lbNewV,
-                                                      stVm2_Fnt, Label14, sgInf, paPosY1_0Line})
+    pcSetting->tabBar()->setVisible(m_diagShown);
+    StaticText2->setVisible(!m_diagShown);
+    for (QWidget* w : std::initializer_list<QWidget*>{CheckBox3, BitBtn1, BitBtn2, lbNewV, stVm2_Fnt, Label11, Label12,
+                                                      Label13, Label14, paPosY1_0Line})
         w->setVisible(m_diagShown);
+    for (QWidget* w : {TabSheet3, TabSheet4, TabSheet7, TabSheet9, TabSheet10})
+        pcSetting->setTabVisible(pcSetting->indexOf(w), m_diagShown);
+}
+
+void TE_CAM_F::actShowDebugVCLExecute() {}
+
+void TE_CAM_F::bbCutterOkClick() {
+    bool ok = true;
+    const int way = cbCreateTable->currentIndex();
+    if (way == kCamWayCutting)
+        ok = CreateRotaryCutterTable();
+    else if (way == kCamWayCuttingII)
+        ok = CreateRotaryCutterTable_II();
+    if (!ok) ShowMsg(gLastError.get());
+}
+
+bool TE_CAM_F::CreateRotaryCutterTable() {
+    gLastError = "The Cutting generator is not available in this version.";
+    return false;
+}
+
+bool TE_CAM_F::CreateRotaryCutterTable_II() {
+    gLastError = "The Cutting II generator is not available in this version.";
+    return false;
+}
+
+bool TE_CAM_F::CreateDynamicSyncTable() {
+    gLastError = "The dynamic-sync generator is not available in this version.";
+    return false;
+}
+
+bool TE_CAM_F::CreateCutterPrinterTable() {
+    gLastError = "The cutter-printer generator is not available in this version.";
+    return false;
+}
+
+void TE_CAM_F::bbCreateCutIVClick() {
+    const int way = cbCreateTable->currentIndex();
+    bool ok = true;
+    if (way == kCamWayDynSync)
+        ok = CreateDynamicSyncTable();
+    else if (way == kCamWayPrinter)
+        ok = CreateCutterPrinterTable();
+    if (!ok) ShowMsg(gLastError.get());
+}
+
+void TE_CAM_F::bbCuterPrinterClick() {
+    if (!CreateCutterPrinterTable()) ShowMsg(gLastError.get());
+}
+
+bool TE_CAM_F::bbCreatePoly3Click() {
+    gLastError = "The 3-polynomial generator is not available in this version.";
+    ShowMsg(gLastError.get());
+    return false;
+}
+
+void TE_CAM_F::cbHaveP584Click() {
+    const bool free = !cbHaveP584->isChecked();
+    for (QLineEdit* e : {edD2, edEncoderPs}) e->setEnabled(free);
 }
 
 // ---------------------------------------------------------------- drawing

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTableWidget;
@@ -66,6 +68,40 @@ public:
     void ShowCreateStep(int step);
     void cbCreateTableChange();
     void ActUnMarkExecute();
+    void actShowDebugVCLExecute();
+    // The cutter page's "Create Table": the Cutting or Cutting II generator.
+    void bbCutterOkClick();
+    // Create commands of the other ways of building a table; false with the
+    // reason in gLastError.
+    bool CreateRotaryCutterTable();
+    bool CreateRotaryCutterTable_II();
+    bool CreateDynamicSyncTable();
+    bool CreateCutterPrinterTable();
+    void bbCreateCutIVClick();
+    void bbCuterPrinterClick();
+    bool bbCreatePoly3Click();
+    void cbHaveP584Click();
+    // Drive commands.
+    bool DownloadAll();
+    void cbDownloadAllClick();
+    void cbOnlyTableClick(QCheckBox* part);
+    bool bbDownloadStep1Click();
+    bool bbDownloadStep2Click();
+    bool bbDownloadStep3Click();
+    bool tbReadDrvClick();
+    void ShowCamParameters();
+    void cbEngagePanelClick();
+    void Timer1Timer();
+    bool bbEngageRunClick();
+    bool bbBurnToROMClick();
+    void Timer2Timer();
+    bool bBurnOK = false;
+    std::chrono::steady_clock::time_point nBurnStartTick{};  // when the burn command went out
+    bool EngageHeld() const { return m_engageHold; }
+    // Asks a Yes/No question (a message box; the tests replace it).
+    std::function<bool(const std::string&)> askYesNo;
+    // The setting page of a creation way's step 2 (nullptr: none).
+    QWidget* MethodPage(int way) const;
 
     void DrawCamBackground(int highlight);
     bool DrawCurve(int first, int last);
@@ -108,6 +144,21 @@ public:
     QLineEdit *edAreaNo, *edP581, *edP583, *edP584, *edP585, *edP586, *edP587, *edP589, *edP590, *edP591, *edP592V,
         *edP519, *ed_nDetailY_No, *ed_nS, *edNNS;
     QLineEdit *edMaster_V, *edPulseM, *edPulseS, *edUnit, *edUnitInCutter;
+    QLineEdit *edProfile1_S[5], *edPoints_S[5], *edLead;
+    QLineEdit *edGearA, *edGearB, *edKnifeNo, *edD1, *edD2, *edEncoderPs, *edPu, *edBigL, *edVcp;
+    QCheckBox *cbHaveP584, *cbDownloadAll, *cbOnlyTable, *cbOnlyPar, *cbOnlyEngage, *cbEngagePanel, *cbShowTableVals;
+    QComboBox *cbAutoMatchWay, *cbP519;
+    QTableWidget *sgM, *veCutPtr, *veCutPtrAdv;
+    QPushButton *bbCreateProfileTB, *bbCreateCutIV, *bbCuterPrinter, *bbCreatePoly3, *bbDownloadStep1, *bbBurnToROM,
+        *bbDownloadStep2, *bbDownloadStep3, *bbDownload, *bbEngageRun;
+    QToolButton *tbOpen, *tbSave, *tbReadDrv, *tbPW;
+    QProgressBar* ProgressBar1;
+    QLabel *stStepInf, *StaticText2, *saEngageStatus, *lbEngageStatus, *Label11, *Label12, *Label13;
+    QLabel* Label7;
+    QWidget *tsProfile1, *tsCutting, *tsCuttingIV, *tsPoly3, *tbCutPrint, *tsStep2, *tsStep3, *tsStep4, *paEngagePanel;
+    QWidget *TabSheet3, *TabSheet4, *TabSheet7, *TabSheet9, *TabSheet10, *TabSheet18, *tsPolyProp, *TabSheet5;
+    QImage imgProfile1;
+    CamImageView* profileView;
     QCheckBox *cbPulseM, *ckY, *ckY1, *ckY2, *ckY_V0, *cbShowPointPos, *cbSecLine, *cbCircuitPlusOffset, *CheckBox3;
     QCheckBox *cbP588_U_0, *cbP588_U_1, *cbP588_U_2, *cbP588_U_8;
     QComboBox *gbP588_X, *gbP588_Y, *gbP588_Z, *gbP588_S, *cbP588_BA, *rgP588_U2, *cbCreateTable;
@@ -116,10 +167,10 @@ public:
     QPushButton *bbECAM_ON_OFF, *bbDraw, *bbPrev, *bbNext, *bbCreatTable, *BitBtn1, *BitBtn2, *bbCutterOk,
         *btInfReflash, *Button4, *paPosLine, *paPosY1Line, *paPosY2Line, *paPosY1_0Line;
     QToolButton *tbNewEdit, *ToolButton1;
-    QStackedWidget* pcSetting = nullptr;
-    QWidget *tsBlank, *tsTable, *tsStep;
+    QTabWidget* pcSetting = nullptr;
+    QWidget *tsBlank, *tsTable;
     QTabWidget* pcView = nullptr;
-    QTimer* Timer1 = nullptr;
+    QTimer *Timer1 = nullptr, *Timer2 = nullptr;
     CamImageView *chartView, *circuitView;
     QColor colY{255, 0, 0}, colV{128, 0, 128}, colA{0, 128, 0}, colV0{0, 0, 0xA0};
     int nCreateStep = 1;
@@ -137,7 +188,11 @@ private:
     void FormClose();
     void FillGridFromTable();
     void UpdateYRow();
+    void ReleaseEngageHold();
     bool m_closed = false;
+    bool m_engageHold = false;
+    bool m_inTimer2 = false;
+
     bool m_diagShown = false;
 };
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QMouseEvent>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -139,6 +142,11 @@ TEST_F(ECamTest, DrawPaintsTheCurveAndTheReadoutsFollowIt) {
     w->imgCAMMouseMove(x, kCamChartTop + 50);
     EXPECT_EQ(w->stY->text(), "");
     w->ckY->setChecked(true);
+    // The diagnostics grid's rows 12 to 14 follow the pointer in full precision.
+    const std::string at = "[" + std::to_string(idx) + "]=";
+    EXPECT_EQ(w->sgInf->item(12, 0)->text().toStdString(), "Y  " + at + CamFloatText(y.pData[idx]));
+    EXPECT_EQ(w->sgInf->item(13, 0)->text().toStdString(), "Y' " + at + CamFloatText(w->TblInf.cV.pData[idx]));
+    EXPECT_EQ(w->sgInf->item(14, 0)->text().toStdString(), "Y\" " + at + CamFloatText(w->TblInf.cA.pData[idx]));
 
     // A press at sample 1450 picks point 10 (N = 20, L = 145 gives 2901 samples).
     w->edAreaNo->setText("20");
@@ -179,10 +187,20 @@ TEST_F(ECamTest, ColourPanelRedrawsInTheChosenColour) {
 }
 
 TEST_F(ECamTest, DiagnosticsShowWithCtrlDAndReport) {
-    EXPECT_FALSE(w->sgInf->isVisibleTo(w.get()));
+    auto tabShown = [&](const char* name) {
+        return w->pcSetting->isTabVisible(w->pcSetting->indexOf(w->findChild<QWidget*>(name)));
+    };
+    QWidget* const before = w->pcSetting->currentWidget();
+    EXPECT_FALSE(w->pcSetting->tabBar()->isVisibleTo(w.get()));
+    EXPECT_FALSE(tabShown("TabSheet3"));
     w->ActUnMarkExecute();
-    EXPECT_TRUE(w->sgInf->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->pcSetting->tabBar()->isVisibleTo(w.get()));
+    for (const char* sheet : {"TabSheet3", "TabSheet4", "TabSheet7", "TabSheet9", "TabSheet10"})
+        EXPECT_TRUE(tabShown(sheet)) << sheet;
+    EXPECT_FALSE(tabShown("TabSheet18"));
     EXPECT_TRUE(w->CheckBox3->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->BitBtn1->isVisibleTo(w.get()));
+    EXPECT_EQ(w->pcSetting->currentWidget(), before);
     w->btInfReflash->click();
     ASSERT_TRUE(w->sgInf->item(10, 0));
     EXPECT_EQ(w->sgInf->item(10, 0)->text(), "TblInf.nArea, nTot_Point_N=5,6");
@@ -199,7 +217,59 @@ TEST_F(ECamTest, DiagnosticsShowWithCtrlDAndReport) {
     EXPECT_EQ(logged.back(), "Now TblInf.pY[5]=6");
     EXPECT_EQ(w->BitBtn1->text(), "0");
     w->ActUnMarkExecute();
-    EXPECT_FALSE(w->sgInf->isVisibleTo(w.get()));
+    EXPECT_FALSE(w->pcSetting->tabBar()->isVisibleTo(w.get()));
+    EXPECT_FALSE(tabShown("TabSheet3"));
+    EXPECT_FALSE(w->CheckBox3->isVisibleTo(w.get()));
+    EXPECT_FALSE(w->BitBtn1->isVisibleTo(w.get()));
+    auto* debug = w->findChild<QAction*>("actShowDebugVCL");
+    ASSERT_TRUE(debug);
+    EXPECT_EQ(debug->shortcut(), QKeySequence("Ctrl+Alt+T"));
+}
+
+TEST_F(ECamTest, EachWayShowsItsPageAtStepTwo) {
+    const char* pages[] = {"tsTable", "tsProfile1", "tsCutting", "tsCutting", "tsCutting", "tsPoly3", "tbCutPrint"};
+    EXPECT_EQ(w->pcSetting->currentWidget(), w->tsBlank);
+    EXPECT_FALSE(w->bbNext->isEnabled());
+    for (int way = 0; way < 7; ++way) {
+        w->cbCreateTable->setCurrentIndex(way);
+        w->cbCreateTableChange();
+        EXPECT_EQ(w->pcSetting->currentWidget(), w->tsBlank) << way;
+        EXPECT_FALSE(w->bbPrev->isEnabled());
+        w->bbNext->click();
+        EXPECT_EQ(w->pcSetting->currentWidget()->objectName().toStdString(), pages[way]) << way;
+        EXPECT_TRUE(w->bbDraw->isVisibleTo(w.get()));
+        EXPECT_EQ(w->tsCuttingIV->isVisibleTo(w.get()), way == 4) << way;
+        EXPECT_EQ(w->bbCutterOk->isVisibleTo(w.get()), way == 2 || way == 3) << way;
+    }
+    w->bbNext->click();
+    EXPECT_EQ(w->pcSetting->currentWidget(), w->tsStep2);
+    EXPECT_FALSE(w->bbDraw->isVisibleTo(w.get()));
+    w->bbNext->click();
+    EXPECT_EQ(w->pcSetting->currentWidget(), w->tsStep3);
+    EXPECT_FALSE(w->bbNext->isEnabled());
+    EXPECT_EQ(w->stStepInf->text(), "Cutting : Printer\n\n\nStep 4\nEngage Setting");
+}
+
+TEST_F(ECamTest, CutterCreateRunsOnlyForTheCuttingWays) {
+    for (int way : {0, 1, 4, 5, 6}) {
+        w->cbCreateTable->setCurrentIndex(way);
+        w->bbCutterOkClick();
+    }
+    EXPECT_TRUE(shown.empty());
+    w->cbCreateTable->setCurrentIndex(2);
+    w->bbCutterOkClick();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("Cutting"), std::string::npos);
+}
+
+TEST_F(ECamTest, DensityLabelShowsTheTableDensityAgain) {
+    w->edAreaNo->setText("200");
+    EXPECT_EQ(w->ed_nDetailY_No->text(), "4");
+    w->ed_nDetailY_No->setText("17");
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w->Label7, &press);
+    EXPECT_EQ(w->ed_nDetailY_No->text(), "4");
 }
 
 TEST_F(ECamTest, DrawRefusesAFallingMasterValue) {
@@ -213,9 +283,13 @@ TEST_F(ECamTest, CamSwitchWritesOnlyTheOnOffDigit) {
     StartDrive(4);
     drive->SetReg(0x05B0, 0x1234);
     drive->SetReg(0x05B1, 0xF001);
+    drive->ClearWriteLog();
     ASSERT_TRUE(w->SetEcamOnOff(true)) << gLastError.get();
-    EXPECT_EQ(drive->Reg(0x05B0), 0x1231);
-    EXPECT_EQ(drive->Reg(0x05B1), 0x0001);
+    // Written: the on digit, the engaged state cleared (the drive then sets it).
+    const auto log = drive->WriteLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].value, 0x1231);
+    EXPECT_EQ(log[1].value, 0x0001);
     EXPECT_TRUE(w->bEcamOn);
     EXPECT_EQ(w->bbECAM_ON_OFF->text(), "Stop E-CAM");
     w->bbECAM_ON_OFF->click();
