@@ -66,11 +66,11 @@ struct SimConfig {
     // Not 0: P4-10 (0x0414, two words) is there and takes a write only while
     // P2-08 holds this word (refused with exception 2 otherwise).
     std::uint16_t p410Enable = 0;
-    // The cam side of the R7 (SimCam.h): data array size (P5-10), the
-    // protection word at 0x050A, the P2-08 pair that burns the array (both 0:
+    // The cam side of the R7 (SimCam.h), there when the data array size (P5-10)
+    // is not 0: the array, the cam parameters, the protection word at 0x050A, the P2-08 pair that burns the array (both 0:
     // none) and the time until P2-08 reads 999, and the ATTR_708 that P5-19's
     // definition answers (-1: the table's).
-    int camArray = 800;
+    int camArray = 0;
     int protection = 1;
     std::uint16_t burnWord1 = 0, burnWord2 = 0;
     int burnMs = 6000;

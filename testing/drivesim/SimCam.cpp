@@ -21,7 +21,7 @@ std::uint16_t Hi(std::int32_t v) { return static_cast<std::uint16_t>(static_cast
 }  // namespace
 
 void CSimCam::Reset(CRegisterMap& regs, const SimConfig& cfg) {
-    active_ = cfg.series == 4;
+    active_ = cfg.series == 4 && cfg.camArray > 0;
     array_.assign(active_ ? static_cast<std::size_t>(std::max(0, cfg.camArray)) : 0, 0);
     burned_ = array_;
     burns_ = 0;
@@ -32,11 +32,18 @@ void CSimCam::Reset(CRegisterMap& regs, const SimConfig& cfg) {
     for (std::uint16_t a = kP5_81; a <= kP5_92 + 1; ++a) regs.Set(a, 0);
     regs.Set(kP5_11, 0);
     regs.Set(static_cast<std::uint16_t>(kP5_11 + 1), 0);
-    Configure(regs, cfg);
+    Apply(regs, cfg);
 }
 
 void CSimCam::Configure(CRegisterMap& regs, const SimConfig& cfg) {
-    if (!active_) return;
+    if (active_ != (cfg.series == 4 && cfg.camArray > 0)) {
+        Reset(regs, cfg);
+        return;
+    }
+    if (active_) Apply(regs, cfg);
+}
+
+void CSimCam::Apply(CRegisterMap& regs, const SimConfig& cfg) {
     if (static_cast<int>(array_.size()) != cfg.camArray) {
         array_.resize(static_cast<std::size_t>(std::max(0, cfg.camArray)), 0);
         burned_.resize(array_.size(), 0);

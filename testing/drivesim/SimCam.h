@@ -29,10 +29,12 @@ class CRegisterMap;
 
 class CSimCam {
 public:
-    // Maps the cam registers after the register map was built (series 4 only;
-    // other series have none of it).
+    // Maps the cam registers after the register map was built: series 4 with
+    // an array (camArray > 0); without one, P5-10 .. P5-13 stay plain
+    // parameters and nothing of this is there.
     void Reset(CRegisterMap& regs, const SimConfig& cfg);
-    // Carries over a new configuration without touching the array.
+    // Carries over a new configuration; the array keeps its values unless the
+    // cam side comes or goes.
     void Configure(CRegisterMap& regs, const SimConfig& cfg);
 
     // Register hooks: true when the access is the cam's (`exception` then
@@ -53,6 +55,7 @@ public:
     int Burns() const { return burns_; }
 
 private:
+    void Apply(CRegisterMap& regs, const SimConfig& cfg);
     bool active_ = false;
     std::vector<std::int32_t> array_, burned_;
     int burns_ = 0;

@@ -34,7 +34,7 @@ void Usage(std::FILE* to) {
                  "        (series 1) it opens the motor data at 0x050C, 0x0505, 0x0507\n"
                  "  password: the R7 password model (P5-05, P5-94..P5-97)\n"
                  "  p410-enable: P4-10 (0x0414) takes a write only after P2-08 := W\n"
-                 "  array: R7 data array size P5-10 (default 800); protection: the word at\n"
+                 "  array: R7 data array size P5-10 (0, the default: no cam side); protection: the word at\n"
                  "        0x050A (0: password protection on); burn: the P2-08 pair that stores\n"
                  "        the array, P2-08 reading 999 burn-ms later (default 6000);\n"
                  "        p519-attr: ATTR_708 of P5-19's definition\n");

@@ -58,6 +58,7 @@ TEST_F(SimCamTest, ArrayMovesItsAddressPerValueAndRefusesThePastEnd) {
 
 TEST_F(SimCamTest, EngagedStateFollowsTheCamCommand) {
     StartDrive(4);
+    Configure([](sim::SimConfig& c) { c.camArray = 800; });
     auto comm = GetComm();
     const std::uint16_t on[2] = {0x1231, 0x0001}, off[2] = {0x1230, 0xF001};
     ASSERT_TRUE(comm->Write_N(0x05B0, 2, on));
@@ -71,6 +72,7 @@ TEST_F(SimCamTest, EngagedStateFollowsTheCamCommand) {
 
 TEST_F(SimCamTest, DefinitionOfP519AnswersTheChosenAttribute) {
     StartDrive(4);
+    Configure([](sim::SimConfig& c) { c.camArray = 800; });
     std::uint16_t block[16] = {};
     ASSERT_TRUE(GetComm()->Read_CFG(0x0513, 16, block)) << gLastError.get();
     EXPECT_EQ(block[6], 0x2007);
@@ -82,6 +84,7 @@ TEST_F(SimCamTest, DefinitionOfP519AnswersTheChosenAttribute) {
 TEST_F(SimCamTest, BurnPairStoresTheArrayAndReports999Later) {
     StartDrive(4);
     Configure([](sim::SimConfig& c) {
+        c.camArray = 800;
         c.burnWord1 = 0x0A0B;
         c.burnWord2 = 0x0C0D;
         c.burnMs = 300;

@@ -39,6 +39,9 @@ protected:
     }
     void Start(std::int32_t firmware = 1003) {
         StartDrive(4, sim::Framing::RTU, firmware);
+        sim::SimConfig c = drive->Config();
+        c.camArray = 800;
+        drive->SetConfig(c);
         drive->ClearWriteLog();
     }
     // A manual table of n areas whose point i holds y(i).
