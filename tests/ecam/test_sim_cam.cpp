@@ -60,7 +60,7 @@ TEST_F(SimCamTest, EngagedStateFollowsTheCamCommand) {
     StartDrive(4);
     Configure([](sim::SimConfig& c) { c.camArray = 800; });
     auto comm = GetComm();
-    const std::uint16_t on[2] = {0x1231, 0x0001}, off[2] = {0x1230, 0xF001};
+    const std::uint16_t on[2] = {0x1231, 0x0001}, off[2] = {0x1230, 0x0001};
     ASSERT_TRUE(comm->Write_N(0x05B0, 2, on));
     EXPECT_EQ(drive->Reg(0x05B1), 0x1001);
     ASSERT_TRUE(comm->Write_N(0x05B0, 2, off));
