@@ -473,7 +473,7 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
         if (count > kMaxWords) return exception(kExTooMany);
         std::vector<std::uint16_t> words;
         std::uint8_t scopeCode = 0;
-        if (monitor.Read(addr, count, ScopeOpen(), words, scopeCode)) {
+        if (monitor.Read(addr, count, ScopeOpen(), regs, words, scopeCode)) {
             if (scopeCode) return exception(scopeCode);
         } else if (cam.Read(regs, addr, count, words, scopeCode)) {
             if (scopeCode) return exception(scopeCode);
@@ -855,7 +855,7 @@ CDriveSim::CDriveSim(SimConfig cfg) : d_(std::make_unique<Impl>()) {
     d_->regs.Reflect(cfg);
     d_->cam.Reset(d_->regs, cfg);
     d_->scope.Reset(cfg.series, cfg.subtype);
-    d_->monitor.Reset(cfg.series, cfg.firmware);
+    d_->monitor.Reset(cfg.series, cfg.firmware, d_->regs);
 }
 
 CDriveSim::~CDriveSim() { Stop(); }
@@ -899,7 +899,8 @@ void CDriveSim::SetConfig(const SimConfig& cfg) {
                                             CRegisterMap::Variant1010(d_->cfg.series, d_->cfg.firmware);
     if (rebuilt) d_->regs.Build(cfg.series, cfg.firmware);
     if (cfg.series != d_->cfg.series || cfg.subtype != d_->cfg.subtype) d_->scope.Reset(cfg.series, cfg.subtype);
-    if (cfg.series != d_->cfg.series || cfg.firmware != d_->cfg.firmware) d_->monitor.Reset(cfg.series, cfg.firmware);
+    if (cfg.series != d_->cfg.series || cfg.firmware != d_->cfg.firmware)
+        d_->monitor.Reset(cfg.series, cfg.firmware, d_->regs);
     d_->cfg = cfg;
     d_->regs.Reflect(cfg);
     if (rebuilt)

@@ -10,6 +10,13 @@
 //
 // The value registers are parameters too: only the read that follows a
 // selection write answers the monitor value, any other read the parameter.
+//
+// Series 4 and 5 also present what the master configured: block-data
+// register P0-(25+n) (register 50 + 2n) holds the parameters that mapping
+// word P0-(35+n) (register 70 + 2n) names, the high half's parameter in the
+// high word and the low half's in the low word, or one 32-bit parameter when
+// both halves name it; status register P0-(09+n) (18 + 2n) holds the monitor
+// variable that selection P0-(17+n) (34 + 2n) names.
 #pragma once
 
 #include <chrono>
@@ -19,9 +26,13 @@
 
 namespace kivo::sim {
 
+class CRegisterMap;
+
 class CSimMonitor {
 public:
-    void Reset(int series, int firmware);
+    // Maps the configuration and presentation registers of series 4 and 5 in
+    // `regs` as plain registers at 0.
+    void Reset(int series, int firmware, CRegisterMap& regs);
     // A fixed value for `code` in place of the moving one.
     void SetValue(int code, std::int32_t value) { fixed_[code] = value; }
     // The moving value of `code`: code * 1000 plus the tenths of seconds since start, modulo 1000.
@@ -30,8 +41,8 @@ public:
     // Register hooks; true when the access is the monitor's (`exception`
     // then holds 0 or a Modbus exception code). A write of the R code
     // register is seen but left to the other hooks (returns false).
-    bool Read(std::uint16_t addr, std::uint16_t count, bool open, std::vector<std::uint16_t>& out,
-              std::uint8_t& exception);
+    bool Read(std::uint16_t addr, std::uint16_t count, bool open, const CRegisterMap& regs,
+              std::vector<std::uint16_t>& out, std::uint8_t& exception);
     bool Write(std::uint16_t addr, std::uint16_t value, bool open, std::uint8_t& exception);
 
 private:

@@ -66,20 +66,27 @@ TEST_F(MonThreadTest, WordsAreSignExtendedOnTheSixteenBitDrives) {
     }
 }
 
-TEST_F(MonThreadTest, RegisterGroupsOfTheR7) {
+TEST_F(MonThreadTest, RegisterGroupsOfTheR7ShowWhatTheirWordsName) {
     const DeviceID d = StartDrive(4, 0);
-    drive->SetReg(50, 0xFFFE);
-    drive->SetReg(51, 3);
-    drive->SetReg(26, 0x00FF);
-    drive->SetReg(27, 0);
-    Rows r({{200, true}, {304, true}});
+    drive->SetReg(70, 0x0122);  // mapping word 0: P1-34 low, P1-35 high
+    drive->SetReg(71, 0x0123);
+    drive->SetReg(0x0144, 0xFFFE);  // P1-34
+    drive->SetReg(0x0146, 3);       // P1-35
+    drive->SetReg(72, 0x012C);      // mapping word 1: the 32-bit P1-44 in both halves
+    drive->SetReg(73, 0x012C);
+    drive->SetReg(0x0158, 0x5678);
+    drive->SetReg(0x0159, 0x1234);
+    drive->SetReg(42, 9);  // selection 4: monitor variable 9
+    drive->SetMonValue(9, 0xFF);
+    Rows r({{200, true}, {201, true}, {304, true}});
     Run(d, r.item(0), r.n);
-    const auto ev = Collect(2, 3000);
+    const auto ev = Collect(3, 3000);
     Stop();
-    ASSERT_EQ(ev.size(), 2u);
+    ASSERT_EQ(ev.size(), 3u);
+    const std::int32_t want[3] = {3 << 16 | 0xFFFE, 0x12345678, 0xFF};
     for (const Ev& e : ev) {
         ASSERT_EQ(e.kind, MON_WH_VALUE);
-        EXPECT_EQ(e.l, e.index == 0 ? (3 << 16 | 0xFFFE) : 0xFF);
+        EXPECT_EQ(e.l, want[e.index]) << e.index;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -123,6 +124,14 @@ void TMonState_F::BuildForm() {
     stDevMon = new QLabel(this);
     stDevMon->setObjectName("stDevMon");
     panel->addWidget(stDevMon, 1);
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setObjectName("GroupBox1");
+    auto* g1 = new QHBoxLayout(GroupBox1);
+    Button1 = new QPushButton("Start", GroupBox1);
+    Button1->setObjectName("Button1");
+    g1->addWidget(Button1);
+    GroupBox1->hide();
+    panel->addWidget(GroupBox1);
     top->addLayout(panel);
     SetLamp(kYellow);
 
@@ -150,7 +159,14 @@ void TMonState_F::BuildForm() {
     cbMonItem = new QTreeWidget(tsSelItem);
     cbMonItem->setObjectName("cbMonItem");
     cbMonItem->setHeaderHidden(true);
+    cbMonItem->setColumnCount(2);
+    cbMonItem->setColumnWidth(0, 380);
     l2->addWidget(cbMonItem, 1);
+    Label2 = new TClickLabel(tsSelItem);
+    Label2->setObjectName("Label2");
+    Label2->OnClick = [this] { Label2Click(); };
+    Label2->hide();
+    l2->addWidget(Label2);
     auto* row = new QHBoxLayout;
     cbSelAll = new QRadioButton("Select all", tsSelItem);
     cbSelAll->setObjectName("cbSelAll");
@@ -186,7 +202,15 @@ void TMonState_F::BuildForm() {
     connect(btOkChange, &QPushButton::clicked, this, [this] { btOkChangeClick(); });
     connect(cbSelAll, &QRadioButton::clicked, this, [this] { cbSelAllClick(true); });
     connect(cbCanAll, &QRadioButton::clicked, this, [this] { cbSelAllClick(false); });
-    connect(pcMonSet, &QTabWidget::currentChanged, this, [this] { BuildGrid(); });
+    connect(pcMonSet, &QTabWidget::currentChanged, this, [this] { pcMonSetChange(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    // Categories 1 and 2 open only for an R7.
+    connect(cbMonItem, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* it) {
+        const int c = cbMonItem->indexOfTopLevelItem(it);
+        if ((c == 1 || c == 2) && m_id.DeviceTypeCode() != DEV_R7)
+            QMetaObject::invokeMethod(
+                this, [it] { it->setExpanded(false); }, Qt::QueuedConnection);
+    });
     auto* sc = new QShortcut(QKeySequence("Ctrl+Alt+T"), this);
     connect(sc, &QShortcut::activated, this, [this] { actDebugExecute(); });
     resize(1000, 640);
@@ -209,8 +233,11 @@ bool TMonState_F::ChooseTable() {
             gLastError = "The status monitor has no items for the drive " + GetDeviceName(m_id) + ".";
             return false;
         }
-        cbMonItem->clear();
+        cbMonItem->clear();  // the row widgets go with their items
         m_rowItems.clear();
+        MapRow = {};
+        cbP0 = {};
+        bbUpdateMap = bbWriteP017s = nullptr;
         m_table = t;
         if (m_thread) m_thread->Bind(t.items, t.count, m_id);
         const char* cats[3] = {"Monitor variables", "Block data registers", "Status monitor registers"};
@@ -227,6 +254,7 @@ bool TMonState_F::ChooseTable() {
             }
             cat->setExpanded(c == 0 || m_id.DeviceTypeCode() == DEV_R7);
         }
+        BuildMapControls();
         stDevMon->setText(Q(GetDeviceName(m_id)));
         gTableReady = true;
         return true;
@@ -281,6 +309,7 @@ void TMonState_F::BuildGrid() {
             label = "        [" + GetCaptionMsg("R7_Mon_Item", 300 + (k - t.count + kMonStatusCodes), "< Empty Item >");
         it->setText(0, Q(label));
     }
+    RefillSelectionLists();
     if (m_id.DeviceTypeCode() != DEV_R7)
         for (int c = 1; c < 3; ++c) cbMonItem->topLevelItem(c)->setExpanded(false);
 }
@@ -354,7 +383,7 @@ void TMonState_F::bbStopClick() {
         if (!ReadDriveAccessWord(kUnlockWord1Key, word) || !ReadDriveAccessWord(kUnlockWord2Key, word))
             return StopWithText(gLastError.get());
     }
-    BuildGrid();
+    pcMonSetChange();
     m_thread->State = MON_THREAD_RUN;
     m_thread->Resume();
     bbStop->setText("Stop");
@@ -452,11 +481,6 @@ void TMonState_F::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
-void TMonState_F::changeEvent(QEvent* e) {
-    if (e->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
-    QWidget::changeEvent(e);
-}
-
 TMonState_F* OpenMonStateWindow(TMain_F& main) {
     if (auto* open = RaiseToolWindow<TMonState_F>(main, FormId::MonState)) return open;
     auto* form = new TMonState_F(main.gMonThread.get());
@@ -465,7 +489,13 @@ TMonState_F* OpenMonStateWindow(TMain_F& main) {
         return nullptr;
     }
     QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(10, 10));
+    sub->resize(1100, 720);
+    // Activation of this child among the others.
+    QObject::connect(main.mdiArea(), &QMdiArea::subWindowActivated, form, [form, sub](QMdiSubWindow* w) {
+        if (w == sub) form->FormActivate();
+    });
     sub->show();
+    main.mdiArea()->setActiveSubWindow(sub);
     return form;
 }
 

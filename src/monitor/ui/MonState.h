@@ -3,7 +3,11 @@
 // MDI child of the main window, one instance.
 #pragma once
 
+#include <QComboBox>
+#include <QLabel>
 #include <QWidget>
+#include <array>
+#include <functional>
 #include <vector>
 
 #include "link/DeviceID.h"
@@ -12,6 +16,7 @@
 #include "platform/msg/Messages.h"
 
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -25,6 +30,41 @@ namespace kivo {
 class TMain_F;
 class TMonThread;
 class BASE_COMM;
+
+// An editable or fixed drop-down that tells before its list opens.
+class TDropCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> OnDropDown;
+    void showPopup() override {
+        if (OnDropDown) OnDropDown();
+        QComboBox::showPopup();
+    }
+};
+
+// A label that reports clicks.
+class TClickLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void()> OnClick;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+};
+
+// One row of the block-data mapping editor (rows 1 to 8 of the form).
+struct TMapRow {
+    QWidget* box = nullptr;  // the row's controls beside its button
+    QLabel* stMapH = nullptr;
+    TDropCombo* cbMapG = nullptr;  // high-word group
+    QLabel* stBarH = nullptr;
+    TDropCombo* cbMapP = nullptr;  // high-word index
+    QLabel* stMapL = nullptr;
+    TDropCombo* cbMapLG = nullptr;  // low-word group
+    QLabel* stBarL = nullptr;
+    TDropCombo* cbMapLP = nullptr;  // low-word index
+    QCheckBox* cbM32 = nullptr;     // the row maps one 32-bit parameter
+};
 
 class TMonState_F : public QWidget {
     Q_OBJECT
@@ -54,6 +94,15 @@ public:
     QCheckBox* cbSec[3] = {nullptr, nullptr, nullptr};
     QPushButton* btOkChange = nullptr;
     QLabel* stMonInf = nullptr;
+    TClickLabel* Label2 = nullptr;   // hidden
+    QGroupBox* GroupBox1 = nullptr;  // hidden: servo status and the test button
+    QPushButton* Button1 = nullptr;
+    // The mapping editor and the status register selections (R7). Made anew
+    // with the category list whenever a table is chosen.
+    std::array<TMapRow, 8> MapRow{};
+    std::array<TDropCombo*, 5> cbP0{};  // cbP017 ... cbP021
+    QPushButton* bbUpdateMap = nullptr;
+    QPushButton* bbWriteP017s = nullptr;
 
     // ---- handlers ----
     void FormActivate();
@@ -64,6 +113,14 @@ public:
     void actDebugExecute();
     void BuildGrid();
     bool ChooseTable();
+    void pcMonSetChange();
+    void bbUpdateMapClick();
+    void bbWriteP017sClick();
+    void cbMapChange(int row);  // a group or index drop-down of the row changed
+    void cbMapPDropDown(int row, bool high);
+    void cbM32Click(int row);
+    void Button1Click();
+    void Label2Click();
     void OnMonThread(std::intptr_t wParam, std::intptr_t lParam);
 
     const DeviceID& Identity() const { return m_id; }
@@ -74,7 +131,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    void changeEvent(QEvent* e) override;
 
 private:
     void BuildForm();
@@ -83,6 +139,9 @@ private:
     void Fail(const std::string& text);
     void ReadMapWords(BASE_COMM& comm, int words);
     void StopWithText(const std::string& text);
+    void BuildMapControls();
+    void RefillSelectionLists();
+    bool FullRead();  // false when the read failed (the reason shown unless it is the drive's)
 
     TMonThread* m_thread = nullptr;
     HWND m_handle = 0;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include "shell/IniSettings.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
+#include "shell/Texts.h"
 
 namespace kivo {
 namespace {
@@ -246,6 +249,114 @@ TEST_F(MonStateTest, BlockDataRowsDescribeTheirMappingWord) {
     EXPECT_EQ(Cell(1, 4), "262142");  // one 32-bit parameter
     w->OnMonThread(MonWParam(MON_WH_VALUE, 20), 3 << 16 | 0xFFFE);
     EXPECT_EQ(Cell(2, 4), "[3],[-2]");
+}
+
+// The words the drive holds show in the rows after the page change; Update
+// writes nothing unless all eight rows are in range, and the block-data item
+// then shows the parameters of the new word.
+TEST_F(MonStateTest, MappingEditorReadsAtThePageChangeAndWritesOnlyRowsInRange) {
+    StartDrive(4);
+    drive->SetReg(70, 0x0122);  // word 0: P1-34 low, P1-35 high
+    drive->SetReg(71, 0x0123);
+    drive->SetReg(72, 0x012C);  // word 1: the 32-bit P1-44
+    drive->SetReg(73, 0x012C);
+    gOnLine = true;
+    w = new TMonState_F(thread.get());
+    w->show();
+    ASSERT_FALSE(w->Failed()) << (shown.empty() ? "" : shown[0]);
+    TMapRow& row1 = w->MapRow[0];
+    ASSERT_NE(row1.box, nullptr);
+    drive->ClearWriteLog();
+    for (QComboBox* c : {row1.cbMapG, row1.cbMapP, row1.cbMapLG, row1.cbMapLP}) c->setEditText("0");
+    w->bbUpdateMapClick();  // no group sizes read yet
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "MAP#1 out of the range of parameter index!");
+    EXPECT_TRUE(drive->WriteLog().empty());
+
+    w->pcMonSet->setCurrentWidget(w->tsSelItem);
+    const int groups = drive->VisibleGroups();
+    ASSERT_EQ(static_cast<int>(w->Config.groupSizes.size()), groups);
+    const int p1 = w->Config.groupSizes[1];
+    ASSERT_GT(p1, 44);
+    EXPECT_EQ(row1.cbMapLG->count(), groups);
+    EXPECT_EQ(row1.cbMapP->count(), p1);
+    EXPECT_EQ(row1.cbMapG->currentText(), "1");
+    EXPECT_EQ(row1.cbMapP->currentText(), "35");
+    EXPECT_EQ(row1.cbMapLP->currentText(), "34");
+    EXPECT_FALSE(row1.cbM32->isChecked());
+    EXPECT_TRUE(row1.cbMapG->isEnabled());
+    EXPECT_TRUE(w->MapRow[1].cbM32->isChecked());
+    EXPECT_FALSE(w->MapRow[1].cbMapP->isEnabled());
+    const auto words = drive->CommandWords();
+    ASSERT_GE(words.size(), 4u);
+    EXPECT_EQ(std::vector<std::uint16_t>(words.end() - 4, words.end()),
+              (std::vector<std::uint16_t>{0x1A2B, 0x3C4D, 0, 0x3C4D}));
+
+    drive->ClearWriteLog();
+    row1.cbMapLP->setEditText(QString::number(p1));
+    w->bbUpdateMapClick();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], "MAP#1 out of the range of parameter index!");
+    EXPECT_TRUE(drive->WriteLog().empty());
+    EXPECT_EQ(w->Config.map[0], 0x01230122u);
+
+    row1.cbMapLP->setEditText(QString::number(p1 - 1));
+    w->bbUpdateMapClick();
+    ASSERT_EQ(shown.size(), 2u) << shown.back();
+    const auto word0 = static_cast<std::uint16_t>(0x0100 + p1 - 1);
+    EXPECT_EQ(drive->Reg(70), word0);
+    EXPECT_EQ(drive->Reg(71), 0x0123);
+    EXPECT_EQ(drive->Reg(72), 0x012C);
+    EXPECT_EQ(w->Config.map[0], 0x01230000u | word0);
+
+    drive->SetReg(0x0146, 3);  // P1-35
+    drive->SetReg(static_cast<std::uint16_t>(0x0100 + 2 * (p1 - 1)), 0xFFFE);
+    for (int i = 0; i < w->Table().count; ++i) w->Table().items[i].selected = w->Table().items[i].code == 200;
+    w->pcMonSet->setCurrentWidget(w->tsItemShow);
+    EXPECT_TRUE(Cell(1, 1).endsWith(QString(" [P1-%1:P1-%1]").arg(p1 - 1))) << Cell(1, 1).toStdString();
+    w->bbStopClick();
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < end && Cell(1, 4).isEmpty()) Spin(10);
+    EXPECT_EQ(Cell(1, 4), "[3],[-2]");
+    w->close();
+}
+
+// The five lists take every third key of the table's caption section; the
+// page change shows each register's selection, and Update writes the codes.
+TEST_F(MonStateTest, SelectionListsComeFromTheCaptionKeysAndWriteTheirCodes) {
+    dir.write("Caption_1.ini",
+              "[R7_Mon_Item]\n0.0=Fdbk\n0.1=f1\n0.2=f2\n1.0=Cmd\n1.1=c1\n1.2=c2\n7.0=Speed\n7.1=s1\n7.2=s2\n"
+              "200.0=Block one\n200.1=b1\n200.2=b2\n");
+    Open(0);
+    IniSettings()->WriteString("DriveAccess", kUnlockWord1Key, "0x1A2B");
+    IniSettings()->WriteString("DriveAccess", kUnlockWord2Key, "0x3C4D");
+    StartDrive(4);
+    drive->SetReg(38, 1);  // selection 2: code 1
+    gOnLine = true;
+    w = new TMonState_F(thread.get());
+    w->show();
+    ASSERT_FALSE(w->Failed()) << (shown.empty() ? "" : shown[0]);
+    w->pcMonSet->setCurrentWidget(w->tsSelItem);
+    ASSERT_TRUE(shown.empty()) << shown[0];
+    QComboBox* list0 = w->cbP0[0];
+    ASSERT_EQ(list0->count(), 3);  // 200 is above the lists' limit
+    EXPECT_EQ(list0->itemText(0), "[0]Fdbk");
+    EXPECT_EQ(list0->itemText(2), "[7]Speed");
+    EXPECT_EQ(w->cbP0[2]->currentText(), "[1]Cmd");
+    list0->setCurrentIndex(2);
+    w->cbP0[4]->setCurrentIndex(1);
+    drive->ClearWriteLog();
+    w->bbWriteP017sClick();
+    ASSERT_TRUE(shown.empty()) << shown[0];
+    EXPECT_EQ(drive->Reg(34), 7);
+    EXPECT_EQ(drive->Reg(38), 1);
+    EXPECT_EQ(drive->Reg(42), 1);
+    EXPECT_EQ(w->Config.sel[0], 7);
+    drive->SetRegFault(34, 2);
+    list0->setCurrentIndex(1);
+    w->bbWriteP017sClick();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(w->Config.sel[0], 7);  // the drive kept 7
 }
 
 }  // namespace
