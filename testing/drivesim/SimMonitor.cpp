@@ -26,14 +26,10 @@ void CSimMonitor::Reset(int series, int firmware, CRegisterMap& regs) {
     selected_ = 0;
     armed_ = false;
     if (series != 4 && series != 5) return;
-    for (int a = 0; a < 2 * kStatusCount; ++a) {
-        regs.Set(static_cast<std::uint16_t>(kStatusRegs + a), 0);
-        regs.Set(static_cast<std::uint16_t>(kSelections + a), 0);
-    }
-    for (int a = 0; a < 2 * kBlockCount; ++a) {
-        regs.Set(static_cast<std::uint16_t>(kBlockRegs + a), 0);
-        regs.Set(static_cast<std::uint16_t>(kMapWords + a), 0);
-    }
+    // The words the master configures take writes; the presenting registers
+    // stay as the register map has them.
+    for (int a = 0; a < 2 * kStatusCount; ++a) regs.Set(static_cast<std::uint16_t>(kSelections + a), 0);
+    for (int a = 0; a < 2 * kBlockCount; ++a) regs.Set(static_cast<std::uint16_t>(kMapWords + a), 0);
 }
 
 std::int32_t CSimMonitor::Value(int code) const {
@@ -55,20 +51,21 @@ bool CSimMonitor::Read(std::uint16_t addr, std::uint16_t count, bool open, const
     const bool block = addr >= kBlockRegs && addr < kBlockRegs + 2 * kBlockCount;
     const bool status = addr >= kStatusRegs && addr < kStatusRegs + 2 * kStatusCount;
     if ((series_ == 4 || series_ == 5) && count == 2 && addr % 2 == 0 && (block || status)) {
+        const std::uint16_t config = block ? static_cast<std::uint16_t>(kMapWords + (addr - kBlockRegs))
+                                           : static_cast<std::uint16_t>(kSelections + (addr - kStatusRegs));
+        const std::uint32_t word = Pair(regs, config);
+        if (word == 0) return false;  // not configured: the register as it is
         // The register's own faults still apply.
         if ((exception = regs.Read(addr, count, out)) != 0) return true;
         std::uint32_t v = 0;
         if (block) {
-            const std::uint32_t word = Pair(regs, static_cast<std::uint16_t>(kMapWords + (addr - kBlockRegs)));
             const std::uint32_t lo = word & 0xFFFF, hi = word >> 16;
             if (lo == hi)
                 v = Pair(regs, ParamRegister(lo));
             else
                 v = static_cast<std::uint32_t>(regs.Get(ParamRegister(hi))) << 16 | regs.Get(ParamRegister(lo));
         } else {
-            const auto code =
-                static_cast<std::int32_t>(Pair(regs, static_cast<std::uint16_t>(kSelections + (addr - kStatusRegs))));
-            v = static_cast<std::uint32_t>(Value(code));
+            v = static_cast<std::uint32_t>(Value(static_cast<std::int32_t>(word)));
         }
         out = {static_cast<std::uint16_t>(v & 0xFFFF), static_cast<std::uint16_t>(v >> 16)};
         return true;

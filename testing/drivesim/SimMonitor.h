@@ -16,7 +16,8 @@
 // word P0-(35+n) (register 70 + 2n) names, the high half's parameter in the
 // high word and the low half's in the low word, or one 32-bit parameter when
 // both halves name it; status register P0-(09+n) (18 + 2n) holds the monitor
-// variable that selection P0-(17+n) (34 + 2n) names.
+// variable that selection P0-(17+n) (34 + 2n) names. While a word is 0 its
+// register reads as any other register.
 #pragma once
 
 #include <chrono>
@@ -30,8 +31,8 @@ class CRegisterMap;
 
 class CSimMonitor {
 public:
-    // Maps the configuration and presentation registers of series 4 and 5 in
-    // `regs` as plain registers at 0.
+    // Maps the mapping words and selections of series 4 and 5 in `regs` as
+    // plain registers at 0.
     void Reset(int series, int firmware, CRegisterMap& regs);
     // A fixed value for `code` in place of the moving one.
     void SetValue(int code, std::int32_t value) { fixed_[code] = value; }
