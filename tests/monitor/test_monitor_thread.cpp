@@ -105,8 +105,16 @@ TEST_F(MonThreadTest, FailedReadsGiveTheirErrorAndPollingGoesOn) {
         EXPECT_EQ(ev[i].index, i);
         EXPECT_EQ(ev[i].l, want[i] << 16 | 3);
     }
-    EXPECT_NE(gLastError.get().find("MonThd:"), std::string::npos);
-    EXPECT_NE(gLastError.get().find("Error Type=0"), std::string::npos);
+    // The thread may have failed once more before it saw the stop: the text
+    // names the error type of the last failed cycle, whichever it was.
+    const std::string text = gLastError.get();
+    EXPECT_NE(text.find("MonThd:"), std::string::npos) << text;
+    const auto at = text.find("\nError Type=");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string type = text.substr(at + 12);
+    EXPECT_TRUE(type == std::to_string(MON_ER_BLOCK) || type == std::to_string(MON_ER_STATUS) ||
+                type == std::to_string(MON_ER_OTHER))
+        << text;
 }
 
 TEST_F(MonThreadTest, RUnsetUnlockWordsFailWithoutTouchingTheDrive) {
