@@ -20,6 +20,7 @@
 #include "SimRegisters.h"
 #include "SimCam.h"
 #include "SimMonitor.h"
+#include "SimTools.h"
 #include "SimScope.h"
 
 namespace kivo::sim {
@@ -147,6 +148,7 @@ struct CDriveSim::Impl {
     CSimScope scope;
     CSimMonitor monitor;      // under m
     CSimCam cam;              // under m
+    CSimTools tools;          // under m
     ScopeEffect scopeEffect;  // of the request being handled (server thread)
     std::thread scopeThread;
     bool scopeThreadRunning = false;  // under m
@@ -198,6 +200,9 @@ struct CDriveSim::Impl {
     void EndRtuFrame(const SimConfig& c);
     void Handle(const Bytes& pdu, const SimConfig& c);
     Bytes Execute(const Bytes& pdu, LineChange& change);  // under m
+    // The tools' write hook (under m): true when it took the write; a forced
+    // servo on or off reaches the status words.
+    bool ToolsWrite(std::uint16_t addr, const std::vector<std::uint16_t>& values, std::uint8_t& code);
     void Send(Bytes pdu, Fault f, int delayMs, const SimConfig& c);
     bool PutOnLine(const Bytes& wire, const SimConfig& c);  // at the wire's pace with wireTiming
     bool WriteAll(const std::uint8_t* p, std::size_t n);    // caller holds wm
@@ -473,7 +478,9 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
         if (count > kMaxWords) return exception(kExTooMany);
         std::vector<std::uint16_t> words;
         std::uint8_t scopeCode = 0;
-        if (monitor.Read(addr, count, ScopeOpen(), regs, words, scopeCode)) {
+        if (tools.Read(addr, count, words, scopeCode)) {
+            if (scopeCode) return exception(scopeCode);
+        } else if (monitor.Read(addr, count, ScopeOpen(), regs, words, scopeCode)) {
             if (scopeCode) return exception(scopeCode);
         } else if (cam.Read(regs, addr, count, words, scopeCode)) {
             if (scopeCode) return exception(scopeCode);
@@ -489,6 +496,10 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
     }
     case kFnWriteSingle: {
         std::uint8_t scopeCode = 0;
+        if (ToolsWrite(U16(pdu, 2), {U16(pdu, 4)}, scopeCode)) {
+            if (scopeCode) return exception(scopeCode);
+            return pdu;
+        }
         if (monitor.Write(U16(pdu, 2), U16(pdu, 4), ScopeOpen(), scopeCode)) {
             if (scopeCode) return exception(scopeCode);
             regs.LogWrite(U16(pdu, 2), U16(pdu, 4));
@@ -517,6 +528,10 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
         std::vector<std::uint16_t> values;
         for (std::size_t i = 0; i < count; ++i) values.push_back(U16(pdu, 7 + 2 * i));
         std::uint8_t scopeCode = 0;
+        if (ToolsWrite(addr, values, scopeCode)) {
+            if (scopeCode) return exception(scopeCode);
+            return Bytes(pdu.begin(), pdu.begin() + 6);
+        }
         if (count == 1 && monitor.Write(addr, values[0], ScopeOpen(), scopeCode)) {
             if (scopeCode) return exception(scopeCode);
             regs.LogWrite(addr, values[0]);
@@ -555,6 +570,15 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
     }
     default: return exception(kExIllegalFunction);
     }
+}
+
+bool CDriveSim::Impl::ToolsWrite(std::uint16_t addr, const std::vector<std::uint16_t>& values, std::uint8_t& code) {
+    int servo = -1;
+    const bool taken = tools.Write(addr, values, regs.ParamAccessOpen(), code, servo);
+    if (servo >= 0) regs.SetServoOn(servo == 1);
+    if (taken && code == 0)
+        for (std::size_t i = 0; i < values.size(); ++i) regs.LogWrite(static_cast<std::uint16_t>(addr + i), values[i]);
+    return taken;
 }
 
 void CDriveSim::Impl::Send(Bytes pdu, Fault f, int delayMs, const SimConfig& c) {
@@ -856,6 +880,7 @@ CDriveSim::CDriveSim(SimConfig cfg) : d_(std::make_unique<Impl>()) {
     d_->cam.Reset(d_->regs, cfg);
     d_->scope.Reset(cfg.series, cfg.subtype);
     d_->monitor.Reset(cfg.series, cfg.firmware, d_->regs);
+    d_->tools.Reset(cfg, d_->regs, true);
 }
 
 CDriveSim::~CDriveSim() { Stop(); }
@@ -898,6 +923,7 @@ void CDriveSim::SetConfig(const SimConfig& cfg) {
         cfg.series != d_->cfg.series || CRegisterMap::Variant1010(cfg.series, cfg.firmware) !=
                                             CRegisterMap::Variant1010(d_->cfg.series, d_->cfg.firmware);
     if (rebuilt) d_->regs.Build(cfg.series, cfg.firmware);
+    d_->tools.Reset(cfg, d_->regs, rebuilt);
     if (cfg.series != d_->cfg.series || cfg.subtype != d_->cfg.subtype) d_->scope.Reset(cfg.series, cfg.subtype);
     if (cfg.series != d_->cfg.series || cfg.firmware != d_->cfg.firmware)
         d_->monitor.Reset(cfg.series, cfg.firmware, d_->regs);
@@ -909,6 +935,16 @@ void CDriveSim::SetConfig(const SimConfig& cfg) {
         d_->cam.Configure(d_->regs, cfg);
     ++d_->gen;
     d_->Wake();
+}
+
+SimToolsState CDriveSim::ToolsState() const {
+    std::lock_guard<std::mutex> lock(d_->m);
+    return d_->tools.State();
+}
+
+void CDriveSim::RefuseCommandWord(std::uint16_t word) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->tools.RefuseCommandWord(word);
 }
 
 SimConfig CDriveSim::Config() const {

@@ -75,6 +75,22 @@ struct SimConfig {
     std::uint16_t burnWord1 = 0, burnWord2 = 0;
     int burnMs = 6000;
     int p519Attr = -1;
+    // The developer tools' registers of an R7 (SimTools.h): the P2-08 word that,
+    // after the unlock pair, opens H2-15 and H2-17 (0: never); the three P2-08
+    // words that open the encoder mailbox (all 0: never); the S_CMD guard word;
+    // the encoder word (1..8) whose read and write answer a refusing status.
+    std::uint16_t accessCode = 0;
+    std::array<std::uint16_t, 3> encoderUnlock{};
+    std::uint16_t scmdGuard = 0;
+    int encoderRefuse = 0;
+};
+
+// The developer tools' side of the drive (SimTools.h).
+struct SimToolsState {
+    bool h2Open = false, encoderOpen = false, scmdSet = false;
+    std::uint16_t h2_15 = 0, h2_17 = 0;      // low words
+    std::array<std::uint8_t, 16> encoder{};  // the encoder store (the bar code)
+    std::vector<std::uint16_t> indexes;      // every index written to H2-18, in order
 };
 
 // The drive's fastest sampling: a step of 0.0625 ms.
@@ -233,6 +249,9 @@ public:
     void SetDataArray(const std::vector<std::int32_t>& values);
     std::vector<std::int32_t> BurnedArray() const;
     int Burns() const;
+    SimToolsState ToolsState() const;
+    // A write of `word` to P2-08 is refused (exception 3) from now on.
+    void RefuseCommandWord(std::uint16_t word);
 
     std::uint64_t Requests() const;  // requests received and understood (for this drive)
     std::uint64_t Answers() const;   // answers put on the line (faulty ones included)

@@ -22,6 +22,7 @@ void Usage(std::FILE* to) {
                  "                     [--unlock W1:W2] [--wire-timing] [--zrw [--stream TYPE:RATE[:CHANNELS]]]\n"
                  "                     [--log-writes] [--password] [--p410-enable W] [--alarm CODE]\n"
                  "                     [--array N] [--protection W] [--burn W1:W2] [--burn-ms N] [--p519-attr W]\n"
+                 "                     [--access-code W] [--encoder-unlock A,B,C] [--scmd W] [--encoder-refuse N]\n"
                  "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S; R7 firmware 1010 has its\n"
                  "        own table (one parameter more, one lower maximum, one shown in hex)\n"
                  "  log-writes: one line per register a write changes: order, address, value\n"
@@ -37,7 +38,11 @@ void Usage(std::FILE* to) {
                  "  array: R7 data array size P5-10 (0, the default: no cam side); protection: the word at\n"
                  "        0x050A (0: password protection on); burn: the P2-08 pair that stores\n"
                  "        the array, P2-08 reading 999 burn-ms later (default 6000);\n"
-                 "        p519-attr: ATTR_708 of P5-19's definition\n");
+                 "        p519-attr: ATTR_708 of P5-19's definition\n"
+                 "  access-code: R7: the P2-08 word that, after the unlock pair, opens H2-15/H2-17\n"
+                 "  encoder-unlock: R7: the three P2-08 words that open the encoder mailbox\n"
+                 "        (H2-18..H2-22); scmd: its S_CMD guard word; encoder-refuse: the\n"
+                 "        encoder word (1..8) whose commands answer a refusing status\n");
 }
 
 // Two 16-bit words as W1:W2 or W1,W2 (decimal or 0x hex).
@@ -162,6 +167,25 @@ int main(int argc, char** argv) {
         } else if (a == "--p519-attr") {
             value(0, 65535, v);
             cfg.p519Attr = static_cast<int>(v);
+        } else if (a == "--access-code") {
+            value(0, 65535, v);
+            cfg.accessCode = static_cast<std::uint16_t>(v);
+        } else if (a == "--scmd") {
+            value(0, 65535, v);
+            cfg.scmdGuard = static_cast<std::uint16_t>(v);
+        } else if (a == "--encoder-refuse") {
+            value(0, 8, v);
+            cfg.encoderRefuse = static_cast<int>(v);
+        } else if (a == "--encoder-unlock") {
+            int w[3] = {};
+            if (i + 1 >= argc || std::sscanf(argv[i + 1], "%i,%i,%i", &w[0], &w[1], &w[2]) != 3 || w[0] < 0 ||
+                w[0] > 0xFFFF || w[1] < 0 || w[1] > 0xFFFF || w[2] < 0 || w[2] > 0xFFFF) {
+                std::fprintf(stderr, "kivo-drivesim: --encoder-unlock needs A,B,C such as 0x11,0x22,0x33\n");
+                return 2;
+            }
+            for (int k = 0; k < 3; ++k)
+                cfg.encoderUnlock[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(w[k]);
+            ++i;
         } else if (a == "--alarm") {
             value(0, 65535, v);
             alarm = static_cast<std::uint16_t>(v);

@@ -17,6 +17,7 @@
 #include "monitor/ui/AnalogZero.h"
 #include "monitor/ui/DIO.h"
 #include "tuning/ui/Gain_Jog.h"
+#include "tools/ui/KIVO_Tools.h"
 
 int main(int argc, char** argv) {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     kivo::ConnectAlarm(mainForm);
     kivo::ConnectDIO(mainForm);
     kivo::ConnectAnalogZero(mainForm);
+    kivo::ConnectKIVOTools(mainForm);
     mainForm.showMaximized();
     // The start-up timer opens the settings dialog once the windows are built.
     kivo::gOpenSettingsAtStart = true;

@@ -311,7 +311,9 @@ void TMain_F::BuildMenus() {
     Act(para, "MotorParameterSetting1", "Motor Parameter Editor")->setVisible(false);
     Act(para, "MotorParameterWizard1", "Motor Parameter Wizard")->setVisible(false);
     Act(para, "muParCfgTool", "Para. Cfg. Tool")->setVisible(false);
-    Act(para, "muKIVOTool", "KIVO Tool")->setVisible(false);
+    cmd(para, "muKIVOTool", "KIVO Tool", [this] {
+        if (openKIVOTools) openKIVOTools();
+    })->setVisible(false);
 
     muBurn = menu("muBurn", "Hidden Functions");
     muBurn->menuAction()->setVisible(false);
@@ -634,7 +636,8 @@ void TMain_F::actDebugInfExecute() {
 
 void TMain_F::actGodExecute() {
     TMainGod_F* god = MainGod_F;
-    if (execGodDialog && execGodDialog() == QDialog::Accepted) {
+    const bool accepted = execGodDialog && execGodDialog() == QDialog::Accepted;
+    if (accepted) {
         auto copy = [](std::atomic<std::uint8_t>& flag, const QCheckBox* box) { flag = box->isChecked() ? 1 : 0; };
         copy(gShowHidden, god->ckHidden);
         copy(gDbgScopeBuf, god->ckDbgScope);
@@ -649,6 +652,7 @@ void TMain_F::actGodExecute() {
     if (auto* a = findChild<QAction*>("muParCfgTool")) a->setVisible(gParaToolMenu.load() != 0);
     if (auto* a = findChild<QAction*>("muKIVOTool")) a->setVisible(god->cbKIVOToolSet->isChecked());
     muCapCmp->setVisible(god->ckNewTool->isChecked());
+    if (accepted && god->cbKIVOToolSet->isChecked() && openKIVOTools) openKIVOTools();
 }
 
 // ---------------------------------------------------------------- commands

@@ -89,6 +89,8 @@ public:
     std::function<void()> openDIO;
     // Opens (or shows) the analog input zeroing window ("Analog input offset zeroing").
     std::function<void()> openAnalogZero;
+    // Opens (or shows) the developer tools window ("KIVO Tool").
+    std::function<void()> openKIVOTools;
     // The settings dialog's routes: the USB route with its on/off choice set
     // to `online` (F3, F4, the on/off picture while on-line, MSG_GO_OFFLINE),
     // its OK (the on/off picture while off-line), and checking its OFF-line
