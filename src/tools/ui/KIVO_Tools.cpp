@@ -482,7 +482,7 @@ TKIVO_Tools_F* OpenKIVOToolsWindow(TMain_F& main) {
     if (auto* open = RaiseToolWindow<TKIVO_Tools_F>(main, FormId::KIVO_Tools)) return open;
     auto* form = new TKIVO_Tools_F;
     QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(20, 20));
-    sub->resize(1000, 700);
+    sub->resize(960, 600);
     sub->show();
     main.mdiArea()->setActiveSubWindow(sub);
     return form;
