@@ -21,6 +21,7 @@
 #include "SimCam.h"
 #include "SimMonitor.h"
 #include "SimTools.h"
+#include "SimMotor.h"
 #include "SimScope.h"
 
 namespace kivo::sim {
@@ -149,6 +150,7 @@ struct CDriveSim::Impl {
     CSimMonitor monitor;      // under m
     CSimCam cam;              // under m
     CSimTools tools;          // under m
+    CSimMotor motor;          // under m
     ScopeEffect scopeEffect;  // of the request being handled (server thread)
     std::thread scopeThread;
     bool scopeThreadRunning = false;  // under m
@@ -407,6 +409,7 @@ void CDriveSim::Impl::Handle(const Bytes& pdu, const SimConfig& c) {
     if (!WellFormed(pdu)) return;
     const std::uint8_t st = pdu[0];
     const std::uint8_t fn = pdu[1];
+    motor.Tick(regs);
     const bool broadcast = st == 0;
     const bool mine = st == c.station || (st == 255 && c.answers255);
     if (!mine && !broadcast) return;
@@ -478,7 +481,9 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
         if (count > kMaxWords) return exception(kExTooMany);
         std::vector<std::uint16_t> words;
         std::uint8_t scopeCode = 0;
-        if (tools.Read(addr, count, words, scopeCode)) {
+        if (motor.Read(addr, count, regs, words, scopeCode)) {
+            if (scopeCode) return exception(scopeCode);
+        } else if (tools.Read(addr, count, words, scopeCode)) {
             if (scopeCode) return exception(scopeCode);
         } else if (monitor.Read(addr, count, ScopeOpen(), regs, words, scopeCode)) {
             if (scopeCode) return exception(scopeCode);
@@ -496,6 +501,7 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
     }
     case kFnWriteSingle: {
         std::uint8_t scopeCode = 0;
+        if (motor.Write(U16(pdu, 2), {U16(pdu, 4)}, regs, scopeCode)) return scopeCode ? exception(scopeCode) : pdu;
         if (ToolsWrite(U16(pdu, 2), {U16(pdu, 4)}, scopeCode)) {
             if (scopeCode) return exception(scopeCode);
             return pdu;
@@ -528,6 +534,8 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
         std::vector<std::uint16_t> values;
         for (std::size_t i = 0; i < count; ++i) values.push_back(U16(pdu, 7 + 2 * i));
         std::uint8_t scopeCode = 0;
+        if (motor.Write(addr, values, regs, scopeCode))
+            return scopeCode ? exception(scopeCode) : Bytes(pdu.begin(), pdu.begin() + 6);
         if (ToolsWrite(addr, values, scopeCode)) {
             if (scopeCode) return exception(scopeCode);
             return Bytes(pdu.begin(), pdu.begin() + 6);
@@ -562,7 +570,12 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
     case kFnDescribe: {
         // Always the whole 16-word block, whatever count was asked for.
         std::array<std::uint16_t, 16> block{};
-        if (const std::uint8_t code = regs.Describe(U16(pdu, 2), block)) return exception(code);
+        std::uint8_t motorCode = 0;
+        if (motor.Describe(U16(pdu, 2), regs, block, motorCode)) {
+            if (motorCode) return exception(motorCode);
+        } else if (const std::uint8_t code = regs.Describe(U16(pdu, 2), block)) {
+            return exception(code);
+        }
         cam.AfterDescribe(U16(pdu, 2), block);
         Bytes out{st, fn, 32};
         for (std::uint16_t w : block) Put16(out, w);
@@ -881,6 +894,7 @@ CDriveSim::CDriveSim(SimConfig cfg) : d_(std::make_unique<Impl>()) {
     d_->scope.Reset(cfg.series, cfg.subtype);
     d_->monitor.Reset(cfg.series, cfg.firmware, d_->regs);
     d_->tools.Reset(cfg, d_->regs, true);
+    d_->motor.Reset(cfg.motor, cfg.series, d_->regs);
 }
 
 CDriveSim::~CDriveSim() { Stop(); }
@@ -924,6 +938,10 @@ void CDriveSim::SetConfig(const SimConfig& cfg) {
                                             CRegisterMap::Variant1010(d_->cfg.series, d_->cfg.firmware);
     if (rebuilt) d_->regs.Build(cfg.series, cfg.firmware);
     d_->tools.Reset(cfg, d_->regs, rebuilt);
+    if (rebuilt || cfg.motor.on != d_->cfg.motor.on)
+        d_->motor.Reset(cfg.motor, cfg.series, d_->regs);
+    else
+        d_->motor.Configure(cfg.motor);
     if (cfg.series != d_->cfg.series || cfg.subtype != d_->cfg.subtype) d_->scope.Reset(cfg.series, cfg.subtype);
     if (cfg.series != d_->cfg.series || cfg.firmware != d_->cfg.firmware)
         d_->monitor.Reset(cfg.series, cfg.firmware, d_->regs);
@@ -1092,6 +1110,17 @@ std::vector<CDriveSim::Definition> CDriveSim::Definitions() const {
 int CDriveSim::VisibleGroups() const {
     std::lock_guard<std::mutex> lock(d_->m);
     return d_->regs.VisibleGroups();
+}
+
+bool CDriveSim::MotorIdentRunning() const {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->motor.Tick(d_->regs);
+    return d_->motor.Running();
+}
+
+void CDriveSim::SetMotorZ(std::int32_t z) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->motor.SetZPosition(z);
 }
 
 std::uint64_t CDriveSim::Requests() const { return d_->requests; }

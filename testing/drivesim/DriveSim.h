@@ -33,6 +33,18 @@ enum class ScopeFault {
 
 enum class Framing { ASCII, RTU };
 
+// The motor model of an R7 (SimMotor.h): motor parameters, identification
+// run and Z-position adjustment. Off unless `on`.
+struct MotorModel {
+    bool on = false;
+    std::uint16_t p501Word = 0;    // P2-08 word that opens P5-01; 0: any non-zero word
+    std::uint16_t zWord = 0;       // P2-08 word after the unlock pair that opens H2; 0: none needed
+    int identMs = 3000;            // length of an identification run
+    std::uint16_t identAlarm = 0;  // not 0: the run ends in this alarm
+    bool oldZadjust = false;       // H2-17's maximum is 9 (firmware without the adjustment)
+    std::int32_t zStart = 1200;    // Z offset before the adjustment
+};
+
 struct SimConfig {
     int station = 1;                 // answers this station (and never to others)
     Framing framing = Framing::RTU;  // the framing it understands
@@ -83,6 +95,7 @@ struct SimConfig {
     std::array<std::uint16_t, 3> encoderUnlock{};
     std::uint16_t scmdGuard = 0;
     int encoderRefuse = 0;
+    MotorModel motor;
 };
 
 // The developer tools' side of the drive (SimTools.h).
@@ -252,6 +265,10 @@ public:
     SimToolsState ToolsState() const;
     // A write of `word` to P2-08 is refused (exception 3) from now on.
     void RefuseCommandWord(std::uint16_t word);
+
+    // The motor model (MotorModel): whether an identification runs, and the Z offset.
+    bool MotorIdentRunning() const;
+    void SetMotorZ(std::int32_t z);
 
     std::uint64_t Requests() const;  // requests received and understood (for this drive)
     std::uint64_t Answers() const;   // answers put on the line (faulty ones included)

@@ -121,6 +121,9 @@ public:
     void SetWriteFault(std::uint16_t addr, std::uint8_t code);
     // A read touching `addr` is refused with exception `code` (0 clears).
     void SetReadFault(std::uint16_t addr, std::uint8_t code);
+    // The fault code set for an access to [addr, addr + count), 0 for none.
+    std::uint8_t ReadFaultIn(std::uint16_t addr, std::uint16_t count) const;
+    std::uint8_t WriteFaultIn(std::uint16_t addr, std::uint16_t count) const;
     // Raises alarm `code` (0: clears the current alarm only); a new alarm goes
     // to the front of the history, the oldest entry drops out.
     void SetAlarm(std::uint16_t code);

@@ -23,6 +23,8 @@ void Usage(std::FILE* to) {
                  "                     [--log-writes] [--password] [--p410-enable W] [--alarm CODE]\n"
                  "                     [--array N] [--protection W] [--burn W1:W2] [--burn-ms N] [--p519-attr W]\n"
                  "                     [--access-code W] [--encoder-unlock A,B,C] [--scmd W] [--encoder-refuse N]\n"
+                 "                     [--motor [--p501-word W] [--z-word W] [--ident-ms N] [--ident-alarm CODE]\n"
+                 "                      [--old-zadjust]]\n"
                  "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S; R7 firmware 1010 has its\n"
                  "        own table (one parameter more, one lower maximum, one shown in hex)\n"
                  "  log-writes: one line per register a write changes: order, address, value\n"
@@ -42,7 +44,12 @@ void Usage(std::FILE* to) {
                  "  access-code: R7: the P2-08 word that, after the unlock pair, opens H2-15/H2-17\n"
                  "  encoder-unlock: R7: the three P2-08 words that open the encoder mailbox\n"
                  "        (H2-18..H2-22); scmd: its S_CMD guard word; encoder-refuse: the\n"
-                 "        encoder word (1..8) whose commands answer a refusing status\n");
+                 "        encoder word (1..8) whose commands answer a refusing status\n"
+                 "  motor: the R7 motor model: PM-00..PM-25, H1-20, H1-33 and P1-55 behind the\n"
+                 "        unlock pair, P5-01 after P2-08 := the p501 word, an identification run\n"
+                 "        (PM-04 := 1, P2-30 := 1) of N ms (3000) that ends with P0-01 = 80 or\n"
+                 "        the ident alarm, and the Z adjustment (H2 behind the unlock pair and\n"
+                 "        the z word; old-zadjust: firmware without it)\n");
 }
 
 // Two 16-bit words as W1:W2 or W1,W2 (decimal or 0x hex).
@@ -189,6 +196,22 @@ int main(int argc, char** argv) {
         } else if (a == "--alarm") {
             value(0, 65535, v);
             alarm = static_cast<std::uint16_t>(v);
+        } else if (a == "--motor") {
+            cfg.motor.on = true;
+        } else if (a == "--p501-word") {
+            value(0, 65535, v);
+            cfg.motor.p501Word = static_cast<std::uint16_t>(v);
+        } else if (a == "--z-word") {
+            value(0, 65535, v);
+            cfg.motor.zWord = static_cast<std::uint16_t>(v);
+        } else if (a == "--ident-ms") {
+            value(0, 600000, v);
+            cfg.motor.identMs = static_cast<int>(v);
+        } else if (a == "--ident-alarm") {
+            value(1, 65535, v);
+            cfg.motor.identAlarm = static_cast<std::uint16_t>(v);
+        } else if (a == "--old-zadjust") {
+            cfg.motor.oldZadjust = true;
         } else if (a == "--wire-timing") {
             cfg.wireTiming = true;
         } else if (a == "--zrw") {

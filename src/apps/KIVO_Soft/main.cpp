@@ -18,6 +18,8 @@
 #include "monitor/ui/DIO.h"
 #include "tuning/ui/Gain_Jog.h"
 #include "tools/ui/KIVO_Tools.h"
+#include "tuning/ui/MotorDistinguish.h"
+#include "tuning/ui/Zadjust.h"
 
 int main(int argc, char** argv) {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
     kivo::ConnectDIO(mainForm);
     kivo::ConnectAnalogZero(mainForm);
     kivo::ConnectKIVOTools(mainForm);
+    kivo::ConnectMotorDistinguish(mainForm);
+    kivo::ConnectZadjust(mainForm);
     mainForm.showMaximized();
     // The start-up timer opens the settings dialog once the windows are built.
     kivo::gOpenSettingsAtStart = true;

@@ -415,19 +415,7 @@ void TAlarm_f::cbTypeChange() {
 
 // ---------------------------------------------------------------- main window
 
-TAlarm_f* OpenAlarmWindow(TMain_F& main) {
-    if (auto* open = RaiseToolWindow<TAlarm_f>(main, FormId::Alarm)) return open;
-    auto* form = new TAlarm_f;
-    QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(10, 10));
-    // Activation of this child among the others (not the return from a
-    // message box) reads the drive again.
-    QObject::connect(main.mdiArea(), &QMdiArea::subWindowActivated, form, [form, sub](QMdiSubWindow* w) {
-        if (w == sub) form->FormActivate();
-    });
-    sub->show();
-    main.mdiArea()->setActiveSubWindow(sub);
-    return form;
-}
+TAlarm_f* OpenAlarmWindow(TMain_F& main) { return OpenActivatedToolWindow<TAlarm_f>(main, FormId::Alarm); }
 
 void ConnectAlarm(TMain_F& main) {
     main.openAlarm = [&main] { OpenAlarmWindow(main); };

@@ -138,15 +138,7 @@ void TAnalogZero_F::bbTorqueClick() { Zero(kZeroTorque, bbTorque, "Success!"); }
 void TAnalogZero_F::BitBtn1Click() { OpenHelpTopic(kHelpTopic); }
 
 TAnalogZero_F* OpenAnalogZeroWindow(TMain_F& main) {
-    if (auto* open = RaiseToolWindow<TAnalogZero_F>(main, FormId::AnalogZero)) return open;
-    auto* form = new TAnalogZero_F;
-    QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(10, 10));
-    QObject::connect(main.mdiArea(), &QMdiArea::subWindowActivated, form, [form, sub](QMdiSubWindow* w) {
-        if (w == sub) form->FormActivate();
-    });
-    sub->show();
-    main.mdiArea()->setActiveSubWindow(sub);
-    return form;
+    return OpenActivatedToolWindow<TAnalogZero_F>(main, FormId::AnalogZero);
 }
 
 void ConnectAnalogZero(TMain_F& main) {

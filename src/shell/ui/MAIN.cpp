@@ -292,8 +292,14 @@ void TMain_F::BuildMenus() {
     Act(tools, "muAutoTune", "Auto Tuning")->setVisible(false);
     Act(tools, "muPelmora", "Pelmora", &TMain_F::muPelmoraClick);
     Act(tools, "muSysDist", "System Analysis");
-    Act(tools, "muMotorAna", "Motor Analysis")->setVisible(false);
-    Act(tools, "Zposadjustmetn1", "Z-pos adjustment");
+    auto motorEditor = [this] {
+        if (openMotorEditor) openMotorEditor();
+    };
+    cmd(tools, "muMotorAna", "Motor Analysis", motorEditor)->setVisible(false);
+    // Present but disabled: nothing in the program enables it.
+    cmd(tools, "Zposadjustmetn1", "Z-pos adjustment", [this] {
+        if (openZadjust) openZadjust();
+    })->setEnabled(false);
     cmd(tools, "muAlarm", "Alarm Information", [this] {
         if (openAlarm) openAlarm();
     });
@@ -308,8 +314,8 @@ void TMain_F::BuildMenus() {
     });
     Act(para, "PrModeSetting1", "PrMode Setting");
     muCapCmp = Act(para, "muCapCmp", "Capture/Compare");
-    Act(para, "MotorParameterSetting1", "Motor Parameter Editor")->setVisible(false);
-    Act(para, "MotorParameterWizard1", "Motor Parameter Wizard")->setVisible(false);
+    cmd(para, "MotorParameterSetting1", "Motor Parameter Editor", motorEditor)->setVisible(false);
+    cmd(para, "MotorParameterWizard1", "Motor Parameter Wizard", [] {})->setVisible(false);
     Act(para, "muParCfgTool", "Para. Cfg. Tool")->setVisible(false);
     cmd(para, "muKIVOTool", "KIVO Tool", [this] {
         if (openKIVOTools) openKIVOTools();

@@ -91,6 +91,10 @@ public:
     std::function<void()> openAnalogZero;
     // Opens (or shows) the developer tools window ("KIVO Tool").
     std::function<void()> openKIVOTools;
+    // Opens (or shows) the motor parameter editor ("Motor Analysis", "Motor Parameter Editor").
+    std::function<void()> openMotorEditor;
+    // Opens (or shows) the Z-position adjustment ("Z-pos adjustment").
+    std::function<void()> openZadjust;
     // The settings dialog's routes: the USB route with its on/off choice set
     // to `online` (F3, F4, the on/off picture while on-line, MSG_GO_OFFLINE),
     // its OK (the on/off picture while off-line), and checking its OFF-line
@@ -206,6 +210,22 @@ inline QMdiSubWindow* AddToolWindow(TMain_F& main, QWidget* form, QPoint pos) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->move(pos);
     return sub;
+}
+
+// Opens a tool window that runs its FormActivate() whenever it becomes the
+// active child: brings the open one to the front, or makes a new `Form`,
+// puts it into the window area at `pos` and activates it.
+template <class Form>
+Form* OpenActivatedToolWindow(TMain_F& main, FormId id, QPoint pos = QPoint(10, 10)) {
+    if (auto* open = RaiseToolWindow<Form>(main, id)) return open;
+    auto* form = new Form;
+    QMdiSubWindow* sub = AddToolWindow(main, form, pos);
+    QObject::connect(main.mdiArea(), &QMdiArea::subWindowActivated, form, [form, sub](QMdiSubWindow* w) {
+        if (w == sub) form->FormActivate();
+    });
+    sub->show();
+    main.mdiArea()->setActiveSubWindow(sub);
+    return form;
 }
 
 }  // namespace kivo
