@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 #include "link/ComLock.h"
@@ -101,8 +102,14 @@ QTableWidget* TMotorDistinguish_F::MakeGrid(const char* name, int rows, int name
     g->horizontalHeader()->hide();
     g->verticalHeader()->hide();
     g->verticalHeader()->setDefaultSectionSize(kRowHeight + 2);
-    g->setColumnWidth(0, nameWidth);
+    // The names stay readable in any font.
+    g->setColumnWidth(0, std::max(nameWidth, g->fontMetrics().horizontalAdvance("PM-00") + 10));
+    g->setColumnWidth(1, 110);
     g->setColumnWidth(2, 280);
+    g->horizontalHeader()->setStretchLastSection(true);
+    g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g->setMinimumWidth(g->columnWidth(0) + 110 + 120);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setItemDelegate(new CMotorCellDelegate(this, g));
@@ -550,7 +557,10 @@ void TMotorDistinguish_F::bbRunStepClick() {
 // ---------------------------------------------------------------- main window
 
 TMotorDistinguish_F* OpenMotorDistinguishWindow(TMain_F& main) {
-    return OpenActivatedToolWindow<TMotorDistinguish_F>(main, FormId::MotorDistinguish);
+    const bool isNew = !FormOpen(FormId::MotorDistinguish);
+    TMotorDistinguish_F* form = OpenActivatedToolWindow<TMotorDistinguish_F>(main, FormId::MotorDistinguish);
+    if (isNew && form->parentWidget()) form->parentWidget()->resize(852 + 16, 631 + 32);
+    return form;
 }
 
 void ConnectMotorDistinguish(TMain_F& main) {

@@ -180,7 +180,8 @@ void TMotorDistinguish_Step_F::BuildForm() {
     g2->addWidget(radio(p2, rgPM01_Y, "rgPM01_Y", "Hole Component", {"0 : No", "1 : Yes"}), 0, 0);
     g2->addWidget(radio(p2, rgPM01_X, "rgPM01_X", "Encoder Type", {"0 : A/B pulse", "1 : sin/cos signal"}), 0, 1, 1, 2);
     connect(rgPM01_X, &TRadioGroup::itemIndexChanged, this, &TMotorDistinguish_Step_F::rgPM01_XClick);
-    g2->addWidget(label(p2, stPM02C, "stPM02C", "PM-02 sin/cos 解析"), 1, 0);
+    g2->addWidget(label(p2, unused, "stPM02", "PM-02 sin/cos 解析"), 1, 0);
+    g2->addWidget(label(p2, stPM02C, "stPM02C", ""), 1, 3);
     g2->addWidget(edit(p2, edPM02, "edPM02"), 1, 1);
     g2->addWidget(label(p2, stPM02un, "stPM02un", ""), 1, 2);
     g2->addWidget(label(p2, unused, "stPM02CT", "插補後解析"), 2, 0);
@@ -307,7 +308,8 @@ void TMotorDistinguish_Step_F::showEvent(QShowEvent* e) {
 }
 
 void TMotorDistinguish_Step_F::resizeEvent(QResizeEvent* e) {
-    stMark->setFixedWidth(width());
+    // stMark spans the window through the layout; a fixed width here would
+    // make the window grow with it.
     QDialog::resizeEvent(e);
 }
 

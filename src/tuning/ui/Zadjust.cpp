@@ -46,7 +46,9 @@ TZadjust_F::~TZadjust_F() { FormClose(); }
 
 void TZadjust_F::BuildForm() {
     setWindowTitle("Z-Adjust");
-    resize(640, 330);
+    // The controls sit where FormResize puts them; the window keeps room for them.
+    setMinimumSize(640, 340);
+    resize(640, 340);
     auto label = [this](QLabel*& l, const char* name, const char* text) {
         l = new QLabel(text, this);
         l->setObjectName(name);
@@ -72,8 +74,10 @@ void TZadjust_F::BuildForm() {
     label(stCurrent, "stCurrent", "output current");
     label(stAlarm, "stAlarm", "");
     shape(Shape1, "Shape1", "background:black;");
-    shape(Shape2, "Shape2", "border-left:2px dotted red;");
-    shape(Shape3, "Shape3", "border-left:2px dotted red;");
+    shape(Shape2, "Shape2", "border:none; border-left:2px dotted red;");
+    shape(Shape3, "Shape3", "border:none; border-left:2px dotted red;");
+    Shape2->setFrameShape(QFrame::Box);
+    Shape3->setFrameShape(QFrame::Box);
     pbTorque = new QProgressBar(this);
     pbTorque->setObjectName("pbTorque");
     pbTorque->setRange(0, 100);
