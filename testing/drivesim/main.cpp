@@ -23,7 +23,7 @@ void Usage(std::FILE* to) {
                  "                     [--log-writes] [--password] [--p410-enable W] [--alarm CODE]\n"
                  "                     [--array N] [--protection W] [--burn W1:W2] [--burn-ms N] [--p519-attr W]\n"
                  "                     [--access-code W] [--encoder-unlock A,B,C] [--scmd W] [--encoder-refuse N]\n"
-                 "                     [--motor [--p501-word W] [--z-word W] [--ident-ms N] [--ident-alarm CODE]\n"
+                 "                     [--motor-data [--p501-word W] [--z-word W] [--ident-ms N] [--ident-alarm CODE]\n"
                  "                      [--old-zadjust]]\n"
                  "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S; R7 firmware 1010 has its\n"
                  "        own table (one parameter more, one lower maximum, one shown in hex)\n"
@@ -45,7 +45,7 @@ void Usage(std::FILE* to) {
                  "  encoder-unlock: R7: the three P2-08 words that open the encoder mailbox\n"
                  "        (H2-18..H2-22); scmd: its S_CMD guard word; encoder-refuse: the\n"
                  "        encoder word (1..8) whose commands answer a refusing status\n"
-                 "  motor: the R7 motor model: PM-00..PM-25, H1-20, H1-33 and P1-55 behind the\n"
+                 "  motor-data: the R7 motor data: PM-00..PM-25, H1-20, H1-33 and P1-55 behind the\n"
                  "        unlock pair, P5-01 after P2-08 := the p501 word, an identification run\n"
                  "        (PM-04 := 1, P2-30 := 1) of N ms (3000) that ends with P0-01 = 80 or\n"
                  "        the ident alarm, and the Z adjustment (H2 behind the unlock pair and\n"
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
         } else if (a == "--alarm") {
             value(0, 65535, v);
             alarm = static_cast<std::uint16_t>(v);
-        } else if (a == "--motor") {
+        } else if (a == "--motor-data") {
             cfg.motor.on = true;
         } else if (a == "--p501-word") {
             value(0, 65535, v);
