@@ -160,6 +160,8 @@ TE_CAM_F::TE_CAM_F(QWidget* parent)
     double v = 0;
     if (CamParseFloat(S(edPulseS->text()), v, err)) dPulseS = v;
     if (CamParseFloat(S(edMaster_V->text()), v, err)) dMasterV = v;
+    edProfile1Change();
+    DrawProfile1Sketch(nullptr);
 }
 
 TE_CAM_F::~TE_CAM_F() { FormClose(); }
@@ -685,6 +687,11 @@ void TE_CAM_F::BuildForm() {
         sgCAMtable->viewport()->setCursor(row == 2 && col > 0 ? Qt::IBeamCursor : Qt::ArrowCursor);
     });
     connect(bbCutterOk, &QPushButton::clicked, this, [this] { bbCutterOkClick(); });
+    for (int k = 0; k < 4; ++k) {
+        connect(edProfile1_S[k], &QLineEdit::textChanged, this, [this] { edProfile1Change(); });
+        connect(edPoints_S[k], &QLineEdit::textChanged, this, [this] { edPointsChange(); });
+    }
+    connect(bbCreateProfileTB, &QPushButton::clicked, this, [this] { bbCreateProfileTBClick(); });
     connect(bbDownload, &QPushButton::clicked, this, [this] { DownloadAll(); });
     connect(bbDownloadStep1, &QPushButton::clicked, this, [this] { bbDownloadStep1Click(); });
     connect(bbDownloadStep2, &QPushButton::clicked, this, [this] { bbDownloadStep2Click(); });
@@ -1396,6 +1403,7 @@ void TE_CAM_F::MasterSpeedChange() {
 void TE_CAM_F::edAreaNoChange() {
     CamDetailForAreas(S(edAreaNo->text()), TblInf.nDetailY_No);
     ed_nDetailY_No->setText(QString::number(TblInf.nDetailY_No));
+    edProfile1Change();
 }
 
 void TE_CAM_F::edUnitChange() {

@@ -32,6 +32,7 @@ class QButtonGroup;
 namespace kivo {
 
 class TMain_F;
+struct CamProfileOut;
 class CamImageView;
 
 class TE_CAM_F : public QWidget {
@@ -81,6 +82,11 @@ public:
     void bbCuterPrinterClick();
     bool bbCreatePoly3Click();
     void cbHaveP584Click();
+    // Profile1 page.
+    void edProfile1Change();
+    void edPointsChange();
+    bool bbCreateProfileTBClick();
+    void DrawProfile1Sketch(const CamProfileOut* out);
     // Drive commands.
     bool DownloadAll();
     void cbDownloadAllClick();
@@ -158,7 +164,7 @@ public:
     QWidget *tsProfile1, *tsCutting, *tsCuttingIV, *tsPoly3, *tbCutPrint, *tsStep2, *tsStep3, *tsStep4, *paEngagePanel;
     QWidget *TabSheet3, *TabSheet4, *TabSheet7, *TabSheet9, *TabSheet10, *TabSheet18, *tsPolyProp, *TabSheet5;
     QImage imgProfile1;
-    CamImageView* profileView;
+    QWidget* profileView = nullptr;
     QCheckBox *cbPulseM, *ckY, *ckY1, *ckY2, *ckY_V0, *cbShowPointPos, *cbSecLine, *cbCircuitPlusOffset, *CheckBox3;
     QCheckBox *cbP588_U_0, *cbP588_U_1, *cbP588_U_2, *cbP588_U_8;
     QComboBox *gbP588_X, *gbP588_Y, *gbP588_Z, *gbP588_S, *cbP588_BA, *rgP588_U2, *cbCreateTable;
@@ -191,6 +197,7 @@ private:
     void ReleaseEngageHold();
     bool m_closed = false;
     bool m_engageHold = false;
+    int m_profileGuard = 0;
     bool m_inTimer2 = false;
 
     bool m_diagShown = false;

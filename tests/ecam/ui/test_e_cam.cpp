@@ -358,3 +358,38 @@ TEST_F(ECamRoute, MenuEntryAndToolButtonOpenOneWindow) {
 
 }  // namespace
 }  // namespace kivo
+
+namespace kivo {
+namespace {
+
+TEST_F(ECamTest, Profile1FillsTheTableFromTheZones) {
+    w->cbCreateTable->setCurrentIndex(1);
+    w->edAreaNo->setText("200");
+    const char* points[] = {"16", "54", "60", "26", "44"};
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(w->edPoints_S[k]->text(), points[k]) << k;
+    w->cbAutoMatchWay->setCurrentIndex(1);
+    ASSERT_TRUE(w->bbCreateProfileTBClick()) << (shown.empty() ? "" : shown.back());
+    EXPECT_EQ(w->sgCAMtable->columnCount(), 202);
+    EXPECT_EQ(Cell(2, 1), "0");
+    EXPECT_EQ(Cell(2, 201), "100000");
+    EXPECT_EQ(w->edP584->text(), "200000");
+    EXPECT_EQ(w->nImgFrom, 2);
+    EXPECT_TRUE(w->bChartDrawn);
+
+    // Refused zones or a refused table size leave the grid as it was.
+    for (auto change :
+         {+[](TE_CAM_F& f) { f.edPoints_S[1]->setText("0"); }, +[](TE_CAM_F& f) { f.edAreaNo->setText("800"); }}) {
+        w->edAreaNo->setText("200");
+        for (int k = 0; k < 5; ++k) w->edPoints_S[k]->setText(points[k]);
+        w->sgCAMtable->item(2, 5)->setText("4242");
+        change(*w);
+        shown.clear();
+        EXPECT_FALSE(w->bbCreateProfileTBClick());
+        EXPECT_FALSE(shown.empty());
+        EXPECT_EQ(w->sgCAMtable->columnCount(), 202);
+        EXPECT_EQ(Cell(2, 5), "4242");
+    }
+}
+
+}  // namespace
+}  // namespace kivo
