@@ -15,6 +15,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
@@ -349,6 +351,15 @@ void TE_CAM_F::BuildForm() {
     sgM->verticalHeader()->hide();
     bbCreatePoly3 = new QPushButton("OK", tsPoly3);
     bbCreatePoly3->setObjectName("bbCreatePoly3");
+    cbAssignCMN = Box("cbAssignCMN", "Assign n", false, tsPoly3);
+    edAssignCMN = Edit("edAssignCMN", "10", tsPoly3);
+    edSapRate = Edit("edSapRate", "5", tsPoly3);
+    auto* polyRow = new QHBoxLayout;
+    polyRow->addWidget(cbAssignCMN);
+    polyRow->addWidget(edAssignCMN);
+    polyRow->addWidget(new QLabel("Sample step", tsPoly3));
+    polyRow->addWidget(edSapRate);
+    poly->addLayout(polyRow);
     poly->addWidget(sgM);
     poly->addWidget(bbCreatePoly3);
 
@@ -697,6 +708,15 @@ void TE_CAM_F::BuildForm() {
     connect(bbDownloadStep2, &QPushButton::clicked, this, [this] { bbDownloadStep2Click(); });
     connect(bbDownloadStep3, &QPushButton::clicked, this, [this] { bbDownloadStep3Click(); });
     connect(tbReadDrv, &QToolButton::clicked, this, [this] { tbReadDrvClick(); });
+    connect(tbSave, &QToolButton::clicked, this, [this] { tbSaveClick(); });
+    connect(tbOpen, &QToolButton::clicked, this, [this] { tbOpenClick(); });
+    pickFileName = [this](bool save) {
+        const QString filter = "E-CAM File (*.ecd);;ALL (*.*)";
+        const QString name = save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
+                                  : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+        if (save && !name.isEmpty() && QFileInfo(name).suffix().isEmpty()) return S(name) + ".ecd";
+        return S(name);
+    };
     connect(cbDownloadAll, &QCheckBox::clicked, this, [this] { cbDownloadAllClick(); });
     for (QCheckBox* b : {cbOnlyTable, cbOnlyPar, cbOnlyEngage})
         connect(b, &QCheckBox::clicked, this, [this, b] { cbOnlyTableClick(b); });
@@ -1054,8 +1074,13 @@ void TE_CAM_F::bbCuterPrinterClick() {
     if (!CreateCutterPrinterTable()) ShowMsg(gLastError.get());
 }
 
-bool TE_CAM_F::bbCreatePoly3Click() {
+bool TE_CAM_F::CreatePoly3Table() {
     gLastError = "The 3-polynomial generator is not available in this version.";
+    return false;
+}
+
+bool TE_CAM_F::bbCreatePoly3Click() {
+    if (CreatePoly3Table()) return true;
     ShowMsg(gLastError.get());
     return false;
 }
@@ -1521,6 +1546,10 @@ TE_CAM_F* OpenECamWindow(TMain_F& main) {
 
 void ConnectECam(TMain_F& main) {
     main.openECam = [&main] { OpenECamWindow(main); };
+    main.openEcdFile = [&main](const std::string& fileName) {
+        TE_CAM_F* form = OpenECamWindow(main);
+        if (!form->OpenEcdFile(fileName)) ShowMsg(gLastError.get());
+    };
 }
 
 }  // namespace kivo

@@ -33,6 +33,7 @@ namespace kivo {
 
 class TMain_F;
 struct CamProfileOut;
+struct CamEcdData;
 class CamImageView;
 
 class TE_CAM_F : public QWidget {
@@ -82,6 +83,15 @@ public:
     void bbCuterPrinterClick();
     bool bbCreatePoly3Click();
     void cbHaveP584Click();
+    // .ecd files: false with the reason in gLastError. A file is read and
+    // checked whole before the window takes anything of it.
+    bool SaveEcdFile(const std::string& fileName);
+    bool OpenEcdFile(const std::string& fileName);
+    void tbSaveClick();
+    void tbOpenClick();
+    // Asks for a file name to save (true) or open (false); empty: cancelled.
+    std::function<std::string(bool save)> pickFileName;
+    bool CreatePoly3Table();
     // Profile1 page.
     void edProfile1Change();
     void edPointsChange();
@@ -152,6 +162,8 @@ public:
     QLineEdit *edMaster_V, *edPulseM, *edPulseS, *edUnit, *edUnitInCutter;
     QLineEdit *edProfile1_S[5], *edPoints_S[5], *edLead;
     QLineEdit *edGearA, *edGearB, *edKnifeNo, *edD1, *edD2, *edEncoderPs, *edPu, *edBigL, *edVcp;
+    QCheckBox* cbAssignCMN;
+    QLineEdit *edAssignCMN, *edSapRate;
     QCheckBox *cbHaveP584, *cbDownloadAll, *cbOnlyTable, *cbOnlyPar, *cbOnlyEngage, *cbEngagePanel, *cbShowTableVals;
     QComboBox *cbAutoMatchWay, *cbP519;
     QTableWidget *sgM, *veCutPtr, *veCutPtrAdv;
@@ -195,6 +207,7 @@ private:
     void FillGridFromTable();
     void UpdateYRow();
     void ReleaseEngageHold();
+    void ApplyEcdInputs(const CamEcdData& d);
     bool m_closed = false;
     bool m_engageHold = false;
     int m_profileGuard = 0;

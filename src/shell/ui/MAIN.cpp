@@ -743,6 +743,8 @@ void TMain_F::OpenAllKindFile(const std::string& fileName) {
             NotBuiltYet("The parameter editor");
         else if (ext == "scp")
             NotBuiltYet("The scope window");
+        else if (ext == "ecd" && openEcdFile)
+            openEcdFile(fileName);
         else if (ext == "ecd")
             NotBuiltYet("The E-CAM editor");
         else if (ext == "cac")
