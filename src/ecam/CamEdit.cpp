@@ -30,8 +30,12 @@ const char* const kDegreeSigns[] = {"\xC2\xB0", "\xA2\x58"};
 }  // namespace
 
 std::string CamFloatText(double v) {
-    char buf[64];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    // Plain digits, as the editor has always shown numbers (100000, not
+    // 1e+05); the exponent form only for very large or very small values.
+    char buf[400];
+    const double a = std::fabs(v);
+    const auto format = a == 0 || (a >= 1e-5 && a < 1e15) ? std::chars_format::fixed : std::chars_format::general;
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, format);
     return std::string(buf, ec == std::errc() ? p : buf);
 }
 

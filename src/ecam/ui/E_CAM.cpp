@@ -733,6 +733,7 @@ void TE_CAM_F::BuildForm() {
     connect(bbCuterPrinter, &QPushButton::clicked, this, [this] { bbCuterPrinterClick(); });
     connect(bbCreatePoly3, &QPushButton::clicked, this, [this] { bbCreatePoly3Click(); });
     connect(cbHaveP584, &QCheckBox::clicked, this, [this] { cbHaveP584Click(); });
+    BuildGridMenu();
     auto* debugVcl = new QAction(this);
     debugVcl->setObjectName("actShowDebugVCL");
     debugVcl->setShortcut(QKeySequence("Ctrl+Alt+T"));

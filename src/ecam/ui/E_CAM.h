@@ -20,6 +20,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QAction;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QTableWidget;
@@ -34,6 +36,7 @@ namespace kivo {
 class TMain_F;
 struct CamProfileOut;
 struct CamEcdData;
+class TECAM_FastInput_F;
 class CamImageView;
 
 class TE_CAM_F : public QWidget {
@@ -92,6 +95,19 @@ public:
     // Asks for a file name to save (true) or open (false); empty: cancelled.
     std::function<std::string(bool save)> pickFileName;
     bool CreatePoly3Table();
+    // The grid's pop-up menu.
+    void PopupMenu1Popup();
+    void sgCAMtableRightClick(int x);
+    void puFastInputClick();
+    bool puInser1point1Click();
+    bool puDelete1Click();
+    bool ImportPoint1Click();
+    bool ExportPoints1Click();
+    TECAM_FastInput_F& FastInputDialog();
+    // Shows the batch-input dialog modally (tests replace it); true on OK.
+    std::function<bool(TECAM_FastInput_F&)> runFastInputDialog;
+    QMenu* PopupMenu1 = nullptr;
+    QAction *puFastInput, *puInser1point1, *puDelete1, *ImportPoint1, *ExportPoints1;
     // Profile1 page.
     void edProfile1Change();
     void edPointsChange();
@@ -208,6 +224,12 @@ private:
     void UpdateYRow();
     void ReleaseEngageHold();
     void ApplyEcdInputs(const CamEcdData& d);
+    void BuildGridMenu();
+    bool RunFastInput(QWidget* page);
+    bool ResizePoints(bool insert);
+    std::vector<std::string> GridRow(int row) const;
+    void SetGridRow(int row, const std::vector<std::string>& texts);
+    TECAM_FastInput_F* m_fastInput = nullptr;
     bool m_closed = false;
     bool m_engageHold = false;
     int m_profileGuard = 0;

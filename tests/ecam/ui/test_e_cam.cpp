@@ -393,3 +393,69 @@ TEST_F(ECamTest, Profile1FillsTheTableFromTheZones) {
 
 }  // namespace
 }  // namespace kivo
+
+#include "ecam/ui/ECAM_FastInput.h"
+
+namespace kivo {
+namespace {
+
+TEST_F(ECamTest, GridMenuWorksOnThePickedColumn) {
+    // Nothing picked yet: Insert does nothing.
+    EXPECT_FALSE(w->puInser1point1Click());
+    EXPECT_EQ(w->sgCAMtable->columnCount(), 7);
+    const int x = w->sgCAMtable->columnViewportPosition(3) + 2;
+    w->sgCAMtableRightClick(x);
+    EXPECT_EQ(w->nSelCol, 3);
+    ASSERT_TRUE(w->puInser1point1Click());
+    EXPECT_EQ(w->sgCAMtable->columnCount(), 8);
+    EXPECT_EQ(Cell(2, 3), "");
+    EXPECT_EQ(Cell(2, 4), "3");
+    EXPECT_EQ(Cell(0, 7), "6");
+    EXPECT_EQ(Cell(1, 7), "360");
+    EXPECT_EQ(w->edAreaNo->text(), "6");
+    EXPECT_EQ(w->TblInf.nTotP, 7);
+    ASSERT_TRUE(w->puDelete1Click());
+    EXPECT_EQ(w->sgCAMtable->columnCount(), 7);
+    EXPECT_EQ(Cell(2, 3), "3");
+    // At N = 5 the delete is refused with grid and table unchanged.
+    EXPECT_FALSE(w->puDelete1Click());
+    EXPECT_EQ(w->sgCAMtable->columnCount(), 7);
+    EXPECT_EQ(w->TblInf.nTotP, 6);
+
+    w->runFastInputDialog = [](TECAM_FastInput_F& d) {
+        EXPECT_EQ(d.PageControl1->currentWidget(), d.tsFastInput);
+        d.rgOperate->setCurrentIndex(kCamOpMul);
+        d.edStart->setText("1");
+        d.edEnd->setText("2");
+        d.edOffsetVal->setText("10");
+        return true;
+    };
+    w->puFastInputClick();
+    EXPECT_EQ(Cell(2, 2), "20");
+    EXPECT_EQ(Cell(2, 3), "30");
+    EXPECT_EQ(Cell(2, 4), "4");
+
+    for (auto [way, shown] : {std::pair{2, false}, std::pair{3, false}, std::pair{0, true}, std::pair{4, true}}) {
+        w->cbCreateTable->setCurrentIndex(way);
+        w->PopupMenu1Popup();
+        EXPECT_EQ(w->puInser1point1->isVisible(), shown) << way;
+        EXPECT_EQ(w->puDelete1->isVisible(), shown) << way;
+    }
+}
+
+TEST_F(ECamTest, PointFileRoundTrip) {
+    const std::string path = dir.file("points.txt");
+    w->runFastInputDialog = [&](TECAM_FastInput_F& d) {
+        d.edFPath->setText(QString::fromStdString(path));
+        d.cbSeperater->setCurrentIndex(4);
+        return true;
+    };
+    ASSERT_TRUE(w->ExportPoints1Click());
+    EXPECT_EQ(shown.back(), "Export OK!");
+    for (int c = 1; c <= 6; ++c) w->sgCAMtable->item(2, c)->setText("0");
+    ASSERT_TRUE(w->ImportPoint1Click());
+    for (int c = 1; c <= 6; ++c) EXPECT_EQ(Cell(2, c), std::to_string(c));
+}
+
+}  // namespace
+}  // namespace kivo
