@@ -30,13 +30,11 @@ const char* const kDegreeSigns[] = {"\xC2\xB0", "\xA2\x58"};
 }  // namespace
 
 std::string CamFloatText(double v) {
-    // Plain digits, as the editor has always shown numbers (100000, not
-    // 1e+05); the exponent form only for very large or very small values.
-    char buf[400];
-    const double a = std::fabs(v);
-    const auto format = a == 0 || (a >= 1e-5 && a < 1e15) ? std::chars_format::fixed : std::chars_format::general;
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, format);
-    return std::string(buf, ec == std::errc() ? p : buf);
+    // The general form with up to 15 significant digits: 100000, 2.5,
+    // 33333.3333333333; the exponent only where the digits do not reach.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    return buf;
 }
 
 bool CamParseInt(const std::string& text, std::int32_t& out, std::string& err) {

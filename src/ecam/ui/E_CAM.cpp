@@ -24,6 +24,7 @@
 #include <QTabBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -311,7 +312,7 @@ void TE_CAM_F::BuildForm() {
     edD2 = Edit("edD2", "250", tsCutting);
     edEncoderPs = Edit("edEncoderPs", "10000", tsCutting);
     edPu = Edit("edPu", "100000", tsCutting);
-    edBigL = Edit("edBigL", "1884", tsCutting);
+    edBigL = Edit("edBigL", "2000", tsCutting);
     edVcp = Edit("edVcp", "0", tsCutting);
     cbHaveP584 = Box("cbHaveP584", "P5-84 given", false, tsCutting);
     stD1unit = Label("stD1unit", "mm,", tsCutting);
@@ -319,29 +320,59 @@ void TE_CAM_F::BuildForm() {
     stKnifeRUnit = Label("stKnifeRUnit", "mm", tsCutting);
     stEncoderRUnit = Label("stEncoderRUnit", "mm", tsCutting);
     stLunit = Label("stLunit", "mm", tsCutting);
+    edLd1 = Edit("edLd1", "1884.939", tsCutting);
+    edLd2 = Edit("edLd2", "785.398", tsCutting);
+    stLrange = Label("stLrange", "", tsCutting);
+    stVcp = Label("stVcp", "% (-20%~20%)", tsCutting);
+    bbSetPu = new QPushButton("setting...", tsCutting);
+    bbSetPu->setObjectName("bbSetPu");
     cutRow(0, "Unit", edUnitInCutter, nullptr);
-    cutRow(1, "Gear A", edGearA, nullptr);
-    cutRow(2, "Gear B", edGearB, nullptr);
-    cutRow(3, "Knife No.", edKnifeNo, stKnifeRUnit);
-    cutRow(4, "D1", edD1, stD1unit);
-    cutRow(5, "D2", edD2, stD2unit);
-    cutRow(6, "Encoder pulse", edEncoderPs, stEncoderRUnit);
-    cutRow(7, "PUU", edPu, nullptr);
-    cutRow(8, "L", edBigL, stLunit);
-    cutRow(9, "Vcp", edVcp, nullptr);
-    cut->addWidget(cbHaveP584, 10, 0, 1, 2);
+    cutRow(1, "Gear Ratio A", edGearA, nullptr);
+    cutRow(2, "Gear Ratio B", edGearB, nullptr);
+    cutRow(3, "Knife No", edKnifeNo, nullptr);
+    cutRow(4, "Knife diameter", edD1, stD1unit);
+    cutRow(5, "Knife circumference", edLd1, stKnifeRUnit);
+    cut->addWidget(stLrange, 6, 1);
+    cutRow(7, "Encoder Diameter", edD2, stD2unit);
+    cutRow(8, "Encoder circumference", edLd2, stEncoderRUnit);
+    cutRow(9, "Encoder pulse", edEncoderPs, new QLabel("pulse/rev", tsCutting));
+    cutRow(10, "Motor PUU NO. per rev", edPu, new QLabel("PUU/rev", tsCutting));
+    cut->addWidget(bbSetPu, 10, 3);
+    cutRow(11, "L", edBigL, stLunit);
+    cutRow(12, "Vm", edVcp, stVcp);
+    cut->addWidget(cbHaveP584, 13, 0, 1, 2);
     bbCutterOk = new QPushButton("Create Table", tsCutting);
     bbCutterOk->setObjectName("bbCutterOk");
-    cut->addWidget(bbCutterOk, 11, 0, 1, 2);
+    cut->addWidget(bbCutterOk, 14, 0, 1, 2);
+    gbK = new QGroupBox("K", tsCutting);
+    gbK->setObjectName("gbK");
+    auto* kRow = new QHBoxLayout(gbK);
+    stKmin = Label("stKmin", "", gbK);
+    tbK = new QSlider(Qt::Horizontal, gbK);
+    tbK->setObjectName("tbK");
+    stKmax = Label("stKmax", "", gbK);
+    edK = Edit("edK", "", gbK);
+    edK->setMaximumWidth(60);
+    for (QWidget* x : std::initializer_list<QWidget*>{stKmin, tbK, stKmax, edK}) kRow->addWidget(x);
+    gbK->hide();
+    cut->addWidget(gbK, 15, 0, 1, 4);
     tsCuttingIV = new QWidget(tsCutting);
     tsCuttingIV->setObjectName("tsCuttingIV");
     auto* cut4 = new QFormLayout(tsCuttingIV);
-    edNNS = Edit("edNNS", "0", tsCuttingIV);
+    edPS1 = Edit("edPS1", "", tsCuttingIV);
+    edPS2 = Edit("edPS2", "60", tsCuttingIV);
+    edPS3 = Edit("edPS3", "30", tsCuttingIV);
+    edPSS = Edit("edPSS", "100", tsCuttingIV);
+    edNNS = Edit("edNNS", "20", tsCuttingIV);
     bbCreateCutIV = new QPushButton("Create", tsCuttingIV);
     bbCreateCutIV->setObjectName("bbCreateCutIV");
+    cut4->addRow("Wait degrees", edPS1);
+    cut4->addRow("Acc. degrees", edPS2);
+    cut4->addRow("Sync. degrees", edPS3);
+    cut4->addRow("S-curve degrees", edPSS);
     cut4->addRow("S Curve No", edNNS);
     cut4->addRow(bbCreateCutIV);
-    cut->addWidget(tsCuttingIV, 0, 3, 12, 1);
+    cut->addWidget(tsCuttingIV, 0, 4, 16, 1);
 
     tsPoly3 = page("tsPoly3", "3-Polynomial");
     auto* poly = new QVBoxLayout(tsPoly3);
@@ -516,6 +547,10 @@ void TE_CAM_F::BuildForm() {
     TabSheet18 = page("TabSheet18", "Sweep");
     tsPolyProp = page("tsPolyProp", "Poly3 Prop.");
     TabSheet5 = page("TabSheet5", "Cutter Dev.");
+    auto* dev5 = new QVBoxLayout(TabSheet5);
+    sgCutterRlt = new QTableWidget(11, 3, TabSheet5);
+    sgCutterRlt->setObjectName("sgCutterRlt");
+    dev5->addWidget(sgCutterRlt);
     for (QWidget* w : {TabSheet3, TabSheet4, TabSheet7, TabSheet9, TabSheet10, TabSheet18, tsPolyProp, TabSheet5})
         pcSetting->setTabVisible(pcSetting->indexOf(w), false);
 
@@ -698,6 +733,16 @@ void TE_CAM_F::BuildForm() {
         sgCAMtable->viewport()->setCursor(row == 2 && col > 0 ? Qt::IBeamCursor : Qt::ArrowCursor);
     });
     connect(bbCutterOk, &QPushButton::clicked, this, [this] { bbCutterOkClick(); });
+    connect(edD1, &QLineEdit::textChanged, this, [this] { edD1Change(); });
+    connect(edKnifeNo, &QLineEdit::textChanged, this, [this] { edD1Change(); });
+    connect(edLd1, &QLineEdit::textChanged, this, [this] { edLd1Change(); });
+    connect(edD2, &QLineEdit::textChanged, this, [this] { edD2Change(); });
+    connect(edLd2, &QLineEdit::textChanged, this, [this] { edLd2Change(); });
+    connect(edBigL, &QLineEdit::textChanged, this, [this] { edBigLChange(); });
+    connect(edP584, &QLineEdit::textChanged, this, [this] { edP584Change(); });
+    connect(bbSetPu, &QPushButton::clicked, this, [this] { bbSetPuClick(); });
+    connect(tbK, &QSlider::valueChanged, this, [this] { tbKChange(); });
+    for (QLineEdit* e : {edD1, edLd1, edD2, edLd2}) e->installEventFilter(this);
     for (int k = 0; k < 4; ++k) {
         connect(edProfile1_S[k], &QLineEdit::textChanged, this, [this] { edProfile1Change(); });
         connect(edPoints_S[k], &QLineEdit::textChanged, this, [this] { edPointsChange(); });
@@ -1041,16 +1086,6 @@ void TE_CAM_F::bbCutterOkClick() {
     if (!ok) ShowMsg(gLastError.get());
 }
 
-bool TE_CAM_F::CreateRotaryCutterTable() {
-    gLastError = "The Cutting generator is not available in this version.";
-    return false;
-}
-
-bool TE_CAM_F::CreateRotaryCutterTable_II() {
-    gLastError = "The Cutting II generator is not available in this version.";
-    return false;
-}
-
 bool TE_CAM_F::CreateDynamicSyncTable() {
     gLastError = "The dynamic-sync generator is not available in this version.";
     return false;
@@ -1084,11 +1119,6 @@ bool TE_CAM_F::bbCreatePoly3Click() {
     if (CreatePoly3Table()) return true;
     ShowMsg(gLastError.get());
     return false;
-}
-
-void TE_CAM_F::cbHaveP584Click() {
-    const bool free = !cbHaveP584->isChecked();
-    for (QLineEdit* e : {edD2, edEncoderPs}) e->setEnabled(free);
 }
 
 // ---------------------------------------------------------------- drawing

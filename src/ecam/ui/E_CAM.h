@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ecam/CamEdit.h"
+#include "ecam/CutterTables.h"
 #include "ecam/Ecam_ds.h"
 #include "ecam/Poly3_ds.h"
 #include "link/DeviceID.h"
@@ -23,6 +24,7 @@ class QProgressBar;
 class QAction;
 class QMenu;
 class QPushButton;
+class QSlider;
 class QStackedWidget;
 class QTableWidget;
 class QTabWidget;
@@ -95,6 +97,26 @@ public:
     // Asks for a file name to save (true) or open (false); empty: cancelled.
     std::function<std::string(bool save)> pickFileName;
     bool CreatePoly3Table();
+    // Rotary cutter page.
+    void edD1Change();
+    bool edLd1Change();
+    void edD2Change();
+    void edLd2Change();
+    void edBigLChange();
+    void MarkEntry(QLineEdit* entered);
+    void bbSetPuClick();
+    void edP584Change();
+    void tbKChange();
+    double dLd1 = 1884.939, dLd2 = 785.398, dLk = 1884.939;
+    bool bInputLock = false;
+    CutterIn m_cutterIn;
+    CutterRun m_cutterRun;
+    QLineEdit *edLd1, *edLd2, *edK, *edPS1, *edPS2, *edPS3, *edPSS;
+    QLabel *stLrange, *stVcp, *stKmin, *stKmax;
+    QPushButton* bbSetPu;
+    QGroupBox* gbK;
+    QSlider* tbK;
+    QTableWidget* sgCutterRlt;
     // The grid's pop-up menu.
     void PopupMenu1Popup();
     void sgCAMtableRightClick(int x);
@@ -212,6 +234,7 @@ public:
     QPoint pressMark{-1, -1};
 
 protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
@@ -225,6 +248,9 @@ private:
     void ReleaseEngageHold();
     void ApplyEcdInputs(const CamEcdData& d);
     void BuildGridMenu();
+    bool ReadCutterInputs(int method, CutterIn& in);
+    void ShowCutterRun(const CutterIn& in, const CutterRun& r);
+    bool RunCutter(int method);
     bool RunFastInput(QWidget* page);
     bool ResizePoints(bool insert);
     std::vector<std::string> GridRow(int row) const;

@@ -251,6 +251,7 @@ TEST_F(ECamTest, EachWayShowsItsPageAtStepTwo) {
 }
 
 TEST_F(ECamTest, CutterCreateRunsOnlyForTheCuttingWays) {
+    w->edGearA->setText("0");
     for (int way : {0, 1, 4, 5, 6}) {
         w->cbCreateTable->setCurrentIndex(way);
         w->bbCutterOkClick();
@@ -259,7 +260,7 @@ TEST_F(ECamTest, CutterCreateRunsOnlyForTheCuttingWays) {
     w->cbCreateTable->setCurrentIndex(2);
     w->bbCutterOkClick();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find("Cutting"), std::string::npos);
+    EXPECT_EQ(shown[0].rfind("Cutter Input Error! \n", 0), 0u) << shown[0];
 }
 
 TEST_F(ECamTest, DensityLabelShowsTheTableDensityAgain) {
@@ -455,6 +456,59 @@ TEST_F(ECamTest, PointFileRoundTrip) {
     for (int c = 1; c <= 6; ++c) w->sgCAMtable->item(2, c)->setText("0");
     ASSERT_TRUE(w->ImportPoint1Click());
     for (int c = 1; c <= 6; ++c) EXPECT_EQ(Cell(2, c), std::to_string(c));
+}
+
+}  // namespace
+}  // namespace kivo
+
+#include <QGroupBox>
+#include <QSlider>
+
+namespace kivo {
+namespace {
+
+TEST_F(ECamTest, CutterPageKeepsItsPairsAndBuildsTheCuttingTable) {
+    w->edD1->setText("500");
+    w->edD1->setText("600");
+    EXPECT_EQ(w->edLd1->text(), "1884.956");
+    EXPECT_EQ(w->edD1->text(), "600");  // the partner's handler did not run back
+    w->edLd1->setText("1000");
+    EXPECT_EQ(w->edD1->text(), "318.310");
+    EXPECT_EQ(w->edLd1->text(), "1000");
+    w->edKnifeNo->setText("0");
+    EXPECT_EQ(w->stLrange->text(), "(?~?)");
+    w->edKnifeNo->setText("1");
+    w->edD1->setText("600");
+    w->cbCreateTable->setCurrentIndex(2);
+    w->cbCreateTableChange();
+    w->edLd1Change();
+    EXPECT_EQ(w->stLrange->text().left(9), "(565.487~");
+
+    // Refused inputs leave grid, area count and P5-84 as they were.
+    w->edGearA->setText("0");
+    EXPECT_FALSE(w->CreateRotaryCutterTable());
+    EXPECT_EQ(gLastError.get().rfind("Cutter Input Error! \n", 0), 0u);
+    EXPECT_EQ(w->edAreaNo->text(), "5");
+    EXPECT_EQ(w->edP584->text(), "3600");
+    EXPECT_EQ(w->sgCAMtable->columnCount(), 7);
+    w->edGearA->setText("1");
+
+    ASSERT_TRUE(w->CreateRotaryCutterTable()) << gLastError.get();
+    EXPECT_EQ(w->nImgFrom, 3);
+    EXPECT_EQ(w->edAreaNo->text(), "6");
+    EXPECT_EQ(w->sgCAMtable->columnCount(), 8);
+    EXPECT_EQ(Cell(2, 4), "50000");
+    EXPECT_EQ(Cell(2, 7), "100000");
+    EXPECT_EQ(w->edP584->text(), "25464");
+    EXPECT_FALSE(w->gbK->isHidden());
+    EXPECT_TRUE(w->bChartDrawn);
+    const std::string before = Cell(2, 2);
+    // Another method chosen: the slider still refills the last cutter table.
+    w->cbCreateTable->setCurrentIndex(1);
+    w->tbK->setValue(w->tbK->minimum());
+    EXPECT_NE(Cell(2, 2), before);
+    EXPECT_EQ(w->edK->text(), QString::number(w->tbK->minimum() * 0.001, 'f', 3));
+    EXPECT_EQ(Cell(2, 4), "50000");
 }
 
 }  // namespace

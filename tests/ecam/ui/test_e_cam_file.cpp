@@ -229,6 +229,26 @@ TEST_F(EcdTest, DamagedFilesChangeNothingAndSayWhy) {
     }
 }
 
+TEST_F(EcdTest, CutterTablesReopenToTheSameRows) {
+    for (int way : {2, 3}) {
+        w = std::make_unique<TE_CAM_F>();
+        w->cbCreateTable->setCurrentIndex(way);
+        w->edVcp->setText("5");
+        ASSERT_TRUE(way == 2 ? w->CreateRotaryCutterTable() : w->CreateRotaryCutterTable_II()) << gLastError.get();
+        std::vector<std::string> rows;
+        for (int c = 1; c < w->sgCAMtable->columnCount(); ++c) rows.push_back(Cell(2, c));
+        ASSERT_TRUE(w->SaveEcdFile(dir.file("cut.ecd")));
+        w = std::make_unique<TE_CAM_F>();
+        ASSERT_TRUE(w->OpenEcdFile(dir.file("cut.ecd"))) << gLastError.get();
+        EXPECT_EQ(w->nImgFrom, way + 1);
+        EXPECT_EQ(w->cbCreateTable->currentIndex(), way);
+        std::vector<std::string> again;
+        for (int c = 1; c < w->sgCAMtable->columnCount(); ++c) again.push_back(Cell(2, c));
+        EXPECT_EQ(again, rows) << way;
+        EXPECT_EQ(w->edVcp->text(), "5");
+    }
+}
+
 TEST_F(EcdTest, MainWindowRoutesAnEcdFileToTheEditor) {
     w.reset();
     setenv("KIVO_LOCK_DIR", dir.str().c_str(), 1);

@@ -1,0 +1,222 @@
+#include "ecam/CutterTables.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "ecam/CamEdit.h"
+#include "shell/Texts.h"
+
+namespace kivo {
+
+bool gCutterGenerating = false;
+
+namespace {
+
+int Rnd(double x) { return static_cast<int>(std::trunc(x + 0.5)); }
+
+std::string InputError(const std::string& why) { return "Cutter Input Error! \n" + why; }
+
+bool Cell(double v, std::string& out) {
+    const double t = std::trunc(v);
+    if (!(t >= std::numeric_limits<std::int32_t>::min() && t <= std::numeric_limits<std::int32_t>::max())) return false;
+    out = std::to_string(static_cast<std::int32_t>(t));
+    return true;
+}
+
+// The row, the pulses and the result grid for the run's K.
+bool Fill(const CutterIn& in, CutterRun& r, std::string& err) {
+    const double v = r.vr * r.r;
+    const double K = r.k.k;
+    r.ps = static_cast<double>(in.gearB) * in.pu / in.gearA * 0.00001 / in.knifeNo;
+    std::vector<double> first;
+    if (in.method == 3) {
+        r.pc = 50000 - 7142.857 * v;
+        r.pa = (50000 - 17857.125 * v) * K;
+        r.pb = 40000 - 14285.714 * v + 0.2 * r.pa;
+        first = {r.pa, r.pb, r.pc};
+    } else {
+        const double den = K * 1.5 - 0.25;
+        if (den == 0) {
+            err = "CalcuateCutterTable() Failed!";
+            return false;
+        }
+        r.pa = (62500 - 16666 * v) / den;
+        r.pb = r.pa * K;
+        r.pc = 0;
+        first = {r.pa, r.pb, 50000};
+    }
+    std::vector<std::string> row{"0"};
+    std::string cell;
+    for (double p : first) {
+        if (!Cell(p * r.ps, cell)) {
+            err = "CalcuateCutterTable() Failed! A position does not fit 32 bits.";
+            return false;
+        }
+        row.push_back(cell);
+    }
+    // The second half mirrors the first about half the pitch (Cutting's middle
+    // point 50000 is its own mirror).
+    const std::size_t mirrored = in.method == 3 ? 3 : 2;
+    for (std::size_t i = mirrored; i-- > 0;) {
+        if (!Cell((100000 - first[i]) * r.ps, cell)) {
+            err = "CalcuateCutterTable() Failed! A position does not fit 32 bits.";
+            return false;
+        }
+        row.push_back(cell);
+    }
+    row.push_back(CamFloatText(100000 * r.ps));
+    r.row = std::move(row);
+    r.pm = in.haveP584 ? in.p584 / in.bigL : in.encoderPls / in.dLd2;
+    r.pulseS = CutterFixed3(in.pu / in.dLd1 * in.gearB / in.gearA);
+    r.pulseM = CutterFixed3(r.pm);
+    r.result = {{"l1(dLd1)=", CamFloatText(in.dLd1), "\xE5\x88\x87\xE5\x88\x80\xE7\x9B\xB4\xE5\xBE\x91"},
+                {"l(dLk)=", CamFloatText(r.dLk), "\xE4\xB8\x80\xE5\x88\x80\xE4\xB9\x8B\xE9\x95\xB7"},
+                {"l2(dLd2)=", CamFloatText(in.dLd2), "Encoder\xE5\x91\xA8\xE9\x95\xB7"},
+                {"R(R)=", CamFloatText(r.r), "R"},
+                {"K(K)=", CamFloatText(K), "K"},
+                {"Vm(K)=", CamFloatText(r.vr), ""},
+                {"PA=", CamFloatText(r.pa), ""},
+                {"PB=", CamFloatText(r.pb), ""}};
+    if (in.method != 3) r.result.push_back({"PC=", CamFloatText(r.pc), ""});
+    r.result.push_back({"Ps=", CamFloatText(r.ps), ""});
+    return true;
+}
+
+bool Check(const CutterIn& in, CutterRun& r, std::string& err) {
+    // Every divisor first: a zero one ends the run before anything is computed.
+    if (in.gearA == 0) return err = InputError("Gear Ratio A must not be 0."), false;
+    if (in.knifeNo < 1) return err = InputError("Knife No must be 1 or more."), false;
+    if (in.dLd1 == 0) return err = InputError("The knife circumference must not be 0."), false;
+    if (in.bigL == 0) return err = InputError("L must not be 0."), false;
+    if (!in.haveP584 && in.dLd2 == 0) return err = InputError("The encoder circumference must not be 0."), false;
+    r.dLk = in.dLd1 / in.knifeNo;
+    r.vr = (in.vcp + 100) * 0.01;
+    r.lMax = in.maxRatio * r.dLk;
+    r.lMin = in.minRatio * r.dLk;
+    if (in.bigL > r.lMax || in.bigL < r.lMin - 0.00001) {
+        err = GetMsg("E_CAM_F", 32, "L is out of range!") + CamFloatText(r.lMin) + "~" + CamFloatText(r.lMax);
+        return false;
+    }
+    if (in.vcp > 20 || !(in.vcp >= -20)) {
+        err = GetMsg("E_CAM_F", 33, "V is out of range! (-20%~20%)");
+        return false;
+    }
+    r.r = in.bigL / r.dLk;
+    if (!in.haveP584) {
+        const double p584 = std::trunc(in.encoderPls * in.bigL / in.dLd2);
+        if (!(std::abs(p584) <= std::numeric_limits<std::int32_t>::max()))
+            return err = InputError("P5-84 does not fit 32 bits."), false;
+        r.p584 = std::to_string(static_cast<std::int64_t>(p584));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string CutterFixed3(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%0.3f", v);
+    return buf;
+}
+
+std::string CutterRangeText(double minRatio, double maxRatio, double dLk) {
+    return "(" + CutterFixed3(minRatio * dLk) + "~" + CutterFixed3(dLk * maxRatio) + ")";
+}
+
+bool CutterDynZones(int n, int ss, int s2, int s3, CutterZones& z, std::string& err) {
+    CutterZones r;
+    r.ns0 = Rnd(ss * static_cast<double>(n) / 360);
+    r.ns2 = Rnd(s2 * static_cast<double>(n) / 360);
+    r.ns3 = Rnd((s3 + ss) * static_cast<double>(n) / 360);
+    r.ns1 = Rnd((n - r.ns3 - 2 * r.ns2 - r.ns0) * 0.5);
+    r.nsS = n - 2 * r.ns2 - 2 * r.ns1 - r.ns3;
+    if (r.ns1 < 1 || r.ns2 < 1 || r.ns3 < 1 || r.nsS < 1) {
+        err = GetMsg("E_CAM_F", 64, "The range of input degree is out of range!") + "\n" +
+              GetMsg("E_CAM_F", 67,
+                     "In order to avoid this situation, you can decrease the input of Acc. degree or Syns. degree.");
+        return false;
+    }
+    z = r;
+    return true;
+}
+
+bool CutterLRatios(const CutterRatioIn& in, double& minRatio, double& maxRatio, std::string& err) {
+    if (in.custom) {
+        minRatio = in.customMin;
+        maxRatio = in.customMax;
+    } else if (in.method == 3) {
+        minRatio = 0.07;
+        maxRatio = 2.5;
+    } else if (in.method == 4) {
+        minRatio = 0.03;
+        maxRatio = 1.88;
+        CutterZones z;
+        if (!CutterDynZones(in.n, in.ss, in.s2, in.s3, z, err)) return false;
+        maxRatio = static_cast<double>(in.n) / (z.ns2 + z.ns3 + 1);
+    } else {
+        minRatio = 0.3;
+        maxRatio = 3.0;
+    }
+    return true;
+}
+
+bool CutterSpeedText(double q, int knifeNo, double bigL, double dLd1, std::string& text) {
+    if (dLd1 == 0 || knifeNo < 1 || bigL == 0) return false;
+    const double r = knifeNo * bigL / dLd1;
+    double v = std::trunc(q / r * 100 - 100);
+    if (v < 0) v = 0;
+    if (v >= 50) v = 50;
+    const std::string t = std::to_string(static_cast<int>(v));
+    text = "% (-" + t + "% ~ " + t + "%)";
+    return true;
+}
+
+bool CutterKFor(double r, CutterK& out) {
+    if (r <= 0) return false;
+    if (r <= 1)
+        out = {2 - (1 - r) * 0.5, 1.5, 2.0};
+    else if (r <= 1.5)
+        out = {r + 1, 2.0, 2.5};
+    else if (r < 2)
+        out = {(r - 1.5) * 7 + 2.5, 2.5, 6.0};
+    else
+        out = {6, 6.0, 6.0};
+    return true;
+}
+
+bool CutterGenerate(const CutterIn& in, CutterRun& out, std::string& err) {
+    CutterRun r;
+    if (!Check(in, r, err)) return false;
+    const double v = r.vr * r.r;
+    if (in.method == 3) {
+        if (v > 2.8) {
+            err = "Vm * R must <= 2.8!";
+            return false;
+        }
+        const double pc0 = 50000 - 7142.857 * v;
+        const double pb0 = (40000 - 14285.714 * v + (100000 - 6 * pc0) / 45) * 9 / 7;
+        const double pa0 = (10 * pb0 + 100000 - 6 * pc0) / 9;
+        const double den = 50000 - 17857.125 * v;
+        double k = den != 0 ? pa0 / den : 0;
+        if (!(k >= 0)) k = 0;
+        r.k = {k, 0, 1};
+    } else if (!CutterKFor(r.r, r.k)) {
+        err = InputError("R must be above 0.");
+        return false;
+    }
+    if (!Fill(in, r, err)) return false;
+    out = std::move(r);
+    return true;
+}
+
+bool CutterFill(const CutterIn& in, double k, CutterRun& out, std::string& err) {
+    CutterRun r = out;
+    if (!Check(in, r, err)) return false;
+    r.k.k = k;
+    if (!Fill(in, r, err)) return false;
+    out = std::move(r);
+    return true;
+}
+
+}  // namespace kivo

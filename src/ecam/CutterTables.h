@@ -1,0 +1,82 @@
+// The rotary cutter's tables without a display: the admissible range of the
+// cut length L, the speed range of the dynamic-sync method, the shape factor
+// K, and the Cutting (6 areas) and Cutting II (7 areas) position rows. Each
+// is a function of plain inputs; the editor parses its boxes, calls these and
+// writes the grid only with a finished result. No Qt.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kivo {
+
+inline constexpr double kCutterPi = 3.141592653589793;
+inline constexpr double kCutterInvPi = 0.3183098861837907;
+
+// Set while a cutter generator runs: the K slider's handler then does nothing.
+extern bool gCutterGenerating;
+
+// "%0.3f" of a value.
+std::string CutterFixed3(double v);
+// "(%0.3f~%0.3f)" of the L range for the pitch dLk.
+std::string CutterRangeText(double minRatio, double maxRatio, double dLk);
+inline const char* const kCutterRangeUnknown = "(?~?)";
+
+// Zone counts of the dynamic-sync method for N areas and the degrees of the
+// S-curve tail SS, the acceleration S2 and the synchronous zone S3.
+struct CutterZones {
+    int ns0 = 0, ns1 = 0, ns2 = 0, ns3 = 0, nsS = 0;
+};
+bool CutterDynZones(int n, int ss, int s2, int s3, CutterZones& z, std::string& err);
+
+// The L range ratios for a method (2 Cutting, 3 Cutting II, 4 dynamic sync,
+// other: the plain rule); `custom` takes the ratios of the parameter dialog.
+// For method 4 the zones give the maximum; their failure leaves 0.03 / 1.88
+// and returns false with the text.
+struct CutterRatioIn {
+    int method = 2;
+    bool custom = false;
+    double customMin = 0.3, customMax = 3.0;
+    int n = 200, ss = 100, s2 = 60, s3 = 30;
+};
+bool CutterLRatios(const CutterRatioIn& in, double& minRatio, double& maxRatio, std::string& err);
+
+// "% (-v% ~ v%)" with v = trunc(q / R * 100 - 100) held to 0..50, R = knives * L / dLd1.
+bool CutterSpeedText(double q, int knifeNo, double bigL, double dLd1, std::string& text);
+
+// K and its slider range from the length ratio R (false for R <= 0: keep the old ones).
+struct CutterK {
+    double k = 0, kMin = 0, kMax = 0;
+};
+bool CutterKFor(double r, CutterK& out);
+
+// The inputs of a Cutting or Cutting II run.
+struct CutterIn {
+    int method = 2;  // 2 Cutting, 3 Cutting II
+    std::int32_t gearA = 1, gearB = 1, knifeNo = 1;
+    double dLd1 = 0, dLd2 = 0, encoderPls = 0, pu = 0, bigL = 0, vcp = 0;
+    bool haveP584 = false;
+    double p584 = 0;  // with haveP584: the typed P5-84
+    double minRatio = 0.3, maxRatio = 3.0;
+};
+
+// A finished run: the table row and what the editor shows beside it.
+struct CutterRun {
+    double dLk = 0, vr = 0, r = 0, lMin = 0, lMax = 0, pa = 0, pb = 0, pc = 0, ps = 0, pm = 0;
+    CutterK k;
+    std::vector<std::string> row;                    // slave positions of points 0..N
+    std::string p584;                                // empty with haveP584
+    std::string pulseS, pulseM;                      // "%0.3f"
+    std::vector<std::array<std::string, 3>> result;  // rows of the result grid
+};
+
+// Checks every input and, for a new generation, chooses K (Cutting: by R;
+// Cutting II: the closed form). False with "Cutter Input Error! \n" and the
+// reason, or the range texts, and nothing computed.
+bool CutterGenerate(const CutterIn& in, CutterRun& out, std::string& err);
+// The table row for a given K (the slider): the same inputs, K as given.
+bool CutterFill(const CutterIn& in, double k, CutterRun& out, std::string& err);
+
+}  // namespace kivo

@@ -1,0 +1,295 @@
+// The cam editor's rotary cutter page: the diameter and circumference pairs,
+// the L range, the speed range of the dynamic-sync method, the direct P5-84,
+// and the Cutting and Cutting II generators with their K slider.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTableWidget>
+
+#include "ecam/CutterTables.h"
+#include "ecam/ui/E_CAM.h"
+#include "ecam/ui/ECAM_FastInput.h"
+#include "shell/Common.h"
+#include "shell/Globals.h"
+#include "shell/Routines.h"
+#include "shell/Texts.h"
+#include "shell/ui/Captions.h"
+
+namespace kivo {
+
+namespace {
+
+bool Num(const QLineEdit* e, double& v) {
+    std::string why;
+    return CamParseFloat(S(e->text()), v, why);
+}
+bool Int(const QLineEdit* e, std::int32_t& v) {
+    std::string why;
+    return CamParseInt(S(e->text()), v, why);
+}
+
+// Sets a flag for the life of a handler.
+class Lock {
+public:
+    explicit Lock(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Lock() { flag_ = false; }
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+void TE_CAM_F::edD1Change() {
+    if (bInputLock) return;
+    Lock lock(bInputLock);
+    double d1 = 0;
+    std::int32_t knives = 0;
+    // A knife count below 1 or a zero diameter has no pitch: nothing derived changes.
+    if (!Num(edD1, d1) || !Int(edKnifeNo, knives) || knives < 1 || d1 == 0) {
+        stLrange->setText(kCutterRangeUnknown);
+        return;
+    }
+    dLd1 = d1 * kCutterPi;
+    edLd1->setText(Q(CutterFixed3(dLd1)));
+    dLk = dLd1 / knives;
+    stLrange->setText(Q(CutterRangeText(dRatioMin, dRatioMax, dLk)));
+    edBigLChange();
+}
+
+bool TE_CAM_F::edLd1Change() {
+    if (bInputLock) return false;
+    Lock lock(bInputLock);
+    double ld1 = 0;
+    std::int32_t knives = 0;
+    if (!Num(edLd1, ld1) || !Int(edKnifeNo, knives) || knives < 1 || ld1 == 0) {
+        stLrange->setText(kCutterRangeUnknown);
+        return false;
+    }
+    dLd1 = ld1;
+    edD1->setText(Q(CutterFixed3(dLd1 * kCutterInvPi)));
+    dLk = dLd1 / knives;
+    CutterRatioIn in;
+    in.method = cbCreateTable->currentIndex();
+    std::int32_t n = 0, ss = 0, s2 = 0, s3 = 0;
+    if (in.method == kCamWayDynSync) {
+        if (!Int(edAreaNo, n) || !Int(edPSS, ss) || !Int(edPS2, s2) || !Int(edPS3, s3)) return false;
+        in.n = n;
+        in.ss = ss;
+        in.s2 = s2;
+        in.s3 = s3;
+    }
+    std::string err;
+    if (!CutterLRatios(in, dRatioMin, dRatioMax, err)) {
+        gLastError = err;
+        return false;
+    }
+    stLrange->setText(Q(CutterRangeText(dRatioMin, dRatioMax, dLk)));
+    if (in.method == kCamWayDynSync) {
+        double bigL = 0;
+        std::string text;
+        if (Num(edBigL, bigL) && CutterSpeedText(dRatioMax, knives, std::trunc(bigL), dLd1, text))
+            stVcp->setText(Q(text));
+    }
+    return true;
+}
+
+void TE_CAM_F::edD2Change() {
+    if (bInputLock) return;
+    Lock lock(bInputLock);
+    double d2 = 0;
+    if (!Num(edD2, d2)) return;
+    dLd2 = d2 * kCutterPi;
+    edLd2->setText(Q(CutterFixed3(dLd2)));
+}
+
+void TE_CAM_F::edLd2Change() {
+    if (bInputLock) return;
+    Lock lock(bInputLock);
+    double ld2 = 0;
+    if (!Num(edLd2, ld2)) return;
+    dLd2 = ld2;
+    edD2->setText(Q(CutterFixed3(dLd2 * kCutterInvPi)));
+}
+
+void TE_CAM_F::edBigLChange() {
+    if (cbCreateTable->currentIndex() != kCamWayDynSync) return;
+    double bigL = 0, ld1 = 0;
+    std::int32_t knives = 0;
+    std::string text;
+    if (!Num(edBigL, bigL) || !Num(edLd1, ld1) || !Int(edKnifeNo, knives) ||
+        !CutterSpeedText(1.886, knives, std::trunc(bigL), ld1, text)) {
+        gLastError = "Cutter Input Error! \n" + S(edBigL->text());
+        return;
+    }
+    stVcp->setText(Q(text));
+}
+
+void TE_CAM_F::MarkEntry(QLineEdit* entered) {
+    const std::pair<QLineEdit*, QLineEdit*> pairs[] = {{edD1, edLd1}, {edD2, edLd2}};
+    for (auto [a, b] : pairs) {
+        if (entered != a && entered != b) continue;
+        QLineEdit* other = entered == a ? b : a;
+        entered->setStyleSheet("background-color: #FFFFFF");
+        other->setStyleSheet("background-color: #DAECDB");
+    }
+}
+
+bool TE_CAM_F::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::FocusIn)
+        for (QLineEdit* box : {edD1, edLd1, edD2, edLd2})
+            if (o == box) MarkEntry(box);
+    return QWidget::eventFilter(o, e);
+}
+
+void TE_CAM_F::bbSetPuClick() {
+    TECAM_FastInput_F& d = FastInputDialog();
+    if (RunFastInput(d.tsPuEdit)) edPu->setText(d.stPu->text());
+}
+
+void TE_CAM_F::cbHaveP584Click() {
+    const bool free = !cbHaveP584->isChecked();
+    for (QLineEdit* e : {edD2, edLd2, edEncoderPs}) e->setEnabled(free);
+    edP584Change();
+}
+
+void TE_CAM_F::edP584Change() {
+    const int way = cbCreateTable->currentIndex();
+    double p584 = 0;
+    if (!Num(edP584, p584)) return;
+    if ((way == kCamWayCutting || way == kCamWayCuttingII || way == kCamWayDynSync) && cbHaveP584->isChecked()) {
+        double bigL = 0;
+        if (Num(edBigL, bigL) && bigL != 0) edPulseM->setText(Q(CutterFixed3(p584 / bigL)));
+    } else if (way == kCamWayPrinter) {
+        double pl = 0, bl = 0;
+        std::string why;
+        auto cell = [this](int r) { return veCutPtr->item(r, 1) ? S(veCutPtr->item(r, 1)->text()) : std::string(); };
+        if (CamParseFloat(cell(2), pl, why) && CamParseFloat(cell(3), bl, why) && pl + bl != 0)
+            edPulseM->setText(Q(CutterFixed3(p584 / (pl + bl))));
+    }
+}
+
+bool TE_CAM_F::ReadCutterInputs(int method, CutterIn& in) {
+    in.method = method;
+    in.haveP584 = cbHaveP584->isChecked();
+    struct IntBox {
+        QLineEdit* box;
+        std::int32_t* out;
+    };
+    struct NumBox {
+        QLineEdit* box;
+        double* out;
+        bool needed;
+    };
+    std::string why;
+    for (IntBox b : {IntBox{edGearA, &in.gearA}, IntBox{edGearB, &in.gearB}, IntBox{edKnifeNo, &in.knifeNo}})
+        if (!CamParseInt(S(b.box->text()), *b.out, why)) return gLastError = "Cutter Input Error! \n" + why, false;
+    for (NumBox b : {NumBox{edEncoderPs, &in.encoderPls, !in.haveP584}, NumBox{edLd2, &in.dLd2, !in.haveP584},
+                     NumBox{edPu, &in.pu, true}, NumBox{edBigL, &in.bigL, true}, NumBox{edVcp, &in.vcp, true},
+                     NumBox{edP584, &in.p584, in.haveP584}})
+        if (b.needed && !CamParseFloat(S(b.box->text()), *b.out, why))
+            return gLastError = "Cutter Input Error! \n" + why, false;
+    edLd1Change();
+    if (!CamParseFloat(S(edLd1->text()), in.dLd1, why)) return gLastError = "Cutter Input Error! \n" + why, false;
+    in.minRatio = dRatioMin;
+    in.maxRatio = dRatioMax;
+    return true;
+}
+
+void TE_CAM_F::ShowCutterRun(const CutterIn& in, const CutterRun& r) {
+    for (int i = 0; i < static_cast<int>(r.row.size()) && i + 1 < sgCAMtable->columnCount(); ++i) {
+        if (!sgCAMtable->item(2, i + 1)) sgCAMtable->setItem(2, i + 1, new QTableWidgetItem);
+        sgCAMtable->item(2, i + 1)->setText(Q(r.row[static_cast<std::size_t>(i)]));
+    }
+    if (in.method != kCamWayCuttingII) {
+        stKmin->setText(Q(CamFloatText(r.k.kMin)));
+        stKmax->setText(Q(CamFloatText(r.k.kMax)));
+    }
+    if (!in.haveP584) edEncoderPs->setText(Q(CamFloatText(in.encoderPls)));
+    edPulseS->setText(Q(r.pulseS));
+    edPulseM->setText(Q(r.pulseM));
+    edGearA->setText(QString::number(in.gearA));
+    edGearB->setText(QString::number(in.gearB));
+    edKnifeNo->setText(QString::number(in.knifeNo));
+    edPu->setText(Q(CamFloatText(in.pu)));
+    edBigL->setText(Q(CamFloatText(in.bigL)));
+    edVcp->setText(Q(CamFloatText(in.vcp)));
+    sgCutterRlt->setColumnWidth(2, 160);
+    for (int i = 0; i < static_cast<int>(r.result.size()); ++i)
+        for (int c = 0; c < 3; ++c) {
+            if (!sgCutterRlt->item(i + 1, c)) sgCutterRlt->setItem(i + 1, c, new QTableWidgetItem);
+            sgCutterRlt->item(i + 1, c)->setText(Q(r.result[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)]));
+        }
+    Label11->setText(Q(CamFloatText(r.r)));
+    if (in.method == kCamWayCuttingII) {
+        Label12->setText(Q("K=" + CamFloatText(r.k.k)));
+        Label13->setText(Q("Vr*R=" + CamFloatText(r.vr * r.r)));
+    }
+}
+
+bool TE_CAM_F::RunCutter(int method) {
+    gCutterGenerating = true;
+    struct Clear {
+        ~Clear() { gCutterGenerating = false; }
+    } clear;
+    CutterIn in;
+    CutterRun run;
+    std::string err;
+    // Every input is read and the table computed before the grid is touched.
+    if (!ReadCutterInputs(method, in)) return false;
+    if (!CutterGenerate(in, run, err)) {
+        gLastError = err;
+        return false;
+    }
+    edP519->setText(IsDecimalComma() ? "1,000" : "1.000");
+    nImgFrom = method == kCamWayCuttingII ? 4 : 3;
+    edAreaNo->setText(method == kCamWayCuttingII ? "7" : "6");
+    if (!InitCamTable()) {
+        gLastError = "InitTalbe() Failed!" + gLastError.get();
+        return false;
+    }
+    if (!in.haveP584) {
+        edP584->setText(Q(run.p584));
+        edP583->setText("1");
+    }
+    m_cutterIn = in;
+    m_cutterRun = run;
+    ShowCutterRun(in, run);
+    bbDrawClick();
+    gbK->setEnabled(true);
+    tbK->setRange(static_cast<int>(std::trunc(run.k.kMin * 1000)), static_cast<int>(std::trunc(run.k.kMax * 1000)));
+    tbK->setValue(static_cast<int>(std::trunc(run.k.k * 1000)));
+    edK->setText(Q(CutterFixed3(run.k.k)));
+    if (method == kCamWayCuttingII) {
+        stKmin->setText(Q(CutterFixed3(tbK->minimum() * 0.001)));
+        stKmax->setText(Q(CutterFixed3(tbK->maximum() * 0.001)));
+    }
+    gbK->show();
+    return true;
+}
+
+bool TE_CAM_F::CreateRotaryCutterTable() { return RunCutter(kCamWayCutting); }
+bool TE_CAM_F::CreateRotaryCutterTable_II() { return RunCutter(kCamWayCuttingII); }
+
+void TE_CAM_F::tbKChange() {
+    if (gCutterGenerating) return;
+    const double k = tbK->value() * 0.001;
+    edK->setText(Q(CutterFixed3(k)));
+    if (nImgFrom == 3 || nImgFrom == 4) {
+        std::string err;
+        CutterRun run = m_cutterRun;
+        if (CutterFill(m_cutterIn, k, run, err)) {
+            m_cutterRun = run;
+            ShowCutterRun(m_cutterIn, run);
+        } else {
+            ShowMsg(err);
+        }
+    }
+    bbDrawClick();
+}
+
+}  // namespace kivo
