@@ -1,5 +1,6 @@
 #include "ecam/CutterTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -216,6 +217,169 @@ bool CutterFill(const CutterIn& in, double k, CutterRun& out, std::string& err) 
     r.k.k = k;
     if (!Fill(in, r, err)) return false;
     out = std::move(r);
+    return true;
+}
+
+namespace {
+
+int RndInt(double x) { return static_cast<int>(std::trunc(x + 0.5)); }
+
+// The profile values and travels for a repeat of `repeat` length units.
+bool Profile(int n, const CutterZones& z, double r, double repeat, CutterSyncRun& run, std::string& err) {
+    const int m = n - z.ns2 - z.ns3;
+    if (m == 1 || z.ns2 == 0 || n == 0) {
+        err = "The zones leave no room for the ramps (M = 1 or no acceleration area).";
+        return false;
+    }
+    run.acc = (r - 1) * repeat / (z.ns2 * static_cast<double>(m - 1));
+    run.v1 = (r / n - (r - 1) / (m - 1)) * repeat;
+    run.v2 = z.ns2 * run.acc + run.v1;
+    std::vector<double>& h = run.h;
+    h.clear();
+    for (int i = 0; i < z.ns1; ++i) h.push_back(run.v1);
+    for (int j = 0; j < z.ns2; ++j) h.push_back((j + 1) * run.acc + run.v1);
+    for (int k = 0; k < z.ns3; ++k) h.push_back(run.v2);
+    for (int l = 0; l < z.ns2; ++l) h.push_back(run.v2 - l * run.acc);
+    for (int i = 0; i < z.ns1 + z.nsS; ++i) h.push_back(run.v1);
+    h.resize(static_cast<std::size_t>(n) + 1, run.v1);
+    if (z.nsS > 1) {
+        std::vector<double> t(static_cast<std::size_t>(z.nsS), run.v1);
+        t.insert(t.end(), h.begin(), h.end());
+        double sum = z.nsS * run.v1;
+        run.s.assign(h.size(), 0.0);
+        for (std::size_t i = 0; i < h.size(); ++i) {
+            sum = sum + t[i + static_cast<std::size_t>(z.nsS)] - t[i];
+            run.s[i] = sum / z.nsS;
+        }
+    } else {
+        run.s = h;
+    }
+    return true;
+}
+
+bool Cells(CutterSyncRun& run, std::size_t count, std::string& err) {
+    run.row.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        const double v = std::trunc(run.p[i] * run.u + 0.5);
+        if (!(v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())) {
+            err = "Point " + std::to_string(i) + ": the position does not fit 32 bits.";
+            return false;
+        }
+        run.row.push_back(std::to_string(static_cast<std::int32_t>(v)));
+    }
+    return true;
+}
+
+std::string ZonesText(int n, const CutterZones& z) {
+    return "nTotN=" + std::to_string(n) + ",ns1=" + std::to_string(z.ns1) + ", ns2=" + std::to_string(z.ns2) +
+           ", ns3=" + std::to_string(z.ns3) + ", nsS=" + std::to_string(z.nsS);
+}
+
+void Pulses(bool haveP584, double p584, double bigL, double encoderPls, double dLd2, CutterSyncRun& run) {
+    if (haveP584) {
+        run.pulseM = CutterFixed3(p584 / bigL);
+        return;
+    }
+    run.pulseM = CutterFixed3(encoderPls / dLd2);
+    run.encoderText = CamFloatText(encoderPls);
+    run.p584 = std::to_string(static_cast<std::int64_t>(std::trunc(encoderPls * bigL / dLd2)));
+}
+
+}  // namespace
+
+bool CutterDynamicSync(const CutterSyncIn& in, CutterSyncRun& out, std::string& err) {
+    CutterSyncRun run;
+    if (!CutterDynZones(in.n, in.ss, in.s2, in.s3, run.z, err)) return false;
+    run.zonesText = ZonesText(in.n, run.z);
+    run.nr = static_cast<double>(in.n) / (run.z.ns2 + run.z.ns3 + 1);
+    // Every divisor and value first: nothing is written before the whole row is known.
+    if (in.gearA == 0) return err = "Cutter Input Error! \nGear Ratio A must not be 0.", false;
+    if (in.knifeNo < 1) return err = "Cutter Input Error! \nKnife No must be 1 or more.", false;
+    if (in.dLd1 == 0) return err = "Cutter Input Error! \nThe knife circumference must not be 0.", false;
+    if (in.bigL == 0) return err = "Cutter Input Error! \nL must not be 0.", false;
+    if (!in.haveP584 && in.dLd2 == 0)
+        return err = "Cutter Input Error! \nThe encoder circumference must not be 0.", false;
+    const double dLk = in.dLd1 / in.knifeNo;
+    run.r = (in.vcp + 100) * 0.01 * (in.bigL / dLk);
+    run.warn = !(run.nr >= run.r);
+    if (!Profile(in.n, run.z, run.r, dLk, run, err)) return false;
+    run.infoText = "Acc=" + CamFloatText(run.acc) + ", V1=" + CamFloatText(run.v1) + ", V2=" + CamFloatText(run.v2) +
+                   ", \nR=" + CamFloatText(run.r) + ", NR=" + CamFloatText(run.nr) +
+                   ", \nn1=" + std::to_string(run.z.ns1) + ", ns2=" + std::to_string(run.z.ns2) +
+                   ", ns3=" + std::to_string(run.z.ns3) + ", nsS=" + std::to_string(run.z.nsS);
+    run.u = in.pu / in.knifeNo * in.gearB / in.gearA / dLk;
+    run.p.assign(run.h.size(), 0.0);
+    for (std::size_t i = 1; i < run.p.size(); ++i) run.p[i] = run.p[i - 1] + run.s[i];
+    if (!Cells(run, run.p.size(), err)) return false;
+    run.row.back() = CamFloatText(static_cast<double>(in.gearB) * in.pu / in.gearA / in.knifeNo);
+    Pulses(in.haveP584, in.p584, in.bigL, in.encoderPls, in.dLd2, run);
+    run.pulseS = CutterFixed3(in.pu / in.dLd1 * in.gearB / in.gearA);
+    out = std::move(run);
+    return true;
+}
+
+bool CutterPrinter(const CutterPrinterIn& in, CutterSyncRun& out, std::string& err) {
+    CutterSyncRun run;
+    const double dLd2 = in.d2 * kCutterPi, dLd1 = in.pl + in.bl;
+    if (in.gearA == 0) return err = "Cutter Input Error! \nGear Ratio A must not be 0.", false;
+    if (in.d1 == 0) return err = "Cutter Input Error! \nd1 must not be 0.", false;
+    if (in.d2 == 0) return err = "Cutter Input Error! \nd2 must not be 0.", false;
+    if (dLd1 == 0) return err = "Cutter Input Error! \nPL + BL must not be 0.", false;
+    const int n = in.n;
+    const int ns0 = RndInt(n * in.degS / 360);
+    CutterZones& z = run.z;
+    z.ns1 = RndInt(n * in.deg1 / 360);
+    const double deg3 = in.pl / dLd2 * 360 + in.degS + in.degA;
+    z.ns3 = RndInt(n * deg3 / 360);
+    z.ns2 = (n - 2 * z.ns1 - z.ns3 - ns0) / 2;
+    z.nsS = n - 2 * (z.ns1 + z.ns2) - z.ns3;
+    run.zonesText = ZonesText(n, z);
+    if (z.ns1 < 0 || z.ns2 < 1 || z.ns3 < 0 || z.nsS < 0) {
+        err = GetMsg("E_CAM_F", 64, "The range of input degree is out of range!") + "\n" +
+              GetMsg("E_CAM_F", 67,
+                     "In order to avoid this situation, you can decrease the input of Acc. degree or Syns. degree.");
+        return false;
+    }
+    run.r = dLd2 / dLd1;
+    if (!Profile(n, z, run.r, dLd1, run, err)) return false;
+    run.infoText = "Acc=" + CamFloatText(run.acc) + ", V1=" + CamFloatText(run.v1) + ", V2=" + CamFloatText(run.v2) +
+                   ", \nR=" + CamFloatText(run.r) + ", \nn1=" + std::to_string(z.ns1) +
+                   ", ns2=" + std::to_string(z.ns2) + ", ns3=" + std::to_string(z.ns3) +
+                   ", nsS=" + std::to_string(z.nsS);
+    run.u = in.gearB * in.pu / in.gearA / (in.d1 * kCutterPi);
+    std::vector<double>& p = run.p;
+    p.assign(run.s.size(), 0.0);
+    p[0] = run.s[0];
+    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] + run.s[i];
+    if (in.shifted) {
+        int k = 0;
+        while (k < n && p[static_cast<std::size_t>(k)] > p[static_cast<std::size_t>(k) + 1]) ++k;
+        run.shift = k;
+        std::vector<double> q(p.size(), 0.0);
+        for (int i = k; i <= n; ++i) q[static_cast<std::size_t>(i - k)] = p[static_cast<std::size_t>(i)];
+        for (int j = 0; j <= k; ++j) q[static_cast<std::size_t>(n - k + j)] = p[static_cast<std::size_t>(j)] + dLd1;
+        for (std::size_t i = 0; i < p.size(); ++i) p[i] = q[i] - q[0];
+        if (!Cells(run, p.size(), err)) return false;
+    } else {
+        if (!Cells(run, p.size(), err)) return false;
+        run.row.back() = CamFloatText(in.gearB * in.pu / in.gearA * dLd1 / (in.d1 * kCutterPi));
+    }
+    Pulses(in.haveP584, in.p584, dLd2, in.encoderPls, dLd2, run);
+    run.pulseS = CutterFixed3(in.pu / (in.d1 * kCutterPi) * in.gearB / in.gearA);
+    out = std::move(run);
+    return true;
+}
+
+bool CutterDegreePreview(int n, int ps2, int ps3, int pss, CutterPreview& out) {
+    auto c = [n](double x) { return std::max(1, RndInt(n * x / 360)); };
+    CutterPreview r;
+    r.ps1 = (360 - 2 * ps2 - ps3 - pss) / 2;
+    r.pss = 360 - 2 * (r.ps1 + ps2) - ps3;
+    r.nn1 = c(r.ps1);
+    r.nn2 = c(ps2);
+    r.nn3 = c(ps3);
+    r.nns = n - 2 * (r.nn1 + r.nn2) - r.nn3;
+    out = r;
     return true;
 }
 

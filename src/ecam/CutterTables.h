@@ -79,4 +79,48 @@ bool CutterGenerate(const CutterIn& in, CutterRun& out, std::string& err);
 // The table row for a given K (the slider): the same inputs, K as given.
 bool CutterFill(const CutterIn& in, double k, CutterRun& out, std::string& err);
 
+// The dynamic-sync and printer tables: six zones over N areas (wait,
+// accelerate, synchronous, decelerate, wait, S-curve tail), a travel per
+// area, its moving average and the positions.
+struct CutterSyncRun {
+    CutterZones z;
+    double r = 0, nr = 0, acc = 0, v1 = 0, v2 = 0, u = 0;
+    bool warn = false;            // R above NR: the ratio warning (the table is still built)
+    int shift = 0;                // printer, shifted form: the falling run at the start
+    std::vector<double> h, s, p;  // travels, smoothed travels, positions (length units)
+    std::vector<std::string> row;
+    std::string zonesText, infoText;
+    std::string p584;         // empty with haveP584
+    std::string encoderText;  // empty with haveP584
+    std::string pulseS, pulseM;
+};
+
+struct CutterSyncIn {
+    int n = 200, ss = 100, s2 = 60, s3 = 30;  // degrees of the dynamic-sync page
+    double dLd1 = 0;
+    std::int32_t bigL = 0, gearA = 1, gearB = 1, knifeNo = 1;
+    double pu = 0, encoderPls = 0, dLd2 = 0, vcp = 0;
+    bool haveP584 = false;
+    double p584 = 0;
+};
+bool CutterDynamicSync(const CutterSyncIn& in, CutterSyncRun& out, std::string& err);
+
+struct CutterPrinterIn {
+    int n = 60;
+    std::int32_t gearA = 1, gearB = 1;
+    double encoderPls = 10000;
+    bool haveP584 = false;
+    double p584 = 0;
+    double pu = 100000, deg1 = 0, degS = 20, degA = 5, d2 = 100, pl = 200, bl = 20, d1 = 30;
+    bool shifted = true;
+};
+bool CutterPrinter(const CutterPrinterIn& in, CutterSyncRun& out, std::string& err);
+
+// The degree preview of the dynamic-sync page: the wait degrees PS1 from the
+// others and the zone counts shown (at least 1 each, NNS what is left).
+struct CutterPreview {
+    int ps1 = 0, pss = 0, nn1 = 0, nn2 = 0, nn3 = 0, nns = 0;
+};
+bool CutterDegreePreview(int n, int ps2, int ps3, int pss, CutterPreview& out);
+
 }  // namespace kivo

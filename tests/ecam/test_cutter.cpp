@@ -165,3 +165,106 @@ TEST_F(Cutter, RangeChecksAndRefusedInputs) {
 
 }  // namespace
 }  // namespace kivo
+
+namespace kivo {
+namespace {
+
+CutterSyncIn SyncStart() {
+    CutterSyncIn in;
+    in.dLd1 = 1884.939;
+    in.bigL = 2000;
+    in.pu = 100000;
+    in.encoderPls = 10000;
+    in.dLd2 = 785.398;
+    return in;
+}
+
+TEST_F(Cutter, DynamicSyncWithTheStartValues) {
+    CutterSyncRun run;
+    std::string err;
+    ASSERT_TRUE(CutterDynamicSync(SyncStart(), run, err)) << err;
+    EXPECT_EQ(run.zonesText, "nTotN=200,ns1=3, ns2=33, ns3=72, nsS=56");
+    EXPECT_NEAR(run.v2, 10, 1e-9);
+    EXPECT_NEAR(run.nr, 200.0 / 106, 1e-12);
+    EXPECT_NEAR(run.r, 2000 / 1884.939, 1e-12);
+    EXPECT_FALSE(run.warn);
+    double sum = 0;
+    for (int i = 0; i < 200; ++i) sum += run.h[static_cast<std::size_t>(i)];
+    EXPECT_NEAR(sum, 1884.939, 1e-9);
+    ASSERT_EQ(run.row.size(), 201u);
+    EXPECT_EQ(run.row.front(), "0");
+    EXPECT_EQ(run.row.back(), "100000");
+    EXPECT_EQ(run.p584, std::to_string(static_cast<long>(10000 * 2000 / 785.398)));
+    // 64 degrees of acceleration leave no wait zone.
+    CutterSyncIn in = SyncStart();
+    in.s2 = 64;
+    EXPECT_FALSE(CutterDynamicSync(in, run, err));
+    EXPECT_NE(err.find("out of range!\n"), std::string::npos) << err;
+    // R above NR warns and moves the slave backwards in the wait zones.
+    in = SyncStart();
+    in.bigL = 3700;
+    ASSERT_TRUE(CutterDynamicSync(in, run, err)) << err;
+    EXPECT_TRUE(run.warn);
+    EXPECT_LT(run.v1, 0);
+}
+
+TEST_F(Cutter, PrinterTablesShiftedAndPlain) {
+    CutterPrinterIn in;
+    CutterSyncRun run;
+    std::string err;
+    ASSERT_TRUE(CutterPrinter(in, run, err)) << err;
+    EXPECT_EQ(run.zonesText, "nTotN=60,ns1=0, ns2=7, ns3=42, nsS=4");
+    EXPECT_NEAR(run.v1, -4.18, 0.01);
+    const double u = 100000 / (30 * kCutterPi);
+    EXPECT_EQ(run.row.front(), "0");
+    EXPECT_EQ(run.row.back(), std::to_string(static_cast<long>(std::trunc(220 * u + 0.5))));
+    in.shifted = false;
+    ASSERT_TRUE(CutterPrinter(in, run, err));
+    EXPECT_EQ(run.row.back(), CamFloatText(100000.0 * 220 / (30 * kCutterPi)));
+    in.degS = 150;  // no acceleration area is left
+    EXPECT_FALSE(CutterPrinter(in, run, err));
+    EXPECT_NE(err.find("out of range!\n"), std::string::npos);
+}
+
+TEST_F(Cutter, ZeroDivisorsOfTheSyncTablesAreRefused) {
+    struct Case {
+        const char* what;
+        bool printer;
+        void (*sync)(CutterSyncIn&);
+        void (*print)(CutterPrinterIn&);
+    } cases[] = {
+        {"GearA", false, [](CutterSyncIn& in) { in.gearA = 0; }, nullptr},
+        {"KnifeNo", false, [](CutterSyncIn& in) { in.knifeNo = 0; }, nullptr},
+        {"dLd1", false, [](CutterSyncIn& in) { in.dLd1 = 0; }, nullptr},
+        {"dLd2", false, [](CutterSyncIn& in) { in.dLd2 = 0; }, nullptr},
+        {"printer GearA", true, nullptr, [](CutterPrinterIn& in) { in.gearA = 0; }},
+        {"d1", true, nullptr, [](CutterPrinterIn& in) { in.d1 = 0; }},
+        {"d2", true, nullptr, [](CutterPrinterIn& in) { in.d2 = 0; }},
+        {"PL + BL", true, nullptr,
+         [](CutterPrinterIn& in) {
+             in.pl = 0;
+             in.bl = 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        CutterSyncRun run;
+        run.row = {"kept"};
+        std::string err;
+        bool ok = true;
+        if (c.printer) {
+            CutterPrinterIn in;
+            c.print(in);
+            ok = CutterPrinter(in, run, err);
+        } else {
+            CutterSyncIn in = SyncStart();
+            c.sync(in);
+            ok = CutterDynamicSync(in, run, err);
+        }
+        EXPECT_FALSE(ok) << c.what;
+        EXPECT_FALSE(err.empty()) << c.what;
+        EXPECT_EQ(run.row, std::vector<std::string>{"kept"}) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace kivo

@@ -364,6 +364,8 @@ void TE_CAM_F::BuildForm() {
     edPS3 = Edit("edPS3", "30", tsCuttingIV);
     edPSS = Edit("edPSS", "100", tsCuttingIV);
     edNNS = Edit("edNNS", "20", tsCuttingIV);
+    stCutIVinf = Label("stCutIVinf", "", tsCuttingIV);
+    stCutIVinf->setWordWrap(true);
     bbCreateCutIV = new QPushButton("Create", tsCuttingIV);
     bbCreateCutIV->setObjectName("bbCreateCutIV");
     cut4->addRow("Wait degrees", edPS1);
@@ -372,6 +374,7 @@ void TE_CAM_F::BuildForm() {
     cut4->addRow("S-curve degrees", edPSS);
     cut4->addRow("S Curve No", edNNS);
     cut4->addRow(bbCreateCutIV);
+    cut4->addRow(stCutIVinf);
     cut->addWidget(tsCuttingIV, 0, 4, 16, 1);
 
     tsPoly3 = page("tsPoly3", "3-Polynomial");
@@ -412,12 +415,12 @@ void TE_CAM_F::BuildForm() {
                                 {"Gear Ratio B", "1", ""},
                                 {"Slave Motor PUU", "100000", "PUU"},
                                 {"d1", "30", "mm"},
-                                {"Master Encoder Pulse", "10000", "pulse"},
-                                {"d2", "100", "mm"}};
+                                {"Master Encoder Pulse", "10000 ", "pulse"},
+                                {"Master : d2:Printer Roller Circumference", "100", "mm"}};
     for (int r = 0; r < 10; ++r)
         for (int c = 0; c < 3; ++c) veCutPtr->setItem(r, c, new QTableWidgetItem(ptrRows[r][c]));
     const char* advRows[][3] = {
-        {"Key", "Value", "Unit"}, {"Deg1", "10", "deg"}, {"DegS", "40", "deg"}, {"DegA", "10", "deg"}};
+        {"Key", "Value", "Unit"}, {"Deg1", "0", "deg"}, {"DegS", "20", "deg"}, {"DegA", "5", "deg"}};
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 3; ++c) veCutPtrAdv->setItem(r, c, new QTableWidgetItem(advRows[r][c]));
     bbCuterPrinter = new QPushButton("Create", tbCutPrint);
@@ -534,7 +537,11 @@ void TE_CAM_F::BuildForm() {
     TabSheet4 = page("TabSheet4", "Setting");
     auto* set4 = new QVBoxLayout(TabSheet4);
     cbShowTableVals = Box("cbShowTableVals", "Show Table Values", false, TabSheet4);
+    cbCutPtrModifyY = Box("cbCutPtrModifyY", "Cutter Printer use modify Y-Curve", true, TabSheet4);
+    StaticText20 = Label("StaticText20", "", TabSheet4);
     set4->addWidget(cbShowTableVals);
+    set4->addWidget(cbCutPtrModifyY);
+    set4->addWidget(StaticText20);
     set4->addStretch();
     TabSheet7 = page("TabSheet7", "Show All Table Inf");
     auto* all = new QVBoxLayout(TabSheet7);
@@ -741,6 +748,8 @@ void TE_CAM_F::BuildForm() {
     connect(edBigL, &QLineEdit::textChanged, this, [this] { edBigLChange(); });
     connect(edP584, &QLineEdit::textChanged, this, [this] { edP584Change(); });
     connect(bbSetPu, &QPushButton::clicked, this, [this] { bbSetPuClick(); });
+    for (QLineEdit* e : {edPS2, edPS3, edPSS}) connect(e, &QLineEdit::textChanged, this, [this] { edPS1Change(); });
+    connect(veCutPtr, &QTableWidget::cellChanged, this, [this](int r, int c) { veCutPtrChanged(r, c); });
     connect(tbK, &QSlider::valueChanged, this, [this] { tbKChange(); });
     for (QLineEdit* e : {edD1, edLd1, edD2, edLd2}) e->installEventFilter(this);
     for (int k = 0; k < 4; ++k) {
@@ -1084,16 +1093,6 @@ void TE_CAM_F::bbCutterOkClick() {
     else if (way == kCamWayCuttingII)
         ok = CreateRotaryCutterTable_II();
     if (!ok) ShowMsg(gLastError.get());
-}
-
-bool TE_CAM_F::CreateDynamicSyncTable() {
-    gLastError = "The dynamic-sync generator is not available in this version.";
-    return false;
-}
-
-bool TE_CAM_F::CreateCutterPrinterTable() {
-    gLastError = "The cutter-printer generator is not available in this version.";
-    return false;
 }
 
 void TE_CAM_F::bbCreateCutIVClick() {
@@ -1460,6 +1459,7 @@ void TE_CAM_F::edAreaNoChange() {
     CamDetailForAreas(S(edAreaNo->text()), TblInf.nDetailY_No);
     ed_nDetailY_No->setText(QString::number(TblInf.nDetailY_No));
     edProfile1Change();
+    if (cbCreateTable->currentIndex() == kCamWayDynSync) edPS1Change();
 }
 
 void TE_CAM_F::edUnitChange() {

@@ -107,6 +107,13 @@ public:
     void bbSetPuClick();
     void edP584Change();
     void tbKChange();
+    void edPS1Change();
+    void veCutPtrChanged(int row, int col);
+    void bbSetPuuinPtrClick();
+    int nSyncBusy = 0;
+    CutterSyncRun m_lastSync;
+    QLabel *stCutIVinf, *StaticText20;
+    QCheckBox* cbCutPtrModifyY;
     double dLd1 = 1884.939, dLd2 = 785.398, dLk = 1884.939;
     bool bInputLock = false;
     CutterIn m_cutterIn;
@@ -251,6 +258,7 @@ private:
     bool ReadCutterInputs(int method, CutterIn& in);
     void ShowCutterRun(const CutterIn& in, const CutterRun& r);
     bool RunCutter(int method);
+    void ShowSyncRun(const CutterSyncRun& run, bool haveP584);
     bool RunFastInput(QWidget* page);
     bool ResizePoints(bool insert);
     std::vector<std::string> GridRow(int row) const;

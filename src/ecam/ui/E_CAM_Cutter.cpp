@@ -293,3 +293,160 @@ void TE_CAM_F::tbKChange() {
 }
 
 }  // namespace kivo
+
+namespace kivo {
+
+namespace {
+
+std::string VeCell(const QTableWidget* t, int r) { return t->item(r, 1) ? S(t->item(r, 1)->text()) : std::string(); }
+
+}  // namespace
+
+void TE_CAM_F::ShowSyncRun(const CutterSyncRun& run, bool haveP584) {
+    stCutIVinf->setStyleSheet("color: black");
+    stCutIVinf->setText(Q(run.infoText));
+    for (int i = 0; i < static_cast<int>(run.row.size()) && i + 1 < sgCAMtable->columnCount(); ++i) {
+        if (!sgCAMtable->item(2, i + 1)) sgCAMtable->setItem(2, i + 1, new QTableWidgetItem);
+        sgCAMtable->item(2, i + 1)->setText(Q(run.row[static_cast<std::size_t>(i)]));
+    }
+    if (!haveP584) {
+        edEncoderPs->setText(Q(run.encoderText));
+        edP584->setText(Q(run.p584));
+        edP583->setText("1");
+    }
+    edPulseS->setText(Q(run.pulseS));
+    edPulseM->setText(Q(run.pulseM));
+    ckY_V0->setChecked(false);
+    bbDrawClick();
+}
+
+bool TE_CAM_F::CreateDynamicSyncTable() {
+    nSyncBusy = 3;
+    struct Idle {
+        int& busy;
+        ~Idle() { busy = 0; }
+    } idle{nSyncBusy};
+    CutterSyncIn in;
+    std::string why;
+    in.haveP584 = cbHaveP584->isChecked();
+    std::int32_t n = 0, ss = 0, s2 = 0, s3 = 0;
+    const bool ok = CamParseInt(S(edAreaNo->text()), n, why) && CamParseInt(S(edPSS->text()), ss, why) &&
+                    CamParseInt(S(edPS2->text()), s2, why) && CamParseInt(S(edPS3->text()), s3, why) &&
+                    CamParseFloat(S(edLd1->text()), in.dLd1, why) && CamParseInt(S(edBigL->text()), in.bigL, why) &&
+                    CamParseInt(S(edGearA->text()), in.gearA, why) && CamParseInt(S(edGearB->text()), in.gearB, why) &&
+                    CamParseInt(S(edKnifeNo->text()), in.knifeNo, why) && CamParseFloat(S(edPu->text()), in.pu, why) &&
+                    (in.haveP584 || CamParseFloat(S(edEncoderPs->text()), in.encoderPls, why)) &&
+                    CamParseFloat(S(edLd2->text()), in.dLd2, why) && CamParseFloat(S(edVcp->text()), in.vcp, why) &&
+                    (!in.haveP584 || CamParseFloat(S(edP584->text()), in.p584, why));
+    if (!ok) {
+        gLastError = why;
+        return false;
+    }
+    in.n = n;
+    in.ss = ss;
+    in.s2 = s2;
+    in.s3 = s3;
+    CutterSyncRun run;
+    std::string err;
+    if (!CutterDynamicSync(in, run, err)) {
+        if (!run.zonesText.empty()) stCutIVinf->setText(Q(run.zonesText));
+        gLastError = err;
+        return false;
+    }
+    if (run.warn)
+        ShowMsg(GetMsg("E_CAM_F", 68,
+                       "The ratio of cut lingth is not between the recommended range, it would result in the "
+                       "incorrect table value!") +
+                " \n" +
+                GetMsg("E_CAM_F", 69, "Please input the recommended value of  cut length or Speed Compensation."));
+    nImgFrom = 5;
+    if (!InitCamTable()) {
+        gLastError = "InitTalbe() Failed!" + gLastError.get();
+        return false;
+    }
+    m_lastSync = run;
+    ShowSyncRun(run, in.haveP584);
+    return true;
+}
+
+bool TE_CAM_F::CreateCutterPrinterTable() {
+    nSyncBusy = 2;
+    struct Idle {
+        int& busy;
+        ~Idle() { busy = 0; }
+    } idle{nSyncBusy};
+    CutterPrinterIn in;
+    std::string why;
+    in.haveP584 = cbHaveP584->isChecked();
+    std::int32_t n = 0, enc = 0;
+    const bool ok =
+        CamParseInt(S(edAreaNo->text()), n, why) && CamParseInt(VeCell(veCutPtr, 4), in.gearA, why) &&
+        CamParseInt(VeCell(veCutPtr, 5), in.gearB, why) &&
+        (in.haveP584 || CamParseInt(VeCell(veCutPtr, 8), enc, why)) && CamParseFloat(VeCell(veCutPtr, 6), in.pu, why) &&
+        CamParseFloat(VeCell(veCutPtrAdv, 1), in.deg1, why) && CamParseFloat(VeCell(veCutPtrAdv, 2), in.degS, why) &&
+        CamParseFloat(VeCell(veCutPtrAdv, 3), in.degA, why) && CamParseFloat(VeCell(veCutPtr, 9), in.d2, why) &&
+        CamParseFloat(VeCell(veCutPtr, 2), in.pl, why) && CamParseFloat(VeCell(veCutPtr, 3), in.bl, why) &&
+        CamParseFloat(VeCell(veCutPtr, 7), in.d1, why) &&
+        (!in.haveP584 || CamParseFloat(S(edP584->text()), in.p584, why));
+    if (!ok) {
+        gLastError = why;
+        return false;
+    }
+    in.n = n;
+    in.encoderPls = enc;
+    in.shifted = cbCutPtrModifyY->isChecked();
+    CutterSyncRun run;
+    std::string err;
+    if (!CutterPrinter(in, run, err)) {
+        if (!run.zonesText.empty()) stCutIVinf->setText(Q(run.zonesText));
+        gLastError = err;
+        return false;
+    }
+    nImgFrom = 7;
+    if (!InitCamTable()) {
+        gLastError = "InitTalbe() Failed!" + gLastError.get();
+        return false;
+    }
+    StaticText20->setText(QString::number(run.shift));
+    m_lastSync = run;
+    ShowSyncRun(run, in.haveP584);
+    return true;
+}
+
+void TE_CAM_F::edPS1Change() {
+    if (nSyncBusy != 0) return;
+    nSyncBusy = 1;
+    std::int32_t n = 0, ps2 = 0, ps3 = 0, pss = 0;
+    std::string why;
+    CutterPreview pv;
+    if (CamParseInt(S(edAreaNo->text()), n, why) && CamParseInt(S(edPS2->text()), ps2, why) &&
+        CamParseInt(S(edPS3->text()), ps3, why) && CamParseInt(S(edPSS->text()), pss, why) &&
+        CutterDegreePreview(n, ps2, ps3, pss, pv)) {
+        edPS1->setText(QString::number(pv.ps1));
+        edNNS->setText(QString::number(pv.nns));
+        stCutIVinf->setStyleSheet("color: black");
+        stCutIVinf->clear();
+    } else {
+        stCutIVinf->setStyleSheet("color: red");
+        stCutIVinf->setText(Q(why));
+    }
+    nSyncBusy = 0;
+}
+
+void TE_CAM_F::veCutPtrChanged(int row, int col) {
+    if (col != 1) return;
+    if (row == 8) edP584->setText(Q(VeCell(veCutPtr, 8)));
+    if (row == 1) {
+        const QString unit = Q(VeCell(veCutPtr, 1));
+        edUnit->setText(unit);
+    }
+}
+
+void TE_CAM_F::bbSetPuuinPtrClick() {
+    TECAM_FastInput_F& d = FastInputDialog();
+    if (!RunFastInput(d.tsPuEdit)) return;
+    if (!veCutPtr->item(6, 1)) veCutPtr->setItem(6, 1, new QTableWidgetItem);
+    veCutPtr->item(6, 1)->setText(d.stPu->text());
+}
+
+}  // namespace kivo

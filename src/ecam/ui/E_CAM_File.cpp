@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QTableWidget>
 
 #include "ecam/CamFile.h"
@@ -125,7 +126,11 @@ void TE_CAM_F::ApplyEcdInputs(const CamEcdData& d) {
     edBigL->setText(Q(d.bigL));
     edVcp->setText(Q(d.vcp));
     cbHaveP584->setChecked(d.haveP584);
-    for (int r = 0; r < 9; ++r) SetCell(veCutPtr, r + 1, 1, d.cutPtr[static_cast<std::size_t>(r)]);
+    {
+        // Loaded values are not typed ones: P5-84 keeps the file's value.
+        const QSignalBlocker quiet(veCutPtr);
+        for (int r = 0; r < 9; ++r) SetCell(veCutPtr, r + 1, 1, d.cutPtr[static_cast<std::size_t>(r)]);
+    }
     for (int r = 0; r < 3; ++r) SetCell(veCutPtrAdv, r + 1, 1, d.cutPtrAdv[static_cast<std::size_t>(r)]);
     edUnit->setText(Q(d.infoUnit));
     edPulseS->setText(Q(d.pulseS));

@@ -513,3 +513,23 @@ TEST_F(ECamTest, CutterPageKeepsItsPairsAndBuildsTheCuttingTable) {
 
 }  // namespace
 }  // namespace kivo
+
+namespace kivo {
+namespace {
+
+TEST_F(ECamTest, PrinterListFeedsP584AndTheUnit) {
+    w->cbCreateTable->setCurrentIndex(6);
+    w->veCutPtr->item(8, 1)->setText("12345");
+    EXPECT_EQ(w->edP584->text(), "12345");
+    w->veCutPtr->item(1, 1)->setText("inch");
+    EXPECT_EQ(w->edUnit->text(), "inch");
+    w->edAreaNo->setText("60");
+    ASSERT_TRUE(w->CreateCutterPrinterTable()) << gLastError.get();
+    EXPECT_EQ(w->nImgFrom, 7);
+    EXPECT_EQ(Cell(2, 1), "0");
+    EXPECT_EQ(w->edP583->text(), "1");
+    EXPECT_NE(w->stCutIVinf->text().indexOf("ns2=7"), -1) << w->stCutIVinf->text().toStdString();
+}
+
+}  // namespace
+}  // namespace kivo

@@ -230,17 +230,24 @@ TEST_F(EcdTest, DamagedFilesChangeNothingAndSayWhy) {
 }
 
 TEST_F(EcdTest, CutterTablesReopenToTheSameRows) {
-    for (int way : {2, 3}) {
+    for (int way : {2, 3, 4, 6}) {
         w = std::make_unique<TE_CAM_F>();
         w->cbCreateTable->setCurrentIndex(way);
         w->edVcp->setText("5");
-        ASSERT_TRUE(way == 2 ? w->CreateRotaryCutterTable() : w->CreateRotaryCutterTable_II()) << gLastError.get();
+        if (way == 4) w->edAreaNo->setText("200");
+        if (way == 6) w->edAreaNo->setText("60");
+        const bool made = way == 2   ? w->CreateRotaryCutterTable()
+                          : way == 3 ? w->CreateRotaryCutterTable_II()
+                          : way == 4 ? w->CreateDynamicSyncTable()
+                                     : w->CreateCutterPrinterTable();
+        ASSERT_TRUE(made) << way << ": " << gLastError.get();
         std::vector<std::string> rows;
         for (int c = 1; c < w->sgCAMtable->columnCount(); ++c) rows.push_back(Cell(2, c));
         ASSERT_TRUE(w->SaveEcdFile(dir.file("cut.ecd")));
         w = std::make_unique<TE_CAM_F>();
         ASSERT_TRUE(w->OpenEcdFile(dir.file("cut.ecd"))) << gLastError.get();
         EXPECT_EQ(w->nImgFrom, way + 1);
+        EXPECT_EQ(w->sgCAMtable->columnCount(), static_cast<int>(rows.size()) + 1);
         EXPECT_EQ(w->cbCreateTable->currentIndex(), way);
         std::vector<std::string> again;
         for (int c = 1; c < w->sgCAMtable->columnCount(); ++c) again.push_back(Cell(2, c));
