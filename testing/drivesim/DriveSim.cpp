@@ -934,8 +934,8 @@ std::string CDriveSim::PtyPath() const {
 void CDriveSim::SetConfig(const SimConfig& cfg) {
     std::lock_guard<std::mutex> lock(d_->m);
     const bool rebuilt =
-        cfg.series != d_->cfg.series || CRegisterMap::Variant1010(cfg.series, cfg.firmware) !=
-                                            CRegisterMap::Variant1010(d_->cfg.series, d_->cfg.firmware);
+        cfg.series != d_->cfg.series ||
+        CRegisterMap::TableOf(cfg.series, cfg.firmware) != CRegisterMap::TableOf(d_->cfg.series, d_->cfg.firmware);
     if (rebuilt) d_->regs.Build(cfg.series, cfg.firmware);
     d_->tools.Reset(cfg, d_->regs, rebuilt);
     if (rebuilt || cfg.motor.on != d_->cfg.motor.on)

@@ -1,6 +1,7 @@
 #include "SimRegisters.h"
 
 #include "SimParaSet.h"
+#include "SimPr.h"
 
 #include <algorithm>
 #include <cstring>
@@ -224,6 +225,11 @@ const ParamDef* CRegisterMap::Find(Role role) const {
 
 bool CRegisterMap::Variant1010(int series, std::int32_t firmware) { return series == 4 && firmware == kR7V1010; }
 
+int CRegisterMap::TableOf(int series, std::int32_t firmware) {
+    if (Variant1010(series, firmware)) return 1;
+    return series == 4 && firmware >= kR7PrFirmware ? 2 : 0;
+}
+
 void CRegisterMap::Build(int series, std::int32_t firmware) {
     cells_.assign(0x10000, Cell{});
     params_.clear();
@@ -252,6 +258,7 @@ void CRegisterMap::Build(int series, std::int32_t firmware) {
                 if (p.group == 3 && p.index == 4) p.attr708 = kHex;
             }
         }
+        AppendPrParams(series, firmware, params_);
         // A drive of the new layout has a parameter at every index below its
         // group's count: the indices between the table's rows are plain
         // read-write 32-bit parameters of their own (any value; the default

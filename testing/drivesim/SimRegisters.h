@@ -75,6 +75,8 @@ public:
     void Build(int series, std::int32_t firmware = 1003);
     // Whether series and firmware choose the R7 1010 table.
     static bool Variant1010(int series, std::int32_t firmware);
+    // Which table series and firmware choose: a change of it maps the table again.
+    static int TableOf(int series, std::int32_t firmware);
     // Puts identity and line settings into their parameters, and the access word.
     void Reflect(const SimConfig& cfg);
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "DriveSim.h"
 
@@ -25,8 +26,12 @@ void Usage(std::FILE* to) {
                  "                     [--access-code W] [--encoder-unlock A,B,C] [--scmd W] [--encoder-refuse N]\n"
                  "                     [--motor-data [--p501-word W] [--z-word W] [--ident-ms N] [--ident-alarm CODE]\n"
                  "                      [--old-zadjust]]\n"
+                 "                     [--refuse-write ADDR]...\n"
                  "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S; R7 firmware 1010 has its\n"
-                 "        own table (one parameter more, one lower maximum, one shown in hex)\n"
+                 "        own table (one parameter more, one lower maximum, one shown in hex);\n"
+                 "        R7 firmware 1025 and later has the PR paths (P6-00..P7-27) and their\n"
+                 "        tables and settings (P5-03..P5-09, P5-20..P5-75, P5-98, P5-99)\n"
+                 "  refuse-write: a write touching register ADDR gets exception 4 (repeatable)\n"
                  "  log-writes: one line per register a write changes: order, address, value\n"
                  "  format: data bits (7, 8), parity (N, E, O), stop bits (1, 2)\n"
                  "  zrw: the streaming link (answers in type-0 stream packets); --stream sends\n"
@@ -107,6 +112,7 @@ int main(int argc, char** argv) {
     kivo::sim::StreamKind streamKind = kivo::sim::StreamKind::Blocks;
     double streamRate = 0;
     int streamChannels = 4;
+    std::vector<std::uint16_t> refusedWrites;  // writes touching these registers get exception 4
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](long lo, long hi, long& out) {
@@ -212,6 +218,9 @@ int main(int argc, char** argv) {
             cfg.motor.identAlarm = static_cast<std::uint16_t>(v);
         } else if (a == "--old-zadjust") {
             cfg.motor.oldZadjust = true;
+        } else if (a == "--refuse-write") {
+            value(0, 0xFFFF, v);
+            refusedWrites.push_back(static_cast<std::uint16_t>(v));
         } else if (a == "--wire-timing") {
             cfg.wireTiming = true;
         } else if (a == "--zrw") {
@@ -246,6 +255,7 @@ int main(int argc, char** argv) {
 
     kivo::sim::CDriveSim sim(cfg);
     if (alarm != 0) sim.SetAlarm(alarm);
+    for (std::uint16_t r : refusedWrites) sim.SetRegFault(r, 4);
     if (logWrites)
         sim.SetWriteObserver([](const kivo::sim::SimWrite& w) {
             std::printf("write %llu: 0x%04X = 0x%04X\n", static_cast<unsigned long long>(w.order), w.addr, w.value);

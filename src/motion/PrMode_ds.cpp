@@ -1,0 +1,260 @@
+#include "motion/PrMode_ds.h"
+
+#include <vector>
+
+#include "link/ComLock.h"
+#include "link/Comm_base.h"
+#include "params/ParaThread.h"
+#include "params/Para_ds.h"
+#include "shell/Globals.h"
+#include "shell/Texts.h"
+
+namespace kivo {
+
+namespace {
+
+std::string Pname(int group, int index) {
+    return "P" + std::to_string(group) + "-" + std::string(index < 10 ? "0" : "") + std::to_string(index);
+}
+
+CPara_Info& Need(PARA_CLASS& set, int group, int index) {
+    CPara_Info* r = PrRecord(set, group, index);
+    if (!r) throw PrInputError(Pname(group, index) + " is not in the parameter set!");
+    return *r;
+}
+
+void Store(CPara_Info& rec, std::int64_t v) {
+    rec.SetValue(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
+    rec.bModified = 1;
+}
+
+// The number conversion of the settings pages: the text scaled exactly by the
+// parameter's decimal places, within 32 bits.
+bool Convert(const CPara_Info& rec, const std::string& text, std::int64_t& v) {
+    return PrScaleText(text, rec.GetDecimals(), v, INT32_MIN, rec.IsUnsigned() ? UINT32_MAX : INT32_MAX);
+}
+
+std::string TraceLine(const std::string& name, std::int64_t v) {
+    return name + " new V=" + std::to_string(v) + " Modify=true";
+}
+
+// Holds the COM-port lock of the path editor for one writer.
+class PrLock {
+public:
+    PrLock() : m_held(LockCom(COMLOCK_PR_EDITOR)) {}
+    ~PrLock() {
+        if (m_held) UnlockCom();
+    }
+    PrLock(const PrLock&) = delete;
+    PrLock& operator=(const PrLock&) = delete;
+    explicit operator bool() const { return m_held; }
+
+private:
+    bool m_held;
+};
+
+}  // namespace
+
+CPara_Info* PrRecord(PARA_CLASS& set, int group, int index) {
+    int pos = -1;
+    if (!CParaThread::Find_Para_Index(nullptr, &set, group, index, pos)) return nullptr;
+    return set.GetPara(group, pos);
+}
+
+const CPara_Info* PrRecord(const PARA_CLASS& set, int group, int index) {
+    int pos = -1;
+    if (!CParaThread::Find_Para_Index(nullptr, &set, group, index, pos)) return nullptr;
+    return set.GetPara(group, pos);
+}
+
+bool PrPathWords(const PARA_CLASS& set, int n, std::uint32_t& pdef, std::int32_t& pdat) {
+    const PR_PARAM p = PrPathParam(n);
+    const CPara_Info* d = PrRecord(set, p.group, p.index);
+    const CPara_Info* a = PrRecord(set, p.group, p.index + 1);
+    pdef = d ? static_cast<std::uint32_t>(d->GetValue()) : 0;
+    pdat = a ? static_cast<std::int32_t>(a->GetValue()) : 0;
+    return d && a;
+}
+
+std::string PrFormatValue(const PARA_CLASS& set, int group, int index, std::int64_t value) {
+    const CPara_Info* rec = PrRecord(set, group, index);
+    if (!rec) return "";
+    CPara_Info scratch = *rec;
+    scratch.SetValue(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+    return scratch.GetValueText();
+}
+
+PR_COMPOSED PrCheckPath(PARA_CLASS& set, int n, const PR_PAGE& page, const std::string* memo,
+                        const std::string& dataCaption, const PrTrace& trace) {
+    const PR_PARAM p = PrPathParam(n);
+    CPara_Info& def = Need(set, p.group, p.index);
+    CPara_Info& dat = Need(set, p.group, p.index + 1);
+    const PR_COMPOSED c = ComposePrPath(page, set, static_cast<std::int32_t>(dat.GetValue()), dataCaption);
+    if (static_cast<std::uint32_t>(def.GetValue()) != c.pdef) {
+        Store(def, c.pdef);
+        if (trace) trace("Now Set P" + std::to_string(p.group) + "-" + std::to_string(p.index) + " Modify=true");
+    }
+    if (static_cast<std::int32_t>(dat.GetValue()) != c.pdat) {
+        Store(dat, static_cast<std::uint32_t>(c.pdat));
+        if (trace) trace("Now Set P" + std::to_string(p.group) + "-" + std::to_string(p.index + 1) + " Modify=true");
+    }
+    if (memo && n >= 0 && n < kPathMemoCount) set.asPrMemo[static_cast<std::size_t>(n)] = memo->substr(0, kPrMemoMax);
+    return c;
+}
+
+void PrCheckTables(PARA_CLASS& set, const PrTableTexts& texts) {
+    static const char* const kNotNumber[3] = {"ADC/DEC Time #", "DLY Time #", "SPD Time #"};
+    static const char* const kOutOfRange[3] = {"ADC/DEC Time #", "ADLY Time #", "SPD Time #"};
+    static const PrTable kTables[3] = {PrTable::Acc, PrTable::Delay, PrTable::Speed};
+    for (int i = 0; i < kPrTableSize; ++i) {
+        for (int t = 0; t < 3; ++t) {
+            CPara_Info& rec = Need(set, 5, PrTableIndex(kTables[t], i));
+            const std::string& text = texts[static_cast<std::size_t>(t)][static_cast<std::size_t>(i)];
+            std::int64_t v = 0;
+            if (!PrScaleText(text, rec.GetDecimals(), v, INT64_MIN / 2, INT64_MAX / 2))
+                throw PrInputError(kNotNumber[t] + std::to_string(i) + " " + GetMsg(kPrSection, 16, "Input Error!"));
+            if (v > rec.GetMax() || v < rec.GetMin())
+                throw PrInputError(kOutOfRange[t] + std::to_string(i) + " " +
+                                   GetMsg(kPrSection, 34, "out of max/min range!"));
+            Store(rec, v);
+        }
+    }
+}
+
+void PrCheckGlobal(PARA_CLASS& set, const PR_GLOBAL_PAGE& page, const PrTrace& trace) {
+    for (int f : page.p5_03)
+        if (f < 0) throw PrInputError("P5-03 Input Error!");
+    for (int f : page.p5_98)
+        if (f < 0) throw PrInputError("P5-98 Input Error!");
+    for (int f : page.p5_99)
+        if (f < 0) throw PrInputError("P5-99 Input Error!");
+    const std::uint32_t p5_03 = ComposeP5_03(page.p5_03);
+    const std::uint32_t p5_98 = ComposeEvents(page.p5_98);
+    const std::uint32_t p5_99 = ComposeEvents(page.p5_99);
+    struct Entry {
+        int g, i;
+        const std::string* text;
+        std::int64_t v;
+    };
+    Entry typed[4] = {{1, 44, &page.p1_44, 0}, {1, 45, &page.p1_45, 0}, {5, 8, &page.p5_08, 0}, {5, 9, &page.p5_09, 0}};
+    for (Entry& e : typed)
+        if (!Convert(Need(set, e.g, e.i), *e.text, e.v)) throw PrInputError(Pname(e.g, e.i) + " Input Error!");
+    const Entry all[7] = {typed[0],
+                          typed[1],
+                          {5, 3, nullptr, p5_03},
+                          typed[2],
+                          typed[3],
+                          {5, 98, nullptr, p5_98},
+                          {5, 99, nullptr, p5_99}};
+    for (const Entry& e : all) {
+        Store(Need(set, e.g, e.i), e.v);
+        if (trace) trace(TraceLine(Pname(e.g, e.i), e.v));
+    }
+}
+
+void PrCheckHoming(PARA_CLASS& set, const PR_HOMING_PAGE& page, const PrTrace& trace) {
+    const std::uint32_t p5_04 = ComposeP5_04(page.x, page.y, page.z);
+    for (int f : {page.path, page.acc, page.dec1, page.dly, page.boot})
+        if (f < 0) throw PrInputError("P6-00 Input Error!");
+    const std::uint32_t p6_00 = ComposeP6_00({page.path, page.acc, page.dec1, page.dec2, page.dly, page.boot});
+    struct Entry {
+        int g, i;
+        const std::string* text;
+        std::int64_t v;
+    };
+    Entry typed[3] = {{5, 5, &page.p5_05, 0}, {5, 6, &page.p5_06, 0}, {6, 1, &page.p6_01, 0}};
+    for (Entry& e : typed)
+        if (!Convert(Need(set, e.g, e.i), *e.text, e.v)) throw PrInputError(Pname(e.g, e.i) + " Input Error!");
+    const Entry all[5] = {{5, 4, nullptr, p5_04}, typed[0], typed[1], {6, 0, nullptr, p6_00}, typed[2]};
+    for (const Entry& e : all) {
+        Store(Need(set, e.g, e.i), e.v);
+        if (trace) trace(TraceLine(Pname(e.g, e.i), e.v));
+    }
+}
+
+// ---------------------------------------------------------------- writers
+
+bool CPrWriter::WriteBlock(const Block& b) {
+    std::vector<std::uint16_t> words;
+    std::vector<CPara_Info*> recs;
+    for (int k = 0; k < b.count; ++k) {
+        CPara_Info* r = PrRecord(m_set, b.group, b.index + k);
+        if (!r) {
+            gLastError = Pname(b.group, b.index + k) + " is not in the parameter set!";
+            return false;
+        }
+        const auto v = static_cast<std::uint32_t>(r->GetValue());
+        words.push_back(static_cast<std::uint16_t>(v & 0xFFFF));
+        words.push_back(static_cast<std::uint16_t>(v >> 16));
+        recs.push_back(r);
+    }
+    const auto comm = GetComm();
+    const auto addr = static_cast<std::uint16_t>(b.group * 0x100 + b.index * 2);
+    if (!comm || !comm->Write_N(addr, static_cast<std::uint16_t>(words.size()), words.data())) {
+        if (!comm) gLastError = "No connection!";
+        return false;
+    }
+    for (CPara_Info* r : recs) r->bModified = 0;
+    return true;
+}
+
+bool CPrWriter::WritePath(int n) {
+    const PrLock lock;
+    if (!lock) return false;
+    const PR_PARAM p = PrPathParam(n);
+    if (!WriteBlock({p.group, p.index, 2})) return false;
+    if (m_refresh && n >= 1) m_refresh(3, n - 1);
+    return true;
+}
+
+bool CPrWriter::WriteAllPaths() {
+    const PrLock lock;
+    if (!lock) return false;
+    std::string errors;
+    for (int n = 1; n <= kPrPathCount; ++n) {
+        const PR_PARAM p = PrPathParam(n);
+        if (!WriteBlock({p.group, p.index, 2}))
+            errors += "PR " + std::to_string(n) + " path " + gLastError.get() + "\n";
+        if (m_refresh) m_refresh(3, n - 1);
+    }
+    if (errors.empty()) return true;
+    gLastError = GetCaption("ParaForm_F", "cbPrWritePath", "Write All PR Path Parameters Error!") + "\n" + errors;
+    return false;
+}
+
+bool CPrWriter::WritePage(const Block* blocks, int n, const std::string& title, int category, int items) {
+    std::string errors;
+    {
+        const PrLock lock;
+        if (!lock) return false;
+        for (int k = 0; k < n; ++k)
+            if (!WriteBlock(blocks[k])) errors += gLastError.get() + "\n";
+    }
+    if (m_refresh)
+        for (int i = 0; i < items; ++i) m_refresh(category, i);
+    if (errors.empty()) return true;
+    gLastError = title + "\n" + errors;
+    return false;
+}
+
+bool CPrWriter::WriteTables() {
+    std::vector<Block> blocks;
+    for (int base : {20, 40, 60})
+        for (int i = 0; i < kPrTableSize; i += 2) blocks.push_back({5, base + i, 2});
+    return WritePage(blocks.data(), static_cast<int>(blocks.size()),
+                     GetCaption("ParaForm_F", "cbPrWriteTime", "Write Speed,Time Setting Paramters Error!"), 0, 3);
+}
+
+bool CPrWriter::WriteGlobal() {
+    const Block blocks[] = {{1, 44, 2}, {5, 3, 1}, {5, 8, 2}, {5, 98, 2}};
+    return WritePage(blocks, 4, GetCaption("ParaForm_F", "cbPrWriteGlobal", "Write General Setting Parameters Error!"),
+                     1, 4);
+}
+
+bool CPrWriter::WriteHoming() {
+    const Block blocks[] = {{5, 4, 3}, {6, 0, 2}};
+    return WritePage(blocks, 2, GetCaption("ParaForm_F", "cbPrWriteHome", "Write Homing Setting Parameters Error!"), 2,
+                     3);
+}
+
+}  // namespace kivo

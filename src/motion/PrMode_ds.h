@@ -1,0 +1,88 @@
+// The path editor's work on its parameter set: taking the pages into the set
+// (the path page, the Speed/Time tables, the Global and Homing settings) with
+// their input checks, and writing paths and pages to the drive under the
+// COM-port lock. No window code: the window reads its controls into the
+// page structs below and shows what these return.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "motion/PrWords.h"
+
+namespace kivo {
+
+class CPara_Info;
+class PARA_CLASS;
+
+// Appends a line to the editor's trace.
+using PrTrace = std::function<void(const std::string&)>;
+
+inline constexpr int kPrMemoMax = 140;  // characters of a path memo
+
+// Record of P<group>-<index> in the set (group = array index of a visible group); null when none.
+CPara_Info* PrRecord(PARA_CLASS& set, int group, int index);
+const CPara_Info* PrRecord(const PARA_CLASS& set, int group, int index);
+// The words of path n (0..63); false when the set lacks them (then 0, 0).
+bool PrPathWords(const PARA_CLASS& set, int n, std::uint32_t& pdef, std::int32_t& pdat);
+// Display text of `value` as a value of P<group>-<index>; empty when the set
+// has no such parameter.
+std::string PrFormatValue(const PARA_CLASS& set, int group, int index, std::int64_t value);
+
+// The path page into path n: composes the words, stores a changed word with
+// its modified mark (and a trace line), and the memo unless it is null (the
+// placeholder shows). Throws PrInputError.
+PR_COMPOSED PrCheckPath(PARA_CLASS& set, int n, const PR_PAGE& page, const std::string* memo,
+                        const std::string& dataCaption, const PrTrace& trace = {});
+
+// Speed/Time page: texts of the ACC/DEC, delay and speed edits.
+using PrTableTexts = std::array<std::array<std::string, kPrTableSize>, 3>;
+// Each entry against its definition's limits, in the order ACC i, DLY i,
+// SPD i; entries before a refused one stay stored. Throws PrInputError.
+void PrCheckTables(PARA_CLASS& set, const PrTableTexts& texts);
+
+struct PR_GLOBAL_PAGE {
+    std::string p1_44, p1_45, p5_08, p5_09;
+    std::array<int, 6> p5_03{};  // PL, NL, SPL, SNL, OVF, STP list indexes (-1: none)
+    std::array<int, 4> p5_98{}, p5_99{};
+};
+void PrCheckGlobal(PARA_CLASS& set, const PR_GLOBAL_PAGE& page, const PrTrace& trace = {});
+
+struct PR_HOMING_PAGE {
+    int x = -1, y = -1, z = -1;  // P5-04 mode lists (-1 contributes 0)
+    int path = -1, acc = -1, dec1 = -1, dly = -1, boot = -1;
+    int dec2 = 0;  // kept from the show
+    std::string p5_05, p5_06, p6_01;
+};
+void PrCheckHoming(PARA_CLASS& set, const PR_HOMING_PAGE& page, const PrTrace& trace = {});
+
+// Writes paths and pages of `set` to the connected drive (owner 0x20C).
+// Every write is one register block; after a write that succeeded the
+// modified marks of the parameters it carried are cleared (a failed write
+// keeps them), and `refresh` is told the tree button (category, item) to
+// show again. The results are false with the reason in gLastError.
+class CPrWriter {
+public:
+    using Refresh = std::function<void(int category, int item)>;
+    explicit CPrWriter(PARA_CLASS& set, Refresh refresh = {}) : m_set(set), m_refresh(std::move(refresh)) {}
+
+    bool WritePath(int n);  // path n's four registers
+    bool WriteAllPaths();   // PR#01 .. PR#63, one line per failed path
+    bool WriteTables();     // the 48 table entries in 24 pairs
+    bool WriteGlobal();     // P1-44/45, P5-03, P5-08/09, P5-98/99
+    bool WriteHoming();     // P5-04..06, P6-00/01
+
+private:
+    struct Block {
+        int group, index, count;  // `count` consecutive parameters
+    };
+    // One block under the held lock; false with gLastError.
+    bool WriteBlock(const Block& b);
+    bool WritePage(const Block* blocks, int n, const std::string& title, int category, int items);
+    PARA_CLASS& m_set;
+    Refresh m_refresh;
+};
+
+}  // namespace kivo
