@@ -172,6 +172,60 @@ void PrCheckHoming(PARA_CLASS& set, const PR_HOMING_PAGE& page, const PrTrace& t
     }
 }
 
+// ---------------------------------------------------------------- the tree's symbols
+
+PR_SYMBOL PrPathSymbol(std::uint32_t pdef, const std::string& pdatText, int left, int top, int, int bottom) {
+    PR_SYMBOL s;
+    const PR_DEF d = DecodePrDef(pdef);
+    if (d.type == 0) return s;
+    s.defined = true;
+    const int h = (bottom - top) / 2;
+    auto line = [&](int x1, int y1, int x2, int y2) { s.lines.push_back({x1, y1, x2, y2}); };
+    // The entry: with INS a step in from the left.
+    if (d.ins) {
+        line(left + 5, top, left + 5, top + 5);
+        line(left + 5, top + 5, left + 8, top + 5);
+        line(left + 8, top + 5, left + 8, top + h);
+    } else {
+        line(left + 8, top, left + 8, top + h);
+    }
+    auto stop = [&] {
+        line(left + 5, top + h, left + 11, top + h);
+        line(left + 5, top + h + 2, left + 11, top + h + 2);
+    };
+    auto next = [&] { line(left + 8, top + h, left + 8, bottom); };
+    auto overlap = [&] {
+        if (!d.autoOvlp) return;
+        line(left + 5, bottom, left + 5, bottom - 5);
+        line(left + 5, bottom - 5, left + 8, bottom - 5);
+    };
+    switch (d.type) {
+    case PR_SPEED:
+    case PR_WRITE: d.autoOvlp ? next() : stop(); break;
+    case PR_POS_STOP:
+        stop();
+        overlap();
+        break;
+    case PR_POS_NEXT:
+        next();
+        overlap();
+        break;
+    case PR_JUMP:
+        line(left + 8, top + h, left + 8, top + h + 5);
+        line(left + 8, top + h + 5, left + 13, top + h + 5);
+        s.text = "Pr" + pdatText;
+        s.textX = left + 18;
+        s.textY = top + h - 3;
+        break;
+    case PR_INDEX:
+        overlap();
+        d.auto2 ? next() : stop();
+        break;
+    default: break;
+    }
+    return s;
+}
+
 // ---------------------------------------------------------------- writers
 
 bool CPrWriter::WriteBlock(const Block& b) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "motion/PrWords.h"
 
@@ -57,6 +58,21 @@ struct PR_HOMING_PAGE {
     std::string p5_05, p5_06, p6_01;
 };
 void PrCheckHoming(PARA_CLASS& set, const PR_HOMING_PAGE& page, const PrTrace& trace = {});
+
+// The symbol of a path button: what the path does at its end, drawn in the
+// area (left, top)-(right, bottom) beside the caption. A path of TYPE 0 has
+// only the filled area.
+struct PR_LINE {
+    int x1, y1, x2, y2;
+    bool operator==(const PR_LINE&) const = default;
+};
+struct PR_SYMBOL {
+    bool defined = false;
+    std::vector<PR_LINE> lines;
+    std::string text;  // JUMP: "Pr" + the target
+    int textX = 0, textY = 0;
+};
+PR_SYMBOL PrPathSymbol(std::uint32_t pdef, const std::string& pdatText, int left, int top, int right, int bottom);
 
 // Writes paths and pages of `set` to the connected drive (owner 0x20C).
 // Every write is one register block; after a write that succeeded the

@@ -16,6 +16,7 @@
 #include "monitor/ui/Alarm.h"
 #include "monitor/ui/AnalogZero.h"
 #include "monitor/ui/DIO.h"
+#include "motion/ui/PrMode.h"
 #include "tuning/ui/Gain_Jog.h"
 #include "tools/ui/KIVO_Tools.h"
 #include "tuning/ui/MotorDistinguish.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     kivo::ConnectKIVOTools(mainForm);
     kivo::ConnectMotorDistinguish(mainForm);
     kivo::ConnectZadjust(mainForm);
+    kivo::ConnectPrMode(mainForm);
     mainForm.showMaximized();
     // The start-up timer opens the settings dialog once the windows are built.
     kivo::gOpenSettingsAtStart = true;

@@ -312,7 +312,9 @@ void TMain_F::BuildMenus() {
     cmd(para, "ECAM1", "E-CAM", [this] {
         if (openECam) openECam();
     });
-    Act(para, "PrModeSetting1", "PrMode Setting");
+    cmd(para, "PrModeSetting1", "PrMode Setting", [this] {
+        if (openPrMode) openPrMode();
+    });
     muCapCmp = Act(para, "muCapCmp", "Capture/Compare");
     cmd(para, "MotorParameterSetting1", "Motor Parameter Editor", motorEditor)->setVisible(false);
     cmd(para, "MotorParameterWizard1", "Motor Parameter Wizard", [] {})->setVisible(false);

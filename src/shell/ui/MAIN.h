@@ -89,6 +89,8 @@ public:
     std::function<void()> openAlarm;
     // Opens (or shows) the digital I/O window ("DI/O Diagnostic", the DIO tool button).
     std::function<void()> openDIO;
+    // Opens (or shows) the PR path editor ("PrMode Setting" and its tool button).
+    std::function<void()> openPrMode;
     // Opens (or shows) the analog input zeroing window ("Analog input offset zeroing").
     std::function<void()> openAnalogZero;
     // Opens (or shows) the developer tools window ("KIVO Tool").
