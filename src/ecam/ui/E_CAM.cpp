@@ -1069,6 +1069,7 @@ void TE_CAM_F::cbCreateTableChange() {
     const int way = cbCreateTable->currentIndex();
     tsCuttingIV->setVisible(way == kCamWayDynSync);
     bbCutterOk->setVisible(way == kCamWayCutting || way == kCamWayCuttingII);
+    if (way == kCamWayCutting || way == kCamWayCuttingII || way == kCamWayDynSync) edLd1Change();
     ShowCreateStep(1);
 }
 

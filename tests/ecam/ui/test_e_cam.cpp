@@ -481,7 +481,6 @@ TEST_F(ECamTest, CutterPageKeepsItsPairsAndBuildsTheCuttingTable) {
     w->edD1->setText("600");
     w->cbCreateTable->setCurrentIndex(2);
     w->cbCreateTableChange();
-    w->edLd1Change();
     EXPECT_EQ(w->stLrange->text().left(9), "(565.487~");
 
     // Refused inputs leave grid, area count and P5-84 as they were.
