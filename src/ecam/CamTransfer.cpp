@@ -400,6 +400,60 @@ bool CamToggleRun(std::int32_t& written, std::string& err) {
     return true;
 }
 
+namespace {
+
+bool ReadStretch(std::int32_t address, std::int32_t count, std::vector<std::int32_t>& values, std::string& err) {
+    std::int32_t size = 0;
+    if (!ReadInt(kCamRegP510, size, "Read P5-10 Failed! \n", err)) return false;
+    if (!CamTableFits(address, count, static_cast<std::int16_t>(size & 0xFFFF))) {
+        err = GetMsg("E_CAM_F", 31, "The size for reading from array is out of data array size!");
+        return false;
+    }
+    return WriteInts(kCamRegP511, {address}, "Wrtie P5-11 CAM setting failed! \n", err) &&
+           CamReadTable(count, values, err);
+}
+
+}  // namespace
+
+bool CamReadFromCapture(DeviceID& dev, std::vector<std::int32_t>& values, std::string& capInfo, std::string& err) {
+    Held held;
+    if (!held.Open(dev, err)) return false;
+    std::uint16_t w[6] = {};
+    if (!GetComm()->Read_N(0x0548, 6, w)) {
+        err = "Read P5-36 Failed! \n" + gLastError.get();
+        return false;
+    }
+    const auto start = static_cast<std::int16_t>(w[0]);
+    const auto count = static_cast<std::int16_t>(w[4]);
+    capInfo = GetMsg("E_CAM_F", 35, "CAP array start addr.=") + std::to_string(start) + ",  " +
+              GetMsg("E_CAM_F", 36, "CAP array size=") + std::to_string(count);
+    if (count <= 6) {
+        err = GetMsg("E_CAM_F", 34, "The CAP array size is 0, it can't be loaded!");
+        return false;
+    }
+    if (count > kCamMaxAreas + 1) {
+        err = GetMsg("E_CAM_F", 30, "Data size  must be 6~721!");
+        return false;
+    }
+    const auto full = static_cast<std::int32_t>(static_cast<std::uint32_t>(w[1]) << 16 | w[0]);
+    return ReadStretch(full, count, values, err);
+}
+
+bool CamReadFromArray(std::int32_t address, std::int32_t count, DeviceID& dev, std::vector<std::int32_t>& values,
+                      std::string& err) {
+    if (count < kCamMinAreas + 1 || count > kCamMaxAreas + 1) {
+        err = GetMsg("E_CAM_F", 30, "Data size  must be 6~721!");
+        return false;
+    }
+    if (address < 0) {
+        err = GetMsg("E_CAM_F", 31, "The size for reading from array is out of data array size!");
+        return false;
+    }
+    Held held;
+    if (!held.Open(dev, err)) return false;
+    return ReadStretch(address, count, values, err);
+}
+
 bool CamBurnStart(DeviceID& dev, std::string& err) {
     std::uint16_t w1 = 0, w2 = 0;
     if (!ReadDriveAccessWord(kEepromBurnWord1Key, w1) || !ReadDriveAccessWord(kEepromBurnWord2Key, w2)) {

@@ -93,6 +93,14 @@ bool CamReadP588(std::int32_t& p588, std::string& err);
 // RUN/STOP: X inverted (on: 1), S cleared; the word written is returned.
 bool CamToggleRun(std::int32_t& written, std::string& err);
 
+// The table from the drive's data array, read into `values` (nothing else
+// changes): the capture area (P5-36 start, P5-38 amount, more than 6 values)
+// or `count` values (6..721) from `address`. Both check the stretch against
+// P5-10 before the first read; `capInfo` gets the capture area's line.
+bool CamReadFromCapture(DeviceID& dev, std::vector<std::int32_t>& values, std::string& capInfo, std::string& err);
+bool CamReadFromArray(std::int32_t address, std::int32_t count, DeviceID& dev, std::vector<std::int32_t>& values,
+                      std::string& err);
+
 // The burn: servo check, then the two command words of [DriveAccess]
 // (kEepromBurnWord1Key, kEepromBurnWord2Key) to P2-08. Refused while they are unset.
 bool CamBurnStart(DeviceID& dev, std::string& err);

@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QTabBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
@@ -263,6 +264,29 @@ void TE_CAM_F::BuildForm() {
     tbl->addRow(Label("stP581", "Start Adr. (P5-81)", tsTable), edP581);
     tbl->addRow(Label("stP582", "Area No. (P5-82)", tsTable), edAreaNo);
     tbl->addRow(bbCreatTable);
+    gbLoadFromTable = new QGroupBox("Load From Drive", tsTable);
+    gbLoadFromTable->setObjectName("gbLoadFromTable");
+    auto* load = new QFormLayout(gbLoadFromTable);
+    rbLoadFromCap = new QRadioButton("Load From Capture", gbLoadFromTable);
+    rbLoadFromCap->setObjectName("rbLoadFromCap");
+    rbLoadFromCap->setChecked(true);
+    rbLoadFromAryAdr = new QRadioButton("Assign Array Address:", gbLoadFromTable);
+    rbLoadFromAryAdr->setObjectName("rbLoadFromAryAdr");
+    edFromAreaNo = Edit("edFromAreaNo", "20", gbLoadFromTable);
+    edAdr = Edit("edAdr", "20", gbLoadFromTable);
+    edSize = Edit("edSize", "21", gbLoadFromTable);
+    edSize->setReadOnly(true);
+    bbRAry = new QPushButton("Read From Array", gbLoadFromTable);
+    bbRAry->setObjectName("bbRAry");
+    StaticText14 = Label("StaticText14", "", gbLoadFromTable);
+    stCAPinf = Label("stCAPinf", "", gbLoadFromTable);
+    load->addRow(rbLoadFromCap, stCAPinf);
+    load->addRow(rbLoadFromAryAdr);
+    load->addRow("Area Size:", edFromAreaNo);
+    load->addRow("Start Address", edAdr);
+    load->addRow("Point Size:", edSize);
+    load->addRow(bbRAry, StaticText14);
+    tbl->addRow(gbLoadFromTable);
 
     tsProfile1 = page("tsProfile1", "Profile1");
     auto* pro = new QGridLayout(tsProfile1);
@@ -740,6 +764,8 @@ void TE_CAM_F::BuildForm() {
         sgCAMtable->viewport()->setCursor(row == 2 && col > 0 ? Qt::IBeamCursor : Qt::ArrowCursor);
     });
     connect(bbCutterOk, &QPushButton::clicked, this, [this] { bbCutterOkClick(); });
+    connect(bbRAry, &QPushButton::clicked, this, [this] { bbRAryClick(); });
+    connect(edFromAreaNo, &QLineEdit::textChanged, this, [this] { edFromAreaNoChange(); });
     connect(edD1, &QLineEdit::textChanged, this, [this] { edD1Change(); });
     connect(edKnifeNo, &QLineEdit::textChanged, this, [this] { edD1Change(); });
     connect(edLd1, &QLineEdit::textChanged, this, [this] { edLd1Change(); });

@@ -24,6 +24,7 @@ class QProgressBar;
 class QAction;
 class QMenu;
 class QPushButton;
+class QRadioButton;
 class QSlider;
 class QStackedWidget;
 class QTableWidget;
@@ -142,6 +143,14 @@ public:
     void edPointsChange();
     bool bbCreateProfileTBClick();
     void DrawProfile1Sketch(const CamProfileOut* out);
+    // The table from the drive's data array.
+    bool bbRAryClick();
+    void edFromAreaNoChange();
+    QGroupBox* gbLoadFromTable;
+    QRadioButton *rbLoadFromCap, *rbLoadFromAryAdr;
+    QLineEdit *edFromAreaNo, *edAdr, *edSize;
+    QPushButton* bbRAry;
+    QLabel *StaticText14, *stCAPinf;
     // Drive commands.
     bool DownloadAll();
     void cbDownloadAllClick();

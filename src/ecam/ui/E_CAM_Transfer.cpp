@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -146,6 +147,50 @@ void TE_CAM_F::ShowCamParameters() {
         if (!sgCAMtable->item(2, i + 1)) sgCAMtable->setItem(2, i + 1, new QTableWidgetItem);
         sgCAMtable->item(2, i + 1)->setText(QString::number(TblInf.pY[static_cast<std::size_t>(i)]));
     }
+}
+
+bool TE_CAM_F::bbRAryClick() {
+    std::vector<std::int32_t> values;
+    std::string err;
+    bool ok = false;
+    if (rbLoadFromAryAdr->isChecked()) {
+        std::int32_t address = 0, count = 0;
+        std::string why;
+        if (!CamParseInt(S(edAdr->text()), address, why) || !CamParseInt(S(edSize->text()), count, why)) {
+            ShowMsg(why);
+            return false;
+        }
+        ok = CamReadFromArray(address, count, Device, values, err);
+    } else {
+        std::string info;
+        ok = CamReadFromCapture(Device, values, info, err);
+        if (!info.empty()) stCAPinf->setText(Q(info));
+    }
+    // Everything was read before the table is sized: a failed read leaves table and grid as they were.
+    if (!ok) {
+        ShowMsg(err);
+        return false;
+    }
+    edAreaNo->setText(QString::number(static_cast<int>(values.size()) - 1));
+    if (!InitCamTable()) {
+        ShowMsg(gLastError.get());
+        return false;
+    }
+    for (int i = 0; i < static_cast<int>(values.size()); ++i) {
+        if (!sgCAMtable->item(2, i + 1)) sgCAMtable->setItem(2, i + 1, new QTableWidgetItem);
+        sgCAMtable->item(2, i + 1)->setText(QString::number(values[static_cast<std::size_t>(i)]));
+    }
+    return true;
+}
+
+void TE_CAM_F::edFromAreaNoChange() {
+    std::int32_t n = 0;
+    std::string why;
+    if (!CamParseInt(S(edFromAreaNo->text()), n, why)) return;
+    edSize->setText(QString::number(static_cast<std::int64_t>(n) + 1));
+    StaticText14->setText(n < kCamMinAreas || n > kCamMaxAreas
+                              ? Q(GetMsg("E_CAM_F", 12, "Area size out of range! Must in 5~720."))
+                              : QString());
 }
 
 void TE_CAM_F::cbEngagePanelClick() {

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRadioButton>
+#include <atomic>
 #include <QPushButton>
 #include <QTableWidget>
 #include <memory>
@@ -303,6 +305,81 @@ TEST_F(CamTransferTest, BurnEndsOn999OrAfterItsTimeOut) {
     EXPECT_FALSE(w->bbBurnToROMClick());
     EXPECT_EQ(shown.back(), "Burn E-CAM table Failed! : \nServo is ON now! Please set Servo off!");
     EXPECT_TRUE(drive->WriteLog().empty());
+}
+
+TEST_F(CamTransferTest, TableFromTheDataArray) {
+    Start();
+    std::vector<std::int32_t> array(800);
+    for (int i = 0; i < 800; ++i) array[static_cast<std::size_t>(i)] = i * 10 - 4000;
+    array[31] = -70000;  // high word with its top bit set
+    drive->SetDataArray(array);
+    auto setCapture = [&](int start, int amount) {
+        drive->SetReg(0x0548, static_cast<std::uint16_t>(start));
+        drive->SetReg(0x0549, 0);
+        drive->SetReg(0x054C, static_cast<std::uint16_t>(amount));
+        drive->SetReg(0x054D, 0);
+    };
+    // Capture route: 6 values are refused, 7 load 6 areas from the capture start.
+    setCapture(30, 6);
+    EXPECT_FALSE(w->bbRAryClick());
+    EXPECT_EQ(shown.back(), "The CAP array size is 0, it can't be loaded!");
+    setCapture(30, 7);
+    drive->ClearWriteLog();
+    ASSERT_TRUE(w->bbRAryClick()) << shown.back();
+    EXPECT_EQ(w->edAreaNo->text(), "6");
+    EXPECT_EQ(w->sgCAMtable->item(2, 1)->text(), "-3700");
+    EXPECT_EQ(w->sgCAMtable->item(2, 2)->text(), "-70000");
+    EXPECT_EQ(w->sgCAMtable->item(2, 7)->text(), "-3640");  // odd count: the last value alone
+    ASSERT_FALSE(drive->WriteLog().empty());
+    EXPECT_EQ(drive->WriteLog().front().addr, 0x0516);
+    EXPECT_EQ(drive->WriteLog().front().value, 30);
+    EXPECT_EQ(w->stCAPinf->text(), "CAP array start addr.=30,  CAP array size=7");
+    // A capture area that runs past the array is refused before any read.
+    setCapture(795, 7);
+    EXPECT_FALSE(w->bbRAryClick());
+    EXPECT_EQ(shown.back(), "The size for reading from array is out of data array size!");
+
+    // Address route.
+    w->rbLoadFromAryAdr->setChecked(true);
+    w->edFromAreaNo->setText("720");
+    EXPECT_EQ(w->edSize->text(), "721");
+    EXPECT_EQ(w->StaticText14->text(), "");
+    w->edAdr->setText("79");
+    ASSERT_TRUE(w->bbRAryClick()) << shown.back();
+    EXPECT_EQ(w->sgCAMtable->columnCount(), 722);
+    EXPECT_EQ(w->sgCAMtable->item(2, 721)->text(), QString::number(799 * 10 - 4000));
+    const auto requests = drive->Requests();
+    w->edFromAreaNo->setText("721");
+    EXPECT_EQ(w->edSize->text(), "722");
+    EXPECT_EQ(w->StaticText14->text(), "Area size out of range! Must in 5~720.");
+    EXPECT_FALSE(w->bbRAryClick());
+    EXPECT_EQ(shown.back(), "Data size  must be 6~721!");
+    EXPECT_EQ(drive->Requests(), requests);  // refused before the drive is asked
+    w->edFromAreaNo->setText("20");
+    w->edAdr->setText("-1");
+    EXPECT_FALSE(w->bbRAryClick());
+    EXPECT_EQ(drive->Requests(), requests);
+
+    // A failing read half-way leaves table and grid as they were.
+    w->edAdr->setText("0");
+    w->edFromAreaNo->setText("300");
+    const auto before = w->TblInf.pY;
+    const QString cell = w->sgCAMtable->item(2, 5)->text();
+    std::atomic<bool> done{false};
+    std::thread saboteur([&] {
+        const auto start = drive->Requests();
+        while (!done && drive->Requests() < start + 100) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        drive->SetFault(sim::Fault::Exception, -1, 4);
+    });
+    EXPECT_FALSE(w->bbRAryClick());
+    done = true;
+    saboteur.join();
+    drive->SetFault(sim::Fault::None);
+    EXPECT_EQ(shown.back().rfind("Read CAM Table Data failed! \n", 0), 0u) << shown.back();
+    EXPECT_EQ(w->sgCAMtable->columnCount(), 722);
+    EXPECT_EQ(w->sgCAMtable->item(2, 5)->text(), cell);
+    EXPECT_EQ(w->TblInf.pY, before);
+    EXPECT_FALSE(ComLockedByThisThread());
 }
 
 TEST(CamScaleP519, DecimalsOfTheDefinition) {
