@@ -85,12 +85,16 @@ QCheckBox* Box(const char* name, const char* text, bool checked, QWidget* parent
 class ClickLabel : public QLabel {
 public:
     ClickLabel(const char* text, QWidget* parent) : QLabel(text, parent) {}
-    std::function<void()> onClick;
+    std::function<void()> onClick, onDoubleClick;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton && onClick) onClick();
         QLabel::mousePressEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && onDoubleClick) onDoubleClick();
+        QLabel::mouseDoubleClickEvent(e);
     }
 };
 
@@ -346,7 +350,10 @@ void TE_CAM_F::BuildForm() {
     stLunit = Label("stLunit", "mm", tsCutting);
     edLd1 = Edit("edLd1", "1884.939", tsCutting);
     edLd2 = Edit("edLd2", "785.398", tsCutting);
-    stLrange = Label("stLrange", "", tsCutting);
+    auto* lrange = new ClickLabel("", tsCutting);
+    lrange->setObjectName("stLrange");
+    lrange->onDoubleClick = [this] { stLrangeDblClick(); };
+    stLrange = lrange;
     stVcp = Label("stVcp", "% (-20%~20%)", tsCutting);
     bbSetPu = new QPushButton("setting...", tsCutting);
     bbSetPu->setObjectName("bbSetPu");
@@ -789,6 +796,13 @@ void TE_CAM_F::BuildForm() {
     connect(bbDownloadStep3, &QPushButton::clicked, this, [this] { bbDownloadStep3Click(); });
     connect(tbReadDrv, &QToolButton::clicked, this, [this] { tbReadDrvClick(); });
     connect(tbSave, &QToolButton::clicked, this, [this] { tbSaveClick(); });
+    connect(tbPW, &QToolButton::clicked, this, [this] { tbPWClick(); });
+    connect(cbShowTableVals, &QCheckBox::clicked, this, [this] { cbShowTableValsClick(); });
+    auto* showVA = new QAction(this);
+    showVA->setObjectName("ActionShowTableVA");
+    showVA->setShortcut(QKeySequence("Ctrl+V"));
+    connect(showVA, &QAction::triggered, this, [this] { ActionShowTableVAExecute(); });
+    addAction(showVA);
     connect(tbOpen, &QToolButton::clicked, this, [this] { tbOpenClick(); });
     pickFileName = [this](bool save) {
         const QString filter = "E-CAM File (*.ecd);;ALL (*.*)";
@@ -1065,6 +1079,7 @@ void TE_CAM_F::ShowCreateStep(int step) {
     nCreateStep = step;
     bbPrev->setEnabled(step != 1);
     bbNext->setEnabled(step != 4);
+    gbK->hide();
     for (QWidget* w : std::initializer_list<QWidget*>{bbDownloadStep1, bbBurnToROM, bbDraw}) w->hide();
     const int way = cbCreateTable->currentIndex();
     std::string title;
@@ -1080,6 +1095,7 @@ void TE_CAM_F::ShowCreateStep(int step) {
         break;
     case 3:
         pcSetting->setCurrentWidget(tsStep2);
+        if (way == kCamWayPoly3) edP519->setText(Q(CamFloatText(std::pow(10.0, -std::max(0, cbP519->currentIndex())))));
         title = GetMsg("E_CAM_F", 51, "Parameter Setting");
         break;
     case 4:
@@ -1091,12 +1107,54 @@ void TE_CAM_F::ShowCreateStep(int step) {
     stStepInf->setText(cbCreateTable->currentText() + "\n\n\nStep " + QString::number(step) + "\n" + Q(title));
 }
 
-void TE_CAM_F::cbCreateTableChange() {
+void TE_CAM_F::cbCreateTableChange(bool presets) {
     const int way = cbCreateTable->currentIndex();
+    const bool cutter = way == kCamWayCutting || way == kCamWayCuttingII || way == kCamWayDynSync;
+    edAreaNo->setReadOnly(false);
+    edAreaNo->setEnabled(true);
+    edP519->setReadOnly(false);
+    edP584->setEnabled(way != kCamWayPrinter);
+    edPS1->setReadOnly(false);
+    bbCreatTable->setVisible(way == kCamWayManual);
+    gbLoadFromTable->setVisible(way == kCamWayManual);
     tsCuttingIV->setVisible(way == kCamWayDynSync);
+    bbCreateCutIV->setVisible(way == kCamWayDynSync);
     bbCutterOk->setVisible(way == kCamWayCutting || way == kCamWayCuttingII);
-    if (way == kCamWayCutting || way == kCamWayCuttingII || way == kCamWayDynSync) edLd1Change();
+    if ((cutter || way == kCamWayPrinter) && presets) {
+        // The generators size the table themselves: the area count is their preset.
+        const char* preset = way == kCamWayCuttingII ? "7"
+                             : way == kCamWayDynSync ? "200"
+                             : way == kCamWayPrinter ? "60"
+                                                     : "6";
+        edAreaNo->setText(preset);
+        edAreaNo->setReadOnly(way == kCamWayCutting || way == kCamWayCuttingII);
+        sgCAMtable->setColumnCount(way == kCamWayCuttingII ? 9 : 8);
+        edP519->setReadOnly(true);
+        if (way == kCamWayDynSync) edPS1->setReadOnly(true);
+    }
+    if (way == kCamWayPoly3) edAreaNo->setEnabled(false);
+    if (cutter) edLd1Change();
     ShowCreateStep(1);
+}
+
+void TE_CAM_F::ActionShowTableVAExecute() {
+    cbShowTableVals->setChecked(!cbShowTableVals->isChecked());
+    cbShowTableValsClick();
+}
+
+void TE_CAM_F::cbShowTableValsClick() {
+    bShowVA = cbShowTableVals->isChecked();
+    auto header = [this](int row, const std::string& text) {
+        if (!sgCAMtable->item(row, 0)) sgCAMtable->setItem(row, 0, new QTableWidgetItem);
+        sgCAMtable->item(row, 0)->setText(Q(text));
+    };
+    header(3, bShowVA ? GetMsg("E_CAM_F", 2, "Velocity V") : "");
+    header(4, bShowVA ? GetMsg("E_CAM_F", 3, "Acceleration A") : "");
+    if (!bShowVA)
+        for (int c = 1; c < sgCAMtable->columnCount(); ++c)
+            for (int r : {3, 4})
+                if (sgCAMtable->item(r, c)) sgCAMtable->item(r, c)->setText("");
+    bbDrawClick();
 }
 
 void TE_CAM_F::ActUnMarkExecute() {

@@ -74,7 +74,9 @@ public:
     bool bbDrawClick();  // false with the reason shown
     void tbNewEditClick();
     void ShowCreateStep(int step);
-    void cbCreateTableChange();
+    // Arranges the editor for the chosen way; without `presets` the area
+    // count and the grid keep their size (a file that was just read).
+    void cbCreateTableChange(bool presets = true);
     void ActUnMarkExecute();
     void actShowDebugVCLExecute();
     // The cutter page's "Create Table": the Cutting or Cutting II generator.
@@ -106,6 +108,10 @@ public:
     void edBigLChange();
     void MarkEntry(QLineEdit* entered);
     void bbSetPuClick();
+    void stLrangeDblClick();
+    void tbPWClick();
+    void ActionShowTableVAExecute();
+    void cbShowTableValsClick();
     void edP584Change();
     void tbKChange();
     void edPS1Change();

@@ -10,9 +10,12 @@
 #include <QSlider>
 #include <QTableWidget>
 
+#include "ecam/CamTransfer.h"
 #include "ecam/CutterTables.h"
+#include "link/ComLock.h"
 #include "ecam/ui/E_CAM.h"
 #include "ecam/ui/ECAM_FastInput.h"
+#include "params_ui/ParaForm.h"
 #include "shell/Common.h"
 #include "shell/Globals.h"
 #include "shell/Routines.h"
@@ -75,6 +78,12 @@ bool TE_CAM_F::edLd1Change() {
     dLk = dLd1 / knives;
     CutterRatioIn in;
     in.method = cbCreateTable->currentIndex();
+    // The ratios typed on the parameter dialog's L range page hold while its box is checked.
+    if (ParaForm_F && ParaForm_F->cbECAM_Lrange && ParaForm_F->cbECAM_Lrange->isChecked()) {
+        std::string why;
+        in.custom = CamParseFloat(S(ParaForm_F->edL_min->text()), in.customMin, why) &&
+                    CamParseFloat(S(ParaForm_F->edL_max->text()), in.customMax, why);
+    }
     std::int32_t n = 0, ss = 0, s2 = 0, s3 = 0;
     if (in.method == kCamWayDynSync) {
         if (!Int(edAreaNo, n) || !Int(edPSS, ss) || !Int(edPS2, s2) || !Int(edPS3, s3)) return false;
@@ -144,6 +153,44 @@ bool TE_CAM_F::eventFilter(QObject* o, QEvent* e) {
         for (QLineEdit* box : {edD1, edLd1, edD2, edLd2})
             if (o == box) MarkEntry(box);
     return QWidget::eventFilter(o, e);
+}
+
+void TE_CAM_F::stLrangeDblClick() {
+    TParaForm_F* d = CreateParaForm(nullptr);
+    d->ECamLMin = dRatioMin;
+    d->ECamLMax = dRatioMax;
+    if (d->OpenParaDlg(201) == 1) {
+        double lo = 0, hi = 0;
+        std::string why;
+        if (d->cbECAM_Lrange->isChecked()) {
+            if (CamParseFloat(S(d->edL_min->text()), lo, why) && CamParseFloat(S(d->edL_max->text()), hi, why)) {
+                dRatioMin = lo;
+                dRatioMax = hi;
+            } else {
+                ShowMsg(why);
+                return;
+            }
+        } else if (cbCreateTable->currentIndex() == kCamWayCuttingII) {
+            dRatioMin = 0.07;
+            dRatioMax = 2.5;
+        } else {
+            dRatioMin = 0.3;
+            dRatioMax = 3.0;
+        }
+    }
+    stLrange->setText(Q(CutterRangeText(dRatioMin, dRatioMax, dLk)));
+}
+
+void TE_CAM_F::tbPWClick() {
+    DeviceID dev;
+    std::string err;
+    // The identity and the model check; the lock is given back before the dialog.
+    if (!CamOpenDrive(dev, err)) {
+        ShowMsg(err);
+        return;
+    }
+    UnlockCom();
+    CreateParaForm(nullptr)->OpenParaDlg(110);
 }
 
 void TE_CAM_F::bbSetPuClick() {

@@ -212,7 +212,8 @@ bool TE_CAM_F::OpenEcdFile(const std::string& fileName) {
     nImgFrom = d.binary ? 1 : d.nImgFrom;
     putTable();
     bbDrawClick();
-    cbCreateTableChange();
+    // The way's layout without its presets: they would cut the table just read.
+    cbCreateTableChange(false);
     ShowCreateStep(2);
     edP519->setText(Q(Comma(d.binary ? "1.000" : d.p519)));
     return true;

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "ecam/ui/E_CAM.h"
+#include "params_ui/ParaForm.h"
 #include "params/ParaJobTest.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
@@ -487,9 +488,8 @@ TEST_F(ECamTest, CutterPageKeepsItsPairsAndBuildsTheCuttingTable) {
     w->edGearA->setText("0");
     EXPECT_FALSE(w->CreateRotaryCutterTable());
     EXPECT_EQ(gLastError.get().rfind("Cutter Input Error! \n", 0), 0u);
-    EXPECT_EQ(w->edAreaNo->text(), "5");
     EXPECT_EQ(w->edP584->text(), "3600");
-    EXPECT_EQ(w->sgCAMtable->columnCount(), 7);
+    EXPECT_EQ(w->TblInf.nTotP, 6);  // the table of before
     w->edGearA->setText("1");
 
     ASSERT_TRUE(w->CreateRotaryCutterTable()) << gLastError.get();
@@ -528,6 +528,76 @@ TEST_F(ECamTest, PrinterListFeedsP584AndTheUnit) {
     EXPECT_EQ(Cell(2, 1), "0");
     EXPECT_EQ(w->edP583->text(), "1");
     EXPECT_NE(w->stCutIVinf->text().indexOf("ns2=7"), -1) << w->stCutIVinf->text().toStdString();
+}
+
+}  // namespace
+}  // namespace kivo
+
+namespace kivo {
+namespace {
+
+TEST_F(ECamTest, EachWayArrangesItsPresetsAndButtons) {
+    struct Case {
+        int way;
+        const char* areas;
+        int columns;  // 0: kept
+        bool create, cutterOk, cutIV, readOnly;
+    } cases[] = {
+        {0, "5", 0, true, false, false, false},   {1, "5", 0, false, false, false, false},
+        {3, "7", 9, false, true, false, true},    {2, "6", 8, false, true, false, true},
+        {4, "200", 8, false, false, true, false}, {5, "5", 0, false, false, false, false},
+        {6, "60", 8, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        w->tbNewEditClick();
+        const int before = w->sgCAMtable->columnCount();
+        w->cbCreateTable->setCurrentIndex(c.way);
+        w->cbCreateTableChange();
+        EXPECT_EQ(w->edAreaNo->text().toStdString(), c.areas) << c.way;
+        EXPECT_EQ(w->sgCAMtable->columnCount(), c.columns ? c.columns : before) << c.way;
+        EXPECT_EQ(!w->bbCreatTable->isHidden(), c.create) << c.way;
+        EXPECT_EQ(!w->bbCutterOk->isHidden(), c.cutterOk) << c.way;
+        EXPECT_EQ(!w->bbCreateCutIV->isHidden(), c.cutIV) << c.way;
+        EXPECT_EQ(w->edAreaNo->isReadOnly(), c.readOnly) << c.way;
+        EXPECT_EQ(w->edAreaNo->isEnabled(), c.way != 5) << c.way;
+    }
+    w->cbCreateTable->setCurrentIndex(2);
+    w->cbCreateTableChange();
+    EXPECT_FALSE(w->bbPrev->isEnabled());
+    w->bbNext->click();
+    EXPECT_EQ(w->stStepInf->text(), "Cutting\n\n\nStep 2\nCreate Table");
+    w->bbNext->click();
+    w->bbNext->click();
+    EXPECT_FALSE(w->bbNext->isEnabled());
+    EXPECT_EQ(w->nCreateStep, 4);
+}
+
+TEST_F(ECamTest, CtrlVTwiceGivesTheGridItsRowsBack) {
+    DrawRamp(1000);
+    auto* va = w->findChild<QAction*>("ActionShowTableVA");
+    ASSERT_TRUE(va);
+    EXPECT_EQ(va->shortcut(), QKeySequence("Ctrl+V"));
+    va->trigger();
+    EXPECT_TRUE(w->bShowVA);
+    EXPECT_EQ(Cell(3, 0), "Velocity V");
+    EXPECT_FALSE(Cell(3, 2).empty());
+    va->trigger();
+    EXPECT_FALSE(w->bShowVA);
+    EXPECT_EQ(Cell(3, 0), "");
+    EXPECT_EQ(Cell(3, 2), "");
+    EXPECT_EQ(Cell(4, 2), "");
+}
+
+TEST_F(ECamTest, PasswordButtonWantsAnR7) {
+    StartDrive(2);
+    int dialogs = 0;
+    TParaForm_F::showModal = [&](TParaForm_F&, int) { return ++dialogs, 0; };
+    w->tbPWClick();
+    TParaForm_F::showModal = nullptr;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "The connected device is NOT KIVO-R7 device!");
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_FALSE(ComLockedByThisThread());
 }
 
 }  // namespace
