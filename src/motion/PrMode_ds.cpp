@@ -1,5 +1,6 @@
 #include "motion/PrMode_ds.h"
 
+#include <charconv>
 #include <vector>
 
 #include "link/ComLock.h"
@@ -170,6 +171,85 @@ void PrCheckHoming(PARA_CLASS& set, const PR_HOMING_PAGE& page, const PrTrace& t
         Store(Need(set, e.g, e.i), e.v);
         if (trace) trace(TraceLine(Pname(e.g, e.i), e.v));
     }
+}
+
+// ---------------------------------------------------------------- time labels
+
+double PrSpeedRampMs(std::int64_t rampMs, std::int32_t speed01) {
+    return static_cast<double>(rampMs) * speed01 / 3000 * 0.1;
+}
+
+double PrPositionRampMs(std::int64_t rampMs, std::int64_t speedRaw, int d) {
+    double s = static_cast<double>(speedRaw);
+    for (int k = 0; k < d; ++k) s /= 10;
+    return static_cast<double>(rampMs) * s / 3000;
+}
+
+std::string PrTimeText(double ms) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, ms, std::chars_format::fixed, 3);
+    return "Time=" + std::string(buf, r.ptr) + " ms";
+}
+
+// ---------------------------------------------------------------- clipboard and reordering
+
+namespace {
+
+struct PathRecs {
+    CPara_Info* def;
+    CPara_Info* dat;
+};
+
+PathRecs Path(PARA_CLASS& set, int n) {
+    const PR_PARAM p = PrPathParam(n);
+    return {&Need(set, p.group, p.index), &Need(set, p.group, p.index + 1)};
+}
+
+void Put(PathRecs r, std::uint32_t pdef, std::int32_t pdat) {
+    Store(*r.def, pdef);
+    Store(*r.dat, static_cast<std::uint32_t>(pdat));
+}
+
+std::string& Memo(PARA_CLASS& set, int n) { return set.asPrMemo[static_cast<std::size_t>(n)]; }
+
+}  // namespace
+
+std::vector<int> PrPaste(PARA_CLASS& set, int n, std::uint32_t pdef, std::int32_t pdat) {
+    Put(Path(set, n), pdef, pdat);
+    return {n};
+}
+
+std::vector<int> PrClean(PARA_CLASS& set, int n) {
+    Put(Path(set, n), 0, 0);
+    return {n};
+}
+
+std::vector<int> PrInsert(PARA_CLASS& set, int n) {
+    if (n < 1 || n > kPrPathCount) return {};
+    std::vector<int> changed;
+    for (int b = kPrPathCount - 1; b >= n; --b) {
+        const PathRecs from = Path(set, b);
+        Put(Path(set, b + 1), static_cast<std::uint32_t>(from.def->GetValue()),
+            static_cast<std::int32_t>(from.dat->GetValue()));
+        Memo(set, b + 1) = Memo(set, b);
+        changed.push_back(b + 1);
+    }
+    Put(Path(set, n), 0, 0);
+    Memo(set, n).clear();
+    changed.push_back(n);
+    return changed;
+}
+
+std::vector<int> PrMove(PARA_CLASS& set, int n, bool up) {
+    const int m = up ? n - 1 : n + 1;
+    if (n < 1 || n > kPrPathCount || m < 1 || m > kPrPathCount) return {};
+    const PathRecs a = Path(set, n), b = Path(set, m);
+    const auto ad = static_cast<std::uint32_t>(a.def->GetValue());
+    const auto aa = static_cast<std::int32_t>(a.dat->GetValue());
+    Put(a, static_cast<std::uint32_t>(b.def->GetValue()), static_cast<std::int32_t>(b.dat->GetValue()));
+    Put(b, ad, aa);
+    std::swap(Memo(set, n), Memo(set, m));
+    return {n, m};
 }
 
 // ---------------------------------------------------------------- the tree's symbols

@@ -59,6 +59,26 @@ struct PR_HOMING_PAGE {
 };
 void PrCheckHoming(PARA_CLASS& set, const PR_HOMING_PAGE& page, const PrTrace& trace = {});
 
+// ---- the path page's time labels ----
+// How long a ramp of the ACC/DEC table entry `rampMs` takes at a speed,
+// relative to 3000 r/min: a SPEED path's target in 0.1 r/min, a POSITION
+// path's speed entry as stored with `d` decimal places (r/min).
+double PrSpeedRampMs(std::int64_t rampMs, std::int32_t speed01);
+double PrPositionRampMs(std::int64_t rampMs, std::int64_t speedRaw, int d);
+// "Time=%0.3f ms", always with a decimal point.
+std::string PrTimeText(double ms);
+
+// ---- clipboard and reordering of paths ----
+// Each changes path words of the set (and moves the memos with their paths)
+// and marks the records it changed. The result lists the paths whose tree
+// buttons show a changed type.
+std::vector<int> PrPaste(PARA_CLASS& set, int n, std::uint32_t pdef, std::int32_t pdat);
+std::vector<int> PrClean(PARA_CLASS& set, int n);
+// Paths n..62 move to n+1..63 (the old PR#63 is lost), n is cleaned.
+std::vector<int> PrInsert(PARA_CLASS& set, int n);
+// Path n changes place with n-1 (up) or n+1 (down); nothing at the ends.
+std::vector<int> PrMove(PARA_CLASS& set, int n, bool up);
+
 // The symbol of a path button: what the path does at its end, drawn in the
 // area (left, top)-(right, bottom) beside the caption. A path of TYPE 0 has
 // only the filled area.

@@ -169,8 +169,8 @@ void TCategoryList::Restyle(int category, int index) {
     QToolButton* b = button(category, index);
     if (!b) return;
     const bool sel = category == m_selCat && index == m_selBtn;
-    b->setStyleSheet("QToolButton { background: " + Css(sel ? m_selected : m_button) + "; color: " +
-                     (sel ? QString("white") : QString("black")) + "; text-align: left; }");
+    b->setStyleSheet("QToolButton { background: " + Css(sel ? m_selected : m_button) +
+                     "; color: " + (sel ? QString("white") : QString("black")) + "; text-align: left; }");
 }
 
 }  // namespace kivo

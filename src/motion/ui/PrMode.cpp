@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -103,9 +104,10 @@ TPrMode_F::TPrMode_F(CParaThread* worker, QWidget* parent) : QWidget(parent), m_
     setObjectName("PrMode_F");
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_handle = RegisterMsgTarget([this](const MSG& m) {
-        QMetaObject::invokeMethod(this, [this, m] { OnMessage(m); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, m] { OnMessage(m); }, Qt::QueuedConnection);
     });
-    m_requests = std::make_unique<CParaRequests>(worker, std::vector<const PARA_CLASS*>{&paraPr});
+    m_requests = std::make_unique<CParaRequests>(worker, std::vector<const PARA_CLASS*>{&paraPr, &paraLoad});
     m_requests->SetTarget(m_handle);
     try {
         BuildForm();
@@ -129,11 +131,12 @@ TPrMode_F::TPrMode_F(CParaThread* worker, QWidget* parent) : QWidget(parent), m_
         bJobDone = false;
         bParaLoaded = false;
         bClosingBusy = false;
-        if (!m_worker || m_worker->Suspended()) {
-            // New (the newest stored definitions) follows with the worker requests.
+        if (m_worker && m_worker->Suspended()) {
+            tbNewEditClick();  // the newest stored R7 definitions at their defaults
         } else {
             bClosingBusy = true;
-            AddMsg(GetMsg("ParaList_F", 109, "Parameter Operation is running! \n\nPlease wait a whie and try it again!"));
+            AddMsg(
+                GetMsg("ParaList_F", 109, "Parameter Operation is running! \n\nPlease wait a whie and try it again!"));
             m_refused = true;
             SetFormOpen(FormId::PrMode, false);
             return;
@@ -214,9 +217,9 @@ void TPrMode_F::FillMonItems() {
     cbSourceMon->clear();
     IniStore cap = IniCaption();
     std::string skipped;
-    for (const SET_ITEM& it :
-         MonitorItems(cap ? cap->ReadSection("R7_Mon_Item") : std::vector<std::string>{}, 123,
-                      [](int n) { return GetCaptionMsg("R7_Mon_Item", n, "< Empty Item >"); }, &skipped))
+    for (const SET_ITEM& it : MonitorItems(
+             cap ? cap->ReadSection("R7_Mon_Item") : std::vector<std::string>{}, 123,
+             [](int n) { return GetCaptionMsg("R7_Mon_Item", n, "< Empty Item >"); }, &skipped))
         cbSourceMon->addItem(Q(it.text));
     if (!skipped.empty()) Log(skipped);
     cbSourceMon->setCurrentIndex(selected < cbSourceMon->count() ? selected : -1);
@@ -264,8 +267,9 @@ void TPrMode_F::BuildForm() {
     cbMain->setButtonWidth(200);
     cbMain->setButtonColors(Bgr(0xEAE2D9), Bgr(0xC08000));
     cbMain->setCaptionColors(Bgr(0x3A7676), Qt::white);
-    cbMain->setStyleSheet("TCategoryList { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #c0c0c0, "
-                          "stop:1 #c0dcc0); }");
+    cbMain->setStyleSheet(
+        "TCategoryList { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #c0c0c0, "
+        "stop:1 #c0dcc0); }");
     const char* cats[4] = {"ACC/DEC", "Global", "Homing", "PR. Mode"};
     for (int c = 0; c < 4; ++c) {
         cbMain->addCategory(cats[c]);
@@ -285,6 +289,20 @@ void TPrMode_F::BuildForm() {
     popup->addAction("Expand All", this, &TPrMode_F::ExpandAll1Click)->setObjectName("ExpandAll1");
     popup->addAction("Collap this")->setObjectName("Collapthis1");
     popup->addAction("Expand this")->setObjectName("Expandthis1");
+    popup->addSeparator();
+    popup->addAction("copy", this, &TPrMode_F::copy1Click)->setObjectName("copy1");
+    popup->addAction("paste", this, &TPrMode_F::paste1Click)->setObjectName("paste1");
+    popup->addAction("clean one", this, &TPrMode_F::delete1Click)->setObjectName("delete1");
+    popup->addAction("insert", this, &TPrMode_F::insert1Click)->setObjectName("insert1");
+    popup->addAction("move up", this, &TPrMode_F::moveup1Click)->setObjectName("moveup1");
+    popup->addAction("move down", this, &TPrMode_F::movedown1Click)->setObjectName("movedown1");
+    // The tree's keys: Insert, Delete, and Ctrl+Up / Ctrl+Down (one place each).
+    for (const auto& [key, ctrl] : {std::pair{Qt::Key_Insert, false}, std::pair{Qt::Key_Delete, false},
+                                    std::pair{Qt::Key_Up, true}, std::pair{Qt::Key_Down, true}}) {
+        auto* sc = new QShortcut(QKeySequence(ctrl ? (Qt::CTRL | key) : QKeyCombination(key)), cbMain);
+        sc->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(sc, &QShortcut::activated, this, [this, k = key, c = ctrl] { cbMainKeyUp(k, c); });
+    }
     connect(cbMain, &QWidget::customContextMenuRequested, this,
             [this, popup](const QPoint& at) { popup->popup(cbMain->mapToGlobal(at)); });
     middle->addWidget(cbMain);
@@ -379,8 +397,8 @@ void TPrMode_F::BuildForm() {
     DownP252 = new QPushButton("Download P252", Panel1);
     DownP252->setObjectName("DownP252");
     for (QPushButton* b : {bbP507Start, bbP507Stop, bbPrIdxPosWizard, DownP252}) b->setEnabled(false);
-    for (QWidget* w : std::initializer_list<QWidget*>{Memo1, cbEnablePrMon, edP507, bbP507Start, bbP507Stop,
-                                                      stNowPrId, stInf, stInf2, bbPrIdxPosWizard, edPrP252, DownP252})
+    for (QWidget* w : std::initializer_list<QWidget*>{Memo1, cbEnablePrMon, edP507, bbP507Start, bbP507Stop, stNowPrId,
+                                                      stInf, stInf2, bbPrIdxPosWizard, edPrP252, DownP252})
         pl->addWidget(w);
     pl->addStretch(1);
     middle->addWidget(Panel1);
@@ -390,6 +408,15 @@ void TPrMode_F::BuildForm() {
     top->addWidget(StatusBar1);
     Timer1.setInterval(100);
     TimerMonPr.setInterval(300);
+    connect(&Timer1, &QTimer::timeout, this, &TPrMode_F::Timer1Timer);
+    for (QToolButton* b : {tbSave, tbOpen, tbNewEdit, tbLoadFromDrv, tbWriteToDrv}) b->setEnabled(true);
+    connect(tbSave, &QToolButton::clicked, this, &TPrMode_F::tbSaveClick);
+    connect(tbOpen, &QToolButton::clicked, this, &TPrMode_F::tbOpenClick);
+    connect(tbNewEdit, &QToolButton::clicked, this, &TPrMode_F::tbNewEditClick);
+    connect(tbLoadFromDrv, &QToolButton::clicked, this, &TPrMode_F::tbLoadFromDrvClick);
+    connect(tbWriteToDrv, &QToolButton::clicked, this, &TPrMode_F::tbWriteToDrvClick);
+    bbDownload->setEnabled(true);
+    connect(bbDownload, &QPushButton::clicked, this, &TPrMode_F::bbDownloadClick);
     pcSet->setCurrentIndex(kPagePr);
 }
 
@@ -519,15 +546,16 @@ void TPrMode_F::BuildHomingPage() {
     cbHome->addButton(1, "P5-05：第一段高速原點復歸速度");
     cbHome->addButton(1, "P5-06：第二段低速原點復歸速度設定");
     cbHome->addCategory("P6-00：原點復歸定義", Bgr(0xF3CFD5));
-    for (const char* b : {"PATH：", "ACC：", "DEC1：", "DEC2：", "DLY：", "BOOT：（上電後，第一次SRV ON）", "",
-                          "P6-01：原點定義值"})
+    for (const char* b :
+         {"PATH：", "ACC：", "DEC1：", "DEC2：", "DLY：", "BOOT：（上電後，第一次SRV ON）", "", "P6-01：原點定義值"})
         cbHome->addButton(2, b);
     cbP5_04_X = Combo(tsHome, "cbP5_04_X", 380);
-    for (const char* t : {"X=0： 正轉方向原點復歸PL做為復歸原點", "X=1： 反轉方向原點復歸NL做為復歸原點",
-                          "X=2： 正轉方向原點復歸ORG：ＯＦＦ－＞ＯＮ做為復歸原點",
-                          "X=3： 反轉方向原點復歸ORG：ＯＦＦ－＞ＯＮ做為復歸原點", "X=4： 正轉直接尋找Z脈波作為復歸原點",
-                          "X=5： 反轉直接尋找Z脈波作為復歸原點", "X=6： 正轉方向原點復歸ORG：ＯＮ－＞ＯＦＦ做為復歸原點",
-                          "X=7： 反轉方向原點復歸ORG：ＯＮ－＞ＯＦＦ做為復歸原點", "X=8： 直接定義原點以目前位置當作原點"})
+    for (const char* t :
+         {"X=0： 正轉方向原點復歸PL做為復歸原點", "X=1： 反轉方向原點復歸NL做為復歸原點",
+          "X=2： 正轉方向原點復歸ORG：ＯＦＦ－＞ＯＮ做為復歸原點",
+          "X=3： 反轉方向原點復歸ORG：ＯＦＦ－＞ＯＮ做為復歸原點", "X=4： 正轉直接尋找Z脈波作為復歸原點",
+          "X=5： 反轉直接尋找Z脈波作為復歸原點", "X=6： 正轉方向原點復歸ORG：ＯＮ－＞ＯＦＦ做為復歸原點",
+          "X=7： 反轉方向原點復歸ORG：ＯＮ－＞ＯＦＦ做為復歸原點", "X=8： 直接定義原點以目前位置當作原點"})
         cbP5_04_X->addItem(t);
     cbP5_04_Y = Combo(tsHome, "cbP5_04_Y", 200);
     for (const char* t : {"Y=0：返回找Z ", "Y=1：不返回找Z(往前找Z)", "Y=2：一律不找Z"}) cbP5_04_Y->addItem(t);
@@ -609,8 +637,8 @@ void TPrMode_F::BuildPrPage() {
     rgOPT_INC->setVisible(false);
     rgOPT2_SLOW = Radio(tsPrMode, "rgOPT2_SLOW", {"0 : 0.1 r/min", "1 : 0.01 r/min"});
     rgOPT2_AUTO = Radio(tsPrMode, "rgOPT2_AUTO", noYes);
-    for (TRadioGroup* g : {rgOPT_INS, rgOPT_AUTO, rgOPT_UNIT, rgOPT_INC_CAP, rgOPT_DIR, rgOPT_INC, rgOPT2_SLOW,
-                           rgOPT2_AUTO}) {
+    for (TRadioGroup* g :
+         {rgOPT_INS, rgOPT_AUTO, rgOPT_UNIT, rgOPT_INC_CAP, rgOPT_DIR, rgOPT_INC, rgOPT2_SLOW, rgOPT2_AUTO}) {
         auto* lay = qobject_cast<QVBoxLayout*>(g->layout());
         if (lay) lay->setDirection(QBoxLayout::LeftToRight);
         connect(g, &TRadioGroup::itemIndexChanged, this, &TPrMode_F::rgOPT_INSClick);
@@ -639,8 +667,8 @@ void TPrMode_F::BuildPrPage() {
     stParDesc_Dest = Label(tsPrMode, "stParDesc_Dest");
     ckOptBit24 = new QCheckBox(" x 0.1", tsPrMode);
     ckOptBit24->setObjectName("ckOptBit24");
-    for (QWidget* w : std::initializer_list<QWidget*>{cbPr_ACC, stAccT, cbDestType, stP, cbPR_GP, stP_, cbPR_IX,
-                                                      stParDesc_Dest})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cbPr_ACC, stAccT, cbDestType, stP, cbPR_GP, stP_, cbPR_IX, stParDesc_Dest})
         cbMode->addBeside(2, 0, w);
     cbMode->addBeside(2, 1, cbPr_DEC);
     cbMode->addBeside(2, 1, stDecT);
@@ -690,8 +718,7 @@ void TPrMode_F::LoadListCaptions() {
             list->setCategoryCaption(c, Q(Cap(cat, S(list->categoryCaption(c)))));
             if (list == cbMain && c == kCatPath) continue;
             for (int i = 0; i < list->buttonCount(c); ++i)
-                list->button(c, i)->setText(
-                    Q(Cap(cat + ".Button" + std::to_string(i), S(list->button(c, i)->text()))));
+                list->button(c, i)->setText(Q(Cap(cat + ".Button" + std::to_string(i), S(list->button(c, i)->text()))));
         }
     }
 }
@@ -701,15 +728,7 @@ std::string TPrMode_F::DataCaption() const { return S(cbMode->button(3, 0)->text
 // ---------------------------------------------------------------- worker events
 
 void TPrMode_F::OnMessage(const MSG& m) {
-    if (m.message != MSG_PARA_THREAD) return;
-    switch (static_cast<int>(m.wParam)) {
-    case PEV_JOB_END: bJobDone = true; break;
-    default:
-        // The window's requests of the parameter worker are taken in hand with
-        // the requests themselves; an item that waits is let go.
-        gUiAck = 1;
-        break;
-    }
+    if (m.message == MSG_PARA_THREAD) OnParaThreadMsg(static_cast<int>(m.wParam), m.lParam);
 }
 
 // ---------------------------------------------------------------- paths
@@ -806,8 +825,7 @@ void TPrMode_F::ShowPrPars(int n) {
             }
             // The value of a parameter destination as that parameter shows it;
             // an array address or a source reference as the plain number.
-            if (d.bit24 == 0 && d.srcKind == 0)
-                edPr_Data->setText(Q(FormatParaValue(d.destGroup, d.destIndex, pdat)));
+            if (d.bit24 == 0 && d.srcKind == 0) edPr_Data->setText(Q(FormatParaValue(d.destGroup, d.destIndex, pdat)));
         }
         if (d.type == PR_INDEX) {
             SetRadio(rgOPT_DIR, std::min(d.incCap, 2));
@@ -995,7 +1013,8 @@ bool TPrMode_F::CheckInput_Global() {
     g.p1_45 = S(edP1_45->text());
     g.p5_08 = S(edP5_08->text());
     g.p5_09 = S(edP5_09->text());
-    for (int k = 0; k < 6; ++k) g.p5_03[static_cast<std::size_t>(k)] = cbP5_03[static_cast<std::size_t>(k)]->currentIndex();
+    for (int k = 0; k < 6; ++k)
+        g.p5_03[static_cast<std::size_t>(k)] = cbP5_03[static_cast<std::size_t>(k)]->currentIndex();
     for (int k = 0; k < 4; ++k) {
         g.p5_98[static_cast<std::size_t>(k)] = cbP5_98[static_cast<std::size_t>(k)]->currentIndex();
         g.p5_99[static_cast<std::size_t>(k)] = cbP5_99[static_cast<std::size_t>(k)]->currentIndex();
@@ -1085,18 +1104,10 @@ void TPrMode_F::RefreshAfterWrite(int category, int item) {
 
 bool TPrMode_F::LeavePage(int& leftCat, int& leftBtn) {
     switch (pcSet->currentIndex()) {
-    case kPageTime:
-        leftCat = kCatTime, leftBtn = 0;
-        return CheckInput_ADSD();
-    case kPageGlobal:
-        leftCat = kCatGlobal, leftBtn = 0;
-        return CheckInput_Global();
-    case kPageHome:
-        leftCat = kCatHome, leftBtn = 0;
-        return CheckInput_Homing();
-    case kPagePr:
-        leftCat = kCatPath, leftBtn = nNowPrNo - 1;
-        return CheckInput_PRmode();
+    case kPageTime: leftCat = kCatTime, leftBtn = 0; return CheckInput_ADSD();
+    case kPageGlobal: leftCat = kCatGlobal, leftBtn = 0; return CheckInput_Global();
+    case kPageHome: leftCat = kCatHome, leftBtn = 0; return CheckInput_Homing();
+    case kPagePr: leftCat = kCatPath, leftBtn = nNowPrNo - 1; return CheckInput_PRmode();
     default: return true;
     }
 }
@@ -1391,8 +1402,9 @@ void TPrMode_F::cbPathTypeChange() {
             button(3, 0, cap("cbMode.Category2.Button0_2", "Source"));
             cbSourTypeChange();
             cbDestTypeChange();
-            stInf2->setText(Q(Txt(33, "Below firmware V1.039, Type8 only support destination is Parameter and source "
-                                      "of data is Constant Value!")));
+            stInf2->setText(Q(Txt(33,
+                                  "Below firmware V1.039, Type8 only support destination is Parameter and source "
+                                  "of data is Constant Value!")));
             break;
         case PR_INDEX:
             button(1, 1, cap("cbMode.Category1.Button1_2", "OVLP"));
@@ -1401,7 +1413,8 @@ void TPrMode_F::cbPathTypeChange() {
             button(1, 5, cap("cbMode.Category1.Button5_A", "AUTO"));
             rgOPT_INS->show();
             SetRadio(rgOPT_INS, 0);
-            for (QWidget* w : std::initializer_list<QWidget*>{rgOPT_AUTO, rgOPT_DIR, rgOPT2_SLOW, rgOPT2_AUTO}) w->show();
+            for (QWidget* w : std::initializer_list<QWidget*>{rgOPT_AUTO, rgOPT_DIR, rgOPT2_SLOW, rgOPT2_AUTO})
+                w->show();
             rgOPT_UNIT->hide();
             button(3, 0, cap("cbMode.Category3.Button0_4", "Data"));
             edPr_Data->show();
@@ -1598,9 +1611,8 @@ void TPrMode_F::SetTreeCaption(int category, int item, int type, bool mark) {
             b->setToolTip(item == 0 ? QString() : b->text() + " : " + Q(memo));
         } else {
             // The form's own caption where the caption file has none.
-            const std::string builtIn = category < 3 && item < 4 && kMainButtons[category][item]
-                                            ? kMainButtons[category][item]
-                                            : std::string();
+            const std::string builtIn =
+                category < 3 && item < 4 && kMainButtons[category][item] ? kMainButtons[category][item] : std::string();
             const std::string text =
                 Cap("cbMain.Category" + std::to_string(category) + ".Button" + std::to_string(item), builtIn);
             b->setText(Q(text + (mark ? "  *" : "")));
@@ -1733,8 +1745,8 @@ void TPrMode_F::cbMainAfterDrawButton(QPainter& p, const QRect& r, int category,
     std::uint32_t pdef = 0;
     std::int32_t pdat = 0;
     PrPathWords(paraPr, index + 1, pdef, pdat);
-    const PR_SYMBOL s = PrPathSymbol(pdef, std::to_string(pdat), r.left() + 90, r.top() + 2, r.right() - 2,
-                                     r.bottom() - 2);
+    const PR_SYMBOL s =
+        PrPathSymbol(pdef, std::to_string(pdat), r.left() + 90, r.top() + 2, r.right() - 2, r.bottom() - 2);
     p.fillRect(QRect(QPoint(r.left() + 90, r.top() + 2), QPoint(r.right() - 2, r.bottom() - 2)),
                Bgr(s.defined ? 14795972u : 15717318u));
     p.setPen(Bgr(16711680u));
@@ -1774,6 +1786,8 @@ TPrMode_F* OpenPrModeWindow(TMain_F& main) {
     return form;
 }
 
-void ConnectPrMode(TMain_F& main) { main.openPrMode = [&main] { OpenPrModeWindow(main); }; }
+void ConnectPrMode(TMain_F& main) {
+    main.openPrMode = [&main] { OpenPrModeWindow(main); };
+}
 
 }  // namespace kivo

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "motion/PrMode_ds.h"
 #include "params/ParaThread.h"
@@ -108,11 +109,42 @@ public:
     // The path symbol of a path button, drawn by the tree after the button.
     void cbMainAfterDrawButton(QPainter& p, const QRect& r, int category, int index);
 
+    // ---- worker requests ----
+    bool PrepareParaThread(PARA_CLASS* target);
+    void tbNewEditClick();
+    void tbOpenClick();
+    bool OpenPrFile(const std::string& name);
+    void tbLoadFromDrvClick();
+    void tbSaveClick();
+    void OnParaThreadMsg(int event, std::intptr_t value);
+    void ParaRead_Fail(int cause);
+    void ParaRead_OK();
+    void ParaRead_Get_Para(int g, int i);
+    void ParaRead_Get_Para_V1002(int g, int i);
+    void ParaRead_Drv_Config_OK();
+    void ParaRead_DB_Config_OK();
+    void Timer1Timer();
+    // ---- writes to the drive ----
+    void bbDownloadClick();
+    void tbWriteToDrvClick();
+    // ---- clipboard and reordering ----
+    void copy1Click();
+    void paste1Click();
+    void delete1Click();
+    void insert1Click();
+    void moveup1Click();
+    void movedown1Click();
+    void cbMainKeyUp(int key, bool ctrl);
+
     // Reads the PR page into the page struct of the core.
     PR_PAGE ReadPrPage() const;
 
     // ---- hooks (tests replace them) ----
     static std::function<bool(const std::string& text)> askYesNo;
+    // The file dialogs (open: save false); the chosen name or an empty text.
+    static std::function<std::string(QWidget* parent, bool save, const std::string& filter)> askFileName;
+    // The multi-page parameter dialog (OpenParaDlg of the program's dialog when unset).
+    static std::function<int(int code)> openParaDlg;
 
     // ---- components ----
     TCategoryList* cbMain = nullptr;
@@ -168,6 +200,7 @@ public:
 
     // ---- fields ----
     PARA_CLASS paraPr;
+    PARA_CLASS paraLoad;       // filled by New, Open and Load; replaces paraPr when the request ended well
     bool bParaLoaded = false;  // the set's loaded flag
     int nDataState = 0;        // 1 New, 2 drive, 3 file; + 100 when complete
     bool bModGlobal = false, bModTime = false, bModHome = false, bModPr = false;
@@ -209,14 +242,23 @@ private:
     bool LeavePage(int& leftCat, int& leftBtn);
     std::string DataCaption() const;
     void OnMessage(const MSG& m);
+    void StartJob(int job);
+    void StartLoad(int job, int state);
+    void EndLoad();
+    void ClearTreeMarks();
+    bool WritePartChosen(int part) const;
+    void AfterPathCommand(const std::vector<int>& changed);
+    void MovePath(bool up);
 
     CParaThread* m_worker;
     HWND m_handle = 0;
     bool m_refused = false;
-    bool m_skipLeave = false;  // previous/next already took the page in
+    bool m_skipLeave = false;                  // previous/next already took the page in
     int m_prevSelCat = -1, m_prevSelBtn = -1;  // the tree button selected before the change
-    int m_monLanguage = -1;    // language the monitor-item list was filled for
+    int m_monLanguage = -1;                    // language the monitor-item list was filled for
     int m_rememberY = -1, m_rememberZ = -1;
+    bool m_loadPending = false, m_loadOk = false, m_loadFailed = false;
+    int m_loadState = 0;
     // Last: it releases the worker's hold on paraPr before the set is freed.
     std::unique_ptr<CParaRequests> m_requests;
 };

@@ -16,10 +16,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "motion/PrSetFixture.h"
-#include "motion/ui/CategoryList.h"
-#include "motion/ui/PrMode.h"
-#include "params_ui/ParaListFixture.h"
+#include "PrModeFixture.h"
 #include "shell/Routines.h"
 
 using namespace kivo;
@@ -29,48 +26,6 @@ using namespace kivo::test;
 extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
 
 namespace {
-
-class PrModeTest : public ParaListTest {
-protected:
-    void TearDown() override {
-        pr.reset();
-        unsetenv("LC_NUMERIC");
-        unsetenv("LOCPATH");
-        ParaListTest::TearDown();
-    }
-    // A window holding an R7 set with the path tables, the PR page shown.
-    void OpenLoaded() {
-        pr = std::make_unique<TPrMode_F>(thread.get());
-        ASSERT_FALSE(pr->Refused());
-        BuildR7Set(pr->paraPr);
-        pr->bParaLoaded = true;
-        pr->nDataState = 101;
-        pr->FormActivate();
-        pr->cbMain->setSelected(3, 0);
-    }
-    // Path n's words in the window's set.
-    std::pair<std::uint32_t, std::int32_t> Words(int n) {
-        std::uint32_t d = 0;
-        std::int32_t a = 0;
-        PrPathWords(pr->paraPr, n, d, a);
-        return {d, a};
-    }
-    void SetWords(int n, std::uint32_t pdef, std::int32_t pdat) {
-        const PR_PARAM p = PrPathParam(n);
-        PrRecord(pr->paraPr, p.group, p.index)->SetValue(static_cast<std::int32_t>(pdef));
-        PrRecord(pr->paraPr, p.group, p.index + 1)->SetValue(pdat);
-    }
-    bool UseDecimalComma() {
-        const std::string loc = dir.file("loc");
-        std::filesystem::create_directories(loc);
-        const std::string cmd = "localedef -i de_DE -f UTF-8 '" + loc + "/de_DE.UTF-8' >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) != 0 && !std::filesystem::exists(loc + "/de_DE.UTF-8")) return false;
-        setenv("LOCPATH", loc.c_str(), 1);
-        setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
-        return LocaleDecimalSep() == ',';
-    }
-    std::unique_ptr<TPrMode_F> pr;
-};
 
 TEST_F(PrModeTest, RefusedWhileTheGainPanelIsOpenOrTheWorkerIsBusy) {
     SetFormOpen(FormId::Gain_Jog, true);
@@ -246,9 +201,9 @@ TEST_F(PrModeTest, SpeedCaptionsFollowTheLocalesDecimalSeparator) {
 
 TEST_F(PrModeTest, PathSymbolsAreDrawnFromTheWords) {
     OpenLoaded();
-    SetWords(1, 0x7, 5);             // JUMP to PR#5
-    SetWords(2, 0x0400000A, 0);      // INDEX with OPT2 AUTO
-    SetWords(3, 0x0000000A, 0);      // INDEX without it
+    SetWords(1, 0x7, 5);         // JUMP to PR#5
+    SetWords(2, 0x0400000A, 0);  // INDEX with OPT2 AUTO
+    SetWords(3, 0x0000000A, 0);  // INDEX without it
     const PR_SYMBOL jump = PrPathSymbol(0x7, "5", 0, 0, 60, 20);
     EXPECT_EQ(jump.text, "Pr5");
     EXPECT_NE(std::find(jump.lines.begin(), jump.lines.end(), PR_LINE{8, 15, 13, 15}), jump.lines.end());
