@@ -208,8 +208,12 @@ TEST_F(PrModeTest, ThePathPageArrangesItselfForEachType) {
         EXPECT_EQ(pr->cbPr_Path->isVisibleTo(w), c.path);
         EXPECT_EQ(pr->edPr_Data->isVisibleTo(w), c.data);
         EXPECT_EQ(pr->cbDestType->isVisibleTo(w), c.dest);
-        if (c.ins >= 0) EXPECT_EQ(pr->rgOPT_INS->itemIndex(), c.ins);
-        if (c.range) EXPECT_EQ(pr->stRange->text(), c.range);
+        if (c.ins >= 0) {
+            EXPECT_EQ(pr->rgOPT_INS->itemIndex(), c.ins);
+        }
+        if (c.range) {
+            EXPECT_EQ(pr->stRange->text(), c.range);
+        }
     }
     // INDEX names its firmware.
     pr->cbPathType->setCurrentIndex(6);
