@@ -15,6 +15,10 @@ protected:
     void SetUp() override {
         ParaJobTest::SetUp();
         IniSettings()->WriteString("DriveAccess", kInternalAccessKey, "0x5A5A");
+        IniSettings()->WriteString("DriveAccess", "EncoderUnlock1", "0x1111");
+        IniSettings()->WriteString("DriveAccess", "EncoderUnlock2", "0x2222");
+        IniSettings()->WriteString("DriveAccess", "EncoderUnlock3", "0x3333");
+        IniSettings()->WriteString("DriveAccess", "SCmdGuard", "0x4444");
     }
     void Start(int series = 4, sim::Framing framing = sim::Framing::RTU) {
         StartDrive(series, framing);

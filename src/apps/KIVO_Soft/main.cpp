@@ -18,9 +18,11 @@
 #include "monitor/ui/DIO.h"
 #include "motion/ui/PrMode.h"
 #include "tuning/ui/Gain_Jog.h"
+#include "tools/ui/EncoderRW.h"
 #include "tools/ui/KIVO_Tools.h"
 #include "tuning/ui/MotorDistinguish.h"
 #include "tuning/ui/Zadjust.h"
+#include "tools/ui/ParaConfgTool.h"
 
 int main(int argc, char** argv) {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
     kivo::ConnectMotorDistinguish(mainForm);
     kivo::ConnectZadjust(mainForm);
     kivo::ConnectPrMode(mainForm);
+    kivo::ConnectParaConfgTool(mainForm);
+    kivo::ConnectEncoderRW(mainForm);
     mainForm.showMaximized();
     // The start-up timer opens the settings dialog once the windows are built.
     kivo::gOpenSettingsAtStart = true;

@@ -14,6 +14,7 @@
 #include "monitor/MonItems.h"
 #include "monitor/MonMapping.h"
 #include "platform/msg/Messages.h"
+#include "shell/ui/Controls.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -30,17 +31,6 @@ namespace kivo {
 class TMain_F;
 class TMonThread;
 class BASE_COMM;
-
-// An editable or fixed drop-down that tells before its list opens.
-class TDropCombo : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> OnDropDown;
-    void showPopup() override {
-        if (OnDropDown) OnDropDown();
-        QComboBox::showPopup();
-    }
-};
 
 // A label that reports clicks.
 class TClickLabel : public QLabel {

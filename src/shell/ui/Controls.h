@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -12,6 +13,7 @@
 #include <QToolBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 #include <vector>
 
 namespace kivo {
@@ -70,6 +72,17 @@ public:
     void setKey(int row, const QString& key);
     QString value(int row) const;
     void setValue(int row, const QString& value);
+};
+
+// A combo box that reports its drop-down before the list opens.
+class TDropCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> OnDropDown;
+    void showPopup() override {
+        if (OnDropDown) OnDropDown();
+        QComboBox::showPopup();
+    }
 };
 
 }  // namespace kivo

@@ -318,14 +318,18 @@ void TMain_F::BuildMenus() {
     muCapCmp = Act(para, "muCapCmp", "Capture/Compare");
     cmd(para, "MotorParameterSetting1", "Motor Parameter Editor", motorEditor)->setVisible(false);
     cmd(para, "MotorParameterWizard1", "Motor Parameter Wizard", [] {})->setVisible(false);
-    Act(para, "muParCfgTool", "Para. Cfg. Tool")->setVisible(false);
+    cmd(para, "muParCfgTool", "Para. Cfg. Tool", [this] {
+        if (openParaConfgTool) openParaConfgTool();
+    })->setVisible(false);
     cmd(para, "muKIVOTool", "KIVO Tool", [this] {
         if (openKIVOTools) openKIVOTools();
     })->setVisible(false);
 
     muBurn = menu("muBurn", "Hidden Functions");
     muBurn->menuAction()->setVisible(false);
-    Act(muBurn, "EncoderEdit1", "Encoder Edit");
+    cmd(muBurn, "EncoderEdit1", "Encoder Edit", [this] {
+        if (openEncoderRW) openEncoderRW();
+    });
     cmd(muBurn, "muBurnDriver", "Burn KVR-T Driver",
         [this] { StartOrRaiseLoader("Sigflash", "Sigflash", 2, "Open DSP Flash APP Err!"); });
     cmd(muBurn, "muBurnKeyPad", "Burn KeyPad",
@@ -661,6 +665,7 @@ void TMain_F::actGodExecute() {
     if (auto* a = findChild<QAction*>("muKIVOTool")) a->setVisible(god->cbKIVOToolSet->isChecked());
     muCapCmp->setVisible(god->ckNewTool->isChecked());
     if (accepted && god->cbKIVOToolSet->isChecked() && openKIVOTools) openKIVOTools();
+    if (accepted && god->ckParTool->isChecked() && openParaConfgTool) openParaConfgTool();
 }
 
 // ---------------------------------------------------------------- commands

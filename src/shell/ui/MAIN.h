@@ -99,6 +99,10 @@ public:
     std::function<void()> openMotorEditor;
     // Opens (or shows) the Z-position adjustment ("Z-pos adjustment").
     std::function<void()> openZadjust;
+    // Opens (or shows) the definition database tool ("Para. Cfg. Tool").
+    std::function<void()> openParaConfgTool;
+    // Opens (or shows) the encoder bar-code editor ("Encoder Edit").
+    std::function<void()> openEncoderRW;
     // The settings dialog's routes: the USB route with its on/off choice set
     // to `online` (F3, F4, the on/off picture while on-line, MSG_GO_OFFLINE),
     // its OK (the on/off picture while off-line), and checking its OFF-line
