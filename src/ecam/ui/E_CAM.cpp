@@ -1,5 +1,7 @@
 #include "ecam/ui/E_CAM.h"
 
+#include "ecam/Poly3Sample.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -1132,7 +1134,10 @@ void TE_CAM_F::cbCreateTableChange(bool presets) {
         edP519->setReadOnly(true);
         if (way == kCamWayDynSync) edPS1->setReadOnly(true);
     }
-    if (way == kCamWayPoly3) edAreaNo->setEnabled(false);
+    if (way == kCamWayPoly3) {
+        edAreaNo->setEnabled(false);
+        Init3Poly();
+    }
     if (cutter) edLd1Change();
     ShowCreateStep(1);
 }
@@ -1194,9 +1199,59 @@ void TE_CAM_F::bbCuterPrinterClick() {
     if (!CreateCutterPrinterTable()) ShowMsg(gLastError.get());
 }
 
+void TE_CAM_F::Init3Poly() {
+    const auto rows = Poly3GridRows(Poly3);
+    sgM->setRowCount(static_cast<int>(rows.size()) + 1);
+    const char* titles[] = {"", "Theta", "R", "Curve Type", "m1", "m2"};
+    for (int c = 0; c < 6; ++c) {
+        if (!sgM->item(0, c)) sgM->setItem(0, c, new QTableWidgetItem);
+        sgM->item(0, c)->setText(titles[c]);
+    }
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        auto set = [&](int c, const std::string& t) {
+            if (!sgM->item(r + 1, c)) sgM->setItem(r + 1, c, new QTableWidgetItem);
+            sgM->item(r + 1, c)->setText(Q(t));
+        };
+        set(0, std::to_string(r));
+        for (int c = 0; c < 5; ++c) set(c + 1, rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
+    }
+}
+
 bool TE_CAM_F::CreatePoly3Table() {
-    gLastError = "The 3-polynomial generator is not available in this version.";
-    return false;
+    std::vector<std::array<std::string, 5>> rows;
+    for (int r = 1; r < sgM->rowCount(); ++r) {
+        std::array<std::string, 5> row;
+        for (int c = 0; c < 5; ++c)
+            row[static_cast<std::size_t>(c)] = sgM->item(r, c + 1) ? S(sgM->item(r, c + 1)->text()) : "";
+        rows.push_back(row);
+    }
+    // The grid goes into a scratch list first: the curve changes only with a whole, rising grid.
+    CPOLY3 next = Poly3;
+    next.bAutoStep = !cbAssignCMN->isChecked();
+    std::string err;
+    if (!Poly3ReadGrid(rows, next, err)) {
+        gLastError = err;
+        return false;
+    }
+    const double factor = std::trunc(std::pow(10.0, std::max(0, cbP519->currentIndex())));
+    std::vector<std::string> row;
+    if (!Poly3Sample(next, S(edSapRate->text()), factor, row, err)) {
+        gLastError = err;
+        return false;
+    }
+    Poly3 = std::move(next);
+    nImgFrom = 6;
+    edP519->setText(IsDecimalComma() ? "1,000" : "1.000");
+    edAreaNo->setText(QString::number(static_cast<int>(row.size()) - 1));
+    if (!InitCamTable()) return false;
+    for (int i = 0; i < static_cast<int>(row.size()); ++i) {
+        if (!sgCAMtable->item(2, i + 1)) sgCAMtable->setItem(2, i + 1, new QTableWidgetItem);
+        sgCAMtable->item(2, i + 1)->setText(Q(row[static_cast<std::size_t>(i)]));
+    }
+    DrawCamBackground(-1);
+    DrawCircuit();
+    bbDrawClick();
+    return true;
 }
 
 bool TE_CAM_F::bbCreatePoly3Click() {

@@ -100,6 +100,8 @@ public:
     // Asks for a file name to save (true) or open (false); empty: cancelled.
     std::function<std::string(bool save)> pickFileName;
     bool CreatePoly3Table();
+    // The point grid from the curve's points.
+    void Init3Poly();
     // Rotary cutter page.
     void edD1Change();
     bool edLd1Change();

@@ -602,3 +602,28 @@ TEST_F(ECamTest, PasswordButtonWantsAnR7) {
 
 }  // namespace
 }  // namespace kivo
+
+namespace kivo {
+namespace {
+
+TEST_F(ECamTest, ThreePolynomialOkSamplesTheCurveIntoTheTable) {
+    w->cbCreateTable->setCurrentIndex(5);
+    w->cbCreateTableChange();
+    ASSERT_EQ(w->sgM->rowCount(), 7);
+    EXPECT_EQ(w->sgM->item(6, 3)->text(), "NA");
+    w->sgM->item(3, 2)->setText("2000");
+    ASSERT_TRUE(w->CreatePoly3Table()) << gLastError.get();
+    EXPECT_EQ(w->nImgFrom, 6);
+    EXPECT_EQ(w->edAreaNo->text(), "72");
+    EXPECT_EQ(w->sgCAMtable->columnCount(), 74);
+    EXPECT_EQ(Cell(2, 1), "0");
+    EXPECT_EQ(Cell(2, 73), "0");
+    // A grid that does not read leaves the curve and the table as they were.
+    w->sgM->item(2, 1)->setText("abc");
+    EXPECT_FALSE(w->CreatePoly3Table());
+    EXPECT_EQ(w->sgCAMtable->columnCount(), 74);
+    EXPECT_EQ(w->Poly3.pPoint[2].dPos, 2000);
+}
+
+}  // namespace
+}  // namespace kivo

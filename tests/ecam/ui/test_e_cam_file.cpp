@@ -230,15 +230,20 @@ TEST_F(EcdTest, DamagedFilesChangeNothingAndSayWhy) {
 }
 
 TEST_F(EcdTest, CutterTablesReopenToTheSameRows) {
-    for (int way : {2, 3, 4, 6}) {
+    for (int way : {2, 3, 4, 5, 6}) {
         w = std::make_unique<TE_CAM_F>();
         w->cbCreateTable->setCurrentIndex(way);
         w->edVcp->setText("5");
         if (way == 4) w->edAreaNo->setText("200");
         if (way == 6) w->edAreaNo->setText("60");
+        if (way == 5) {
+            w->cbCreateTableChange();
+            w->sgM->item(2, 2)->setText("4000");
+        }
         const bool made = way == 2   ? w->CreateRotaryCutterTable()
                           : way == 3 ? w->CreateRotaryCutterTable_II()
                           : way == 4 ? w->CreateDynamicSyncTable()
+                          : way == 5 ? w->CreatePoly3Table()
                                      : w->CreateCutterPrinterTable();
         ASSERT_TRUE(made) << way << ": " << gLastError.get();
         std::vector<std::string> rows;
