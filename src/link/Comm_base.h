@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "link/DeviceID.h"
+#include "link/ScpStop.h"
 #include "platform/msg/Messages.h"
 #include "platform/serial/SerialPort.h"
 
@@ -251,6 +252,9 @@ public:
     std::uint8_t PatchEnabled = 0;
     std::int32_t PatchMode = 0;
     std::int32_t PatchValue = 0;
+    // The stop condition of the running capture (the scope window copies its
+    // own record here at Run).
+    CSCP_STOP ScpStop;
 
 protected:
     // The retry loop: tries until one succeeds or RetryLimit tries were

@@ -23,6 +23,7 @@
 #include "SimTools.h"
 #include "SimMotor.h"
 #include "SimScope.h"
+#include "SimZrwScope.h"
 
 namespace kivo::sim {
 
@@ -115,7 +116,8 @@ Bytes SamplePayload(StreamKind kind, const StreamPattern& p, int channels, std::
 
 std::int32_t StreamPattern::Value(int k, std::uint64_t row) const {
     const std::int64_t v =
-        static_cast<std::int64_t>(start[k]) + static_cast<std::int64_t>(step[k]) * static_cast<std::int64_t>(row);
+        signal[k] ? signal[k](row)
+                  : static_cast<std::int64_t>(start[k]) + static_cast<std::int64_t>(step[k]) * static_cast<std::int64_t>(row);
     if (wide && k < 2) return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
 }
@@ -210,7 +212,9 @@ struct CDriveSim::Impl {
     bool WriteAll(const std::uint8_t* p, std::size_t n);    // caller holds wm
     void Vanish();
     void StreamLoop();
+    bool BeginStream(StreamKind kind, int channels, double rateHz, const StreamPattern& pattern);
     void EndStream();
+    ZrwScopeOrder zrwOrder;  // of the request being handled (server thread)
     bool ScopeOpen() const;  // under m
     void ScopeAfterAnswer();
     void ScopeLoop();
@@ -447,6 +451,11 @@ void CDriveSim::Impl::Handle(const Bytes& pdu, const SimConfig& c) {
         }
         if (writeObserver)
             for (std::size_t i = logged; i < regs.WriteLog().size(); ++i) writeObserver(regs.WriteLog()[i]);
+        if (c.zrw && regs.WriteLog().size() > logged) {
+            const std::vector<SimWrite> fresh(regs.WriteLog().begin() + static_cast<std::ptrdiff_t>(logged),
+                                              regs.WriteLog().end());
+            zrwOrder = ZrwScopeAfterWrites(fresh, cfg, [this](std::uint16_t a) { return regs.Get(a); });
+        }
     }
     if (f == Fault::Vanish) {
         Vanish();
@@ -454,6 +463,11 @@ void CDriveSim::Impl::Handle(const Bytes& pdu, const SimConfig& c) {
     }
     if (!broadcast) Send(std::move(answer), f, delayMs, c);
     ScopeAfterAnswer();
+    if (zrwOrder.what == ZrwScopeOrder::Start)
+        BeginStream(zrwOrder.kind, zrwOrder.channels, zrwOrder.rateHz, zrwOrder.pattern);
+    else if (zrwOrder.what == ZrwScopeOrder::Stop)
+        EndStream();
+    zrwOrder = ZrwScopeOrder{};
     if (change.Any()) {
         std::lock_guard<std::mutex> lock(m);
         if (change.station) cfg.station = *change.station;
@@ -1050,20 +1064,24 @@ void CDriveSim::SetServoOn(bool on) {
 }
 
 bool CDriveSim::StartStream(StreamKind kind, int channels, double rateHz, const StreamPattern& pattern) {
+    return d_->BeginStream(kind, channels, rateHz, pattern);
+}
+
+bool CDriveSim::Impl::BeginStream(StreamKind kind, int channels, double rateHz, const StreamPattern& pattern) {
     if (!(rateHz > 0 && rateHz <= kMaxStreamRateHz) || channels < 1 || channels > 4) return false;
-    d_->EndStream();
+    EndStream();
     {
-        std::lock_guard<std::mutex> lock(d_->m);
-        if (!d_->cfg.zrw || d_->master < 0) return false;
-        d_->streamOn = true;
-        d_->streamKind = kind;
-        d_->streamChannels = channels;
-        d_->streamRate = rateHz;
-        d_->streamPattern = pattern;
-        d_->streamStats = StreamStats{};
+        std::lock_guard<std::mutex> lock(m);
+        if (!cfg.zrw || master < 0) return false;
+        streamOn = true;
+        streamKind = kind;
+        streamChannels = channels;
+        streamRate = rateHz;
+        streamPattern = pattern;
+        streamStats = StreamStats{};
     }
-    d_->streamStop = false;
-    d_->streamThread = std::thread([this] { d_->StreamLoop(); });
+    streamStop = false;
+    streamThread = std::thread([this] { StreamLoop(); });
     return true;
 }
 

@@ -115,6 +115,9 @@ struct StreamPattern {
     std::int32_t start[4] = {0, 0, 0, 0};
     std::int32_t step[4] = {1, 1, 1, 1};
     bool wide = false;  // channels 1 and 2 as 32-bit values (bytes 0-3 and 4-7 of a block)
+    // A signal of its own per channel in place of start + step * n (null: none).
+    using SignalFn = std::int32_t (*)(std::uint64_t row);
+    SignalFn signal[4] = {nullptr, nullptr, nullptr, nullptr};
     // The value the drive sends for channel k (0..3) of row n.
     std::int32_t Value(int k, std::uint64_t row) const;
 };

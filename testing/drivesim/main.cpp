@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DriveSim.h"
+#include "SimZrwScope.h"
 
 namespace {
 
@@ -266,6 +267,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << sim.PtyPath() << std::endl;
+    if (cfg.zrw) kivo::sim::MapZrwScopeRegisters(sim);
     if (stream && !sim.StartStream(streamKind, streamChannels, streamRate)) {
         std::fprintf(stderr, "kivo-drivesim: --stream needs --zrw\n");
         sim.Stop();

@@ -6,6 +6,7 @@
 
 #include "link/ui/Setting.h"
 #include "monitor/ui/MonState.h"
+#include "scope/ui/ScopeALL.h"
 #include "params_ui/ParaList.h"
 #include "shell/ui/MAIN.h"
 #include "shell/ui/MSG.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     kivo::ConnectGainJog(mainForm);
     kivo::ConnectECam(mainForm);
     kivo::ConnectMonState(mainForm);
+    kivo::ConnectScope(mainForm);
     kivo::ConnectAlarm(mainForm);
     kivo::ConnectDIO(mainForm);
     kivo::ConnectAnalogZero(mainForm);

@@ -274,7 +274,9 @@ void TMain_F::BuildMenus() {
     // Tool windows are built by their own parts of the program; their
     // commands are present and disabled until then.
     QMenu* tools = menu("muTools", "&Tools");
-    Act(tools, "muScope", "Data Scope");
+    cmd(tools, "muScope", "Data Scope", [this] {
+        if (openScope) openScope();
+    });
     auto gainJog = [this] {
         if (openGainJog) openGainJog();
     };

@@ -1,0 +1,247 @@
+// The oscilloscope window: up to four channels recorded by the capture
+// thread (R, R+, RT, T) or by the drive link's sample stream (R7, R7S, T7),
+// drawn while they arrive and redrawn whole when a capture ends. An MDI
+// child of the main window, one instance.
+//
+// The window owns the four channel records and their queues. While a
+// capture runs the capture thread or the link's reader fills the queues;
+// the window only reads them, in its message handler. It cannot close while
+// a capture runs, and a polled capture is stopped by the thread's own end
+// events before the window lets go of the queues.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "link/DeviceID.h"
+#include "link/ScpStop.h"
+#include "link/Scope_ds.h"
+#include "platform/msg/Messages.h"
+#include "scope/ScopeDraw.h"
+#include "scope/ScopeEnvelope.h"
+#include "scope/ScopeItems.h"
+#include "scope/ScopeRun.h"
+#include "scope/ScopeTypes.h"
+#include "scope/ScopeView.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QStatusBar;
+class QTabWidget;
+class QToolButton;
+
+namespace kivo {
+
+class TMain_F;
+class TMonThread;
+class CScpRThread;
+
+class CRadioGroup;
+
+// The plot surface: shows the window's image and hands on mouse events.
+class CScopeImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CScopeImage(QWidget* parent);
+    QImage image;
+    std::function<void(QMouseEvent*)> onPress, onMove, onRelease, onDouble;
+    std::function<void(QPainter&)> overlay;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+};
+
+struct SCOPE_RECT {
+    int Left = 60, Top = 15, Right = 710, Bottom = 315;
+};
+
+class TScopeALL_F : public QWidget {
+    Q_OBJECT
+public:
+    TScopeALL_F(CScpRThread* thread, TMonThread* monThread, QWidget* parent = nullptr);
+    ~TScopeALL_F() override;
+
+    bool Failed() const { return m_failed; }
+
+    // ---- records ----
+    std::array<CSCP_CHITEM_II, 4> Ch;
+    std::array<CQueue_Short, 4> Que;
+    std::array<CScopeEnvelope, 4> Env;
+    CSCP_INF ScpInf;
+    std::int64_t nQueSize = 4000;
+    double dDSP_Data_Ts = 1.0;
+    int nBaseCh = 0;
+    int nShownCount = 0;
+    DeviceID Device;
+    STREAM_STARTED Stream;
+    CSCP_STOP StopRec;
+    CScopeStopRun StopRun;
+    int MCnt = 0;
+    bool bSettingUp = false;
+    bool bHas32Bit = false;
+    bool bDebugInf = false;
+    int nXCh = -1, nYCh = -1, nHoverCh = -1;
+    double dCatchMs = 0;
+    bool bLongTerm = false;
+    CViewHistory ViewHistory;
+    SCOPE_CONTROLS Controls;
+
+    // ---- geometry and colours ----
+    SCOPE_RECT SCRLOC;
+    SCOPE_RECT XYLOC{0, 0, 0, 0};
+    int nPlotW = 650, nPlotH = 300, nXYSide = 0;
+    std::int32_t clPlotBk = 0x804000;
+    std::int32_t clImage = 0x000000;
+    std::int32_t clGrid = 0xC0C0C0;
+    std::int32_t clRep = 0x0000FF;
+
+    // ---- components ----
+    QToolButton *tbOpen = nullptr, *tbSave = nullptr, *tbShowALL = nullptr, *tbShowALLAdjust = nullptr;
+    QToolButton *tbZoomIn = nullptr, *tbZoomOut = nullptr, *tbPrivous = nullptr, *tbShiftLeft = nullptr;
+    QToolButton *tbShiftRight = nullptr, *tbShiftUp = nullptr, *tbShiftDown = nullptr, *tbPrinter = nullptr;
+    QToolButton *tbSecBuff = nullptr, *tbClear = nullptr, *tbHelp = nullptr;
+    QPushButton* bbRun = nullptr;
+    QComboBox* cbScopeType = nullptr;
+    QLabel* stState = nullptr;
+    QLineEdit* edTitle = nullptr;
+    CScopeImage* imgScope = nullptr;
+    QWidget* paImg = nullptr;
+    std::array<QGroupBox*, 4> gbCh{};
+    std::array<QCheckBox*, 4> ckCh{};
+    std::array<QComboBox*, 4> cbxCh{};
+    std::array<QCheckBox*, 4> ckByAddr{};
+    std::array<QCheckBox*, 4> ck32bit{};
+    std::array<QPushButton*, 4> paClCh{};
+    std::array<QLabel*, 4> stData{};
+    std::array<QLabel*, 4> stR{};
+    std::array<QLabel*, 4> stHEX{};
+    std::array<QCheckBox*, 4> cbCH_F{};
+    QPushButton *paBKclr = nullptr, *paIMGclr = nullptr, *paGridLine = nullptr, *paClRep = nullptr;
+    QTabWidget* PageControl2 = nullptr;
+    QWidget *tbMsg = nullptr, *tbTrigSetting = nullptr, *tsScpOptA2 = nullptr, *tsScpOptTrig = nullptr;
+    QWidget *tbFineTune = nullptr, *tbProper = nullptr, *tsRep = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QProgressBar* pgBarScp = nullptr;
+    QStatusBar* StatusBar_Scope = nullptr;
+    QLabel *stPanel0 = nullptr, *stPanel1 = nullptr;
+    QCheckBox *cbHighBaud = nullptr, *ckOldScp = nullptr, *ckHi_Baud = nullptr;
+    CRadioGroup* rgHRate = nullptr;
+    QLineEdit* edLScpTime = nullptr;
+    QSlider* tbFreq = nullptr;
+    QLineEdit* edFreq = nullptr;
+    QLabel* lbFreq = nullptr;
+    CRadioGroup* rdogpTrig = nullptr;
+    QLineEdit *edRPM_R = nullptr, *edRPM_F = nullptr;
+    QCheckBox* cbxLongTerm = nullptr;
+    QGroupBox* gpStopCondi = nullptr;
+    QCheckBox* cbEnableStopMode = nullptr;
+    CRadioGroup *rdgpChannel = nullptr, *rdgpOperation = nullptr;
+    QLineEdit *edValue = nullptr, *edLastingTime = nullptr;
+    QCheckBox* cbEnableRep = nullptr;
+    CRadioGroup *rgRep = nullptr, *rgRepDrawWay = nullptr, *rgSameCoordinate = nullptr;
+    QLineEdit* edRepV = nullptr;
+    QCheckBox *cbShowGridLine = nullptr, *cbImgRamge = nullptr, *cbKeepSameSize = nullptr, *cbFineTune = nullptr;
+    QCheckBox *cbXYimg = nullptr, *ckFFT = nullptr, *cbM_SCP = nullptr;
+    QMenu* pmBackNext = nullptr;
+
+    // ---- life ----
+    void FormActivate();
+    // ---- run control ----
+    void bbRunClick();
+    void OnScopeMessage(int event, std::intptr_t value);
+    void MsgHdlr_Event(int sub);
+    void tbClearClick();
+    // Sets the time factor (the input box's value); false with the text shown.
+    bool SetTimeFactor(const std::string& text);
+    void tbSecBuffClick();
+    // ---- drawing ----
+    void ClearScopeImage();
+    void DrawDSPData(int refresh);
+    bool DrawBackGridLine();
+    void Calculate_d_X_d_Y();
+    void Calculate_d_X_d_Y_XY_chart();
+    void DrawDSPData_StdContinue();
+    void DrawDSPData_Continue();
+    void DrawXYchart();
+    void DrawTimeScale();
+    void DrawValueScale();
+    void ShowChannelCaption(int refresh);
+    void tbShowALLClick();
+    void tbShowALLAdjustClick();
+    void ViewHistoryItemClick(const std::string& caption);
+    void PushViewHistory(const VIEW_ENTRY& v);
+    void RebuildViewHistoryMenu();
+    void SetToolHints();
+    void ShowStoppedState();
+    void LayoutScopeImage();
+    void cbShowGridLineClick();
+    void cbScopeTypeChange();
+    void SetupChannelsForType();
+    // The channel controls <-> the widgets.
+    void ReadControls();
+    void ApplyControls();
+    std::array<CSCP_CHITEM_II*, 4> Items();
+    std::array<const CSCP_CHITEM_II*, 4> Items() const;
+    // The last error a drawing routine stored (as the Part's last-error text).
+    std::string LastDrawError;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void BuildForm();
+    QWidget* BuildChannelBox(int i);
+    QWidget* BuildOptions();
+    void RunStart();
+    void RunStop();
+    void StopByCondition();
+    void NewSamples(std::intptr_t value);
+    void NewSamplesType1(std::intptr_t value);
+    void SetStateColour(std::int32_t bgr, const std::string& text = std::string());
+    void ApplyPanelColours();
+    PLOT_IMAGE Plot();
+    TRACE_VIEW ViewOf(int i) const;
+    bool ReadRunEntries(std::string& error);
+    bool QueueReady(int i) const { return i >= 0 && i < 4 && Que[static_cast<std::size_t>(i)].Count() > 0; }
+    void SyncEnvelopes();
+
+    CScpRThread* m_thread = nullptr;
+    TMonThread* m_monThread = nullptr;
+    HWND m_handle = 0;
+    bool m_failed = false;
+    bool m_closed = false;
+    std::array<int, 4> m_lastY{};
+    // Entries of the last Run, read before any drive write.
+    struct RUN_ENTRIES {
+        double stopValue = 0;
+        int lasting = 20000;
+        int rpmR = 0, rpmF = 0;
+        int lowBaudMs = 1;
+        int repValue = 0;
+    } m_entries;
+};
+
+// The main window's "Data Scope" command.
+TScopeALL_F* OpenScopeWindow(TMain_F& main);
+void ConnectScope(TMain_F& main);
+
+}  // namespace kivo
