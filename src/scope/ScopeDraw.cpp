@@ -23,8 +23,9 @@ void PLOT_IMAGE::Fill(int x0, int y0, int x1, int y1, std::uint32_t c) {
 
 void DrawSeg(PLOT_IMAGE& img, int x0, int y0, int x1, int y1, std::uint32_t c) {
     if (x0 == x1) {
-        if (x0 < 0 || x0 >= img.w) return;
-        const int a = std::max(std::min(y0, y1), 0), b = std::min(std::max(y0, y1), img.h - 1);
+        if (x0 < std::max(0, img.clipL) || x0 >= std::min(img.w, img.clipR)) return;
+        const int a = std::max({std::min(y0, y1), 0, img.clipT});
+        const int b = std::min({std::max(y0, y1), img.h - 1, img.clipB - 1});
         for (int y = a; y <= b; ++y) img.px[static_cast<std::size_t>(y) * img.stride + x0] = c;
         return;
     }

@@ -29,8 +29,13 @@ struct PLOT_IMAGE {
     std::uint32_t* px = nullptr;
     int w = 0, h = 0;
     int stride = 0;  // pixels per row
+    // Lines light pixels only inside [clipL, clipR) x [clipT, clipB) (and the image).
+    int clipL = 0, clipT = 0, clipR = 1 << 30, clipB = 1 << 30;
+    bool Inside(int x, int y) const {
+        return x >= 0 && y >= 0 && x < w && y < h && x >= clipL && y >= clipT && x < clipR && y < clipB;
+    }
     void Set(int x, int y, std::uint32_t c) {
-        if (x >= 0 && y >= 0 && x < w && y < h) px[static_cast<std::size_t>(y) * stride + x] = c;
+        if (Inside(x, y)) px[static_cast<std::size_t>(y) * stride + x] = c;
     }
     void Fill(int x0, int y0, int x1, int y1, std::uint32_t c);  // [x0, x1) x [y0, y1), clipped
 };

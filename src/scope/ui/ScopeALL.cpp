@@ -1035,6 +1035,11 @@ void TScopeALL_F::NewSamples(std::intptr_t value) {
     SetStateColour(kLime, std::to_string(count));
     if (count <= 0) return;
     PLOT_IMAGE img = Plot();
+    // New samples are drawn inside the plot only (the scales stay).
+    img.clipL = SCRLOC.Left;
+    img.clipT = SCRLOC.Top;
+    img.clipR = SCRLOC.Right + 1;
+    img.clipB = SCRLOC.Bottom + 1;
     const int shift = static_cast<int>(count * Ch[0].d_X);
     ScrollPlot(img, SCRLOC.Left, SCRLOC.Top, SCRLOC.Right, SCRLOC.Bottom, shift, PixelOf(clPlotBk));
     const double x0 = SCRLOC.Right + Ch[0].d_X * 0.5;
@@ -1050,9 +1055,6 @@ void TScopeALL_F::NewSamples(std::intptr_t value) {
         (void)last;
         stData[static_cast<std::size_t>(i)]->setText(Q(ScopeValueText(c.asFormat, newest * c.dCH_Scaler)));
     }
-    // Margins cut what the scroll carried out of the plot.
-    img.Fill(0, 0, SCRLOC.Left, img.h, PixelOf(clImage));
-    img.Fill(SCRLOC.Right, 0, img.w, SCRLOC.Top, PixelOf(clImage));
     // The stop condition, on the stop channel's samples in the order they came.
     if (StopRun.Enabled() && !StopRun.Stopped()) {
         const CQueue_Short& q = Que[static_cast<std::size_t>(StopRec.nCh)];
@@ -1076,6 +1078,10 @@ void TScopeALL_F::NewSamplesType1(std::intptr_t value) {
     std::int32_t count = static_cast<std::int32_t>(u & 0xFFFF);
     SetStateColour(kLime);
     PLOT_IMAGE img = Plot();
+    img.clipL = SCRLOC.Left;
+    img.clipT = SCRLOC.Top;
+    img.clipR = SCRLOC.Right + 1;
+    img.clipB = SCRLOC.Bottom + 1;
     const CSCP_CHITEM_II& base = Ch[static_cast<std::size_t>(std::max(nBaseCh, 0))];
     const float span = base.fSpanMs > 0 ? base.fSpanMs : 20000.0f;
     const int shift = std::min(static_cast<int>(ms * nPlotW / span), nPlotW);
