@@ -26,12 +26,19 @@ public:
 private:
     void Dif(float* re, float* im, long len, int level);
     void Pass(float* re, float* im, long len, int level);
+    void Pass4(float* re, float* im, long len, int level);
 
     long m_n = 1, m_m = 0;  // N and the complex length N/2
     int m_levels = 0;       // log2 of m_m
     // Per butterfly length 2^(level+1): cos and sin of 2 pi j / len, j < len / 2.
     std::vector<std::vector<float>> m_cos, m_sin;
-    std::vector<std::uint32_t> m_rev;         // bit reversal of log2(m_m) bits
+    // Radix-4 passes of length 2^(level+1): W^j, W^2j, W^3j for j < len / 4,
+    // as cos and sin, one after the other (6 arrays of len / 4).
+    std::vector<std::vector<float>> m_w4;
+    std::vector<std::uint32_t> m_rev;  // bit reversal of log2(m_m) bits
+    // The same in tiles: low and high tile bits and the bits between.
+    std::vector<std::uint32_t> m_revTile, m_revMid;
+    void BitReverseInto(const float* src, float* dst) const;
     std::vector<float> m_postCos, m_postSin;  // e^(-j 2 pi k / N), k <= N/4
     std::vector<float> m_re, m_im;
 };
