@@ -51,6 +51,12 @@ public:
     void IN_N_Time(const std::int32_t* values, const float* steps, std::int32_t n);  // flags not written
     void IN_N_16(const std::int16_t* values, std::int32_t n, float step);            // flags not written
 
+    // Rewrites the value of slot `pos` (a tool that transforms a finished
+    // recording; no producer active). Outside the arrays: nothing.
+    void ReplaceValue(std::int32_t pos, std::int32_t value) {
+        if (m_allocated && ValidPos(pos)) StoreValue(pos, value);
+    }
+
     // ---- reading with the cursor (the consumer) ----
     std::int32_t OUT();
     std::int32_t OUT_WithFlag(std::uint8_t* flag);

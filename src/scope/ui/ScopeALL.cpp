@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QAction>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -29,7 +31,9 @@
 #include "link/Comm_base.h"
 #include "link/Connect.h"
 #include "monitor/MonThread.h"
+#include "platform/process/ProgramDir.h"
 #include "scope/ScopeThread_KIVO.h"
+#include "scope/ui/ScopeFFT.h"
 #include "scope/ui/ScopeWidgets.h"
 #include "shell/Common.h"
 #include "shell/Globals.h"
@@ -319,9 +323,42 @@ void TScopeALL_F::BuildForm() {
     mid->addWidget(BuildOptions());
     top->addLayout(mid, 1);
 
-    auto* chans = new QHBoxLayout;
+    auto* readouts = new QHBoxLayout;
+    auto label = [&](const char* name, const char* text) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(name);
+        readouts->addWidget(l);
+        return l;
+    };
+    label("lbTime", "Time :");
+    stTime = label("stTime", "");
+    stTime->setMinimumWidth(80);
+    label("lbInterval", "Interval : ");
+    stInterval = label("stInterval", "");
+    stInterval->setMinimumWidth(80);
+    readouts->addWidget(new QLabel("Shift", this));
+    edShiftOffset = Edit(this, "edShiftOffset", "200", 60);
+    readouts->addWidget(edShiftOffset);
+    readouts->addWidget(new QLabel("Zoom %", this));
+    edZoomMultiple = Edit(this, "edZoomMultiple", "120", 60);
+    readouts->addWidget(edZoomMultiple);
+    cbShowInPoint = Check(this, "cbShowInPoint", "Show in Point", false);
+    cbShowInPoint->hide();
+    readouts->addWidget(cbShowInPoint);
+    readouts->addStretch(1);
+    bbPanelHide = new QPushButton("v", this);
+    bbPanelHide->setObjectName("bbPanelHide");
+    bbPanelHide->setFixedSize(20, 20);
+    readouts->addWidget(bbPanelHide);
+    top->addLayout(readouts);
+
+    paButton = new QWidget(this);
+    paButton->setObjectName("paButton");
+    paButton->setFixedHeight(120);
+    auto* chans = new QHBoxLayout(paButton);
+    chans->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 4; ++i) chans->addWidget(BuildChannelBox(i));
-    top->addLayout(chans);
+    top->addWidget(paButton);
 
     StatusBar_Scope = new QStatusBar(this);
     StatusBar_Scope->setObjectName("StatusBar_Scope");
@@ -331,6 +368,67 @@ void TScopeALL_F::BuildForm() {
     StatusBar_Scope->addWidget(stPanel1, 2);
     top->addWidget(StatusBar_Scope);
 
+    lbTmrInf = new QLabel("Tmr", this);
+    lbTmrInf->setObjectName("lbTmrInf");
+    lbTmrInf->hide();
+    bar->addWidget(lbTmrInf);
+    tmrMON_H = new QTimer(this);
+    tmrMON_H->setObjectName("tmrMON_H");
+    tmrMON_H->setInterval(1000);
+    connect(tmrMON_H, &QTimer::timeout, this, [this] { tmrMON_HTimer(); });
+    auto* devView = new QAction(this);
+    devView->setObjectName("actDataInf");
+    devView->setShortcut(QKeySequence("Ctrl+Alt+T"));
+    addAction(devView);
+    connect(devView, &QAction::triggered, this, [this] { actDataInfExecute(); });
+    auto* oldScope = new QAction(this);
+    oldScope->setObjectName("actOldScope");
+    addAction(oldScope);
+    connect(oldScope, &QAction::triggered, this, [this] { actOldScopeExecute(); });
+    for (QPushButton* p : {paClCh[0], paClCh[1], paClCh[2], paClCh[3], paBKclr, paIMGclr, paGridLine, paClRep})
+        connect(p, &QPushButton::clicked, this, [this, p] { paClCh1Click(S(p->objectName())); });
+    connect(tbFreq, &QSlider::valueChanged, this, [this] { tbFreqChange(); });
+    connect(edFreq, &QLineEdit::textEdited, this, [this] { edFreqKeyUp(); });
+    connect(cbHighBaud, &QCheckBox::clicked, this, [this] { cbHighBaudClick(); });
+    connect(rgHRate, &CRadioGroup::Clicked, this, [this] { rgHRateClick(); });
+    connect(ckOldScp, &QCheckBox::clicked, this, [this] { ckOldScpClick(); });
+    connect(cbFineTune, &QCheckBox::clicked, this, [this] { cbFineTuneClick(); });
+    connect(cbImgRamge, &QCheckBox::clicked, this, [this] { cbImgRamgeClick(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    paImg->installEventFilter(this);
+    imgScope->onPress = [this](QMouseEvent* e) { imgScopeMouseDown(e->pos().x(), e->pos().y()); };
+    imgScope->onMove = [this](QMouseEvent* e) { imgScopeMouseMove(e->pos().x(), e->pos().y()); };
+    imgScope->onRelease = [this](QMouseEvent* e) { imgScopeMouseUp(e->pos().x(), e->pos().y()); };
+    imgScope->onDouble = [this](QMouseEvent*) { imgScopeDblClick(); };
+    imgScope->overlay = [this](QPainter& p) { PaintOverlay(p); };
+    struct KEY {
+        const char* name;
+        const char* keys;
+        void (TScopeALL_F::*fn)();
+        QToolButton* button;
+    };
+    const KEY keys[] = {{"ZoomIn", "F5", &TScopeALL_F::ZoomInExecute, tbZoomIn},
+                        {"ZoomOut", "F6", &TScopeALL_F::ZoomOutExecute, tbZoomOut},
+                        {"actPrivious", "F7", &TScopeALL_F::actPriviousExecute, tbPrivous},
+                        {"ShiftLeft", "Shift+F5", &TScopeALL_F::ShiftLeftExecute, tbShiftLeft},
+                        {"ShiftRight", "Shift+F6", &TScopeALL_F::ShiftRightExecute, tbShiftRight},
+                        {"ShiftUp", "Shift+F7", &TScopeALL_F::ShiftUpExecute, tbShiftUp},
+                        {"ShiftDown", "Shift+F8", &TScopeALL_F::ShiftDownExecute, tbShiftDown}};
+    for (const KEY& k : keys) {
+        auto* a = new QAction(this);
+        a->setObjectName(k.name);
+        a->setShortcut(QKeySequence(k.keys));
+        addAction(a);
+        const auto fn = k.fn;
+        connect(a, &QAction::triggered, this, [this, fn] { (this->*fn)(); });
+        connect(k.button, &QToolButton::clicked, this, [this, fn] { (this->*fn)(); });
+    }
+    connect(btTimeTune, &QPushButton::clicked, this, [this] { btTimeTuneClick(); });
+    connect(cbNotSendP308, &QCheckBox::clicked, this, [this] { cbNotSendP308Click(); });
+    connect(bbPanelHide, &QPushButton::clicked, this, [this] { bbPanelHideClick(); });
+    for (int i = 0; i < 4; ++i)
+        MarkerBitmaps[static_cast<std::size_t>(i)] =
+            QImage(Q(GetProgramDir() + "/icons/pos" + std::to_string(i + 1) + ".bmp"));
     connect(bbRun, &QPushButton::clicked, this, [this] { bbRunClick(); });
     connect(tbClear, &QToolButton::clicked, this, [this] { tbClearClick(); });
     connect(tbSecBuff, &QToolButton::clicked, this, [this] { tbSecBuffClick(); });
@@ -343,13 +441,7 @@ void TScopeALL_F::BuildForm() {
         nYCh = 1;
         tbShowALLAdjustClick();
     });
-    connect(cbEnableStopMode, &QCheckBox::clicked, this, [this](bool on) {
-        rdgpChannel->setEnabled(on);
-        rdgpOperation->setEnabled(on);
-        edValue->setEnabled(on);
-        edLastingTime->setEnabled(on);
-        StopRec.bEnable = on ? 1 : 0;
-    });
+    connect(cbEnableStopMode, &QCheckBox::clicked, this, [this] { cbEnableStopModeClick(); });
 }
 
 QWidget* TScopeALL_F::BuildChannelBox(int i) {
@@ -454,10 +546,14 @@ QWidget* TScopeALL_F::BuildOptions() {
     edLScpTime = Edit(tsScpOptA2, "edLScpTime", "1", 40);
     edLScpTime->hide();
     edLScpTime->setEnabled(false);
+    lbLBaudTime = new QLabel("Low Baud Sample Time  ms", tsScpOptA2);
+    lbLBaudTime->setObjectName("lbLBaudTime");
+    lbLBaudTime->hide();
     al->addWidget(cbHighBaud, 0, 0);
     al->addWidget(rgHRate, 0, 1);
     al->addWidget(ckOldScp, 1, 0);
-    al->addWidget(edLScpTime, 1, 1);
+    al->addWidget(lbLBaudTime, 2, 0);
+    al->addWidget(edLScpTime, 2, 1);
     cl->addWidget(tsScpOptA2);
     // The triggered capture.
     tsScpOptTrig = new QGroupBox("Trigger Scope", tbTrigSetting);
@@ -517,7 +613,36 @@ QWidget* TScopeALL_F::BuildOptions() {
         f->setEnabled(false);
         fl->addWidget(f, 1, i);
     }
-    fl->setRowStretch(2, 1);
+    ckByTime = Check(tbFineTune, "ckByTime", "Only Zoom Time", false);
+    ckByValue = Check(tbFineTune, "ckByValue", "Only Zoom Value", false);
+    btTimeTune = new QPushButton("match Time by this CH", tbFineTune);
+    btTimeTune->setObjectName("btTimeTune");
+    for (QWidget* w : std::initializer_list<QWidget*>{ckByTime, ckByValue, btTimeTune}) w->setEnabled(false);
+    fl->addWidget(ckByTime, 2, 0, 1, 2);
+    fl->addWidget(ckByValue, 2, 2, 1, 2);
+    fl->addWidget(btTimeTune, 3, 0, 1, 4);
+    // Assign Range.
+    auto* ar = new QGroupBox("Assign Range", tbFineTune);
+    ar->setObjectName("GroupBox3");
+    auto* agl = new QGridLayout(ar);
+    const char* heads[4] = {"start(ms)", "end(ms)", "Max", "Min"};
+    const char* suffix[4] = {"_S", "_E", "_M", "_N"};
+    for (int k = 0; k < 4; ++k) agl->addWidget(new QLabel(heads[k], ar), 0, k + 1);
+    for (int i = 0; i < 4; ++i) {
+        agl->addWidget(new QLabel(QString("CH%1").arg(i + 1), ar), i + 1, 0);
+        for (int k = 0; k < 4; ++k) {
+            auto*& e = edRange[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+            e = new QLineEdit("0", ar);
+            e->setObjectName(QString("edCH%1%2").arg(i + 1).arg(suffix[k]));
+            e->setMaximumWidth(60);
+            agl->addWidget(e, i + 1, k + 1);
+        }
+    }
+    BitBtn1 = new QPushButton("OK", ar);
+    BitBtn1->setObjectName("BitBtn1");
+    agl->addWidget(BitBtn1, 5, 4);
+    fl->addWidget(ar, 4, 0, 1, 4);
+    fl->setRowStretch(5, 1);
     PageControl2->addTab(tbFineTune, "Fine Tunning");
 
     tbProper = new QWidget;
@@ -532,6 +657,7 @@ QWidget* TScopeALL_F::BuildOptions() {
     cbXYimg = Check(tbProper, "cbXYimg", "X-Y chart", false);
     cbXYimg->hide();
     ckFFT = Check(tbProper, "ckFFT", "FFT", false);
+    cbDoFFTavg = Check(tbProper, "cbDoFFTavg", "Do Value Average", false);
     ckHi_Baud = Check(tbProper, "ckHi_Baud", "High Baud rate", false);
     ckHi_Baud->hide();
     cbM_SCP = Check(tbProper, "cbM_SCP", "For M Scope", false);
@@ -565,26 +691,16 @@ QWidget* TScopeALL_F::BuildOptions() {
     rl->addWidget(rgRep);
     rl->addWidget(edRepV);
     rl->addWidget(rgRepDrawWay);
+    cbNotSendP308 = Check(tsRep, "cbNotSendP308", "Not Send P3-08", false);
+    rl->addWidget(cbNotSendP308);
+    Memo3 = new QPlainTextEdit(tsRep);
+    Memo3->setObjectName("Memo3");
+    rl->addWidget(Memo3);
     rl->addStretch(1);
     PageControl2->addTab(tsRep, "Patch");
     PageControl2->setTabVisible(PageControl2->indexOf(tsRep), false);
     PageControl2->setTabVisible(PageControl2->indexOf(tbMsg), false);
     return side;
-}
-
-void TScopeALL_F::ApplyPanelColours() {
-    auto stored = [](const char* key, std::int32_t def) {
-        return static_cast<std::int32_t>(IniSettings()->ReadInteger("ScopeP", key, def));
-    };
-    for (int i = 0; i < 4; ++i) {
-        CSCP_CHITEM_II& c = Ch[static_cast<std::size_t>(i)];
-        c.nColor = stored(("paClCh" + std::to_string(i + 1)).c_str(), c.nColor);
-        paClCh[static_cast<std::size_t>(i)]->setStyleSheet(QString("background:%1").arg(ColourOf(c.nColor).name()));
-    }
-    clPlotBk = stored("paBKclr", clPlotBk);
-    clImage = stored("paIMGclr", clImage);
-    paBKclr->setStyleSheet(QString("background:%1").arg(ColourOf(clPlotBk).name()));
-    paIMGclr->setStyleSheet(QString("background:%1").arg(ColourOf(clImage).name()));
 }
 
 // ---------------------------------------------------------------- channel controls
@@ -902,6 +1018,7 @@ void TScopeALL_F::RunStart() {
 
 void TScopeALL_F::RunStop() {
     if (IsStreamScopeType(ScpInf.nScopeType)) {
+        tmrMON_H->stop();
         gScopeRunning = 0;
         bbRun->setText("Run");
         if (LockCom(COMLOCK_SCOPE)) {
@@ -922,6 +1039,7 @@ void TScopeALL_F::RunStop() {
 }
 
 void TScopeALL_F::StopByCondition() {
+    tmrMON_H->stop();
     const int t = ScpInf.nScopeType;
     if (IsStreamScopeType(t)) {
         // Stopped as by the Stop button (the T7 rates included).
@@ -979,6 +1097,7 @@ void TScopeALL_F::OnScopeMessage(int event, std::intptr_t value) {
         pgBarScp->setValue(pgBarScp->maximum());
         gScopeRunning = 0;
         tbShowALLClick();
+        tbFreqChange();
         ShowStoppedState();
         break;
     case SCEV_UPLOAD:
@@ -1193,7 +1312,14 @@ TScopeALL_F* OpenScopeWindow(TMain_F& main) {
 }
 
 void ConnectScope(TMain_F& main) {
-    main.openScope = [&main] { OpenScopeWindow(main); };
+    // The spectrum window and the stop-condition dialog are made at program
+    // start and live with the main window.
+    auto* spectrum = new TScopeFFT_F(&main);
+    spectrum->setObjectName("ScopeFFT_F");
+    new TScopeStop_F(&main);
+    main.openScope = [&main, spectrum] {
+        if (TScopeALL_F* w = OpenScopeWindow(main)) w->SpectrumWindow = spectrum;
+    };
 }
 
 }  // namespace kivo

@@ -10,12 +10,15 @@
 // events before the window lets go of the queues.
 #pragma once
 
+#include <QDialog>
 #include <QImage>
+#include <QPoint>
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "link/DeviceID.h"
 #include "link/ScpStop.h"
@@ -35,6 +38,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPainter;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -42,11 +46,13 @@ class QRadioButton;
 class QSlider;
 class QStatusBar;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 
 namespace kivo {
 
 class TMain_F;
+class TScopeFFT_F;
 class TMonThread;
 class CScpRThread;
 
@@ -161,6 +167,52 @@ public:
     QCheckBox *cbShowGridLine = nullptr, *cbImgRamge = nullptr, *cbKeepSameSize = nullptr, *cbFineTune = nullptr;
     QCheckBox *cbXYimg = nullptr, *ckFFT = nullptr, *cbM_SCP = nullptr;
     QMenu* pmBackNext = nullptr;
+    QLabel* lbLBaudTime = nullptr;
+    QCheckBox *ckByTime = nullptr, *ckByValue = nullptr;
+    QPushButton* btTimeTune = nullptr;
+    // Assign Range: per channel start(ms), end(ms), Max, Min.
+    std::array<std::array<QLineEdit*, 4>, 4> edRange{};
+    QPushButton* BitBtn1 = nullptr;
+    QLabel* lbTmrInf = nullptr;
+    QTimer* tmrMON_H = nullptr;
+    QLabel *stTime = nullptr, *stInterval = nullptr;
+    QCheckBox *cbShowInPoint = nullptr, *cbDoFFTavg = nullptr, *cbNotSendP308 = nullptr;
+    QLineEdit *edShiftOffset = nullptr, *edZoomMultiple = nullptr;
+    QPlainTextEdit* Memo3 = nullptr;
+    QWidget* paButton = nullptr;
+    QPushButton* bbPanelHide = nullptr;
+
+    // ---- cursors and view commands ----
+    int nDownX = 0, nDownY = 0;
+    SCOPE_RECT rcDrag{0, 0, 0, 0};
+    bool bMouseDrag = false;
+    bool bImageFresh = true;
+    std::array<QPoint, 4> Markers{QPoint(-1, -1), QPoint(-1, -1), QPoint(-1, -1), QPoint(-1, -1)};
+    std::array<QImage, 4> MarkerBitmaps;
+    QPoint ptLastMove{-1, -1};
+    int nShiftOffset = 200, nZoomMultiple = 120;
+    // The spectrum window of the drag span (the main window's; null: none)
+    // and whether it is shown modally (tests draw it without showing it).
+    TScopeFFT_F* SpectrumWindow = nullptr;
+    bool SpectrumModal = true;
+    void imgScopeMouseDown(int x, int y);
+    void imgScopeMouseMove(int x, int y);
+    void imgScopeMouseUp(int x, int y);
+    void imgScopeDblClick();
+    void Refresh_Relative_Info();
+    void ZoomInExecute();
+    void ZoomOutExecute();
+    void actPriviousExecute();
+    void ShiftRightExecute();
+    void ShiftLeftExecute();
+    void ShiftUpExecute();
+    void ShiftDownExecute();
+    void btTimeTuneClick();
+    void bbFindRepPointClick();
+    void bbShowPointsClick();
+    void bbMinusPointClick();
+    void cbNotSendP308Click();
+    void bbPanelHideClick();
 
     // ---- life ----
     void FormActivate();
@@ -200,14 +252,48 @@ public:
     void ApplyControls();
     std::array<CSCP_CHITEM_II*, 4> Items();
     std::array<const CSCP_CHITEM_II*, 4> Items() const;
+    // ---- options ----
+    void paClCh1Click(const std::string& panel);
+    void ApplyPanelColour(const std::string& panel, std::int32_t bgr);
+    std::int32_t PanelColour(const std::string& panel) const;
+    void tbFreqChange();
+    void edFreqKeyUp();
+    void cbHighBaudClick();
+    void rgHRateClick();
+    void ckOldScpClick();
+    void actOldScopeExecute();
+    void cbFineTuneClick();
+    void paImgResize();
+    void cbImgRamgeClick();
+    void BitBtn1Click();
+    void cbEnableStopModeClick();
+    void tmrMON_HTimer();
+    void actDataInfExecute();
+    void ToolButton12Click();
+    void ToolButton13Click();
+    void Button2Click();
+    std::vector<std::string> DumpChannels() const;
+    std::vector<std::string> DumpSetting() const;
+    std::vector<std::string> DumpChannelInfo() const;
     // The last error a drawing routine stored (as the Part's last-error text).
     std::string LastDrawError;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    bool Guard() const;
+    bool InChannelChoice(int i) const;
+    bool TimeSelected(int i) const;
+    bool ValueSelected(int i) const;
+    void ShowSpanSpectrum();
+    void PaintOverlay(QPainter& p);
+    bool ReadZoomFactor(int& out);
+    bool ReadShiftOffset();
+    void Zoom(bool in);
+    static bool ParseNumber(const std::string& text, double& out);
     void BuildForm();
     QWidget* BuildChannelBox(int i);
     QWidget* BuildOptions();
@@ -238,6 +324,24 @@ private:
         int lowBaudMs = 1;
         int repValue = 0;
     } m_entries;
+};
+
+// The stop-condition dialog (made at program start; nothing shows it yet).
+class TScopeStop_F : public QDialog {
+    Q_OBJECT
+public:
+    explicit TScopeStop_F(QWidget* parent = nullptr);
+    std::int32_t Channel = 0, Operation = 0, LastingMs = 0;
+    double Value = 0;
+    void FormActivate();
+    // Reads the controls back; false (the dialog stays) with the text shown.
+    bool bbOKClick();
+    CRadioGroup *rdgpChannel = nullptr, *rdgpOperation = nullptr;
+    QLineEdit *edValue = nullptr, *edLastingTime = nullptr;
+    QPushButton* bbOK = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
 };
 
 // The main window's "Data Scope" command.

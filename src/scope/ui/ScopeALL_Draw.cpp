@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -83,6 +84,7 @@ void TScopeALL_F::ClearScopeImage() {
     PLOT_IMAGE p = Plot();
     const SCOPE_RECT& r = cbXYimg->isChecked() ? XYLOC : SCRLOC;
     p.Fill(r.Left, r.Top, r.Right, r.Bottom, PixelOf(clPlotBk));
+    bImageFresh = true;
     imgScope->update();
 }
 
@@ -184,6 +186,14 @@ void TScopeALL_F::DrawDSPData_StdContinue() {
     }
     Calculate_d_X_d_Y();
     SyncEnvelopes();
+    // The Assign Range boxes show the view of every used channel.
+    for (std::size_t i = 0; i < 4; ++i) {
+        const CSCP_CHITEM_II& c = Ch[i];
+        if (!c.bUsed || !edRange[i][0]) continue;
+        const double v[4] = {c.start * dDSP_Data_Ts, c.end * dDSP_Data_Ts, static_cast<double>(c.MaxV) * c.dCH_Scaler,
+                             static_cast<double>(c.MinV) * c.dCH_Scaler};
+        for (std::size_t k = 0; k < 4; ++k) edRange[i][k]->setText(QString::number(v[k], 'g', 15));
+    }
     for (int i = 0; i < 4; ++i) {
         const CSCP_CHITEM_II& c = Ch[static_cast<std::size_t>(i)];
         if (!c.bUsed || !c.bShow || IsPartner(i, c)) continue;
