@@ -255,6 +255,7 @@ void TScopeALL_F::changeEvent(QEvent* e) {
 void TScopeALL_F::FormActivate() {
     try {
         LoadCaptions(this);
+        if (asFileName.empty()) asBaseCaption = S(windowTitle());
         SetToolHints();
         for (int i = 0; i < 6 && i < cbScopeType->count(); ++i)
             cbScopeType->setItemText(i, Q(Msg(200 + i, cbScopeType->itemText(i).toStdString())));
@@ -424,6 +425,8 @@ void TScopeALL_F::BuildForm() {
         connect(k.button, &QToolButton::clicked, this, [this, fn] { (this->*fn)(); });
     }
     connect(btTimeTune, &QPushButton::clicked, this, [this] { btTimeTuneClick(); });
+    connect(tbOpen, &QToolButton::clicked, this, [this] { tbOpenClick(); });
+    connect(tbSave, &QToolButton::clicked, this, [this] { tbSaveClick(); });
     connect(cbNotSendP308, &QCheckBox::clicked, this, [this] { cbNotSendP308Click(); });
     connect(bbPanelHide, &QPushButton::clicked, this, [this] { bbPanelHideClick(); });
     for (int i = 0; i < 4; ++i)
@@ -1319,6 +1322,18 @@ void ConnectScope(TMain_F& main) {
     new TScopeStop_F(&main);
     main.openScope = [&main, spectrum] {
         if (TScopeALL_F* w = OpenScopeWindow(main)) w->SpectrumWindow = spectrum;
+    };
+    // A .scp file opened or dropped on the main window; refused while a
+    // capture fills the queues the file would go to.
+    main.openScopeFile = [&main, spectrum](const std::string& fileName) {
+        if (gScopeRunning.load() == 1) {
+            ShowMsg(GetGlobalSysMsg(1, "Scope is Running!"));
+            return;
+        }
+        TScopeALL_F* w = OpenScopeWindow(main);
+        if (!w) return;
+        w->SpectrumWindow = spectrum;
+        if (!w->LoadScopeFile(fileName)) ShowMsg(gLastError.get());
     };
 }
 

@@ -25,6 +25,7 @@
 #include "link/Scope_ds.h"
 #include "platform/msg/Messages.h"
 #include "scope/ScopeDraw.h"
+#include "scope/ScopeFile.h"
 #include "scope/ScopeEnvelope.h"
 #include "scope/ScopeItems.h"
 #include "scope/ScopeRun.h"
@@ -252,6 +253,21 @@ public:
     void ApplyControls();
     std::array<CSCP_CHITEM_II*, 4> Items();
     std::array<const CSCP_CHITEM_II*, 4> Items() const;
+    // ---- the .scp file ----
+    std::string asBaseCaption = "Scope";  // the caption at the last activation
+    std::string asFileName;               // the file last saved or loaded
+    SCOPE_FILE_IN FileInput() const;
+    bool SaveScopeFile(const std::string& fileName);
+    bool SaveScopeBitmap(const std::string& fileName);
+    // Reads and checks the file whole, then takes its recording; false with
+    // the message chain in gLastError and the window as it was.
+    bool ReadScopeFile(const std::string& fileName);
+    bool LoadScopeFile(const std::string& fileName);
+    void tbOpenClick();
+    void OpenChosenFile(const std::string& name);
+    void tbSaveClick();
+    bool SaveChosenFile(const std::string& name);
+
     // ---- options ----
     void paClCh1Click(const std::string& panel);
     void ApplyPanelColour(const std::string& panel, std::int32_t bgr);

@@ -750,6 +750,8 @@ void TMain_F::OpenAllKindFile(const std::string& fileName) {
             openParaList(fileName);
         else if (para)
             NotBuiltYet("The parameter editor");
+        else if (ext == "scp" && openScopeFile)
+            openScopeFile(fileName);
         else if (ext == "scp")
             NotBuiltYet("The scope window");
         else if (ext == "ecd" && openEcdFile)

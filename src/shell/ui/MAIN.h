@@ -85,6 +85,8 @@ public:
     std::function<void(const std::string& fileName)> openEcdFile;
     // Opens (or shows) the scope window ("Data Scope" and its tool button).
     std::function<void()> openScope;
+    // Opens (or shows) the scope window and loads a .scp file into it.
+    std::function<void(const std::string& fileName)> openScopeFile;
     // Opens (or shows) the status monitor ("Status Monitor" and its tool button).
     std::function<void()> openMonState;
     // Opens (or shows) the alarm viewer ("Alarm Information", the alarm tool button).

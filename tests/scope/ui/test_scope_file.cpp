@@ -1,0 +1,290 @@
+// The .scp file of the scope window: round trips of every field, the layout
+// read back by an independent reader, the block sizes, and damaged files
+// and failed saves that leave the window and the disk as they were.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "PyCheck.h"
+#include "TempDir.h"
+#include "params/FileObj.h"
+#include "scope/ScopeFile.h"
+#include "scope/ui/ScopeALL.h"
+#include "shell/MainState.h"
+#include "shell/Routines.h"
+#include "shell/Texts.h"
+#include "shell/TextsFixture.h"
+
+namespace kivo {
+namespace {
+
+std::vector<std::uint8_t> ReadAll(const std::string& f) {
+    std::ifstream in(f, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ScopeFileTest : public test::TextsTest {
+protected:
+    void SetUp() override {
+        test::TextsTest::SetUp();
+        Open();
+        SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
+    }
+    void TearDown() override {
+        for (auto& x : windows) delete x.data();
+        gDevice.Clear();
+        SetShowMsgHandler(nullptr);
+        test::TextsTest::TearDown();
+    }
+    TScopeALL_F* Window(int series, int subtype = 0) {
+        gDevice.Clear();
+        gDevice.family = 3;
+        gDevice.series = static_cast<std::int16_t>(series);
+        gDevice.subtype = static_cast<std::int16_t>(subtype);
+        auto* w = new TScopeALL_F(nullptr, nullptr);
+        windows.emplace_back(w);
+        EXPECT_FALSE(w->Failed());
+        return w;
+    }
+    // A recording of `n` samples on the channels in `used`.
+    void Record(TScopeALL_F* w, int n, std::vector<int> used, bool wide) {
+        for (std::size_t i = 0; i < 4; ++i) w->Ch[i].bUsed = 0;
+        for (int c : used) {
+            CSCP_CHITEM_II& ch = w->Ch[static_cast<std::size_t>(c)];
+            ch.bUsed = 1;
+            ch.bShow = 1;
+            ch.nIdx = 0x100 * c + 7;
+            // A 32-bit CH1 and CH2 have CH3 and CH4 as their upper halves.
+            ch.nChFlag = !wide ? 0 : c < 2 ? CHFLAG_B32 | CHFLAG_EXTITEM : CHFLAG_B32;
+            ch.dCH_Scaler = 0.125 * (c + 1);
+            ch.asFormat = "%10." + std::to_string(c) + "f";
+            ch.asChName = "Channel " + std::to_string(c + 1);
+            std::vector<std::int32_t> v;
+            std::vector<std::uint8_t> f;
+            std::vector<float> t;
+            for (int k = 0; k < n; ++k) {
+                v.push_back(wide ? -100000 * k + c : static_cast<std::int16_t>(k * 37 - 300 + c));
+                f.push_back(k % 9 == 4 ? 0 : 1);
+                t.push_back(0.25f * static_cast<float>(k % 5 + 1));
+            }
+            CQueue_Short& q = w->Que[static_cast<std::size_t>(c)];
+            q.Clear();
+            if (w->ScpInf.nScopeType == SCOPE_R_CONTI)
+                q.IN_N_Time(v.data(), t.data(), n);
+            else
+                q.IN_N_Flags(v.data(), n, f.data());
+        }
+        w->nBaseCh = used.empty() ? -1 : used[0];
+        w->edTitle->setText("a note");
+    }
+    static void ExpectSameRecording(TScopeALL_F* a, TScopeALL_F* b) {
+        EXPECT_EQ(a->ScpInf.nFlag | 2, b->ScpInf.nFlag);
+        EXPECT_EQ(a->ScpInf.nScopeSec, b->ScpInf.nScopeSec);
+        EXPECT_EQ(a->ScpInf.nScopeType, b->ScpInf.nScopeType);
+        EXPECT_EQ(a->ScpInf.nTrigType, b->ScpInf.nTrigType);
+        EXPECT_EQ(a->ScpInf.nTrgLevel, b->ScpInf.nTrgLevel);
+        EXPECT_EQ(a->ScpInf.nCatchFreqFT, b->ScpInf.nCatchFreqFT);
+        EXPECT_EQ(a->ScpInf.nCatchPoins, b->ScpInf.nCatchPoins);
+        EXPECT_EQ(a->ScpInf.nH_L_Baud_old, b->ScpInf.nH_L_Baud_old);
+        EXPECT_EQ(a->ScpInf.nL_T_Unit, b->ScpInf.nL_T_Unit);
+        EXPECT_EQ(a->edTitle->text(), b->edTitle->text());
+        for (std::size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const CSCP_CHITEM_II &x = a->Ch[i], &y = b->Ch[i];
+            EXPECT_EQ(x.bUsed, y.bUsed);
+            if (!x.bUsed) continue;
+            EXPECT_EQ(x.nIdx, y.nIdx);
+            EXPECT_EQ(x.nChFlag, y.nChFlag);
+            EXPECT_EQ(x.dCH_Scaler, y.dCH_Scaler);
+            EXPECT_EQ(x.asFormat, y.asFormat);
+            EXPECT_EQ(x.asChName, y.asChName);
+            const CQueue_Short &p = a->Que[i], &q = b->Que[i];
+            ASSERT_EQ(p.Count(), q.Count());
+            for (std::int32_t k = 0; k < p.Count(); ++k) {
+                auto slot = [k](const CQueue_Short& z) {
+                    return (z.WriteIndex() - z.Count() + k + z.Capacity()) % z.Capacity();
+                };
+                ASSERT_EQ(p.ValueAt(slot(p)), q.ValueAt(slot(q))) << k;
+                if (a->ScpInf.nScopeType == SCOPE_R_CONTI)
+                    ASSERT_EQ(p.TimeStepAt(slot(p)), q.TimeStepAt(slot(q))) << k;
+                else
+                    ASSERT_EQ(p.FlagAt(slot(p)), q.FlagAt(slot(q))) << k;
+            }
+        }
+    }
+    test::TempDir tmp;
+    std::vector<QPointer<TScopeALL_F>> windows;
+    std::vector<std::string> shown;
+};
+
+TEST_F(ScopeFileTest, RoundTripsKeepEveryField) {
+    struct Case {
+        const char* name;
+        int series, subtype, combo;
+        std::vector<int> used;
+        bool wide;
+    };
+    const Case cases[] = {
+        {"type 1 with time steps", 1, 0, 0, {0, 1, 2}, false},
+        {"type 2 triggered", 1, 0, 1, {0, 1}, false},
+        {"type 202 with a 32-bit pair", 4, 0, 4, {0, 1, 2, 3}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScopeALL_F* a = Window(c.series, c.subtype);
+        a->cbScopeType->setCurrentIndex(c.combo);
+        a->cbScopeTypeChange();
+        a->ScpInf.nTrigType = 2;
+        a->ScpInf.nTrgLevel = 150;
+        a->ScpInf.nCatchFreqFT = 12;
+        a->ScpInf.nCatchPoins = 512;
+        Record(a, 300, c.used, c.wide);
+        const std::string file = tmp.file(std::string(c.name).substr(0, 6) + ".scp");
+        ASSERT_TRUE(a->SaveScopeFile(file)) << gLastError.get();
+        TScopeALL_F* b = Window(c.series, c.subtype);
+        ASSERT_TRUE(b->LoadScopeFile(file)) << gLastError.get();
+        ExpectSameRecording(a, b);
+        EXPECT_EQ(b->windowTitle().toStdString(), b->asBaseCaption + " : " + file);
+        EXPECT_EQ(b->ViewHistory.Count(), 0);
+    }
+}
+
+TEST_F(ScopeFileTest, AnIndependentReaderFindsTheSameValues) {
+    TScopeALL_F* a = Window(4);
+    Record(a, 121, {0, 2}, false);
+    const std::string file = tmp.file("r.scp");
+    ASSERT_TRUE(a->SaveScopeFile(file));
+    const std::string script = R"(
+import struct, sys
+b = open(sys.argv[1], 'rb').read()
+code, ver = struct.unpack_from('<HH', b, 0)
+assert (code, ver) == (0x6630, 0x1002)
+sid, size, count = struct.unpack_from('<HIH', b, 128)
+entries = [struct.unpack_from('<HI', b, 144 + 16 * k) for k in range(count)]
+start = dict(entries)
+sub, sublen, ch, trig, lvl, n = struct.unpack_from('<HHHHiI', b, start[1] + 16)
+assert struct.unpack_from('<H', b, start[15])[0] == 15
+out = [str(ch), str(n), str(sub)]
+p = start[15] + 16
+for c in range(ch):
+    vals = struct.unpack_from('<%di' % n, b, p)
+    out.append(','.join(str(v) for v in vals[:5]))
+    p += 4 * n + (16 - (4 * n) % 16)
+p = start[17] + 16
+flags = b[p:p + (n + 7) // 8]
+out.append(''.join(str((flags[k // 8] >> (k % 8)) & 1) for k in range(10)))
+blk = 16 * ((n // 8 + 1) // 16 + 1)
+out.append(str(struct.unpack_from('<I', b, start[17] + 2)[0] - 16 - ch * blk))
+print(' '.join(out))
+)";
+    const std::string got = test::RunPython(tmp.file("read.py"), script, {file});
+    // 2 channels, 121 samples, sub-flag bit 1, the first samples of CH1 and CH3, CH1's flags.
+    EXPECT_EQ(got, "2 121 2 -300,-263,-226,-189,-152 -298,-261,-224,-187,-150 1111011111 0\n");
+}
+
+TEST_F(ScopeFileTest, BlockSizes) {
+    EXPECT_EQ(FlagBlock(120), 32u);
+    EXPECT_EQ(FlagBlock(121), 32u);
+    EXPECT_EQ(FlagBlock(512), 80u);
+    EXPECT_EQ(FlagBlock(1024), 144u);
+    SCOPE_FILE_IN in;
+    in.version = std::string(40, 'v');
+    const std::vector<std::uint8_t> b = BuildScopeFileV1002(in);
+    // No used channel: the note alone in section 2, sections 15 and 17 of 16 bytes.
+    ASSERT_EQ(b.size(), 368u + 16 + 16 + 16 + 16);
+    EXPECT_EQ(std::string(b.begin() + 16, b.begin() + 48), std::string(32, 'v'));  // cut at 32 bytes
+    EXPECT_EQ(b[384], 0);
+    EXPECT_EQ(b[385], 0);
+    EXPECT_EQ(std::string(b.begin() + 386, b.begin() + 400), std::string(14, '0'));  // empty note: 2 + 14
+    EXPECT_EQ(b[400], 15);
+    EXPECT_EQ(b[402], 16);
+    EXPECT_EQ(b[416], 17);
+    EXPECT_EQ(b[418], 16);
+}
+
+TEST_F(ScopeFileTest, DamagedFilesLeaveTheRecordingAsItWas) {
+    TScopeALL_F* a = Window(4);
+    Record(a, 200, {0, 1}, false);
+    const std::string good = tmp.file("good.scp");
+    ASSERT_TRUE(a->SaveScopeFile(good));
+    const std::vector<std::uint8_t> bytes = ReadAll(good);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + 700);
+    std::vector<std::uint8_t> badId = bytes;
+    badId[224] = 9;  // section 1 is not where the directory says
+    std::vector<std::uint8_t> factor0 = bytes;
+    factor0[260] = 0;  // nScopeSec 0 on a factor type
+    factor0[261] = 0;
+    const Case cases[] = {{"truncated", cut}, {"wrong section id", badId}, {"factor 0", factor0}};
+    TScopeALL_F* b = Window(4);
+    Record(b, 50, {0}, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string f = tmp.file(std::string("bad") + c.name[0] + ".scp");
+        std::ofstream(f, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        const VIEW_ENTRY view = CurrentView(b->Items());
+        EXPECT_FALSE(b->LoadScopeFile(f));
+        EXPECT_EQ(gLastError.get().rfind("Load Scope Data File Error !\n\n", 0), 0u) << gLastError.get();
+        ASSERT_EQ(b->Que[0].Count(), 50);
+        EXPECT_EQ(b->Que[0].ValueAt(49), static_cast<std::int16_t>(49 * 37 - 300));
+        EXPECT_EQ(b->Ch[0].bUsed, 1);
+        EXPECT_EQ(b->Ch[1].bUsed, 0);
+        EXPECT_EQ(b->edTitle->text(), "a note");
+        EXPECT_EQ(CurrentView(b->Items()).ch, view.ch);
+    }
+}
+
+TEST_F(ScopeFileTest, AFailedSaveLeavesWhatWasThere) {
+    TScopeALL_F* a = Window(4);
+    Record(a, 100, {0}, false);
+    // An unknown extension writes nothing and says so.
+    EXPECT_FALSE(a->SaveChosenFile(tmp.file("x.dat")));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Don't support this file format!");
+    EXPECT_FALSE(std::ifstream(tmp.file("x.dat")).good());
+    // A target that cannot be replaced (a folder of that name): the message,
+    // the folder and its file as they were, no temporary file left.
+    const std::string target = tmp.file("taken.scp");
+    ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
+    std::ofstream(target + "/inside") << "old content";
+    EXPECT_FALSE(a->SaveScopeFile(target));
+    EXPECT_EQ(gLastError.get().rfind(" Save_Scope_Data_V1002 Error  !\n\n", 0), 0u) << gLastError.get();
+    std::ifstream in(target + "/inside");
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(s.str(), "old content");
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.file("")))
+        entries += e.path().filename().string().find("taken.scp.tmp") == 0;
+    EXPECT_EQ(entries, 0);
+    // A read-only folder, where the rights are kept.
+    const std::string dir = tmp.file("ro");
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    const std::string file = dir + "/old.scp";
+    std::ofstream(file) << "old content";
+    chmod(dir.c_str(), 0555);
+    if (access(dir.c_str(), W_OK) != 0) {
+        EXPECT_FALSE(a->SaveScopeFile(file));
+        std::ifstream old(file);
+        std::stringstream o;
+        o << old.rdbuf();
+        EXPECT_EQ(o.str(), "old content");
+    }
+    chmod(dir.c_str(), 0755);
+}
+
+}  // namespace
+}  // namespace kivo
