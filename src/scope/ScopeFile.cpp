@@ -176,6 +176,61 @@ bool Save_Scope_Data_V1002(const std::string& fileName, const SCOPE_FILE_IN& in,
     return true;
 }
 
+std::string ScopeColumnText(const std::array<const CSCP_CHITEM_II*, 4>& ch, const std::array<std::string, 4>& names,
+                            std::int64_t lines) {
+    std::string out;
+    char b[96];
+    std::vector<int> cols;
+    for (int i = 0; i < 4; ++i) {
+        const CSCP_CHITEM_II* c = ch[static_cast<std::size_t>(i)];
+        if (!c || !c->bUsed || (i >= 2 && c->B32())) continue;
+        cols.push_back(i);
+        if (c->ByAdr()) {
+            std::snprintf(b, sizeof b, "0x%08X", static_cast<unsigned>(c->nIdx));
+            out += "CH" + std::to_string(i + 1) + ": Addr.=" + b + "\r\n";
+        } else {
+            out += "CH" + std::to_string(i + 1) + ":" + names[static_cast<std::size_t>(i)] + "\r\n";
+        }
+    }
+    out += "\r\n\r\n";
+    for (int i : cols) {
+        std::snprintf(b, sizeof b, "%35s", ("CH" + std::to_string(i + 1)).c_str());
+        out += b;
+    }
+    out += "\r\n";
+    for (std::int64_t k = 0; k < lines; ++k) {
+        for (int i : cols) {
+            const CSCP_CHITEM_II& c = *ch[static_cast<std::size_t>(i)];
+            std::int32_t v = 0;
+            // Only samples the channel holds.
+            if (c.queue && k < c.queue->Count()) {
+                const CQueue_Short& q = *c.queue;
+                const std::int64_t cap = q.Capacity();
+                std::int64_t s = (static_cast<std::int64_t>(q.WriteIndex()) - q.Count() + k) % cap;
+                if (s < 0) s += cap;
+                v = q.ValueAt(static_cast<std::int32_t>(s));
+            }
+            std::snprintf(b, sizeof b, "%35d", v);
+            out += b;
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool SaveScopeText(const std::string& fileName, const std::array<const CSCP_CHITEM_II*, 4>& ch,
+                   const std::array<std::string, 4>& names, std::int64_t lines) {
+    const std::string text = ScopeColumnText(ch, names, lines);
+    SAFE_WRITE_ERROR e;
+    if (!WriteFileReplacing(fileName, text.data(), text.size(), &e)) {
+        gLastError = std::string(e.step == SafeWriteStep::Create ? "Can't Open for writing file !"
+                                                                 : "Writing SCP Code Error !") +
+                     "\n" + fileName + ": " + std::strerror(e.error);
+        return false;
+    }
+    return true;
+}
+
 bool ScopeFileRecording(const CFileObj& f, SCOPE_RECORDING& out, std::string* error, const std::string& formName) {
     auto fail = [&](const std::string& t) {
         if (error) *error = t;

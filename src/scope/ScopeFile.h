@@ -45,6 +45,17 @@ std::vector<std::uint8_t> BuildScopeFileV1002(const SCOPE_FILE_IN& in);
 // reason in gLastError.
 bool Save_Scope_Data_V1002(const std::string& fileName, const SCOPE_FILE_IN& in, const std::string& formName);
 
+// The column text of a recording: a heading per used, non-partner channel
+// ("CHn:" and the item name, or "CHn: Addr.=" and the address in eight hex
+// digits), two empty lines, the title line ("%35s" per channel) and `lines`
+// data lines ("%35d" per channel, oldest sample first); CR LF line ends.
+std::string ScopeColumnText(const std::array<const CSCP_CHITEM_II*, 4>& ch, const std::array<std::string, 4>& names,
+                            std::int64_t lines);
+// Writes it through a temporary file and a rename; false with the reason
+// in gLastError.
+bool SaveScopeText(const std::string& fileName, const std::array<const CSCP_CHITEM_II*, 4>& ch,
+                   const std::array<std::string, 4>& names, std::int64_t lines);
+
 // One channel of a loaded recording.
 struct SCOPE_FILE_CH {
     int ch = 0;  // 0..3

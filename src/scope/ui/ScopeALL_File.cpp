@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QSlider>
 #include <cstring>
+#include <utility>
 
 #include "params/FileObj.h"
 #include "platform/file/SafeFile.h"
@@ -254,9 +255,10 @@ void TScopeALL_F::OpenChosenFile(const std::string& name) {
 
 void TScopeALL_F::tbSaveClick() {
     if (gScopeRunning.load() == 1) return;
-    QString name = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                "Scope File [ *.scp ] (*.scp);;Bmp File [*.bmp] (*.bmp);;ALL [*.*] (*)",
-                                                nullptr, QFileDialog::DontConfirmOverwrite);
+    QString name = QFileDialog::getSaveFileName(
+        this, QString(), QString(),
+        "Scope File [ *.scp ] (*.scp);;Text File [*.txt] (*.txt);;Bmp File [*.bmp] (*.bmp);;ALL [*.*] (*)", nullptr,
+        QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty()) return;
     if (QFileInfo(name).suffix().isEmpty()) name += ".scp";
     if (QFileInfo::exists(name) &&
@@ -273,6 +275,11 @@ bool TScopeALL_F::SaveChosenFile(const std::string& name) {
     bool ok = false;
     if (ext == "scp") {
         ok = SaveScopeFile(name);
+    } else if (ext == "txt") {
+        std::array<std::string, 4> names;
+        for (std::size_t i = 0; i < 4; ++i) names[i] = GetSysMsg(Ch[i].asMonSection, Ch[i].nIdx, Ch[i].asChName);
+        const std::int64_t n = QueueReady(nBaseCh) ? Que[static_cast<std::size_t>(nBaseCh)].Count() : 0;
+        ok = SaveScopeText(name, std::as_const(*this).Items(), names, n);
     } else if (ext == "bmp") {
         ok = SaveScopeBitmap(name);
     } else {

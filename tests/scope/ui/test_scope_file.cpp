@@ -286,5 +286,36 @@ TEST_F(ScopeFileTest, AFailedSaveLeavesWhatWasThere) {
     chmod(dir.c_str(), 0755);
 }
 
+TEST_F(ScopeFileTest, ColumnTextOfTwoChannels) {
+    TScopeALL_F* a = Window(4);
+    Record(a, 3, {0, 1}, false);
+    a->Ch[1].nChFlag = CHFLAG_BYADR;
+    a->Ch[1].nIdx = 0x3F8012;
+    const std::string file = tmp.file("cols.txt");
+    shown.clear();
+    ASSERT_TRUE(a->SaveChosenFile(file)) << gLastError.get();
+    EXPECT_EQ(shown.back(), "Scope Data File Save OK !");
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::vector<std::string> lines;
+    std::string t = s.str(), line;
+    for (std::size_t p = 0; p < t.size();) {
+        const std::size_t e = t.find("\r\n", p);
+        ASSERT_NE(e, std::string::npos) << "every line ends with CR LF";
+        lines.push_back(t.substr(p, e - p));
+        p = e + 2;
+    }
+    ASSERT_EQ(lines.size(), 2u + 2u + 1u + 3u);
+    EXPECT_EQ(lines[0], "CH1:Channel 1");
+    EXPECT_EQ(lines[1], "CH2: Addr.=0x003F8012");
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3], "");
+    for (std::size_t k = 4; k < lines.size(); ++k) EXPECT_EQ(lines[k].size(), 70u) << k;
+    EXPECT_EQ(lines[4], std::string(32, ' ') + "CH1" + std::string(32, ' ') + "CH2");
+    EXPECT_EQ(std::stoi(lines[5].substr(0, 35)), -300);
+    EXPECT_EQ(std::stoi(lines[7].substr(35)), -299 + 2 * 37);
+}
+
 }  // namespace
 }  // namespace kivo
