@@ -19,6 +19,7 @@
 #include "SimLine.h"
 #include "SimRegisters.h"
 #include "SimCam.h"
+#include "SimCapture.h"
 #include "SimMonitor.h"
 #include "SimTools.h"
 #include "SimMotor.h"
@@ -151,6 +152,7 @@ struct CDriveSim::Impl {
     CSimScope scope;
     CSimMonitor monitor;      // under m
     CSimCam cam;              // under m
+    CSimCapture capture;      // under m
     CSimTools tools;          // under m
     CSimMotor motor;          // under m
     ScopeEffect scopeEffect;  // of the request being handled (server thread)
@@ -487,6 +489,7 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
     const std::uint8_t st = pdu[0];
     const std::uint8_t fn = pdu[1];
     auto exception = [&](std::uint8_t code) { return Bytes{st, static_cast<std::uint8_t>(fn | 0x80), code}; };
+    capture.Poll(regs, cam.Array());
     switch (fn) {
     case kFnReadHolding: {
         const std::uint16_t addr = U16(pdu, 2);
@@ -537,6 +540,7 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
         }
         if (const std::uint8_t code = regs.Write(U16(pdu, 2), {U16(pdu, 4)}, change)) return exception(code);
         cam.AfterWrite(regs, U16(pdu, 2), 1);
+        capture.AfterWrite(regs, U16(pdu, 2), 1);
         return pdu;  // the echo
     }
     case kFnWriteMultiple: {
@@ -571,6 +575,7 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
         }
         if (const std::uint8_t code = regs.Write(addr, values, change)) return exception(code);
         cam.AfterWrite(regs, addr, values.size());
+        capture.AfterWrite(regs, addr, values.size());
         return Bytes(pdu.begin(), pdu.begin() + 6);
     }
     case kFnIdentify: {
@@ -905,6 +910,7 @@ CDriveSim::CDriveSim(SimConfig cfg) : d_(std::make_unique<Impl>()) {
     d_->regs.Build(cfg.series, cfg.firmware);
     d_->regs.Reflect(cfg);
     d_->cam.Reset(d_->regs, cfg);
+    d_->capture.Reset(cfg);
     d_->scope.Reset(cfg.series, cfg.subtype);
     d_->monitor.Reset(cfg.series, cfg.firmware, d_->regs);
     d_->tools.Reset(cfg, d_->regs, true);
@@ -965,6 +971,7 @@ void CDriveSim::SetConfig(const SimConfig& cfg) {
         d_->cam.Reset(d_->regs, cfg);
     else
         d_->cam.Configure(d_->regs, cfg);
+    d_->capture.Reset(cfg);
     ++d_->gen;
     d_->Wake();
 }

@@ -87,6 +87,8 @@ struct SimConfig {
     std::uint16_t burnWord1 = 0, burnWord2 = 0;
     int burnMs = 6000;
     int p519Attr = -1;
+    // A capture armed by bit 0 of P5-39 lands this long after it (SimCapture.h).
+    int captureAfterMs = 500;
     // The developer tools' registers of an R7 (SimTools.h): the P2-08 word that,
     // after the unlock pair, opens H2-15 and H2-17 (0: never); the three P2-08
     // words that open the encoder mailbox (all 0: never); the S_CMD guard word;

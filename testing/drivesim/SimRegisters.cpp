@@ -1,6 +1,7 @@
 #include "SimRegisters.h"
 
 #include "SimParaSet.h"
+#include "SimCapture.h"
 #include "SimPr.h"
 
 #include <algorithm>
@@ -259,6 +260,7 @@ void CRegisterMap::Build(int series, std::int32_t firmware) {
             }
         }
         AppendPrParams(series, firmware, params_);
+        AppendCaptureParams(series, params_);
         // A drive of the new layout has a parameter at every index below its
         // group's count: the indices between the table's rows are plain
         // read-write 32-bit parameters of their own (any value; the default

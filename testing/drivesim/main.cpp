@@ -27,12 +27,14 @@ void Usage(std::FILE* to) {
                  "                     [--access-code W] [--encoder-unlock A,B,C] [--scmd W] [--encoder-refuse N]\n"
                  "                     [--motor-data [--p501-word W] [--z-word W] [--ident-ms N] [--ident-alarm CODE]\n"
                  "                      [--old-zadjust]]\n"
-                 "                     [--refuse-write ADDR]...\n"
+                 "                     [--refuse-write ADDR]... [--capture-after-ms N]\n"
                  "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S; R7 firmware 1010 has its\n"
                  "        own table (one parameter more, one lower maximum, one shown in hex);\n"
                  "        R7 firmware 1025 and later has the PR paths (P6-00..P7-27) and their\n"
                  "        tables and settings (P5-03..P5-09, P5-20..P5-75, P5-98, P5-99)\n"
                  "  refuse-write: a write touching register ADDR gets exception 4 (repeatable)\n"
+                 "  capture-after-ms: with --array, bit 0 of P5-39 arms a capture that lands\n"
+                 "        P5-38 ramp values (100, 200, ...) at P5-36 after N ms (default 500)\n"
                  "  log-writes: one line per register a write changes: order, address, value\n"
                  "  format: data bits (7, 8), parity (N, E, O), stop bits (1, 2)\n"
                  "  zrw: the streaming link (answers in type-0 stream packets); --stream sends\n"
@@ -219,6 +221,9 @@ int main(int argc, char** argv) {
             cfg.motor.identAlarm = static_cast<std::uint16_t>(v);
         } else if (a == "--old-zadjust") {
             cfg.motor.oldZadjust = true;
+        } else if (a == "--capture-after-ms") {
+            value(0, 600000, v);
+            cfg.captureAfterMs = static_cast<int>(v);
         } else if (a == "--refuse-write") {
             value(0, 0xFFFF, v);
             refusedWrites.push_back(static_cast<std::uint16_t>(v));

@@ -286,3 +286,42 @@ TEST_F(PrCheckTest, SettingsChecksRefuseBeforeStoringAnything) {
 }
 
 }  // namespace
+
+namespace {
+
+// The simulated R7's capture: armed by bit 0 of P5-39, it lands a ramp in the data array.
+class CaptureSimTest : public ParaJobTest {};
+
+TEST_F(CaptureSimTest, AnArmedCaptureLandsItsAmountAtTheStartAddress) {
+    StartDrive(4);
+    sim::SimConfig cfg = drive->Config();
+    cfg.camArray = 800;
+    cfg.captureAfterMs = 30;
+    drive->SetConfig(cfg);
+    struct Case {
+        std::uint16_t start, amount, landed;
+    };
+    for (const Case c : {Case{10, 5, 5}, Case{798, 5, 2}}) {
+        SCOPED_TRACE(c.start);
+        ASSERT_TRUE(LockCom(COMLOCK_CAPCMP));
+        const std::uint16_t setup[6] = {c.start, 0, 0, 0, c.amount, 0};  // P5-36, P5-37, P5-38
+        const auto comm = GetComm();
+        EXPECT_TRUE(comm->Write_N(0x0548, 6, setup)) << gLastError.get();
+        const std::uint16_t arm = static_cast<std::uint16_t>(drive->Reg(0x054E) | 1);
+        EXPECT_TRUE(comm->Write_N(0x054E, 1, &arm)) << gLastError.get();
+        std::uint16_t control = 0;
+        EXPECT_TRUE(comm->Read_N(0x054E, 1, &control));
+        EXPECT_EQ(control & 1, 1);  // not yet
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        std::uint16_t count[2] = {};
+        EXPECT_TRUE(comm->Read_N(0x054A, 2, count));
+        EXPECT_TRUE(comm->Read_N(0x054E, 1, &control));
+        UnlockCom();
+        EXPECT_EQ(count[0], c.landed);
+        EXPECT_EQ(control & 1, 0);
+        const auto array = drive->DataArray();
+        for (int k = 0; k < c.landed; ++k) EXPECT_EQ(array[static_cast<std::size_t>(c.start + k)], 100 * (k + 1)) << k;
+    }
+}
+
+}  // namespace
