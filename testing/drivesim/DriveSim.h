@@ -43,6 +43,12 @@ struct MotorModel {
     std::uint16_t identAlarm = 0;  // not 0: the run ends in this alarm
     bool oldZadjust = false;       // H2-17's maximum is 9 (firmware without the adjustment)
     std::int32_t zStart = 1200;    // Z offset before the adjustment
+    // The registers of the electrical identification (with `on`): H3-09,
+    // H3-10, H3-11 (`h3_11`), H3-13 (`ratedSpeed`), H2-28 behind the unlock
+    // pair; P1-12, P5-07, P5-60 and the KE set-up's parameters as plain ones.
+    bool electric = false;
+    std::int16_t h3_11 = 1000;
+    std::int16_t ratedSpeed = 3000;
 };
 
 struct SimConfig {

@@ -17,6 +17,11 @@ constexpr std::uint16_t kP230 = 0x023C;
 constexpr std::uint16_t kH215 = 0xFE1E, kH217 = 0xFE22, kH218 = 0xFE24, kH238 = 0xFE4C;
 constexpr std::uint16_t kH217Number = 0xFE11;
 constexpr std::uint16_t kIdentDone = 80;
+// The electrical identification's hidden registers: H3-09, H3-10, H3-11, H3-13, H2-28.
+constexpr std::uint16_t kH309 = 0xFF12, kH310 = 0xFF14, kH311 = 0xFF16, kH313 = 0xFF1A, kH228 = 0xFE38;
+// Its plain parameters: P1-12, P5-07, P5-60, P1-37, P2-02, P2-06, P2-25, P2-26, P2-49, P6-04, P5-20, P5-40.
+constexpr std::uint16_t kElectricPlain[] = {0x0118, 0x050E, 0x0578, 0x014A, 0x0204, 0x020C,
+                                            0x0232, 0x0234, 0x0262, 0x0608, 0x0528, 0x0550};
 
 // Defaults of the motor registers (PM-00 .. PM-25).
 constexpr std::int32_t kPmDefaults[26] = {0, 0,  2500, 2048, 0, 0, 0, 0, 0, 0, 2, 3000, 5000,
@@ -65,6 +70,11 @@ void CSimMotor::Reset(const MotorModel& model, int series, CRegisterMap& regs) {
     Put32(regs, 0x0024, 0);
     for (std::uint16_t h : {kH215, kH217, kH218, kH238}) Put32(regs, h, 0);
     for (int i = 0; i < 14; ++i) Put32(regs, InputReg(i), kInputs[i]);
+    if (!model.electric) return;
+    for (std::uint16_t r : {kH309, kH310, kH228}) Put32(regs, r, 0);
+    Put32(regs, kH311, model.h3_11);
+    Put32(regs, kH313, model.ratedSpeed);
+    for (std::uint16_t r : kElectricPlain) Put32(regs, r, 0);
 }
 
 void CSimMotor::Tick(CRegisterMap& regs) {
@@ -98,6 +108,11 @@ bool CSimMotor::Mine(std::uint16_t addr) const {
     case kH217:
     case kH218:
     case kH238: return true;
+    case kH309:
+    case kH310:
+    case kH311:
+    case kH313:
+    case kH228: return model_.electric;
     default: return false;
     }
 }
