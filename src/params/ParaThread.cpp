@@ -91,7 +91,7 @@ const CParaThread::JobFn CParaThread::kJobs[kJobTableSize] = {
     &CParaThread::Job_WriteModified,  // 9
     &CParaThread::Job_Read1,          // 10
     &CParaThread::Job_LoadPar,        // 11 values of a .par file
-    &CParaThread::Job_Unlock,         // 12 keypad ROM block
+    &CParaThread::Job_WriteKeypad,    // 12 keypad ROM block
     &CParaThread::Job_Nothing,        // 13
     &CParaThread::Job_Convert,        // 14 conversion
     &CParaThread::Job_CompareDrive,   // 15 compare with the drive

@@ -318,6 +318,23 @@ public:
     // then all values.
     bool Read_Para_from_Drive_All();
 
+    // ---- keypad parameter-ROM blocks (a keypad connected in place of a
+    // drive). The four direct calls run in the calling thread and take the
+    // COM-port lock themselves; false with the reason in gLastError.
+    // The number of ROM blocks (register 0x715); kept for the block checks.
+    bool Get_Keypad_Rom_Block_Size(std::int16_t& count);
+    // Registers 0 to 4 of block `block` and its two name characters.
+    bool Get_Keypad_File_Info(std::int16_t block, std::uint16_t (&words)[5], char (&name)[3]);
+    bool Delete_Keypad_Rom_Block(int block);
+    bool Rename_Keypad_File(int block, char first, char second);
+    // Job 12: PrimarySet into the ROM block Group & 0xFFFF. The block's
+    // in-use marker is cleared first and written last, so that a failed or
+    // cancelled write never leaves a block that looks whole.
+    bool Write_Keypad();
+    // The block count of the last Get_Keypad_Rom_Block_Size (0 before one):
+    // block numbers from it up are refused with nothing sent.
+    std::atomic<std::int16_t> KeypadBlockCount{0};
+
 protected:
     void Execute() override;
 
@@ -367,6 +384,10 @@ private:
     void Job_WriteAll() { Write_All_Para_to_Drv(); }
     void Job_CompareDrive() { Compare_Para_with_Drv(); }
     void Job_CompareFile() { Compare_Para(); }
+    void Job_WriteKeypad() { Write_Keypad(); }
+    // A block number the keypad has (0..99 and below the scanned count);
+    // false with the reason in gLastError.
+    bool KeypadBlockOk(int block) const;
     // Rewrites the job code from `from` to `to` for a sub-job; false when the
     // window changed it meanwhile (cancel).
     bool SwitchJob(int from, int to) { return Command.compare_exchange_strong(from, to); }

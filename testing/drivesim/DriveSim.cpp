@@ -20,6 +20,7 @@
 #include "SimRegisters.h"
 #include "SimCam.h"
 #include "SimCapture.h"
+#include "SimKeypad.h"
 #include "SimMonitor.h"
 #include "SimTools.h"
 #include "SimMotor.h"
@@ -155,6 +156,7 @@ struct CDriveSim::Impl {
     CSimCapture capture;      // under m
     CSimTools tools;          // under m
     CSimMotor motor;          // under m
+    CSimKeypad keypad;        // under m
     ScopeEffect scopeEffect;  // of the request being handled (server thread)
     std::thread scopeThread;
     bool scopeThreadRunning = false;  // under m
@@ -209,6 +211,7 @@ struct CDriveSim::Impl {
     // The tools' write hook (under m): true when it took the write; a forced
     // servo on or off reaches the status words.
     bool ToolsWrite(std::uint16_t addr, const std::vector<std::uint16_t>& values, std::uint8_t& code);
+    Bytes ExecuteKeypad(const Bytes& pdu);  // under m: the keypad in place of the drive
     void Send(Bytes pdu, Fault f, int delayMs, const SimConfig& c);
     bool PutOnLine(const Bytes& wire, const SimConfig& c);  // at the wire's pace with wireTiming
     bool WriteAll(const std::uint8_t* p, std::size_t n);    // caller holds wm
@@ -485,11 +488,55 @@ void CDriveSim::Impl::Handle(const Bytes& pdu, const SimConfig& c) {
     }
 }
 
+Bytes CDriveSim::Impl::ExecuteKeypad(const Bytes& pdu) {
+    const std::uint8_t st = pdu[0];
+    const std::uint8_t fn = pdu[1];
+    auto exception = [&](std::uint8_t code) { return Bytes{st, static_cast<std::uint8_t>(fn | 0x80), code}; };
+    switch (fn) {
+    case kFnReadHolding: {
+        const std::uint16_t count = U16(pdu, 4);
+        if (count == 0) return exception(kExZeroCount);
+        if (count > kMaxWords) return exception(kExTooMany);
+        std::vector<std::uint16_t> words;
+        if (const std::uint8_t code = keypad.Read(U16(pdu, 2), count, words)) return exception(code);
+        Bytes out{st, fn, static_cast<std::uint8_t>(2 * count)};
+        for (std::uint16_t w : words) Put16(out, w);
+        return out;
+    }
+    case kFnWriteSingle: {
+        if (const std::uint8_t code = keypad.Write(U16(pdu, 2), {U16(pdu, 4)})) return exception(code);
+        regs.LogWrite(U16(pdu, 2), U16(pdu, 4));
+        return pdu;
+    }
+    case kFnWriteMultiple: {
+        const std::uint16_t addr = U16(pdu, 2);
+        const std::uint16_t count = U16(pdu, 4);
+        if (count == 0) return exception(kExZeroCount);
+        if (count > kMaxWords) return exception(kExTooMany);
+        if (pdu[6] != 2 * count) return exception(kExIllegalValue);
+        std::vector<std::uint16_t> values;
+        for (std::size_t i = 0; i < count; ++i) values.push_back(U16(pdu, 7 + 2 * i));
+        if (const std::uint8_t code = keypad.Write(addr, values)) return exception(code);
+        for (std::size_t i = 0; i < count; ++i) regs.LogWrite(static_cast<std::uint16_t>(addr + i), values[i]);
+        return Bytes(pdu.begin(), pdu.begin() + 6);
+    }
+    case kFnIdentify: {
+        Bytes out{st, fn, 6};
+        Put16(out, static_cast<std::uint16_t>(keypad.Type() >> 16));
+        Put16(out, static_cast<std::uint16_t>(keypad.Type() & 0xFFFF));
+        Put16(out, 0);
+        return out;
+    }
+    default: return exception(kExIllegalFunction);
+    }
+}
+
 Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
     const std::uint8_t st = pdu[0];
     const std::uint8_t fn = pdu[1];
     auto exception = [&](std::uint8_t code) { return Bytes{st, static_cast<std::uint8_t>(fn | 0x80), code}; };
     capture.Poll(regs, cam.Array());
+    if (keypad.On()) return ExecuteKeypad(pdu);
     switch (fn) {
     case kFnReadHolding: {
         const std::uint16_t addr = U16(pdu, 2);
@@ -915,6 +962,7 @@ CDriveSim::CDriveSim(SimConfig cfg) : d_(std::make_unique<Impl>()) {
     d_->monitor.Reset(cfg.series, cfg.firmware, d_->regs);
     d_->tools.Reset(cfg, d_->regs, true);
     d_->motor.Reset(cfg.motor, cfg.series, d_->regs);
+    d_->keypad.Reset(cfg.keypad, cfg.keypadBlocks);
 }
 
 CDriveSim::~CDriveSim() { Stop(); }
@@ -965,6 +1013,8 @@ void CDriveSim::SetConfig(const SimConfig& cfg) {
     if (cfg.series != d_->cfg.series || cfg.subtype != d_->cfg.subtype) d_->scope.Reset(cfg.series, cfg.subtype);
     if (cfg.series != d_->cfg.series || cfg.firmware != d_->cfg.firmware)
         d_->monitor.Reset(cfg.series, cfg.firmware, d_->regs);
+    if (cfg.keypad != d_->cfg.keypad || cfg.keypadBlocks != d_->cfg.keypadBlocks)
+        d_->keypad.Reset(cfg.keypad, cfg.keypadBlocks);
     d_->cfg = cfg;
     d_->regs.Reflect(cfg);
     if (rebuilt)
@@ -1027,6 +1077,17 @@ void CDriveSim::SetWriteObserver(std::function<void(const SimWrite&)> observer) 
 void CDriveSim::SetRegFault(std::uint16_t addr, std::uint8_t code) {
     std::lock_guard<std::mutex> lock(d_->m);
     d_->regs.SetWriteFault(addr, code);
+    d_->keypad.SetWriteFault(addr, code);
+}
+
+std::uint16_t CDriveSim::KeypadReg(int block, std::uint16_t reg) const {
+    std::lock_guard<std::mutex> lock(d_->m);
+    return d_->keypad.Get(block, reg);
+}
+
+void CDriveSim::SetKeypadReg(int block, std::uint16_t reg, std::uint16_t value) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->keypad.Set(block, reg, value);
 }
 
 std::vector<std::int32_t> CDriveSim::DataArray() const {

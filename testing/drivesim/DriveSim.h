@@ -104,6 +104,10 @@ struct SimConfig {
     std::uint16_t scmdGuard = 0;
     int encoderRefuse = 0;
     MotorModel motor;
+    // Not 0: a keypad of this device type (0x30800, 0x30801) in place of the
+    // drive, with `keypadBlocks` parameter-ROM blocks (SimKeypad.h).
+    std::int32_t keypad = 0;
+    int keypadBlocks = 10;
 };
 
 // The developer tools' side of the drive (SimTools.h).
@@ -276,6 +280,9 @@ public:
     SimToolsState ToolsState() const;
     // A write of `word` to P2-08 is refused (exception 3) from now on.
     void RefuseCommandWord(std::uint16_t word);
+    // The keypad's ROM (SimConfig::keypad): register `reg` of block `block`.
+    std::uint16_t KeypadReg(int block, std::uint16_t reg) const;
+    void SetKeypadReg(int block, std::uint16_t reg, std::uint16_t value);
 
     // The motor model (MotorModel): whether an identification runs, and the Z offset.
     bool MotorIdentRunning() const;

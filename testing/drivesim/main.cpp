@@ -28,6 +28,7 @@ void Usage(std::FILE* to) {
                  "                     [--motor-data [--p501-word W] [--z-word W] [--ident-ms N] [--ident-alarm CODE]\n"
                  "                      [--old-zadjust]]\n"
                  "                     [--refuse-write ADDR]... [--capture-after-ms N]\n"
+                 "                     [--keypad TYPE [--blocks N]]\n"
                  "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S; R7 firmware 1010 has its\n"
                  "        own table (one parameter more, one lower maximum, one shown in hex);\n"
                  "        R7 firmware 1025 and later has the PR paths (P6-00..P7-27) and their\n"
@@ -57,7 +58,9 @@ void Usage(std::FILE* to) {
                  "        unlock pair, P5-01 after P2-08 := the p501 word, an identification run\n"
                  "        (PM-04 := 1, P2-30 := 1) of N ms (3000) that ends with P0-01 = 80 or\n"
                  "        the ident alarm, and the Z adjustment (H2 behind the unlock pair and\n"
-                 "        the z word; old-zadjust: firmware without it)\n");
+                 "        the z word; old-zadjust: firmware without it)\n"
+                 "  keypad: a keypad of device type TYPE (0x30800, 0x30801) in place of the drive,\n"
+                 "        with N parameter-ROM blocks (default 10, 1..100)\n");
 }
 
 // Two 16-bit words as W1:W2 or W1,W2 (decimal or 0x hex).
@@ -202,6 +205,12 @@ int main(int argc, char** argv) {
             for (int k = 0; k < 3; ++k)
                 cfg.encoderUnlock[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(w[k]);
             ++i;
+        } else if (a == "--keypad") {
+            value(0x30800, 0x30801, v);
+            cfg.keypad = static_cast<std::int32_t>(v);
+        } else if (a == "--blocks") {
+            value(1, 100, v);
+            cfg.keypadBlocks = static_cast<int>(v);
         } else if (a == "--alarm") {
             value(0, 65535, v);
             alarm = static_cast<std::uint16_t>(v);

@@ -66,7 +66,9 @@ protected:
     }
 
     // A drive of `series` at 115200 RTU (or ASCII), with the unlock sequence, on-line.
-    void StartDrive(int series, sim::Framing framing = sim::Framing::RTU, std::int32_t firmware = 1003) {
+    // `tune` may change the drive's settings before it starts (a keypad in its place).
+    void StartDrive(int series, sim::Framing framing = sim::Framing::RTU, std::int32_t firmware = 1003,
+                    const std::function<void(sim::SimConfig&)>& tune = {}) {
         sim::SimConfig c;
         c.station = 1;
         c.framing = framing;
@@ -75,6 +77,7 @@ protected:
         c.firmware = firmware;
         c.unlockWord1 = kWord1;
         c.unlockWord2 = kWord2;
+        if (tune) tune(c);
         drive = std::make_unique<sim::CDriveSim>(c);
         ASSERT_TRUE(drive->Start());
         MapCom(kParaCom, drive->PtyPath());
