@@ -340,6 +340,32 @@ void TParaForm_F::BuildCommandPages() {
         l->addWidget(gpbxInfo, 1);
         l->addLayout(h);
     }
+    // 107: the keypad file name.
+    tsKpdInput = AddPage("tsKpdInput");
+    {
+        auto* l = new QVBoxLayout(tsKpdInput);
+        Label1 = Text(tsKpdInput, "Label1", "");
+        Label2 = Text(tsKpdInput, "Label2", "");
+        Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        Edit1 = new QLineEdit(tsKpdInput);
+        Edit1->setObjectName("Edit1");
+        Edit1->setMaxLength(2);
+        auto* name = new QHBoxLayout;
+        name->addWidget(Label2, 1);
+        name->addWidget(Edit1);
+        bbKpdInputOk = new QPushButton("OK", tsKpdInput);
+        bbKpdInputOk->setObjectName("bbKpdInputOk");
+        connect(bbKpdInputOk, &QPushButton::clicked, this, &TParaForm_F::bbKpdInputOkClick);
+        Button2 = Closer(tsKpdInput, "Button2", "Cancel", PDLG_CANCEL);
+        auto* h = new QHBoxLayout;
+        h->addStretch(1);
+        h->addWidget(bbKpdInputOk);
+        h->addWidget(Button2);
+        l->addWidget(Label1);
+        l->addLayout(name);
+        l->addStretch(1);
+        l->addLayout(h);
+    }
     // 108: the wizard's input choice.
     tsParWizardInput = AddPage("tsParWizardInput");
     {
@@ -534,6 +560,7 @@ void TParaForm_F::SetupPage(int code) {
         page = tsModel;
         ShowModelInfo();
         break;
+    case 107: page = tsKpdInput; break;
     case 108: page = tsParWizardInput; break;
     case 109: page = tsMsgForm; break;
     case 110:
@@ -667,6 +694,15 @@ void TParaForm_F::bbModelOkClick() {
     EditModelInfo.szModel[32] = name.size() > 1 ? name[1] : 0;
     EditModelInfo.szModel[33] = 0;
     gModelInfo = EditModelInfo;
+    done(PDLG_OK);
+}
+
+void TParaForm_F::bbKpdInputOkClick() {
+    if (const int e = KeypadNameError(S(Edit1->text()))) {
+        ShowMsg(e == 7001 ? GetFormMsg(kSection, 7001, "File Name Must be two digits!")
+                          : GetFormMsg(kSection, 7002, "File Name must be numbers!"));
+        return;
+    }
     done(PDLG_OK);
 }
 

@@ -92,6 +92,8 @@ public:
     void ShowModelInfo();
     void UpdateKeypadNameMask();
     void bbModelOkClick();
+    // Page 107: OK when Edit1 holds a keypad file name.
+    void bbKpdInputOkClick();
 
     // ---- fields ----
     std::int32_t CvtMin = 0;
@@ -146,6 +148,11 @@ public:
     QPushButton *bbWriteOk = nullptr, *bbWriteCanl = nullptr;
     // 106
     QWidget* tsModel = nullptr;
+    // 107: the keypad file name.
+    QWidget* tsKpdInput = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton *bbKpdInputOk = nullptr, *Button2 = nullptr;
     QGroupBox* gpbxInfo = nullptr;
     QComboBox* cbxModel = nullptr;
     QLineEdit *mskedKpName = nullptr, *edComment = nullptr;

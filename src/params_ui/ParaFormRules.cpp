@@ -298,6 +298,16 @@ bool WritableDriveType(std::int32_t code) { return code == DEV_R || code == DEV_
 
 bool KeypadType(std::int32_t code) { return code == 0x30800 || code == 0x30801; }
 
+int KeypadNameError(const std::string& text) {
+    const std::size_t a = text.find_first_not_of(" \t");
+    const std::size_t b = text.find_last_not_of(" \t");
+    const std::string t = a == std::string::npos ? std::string() : text.substr(a, b - a + 1);
+    if (t.size() != 2) return 7001;
+    for (char c : t)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return 7002;
+    return 0;
+}
+
 std::vector<std::string> CvtWriteReportLines(const std::vector<std::string>& notWritten, int count) {
     constexpr const char* kList = "ParaList_F";
     std::vector<std::string> lines{" ", GetMsg(kList, 37, "Version Conversion OK !")};

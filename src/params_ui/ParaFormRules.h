@@ -111,6 +111,10 @@ std::string RightAligned(const std::string& text, std::size_t width);
 bool WritableDriveType(std::int32_t deviceTypeCode);
 // A keypad (either type).
 bool KeypadType(std::int32_t deviceTypeCode);
+// A keypad file name as page 107 takes it: two characters after trimming,
+// each a digit or a capital letter. 0 when it passes, else the form message
+// (7001 not two characters, 7002 a character of another kind).
+int KeypadNameError(const std::string& text);
 
 // The closing lines of a convert-and-write: "Write Parameters to Device OK !"
 // only when nothing was left unwritten; otherwise the count and the names of

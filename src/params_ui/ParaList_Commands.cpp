@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -19,6 +20,8 @@
 #include "params/FileObj.h"
 #include "params_ui/ParaForm.h"
 #include "params_ui/ParaFormRules.h"
+#include "params_ui/ParaKpdFiles.h"
+#include "params_ui/ParaKpdFilesRules.h"
 #include "params_ui/ParaList.h"
 #include "params_ui/ParaListRules.h"
 #include "shell/Common.h"
@@ -193,8 +196,47 @@ void TParaList_F::tbWriteParaClick() {
             }
         }
         if (!PrepareThread()) throw KivoError(gLastError.get());
-        if (KeypadType(type) || ParaMain.Device.DeviceTypeCode() == DEV_KEYPAD_B)
-            throw KivoError(Txt(230, "Writing to a keypad is not available in this version!"));
+        // The keypad route only with a keypad on the line: a keypad set for
+        // a drive goes the drive's way (and is refused there).
+        if (KeypadType(type)) {
+            TParaKpdFiles_F* kpd = CreateParaKpdFiles(m_worker, nullptr);
+            kpd->SetWriteMode();
+            kpd->DeviceType = type;
+            if (kpd->ShowModal() != 1) {
+                SetToolBarEnabled(true);
+                return;
+            }
+            const int r = kpd->strgdFileInfo->currentRow();
+            if (r < 1) throw KivoError(Txt(230, "Choose the keypad file to write to!"));
+            const QTableWidgetItem* cell = kpd->strgdFileInfo->item(r, 4);
+            const QString file = cell ? cell->text() : QString();
+            TParaForm_F* d = Dlg();
+            d->Label1->setText(file);
+            d->Label2->setText(file.left(std::max<qsizetype>(0, file.size() - 2)));
+            d->Edit1->setText(file.right(2));
+            std::string name;
+            if (ParaMain.Device.DeviceTypeCode() == DEV_KEYPAD_A) {
+                if (d->OpenParaDlg(107) != PDLG_OK) {
+                    SetToolBarEnabled(true);
+                    return;
+                }
+                name = S(d->Edit1->text().trimmed());
+            } else {
+                name = KpdWriteName(r);
+            }
+            ParaMain.szKpdName[0] = name.size() > 0 ? name[0] : '0';
+            ParaMain.szKpdName[1] = name.size() > 1 ? name[1] : '0';
+            SetEditEnabled(false);
+            for (int g = 0; g < ParaMain.nTotGpNo; ++g)
+                for (int k = 0; k < ParaMain.GetGroupCount(g); ++k)
+                    if (CPara_Info* p = ParaMain.GetPara(g, k)) {
+                        p->bModified = 1;
+                        if (g < PageCount) SetCellText(GroupGrid[static_cast<size_t>(g)], k, kColMark, "*");
+                    }
+            m_worker->Group = r - 1;
+            StartJob(PJOB_WRITE_KEYPAD);
+            return;
+        }
         if (!WritableDriveType(type)) throw KivoError(Txt(44, "Unknown Connected Device !"));
         bool servoOn = false;
         if (!ParaTarget.CheckServoOn(servoOn)) throw KivoError(gLastError.get());

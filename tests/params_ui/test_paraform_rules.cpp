@@ -5,6 +5,7 @@
 
 #include "TempDir.h"
 #include "params_ui/ParaFormRules.h"
+#include "params_ui/ParaKpdFilesRules.h"
 #include "platform/process/ProgramDir.h"
 #include "shell/DevFlags.h"
 
@@ -185,6 +186,56 @@ TEST(ParaFormRules, CompareAndWriteReportTexts) {
     EXPECT_FALSE(WritableDriveType(DEV_R7S));
     EXPECT_FALSE(WritableDriveType(DEV_K));
     EXPECT_EQ(ShortVersionText(1002), "1.002");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KeypadFileRules, NamePageAndRowTexts) {
+    struct NameCase {
+        const char* text;
+        int error;
+    };
+    for (const NameCase& c : std::initializer_list<NameCase>{
+             {"0A", 0}, {"7Z", 0}, {" 12 ", 0}, {"0a", 7002}, {"0", 7001}, {" 0", 7001}, {"0-", 7002}, {"123", 7001}})
+        EXPECT_EQ(KeypadNameError(c.text), c.error) << c.text;
+
+    struct RowCase {
+        std::uint16_t words[5];
+        const char* name;
+        const char *drive, *jType, *watt, *file;
+    };
+    const RowCase rows[] = {
+        {{0x5A5A, 1, 1, 3, 0}, "01", "KIVO-T", "#L", "400W", "T#L400W - 01"},
+        {{0x5A5A, 7, 5, 20, 0}, "AB", "XXXXX", "X", "XXXX", "XXXXX - AB"},
+        // Signed words: a negative one is no table index either.
+        {{0x5A5A, 0xFFFF, 0xFFFE, 0xFFFF, 0}, "CD", "XXXXX", "X", "XXXX", "XXXXX - CD"},
+        {{0x5A5A, 0, 1, 12, 0}, "02", "KIVO-R", "#L", "--", "R#L-- - 02"},
+        {{0, 1, 1, 3, 0}, "01", "----", "----", "----", "   Empty"},
+    };
+    for (const RowCase& r : rows) {
+        const KPD_ROW t = KpdRowTexts(r.words, r.name, "   Empty");
+        EXPECT_EQ(t.used, r.words[0] == 0x5A5A);
+        EXPECT_EQ(t.drive, r.drive);
+        EXPECT_EQ(t.jType, r.jType);
+        EXPECT_EQ(t.watt, r.watt);
+        EXPECT_EQ(t.fileName, r.file);
+    }
+    EXPECT_EQ(KpdPowerText(2, 106), "1.5KW");
+    EXPECT_EQ(KpdPowerText(4, 13), "15KW");
+
+    // The menu: at or right of the first four columns, in column 4, on a
+    // 0x30800 keypad and a used row.
+    EXPECT_TRUE(KpdPopupAllowed(222, 222, 4, 0x30800, true));
+    EXPECT_FALSE(KpdPopupAllowed(221, 222, 4, 0x30800, true));
+    EXPECT_FALSE(KpdPopupAllowed(300, 222, 3, 0x30800, true));
+    EXPECT_FALSE(KpdPopupAllowed(300, 222, 4, 0x30801, true));
+    EXPECT_FALSE(KpdPopupAllowed(300, 222, 4, 0x30800, false));
+
+    EXPECT_EQ(KpdWriteName(3), "03");
+    EXPECT_EQ(KpdWriteName(10), "10");
+    EXPECT_EQ(KpdWriteName(57), "57");
 }
 
 }  // namespace
