@@ -1,4 +1,5 @@
 #include "params_ui/ParaList.h"
+#include "params_ui/ParaWizard.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -1709,6 +1710,7 @@ void ConnectParaList(TMain_F& main) {
     CreateParaForm(&main);
     CreateParaSet(&main);
     main.openParaList = [&main](const std::string& fileName) { OpenParaListWindow(main, fileName); };
+    main.openParaWizard = [&main] { OpenParaWizardWindow(main); };
 }
 
 }  // namespace kivo

@@ -310,7 +310,9 @@ void TMain_F::BuildMenus() {
     cmd(para, "muPara", "Parameter List", [this] {
         if (openParaList) openParaList(std::string());
     });
-    Act(para, "muParaWizard", "Parameter Wizard");
+    cmd(para, "muParaWizard", "Parameter Wizard", [this] {
+        if (openParaWizard) openParaWizard();
+    });
     cmd(para, "ECAM1", "E-CAM", [this] {
         if (openECam) openECam();
     });

@@ -77,6 +77,8 @@ public:
     // Opens (or shows) the parameter list window; with a file name it opens
     // that .par file ("Parameter List" entry, its tool button, OpenAllKindFile).
     std::function<void(const std::string& fileName)> openParaList;
+    // Opens the parameter set-up wizard (or shows the open one).
+    std::function<void()> openParaWizard;
     // Opens (or shows) the gain tuning window ("Gain / Jog", "Servo Tuning", the gain tool button).
     std::function<void()> openGainJog;
     // Opens (or shows) the cam editor ("E-CAM" and its tool button).
