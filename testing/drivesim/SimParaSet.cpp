@@ -44,6 +44,11 @@ const ParamDef kRows[] = {
     {kBoth, 5, 88, 0, 0x00FFFFF0, 0, kHex32, 0, "ECON", ""},
     {kBoth, 5, 89, -kMax, kMax, 0, kS32, 0, "ECRD", ""},
     {kBoth, 5, 92, 0, 65535, 0, kU16, 0, "ECLD", ""},
+    // T7: the set-up wizard's parameters reach up to P1-55 and P2-62 (the
+    // DI/DO function words P2-10..P2-22, P2-36..P2-41 and the others between
+    // are plain parameters of their own).
+    {kT7, 1, 55, 0, 6000, 5000, kU16, 0, "MAXSP", "r/min"},
+    {kT7, 2, 62, 1, 536870911, 16, kS32, 0, "GR4", "pulse"},
     // P5-98, P5-99: the PR paths started by the event inputs.
     {kBoth, 5, 98, 0, 0xDDDD, 0, kHex16, 0, "EVON", ""},
     {kBoth, 5, 99, 0, 0xDDDD, 0, kHex16, 0, "EVOF", ""},

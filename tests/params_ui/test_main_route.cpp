@@ -18,6 +18,7 @@
 #include "link/Comm_base.h"
 #include "params_ui/ParaForm.h"
 #include "params_ui/ParaList.h"
+#include "params_ui/ParaWizard.h"
 #include "shell/ui/MAIN.h"
 #include "shell/Routines.h"
 
@@ -68,6 +69,26 @@ TEST_F(ParaListRoute, MenuEntryAndToolButtonOpenOneListWindow) {
     // A second request raises the window that is there.
     button->click();
     EXPECT_EQ(Lists().size(), 1u);
+}
+
+TEST_F(ParaListRoute, WizardEntryAndToolButtonOpenOneWizard) {
+    auto* entry = main->findChild<QAction*>("muParaWizard");
+    auto* button = main->findChild<QToolButton*>("tbParaWizard");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(entry->isEnabled());
+    EXPECT_TRUE(button->isEnabled());
+    auto wizards = [&] {
+        int n = 0;
+        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
+            n += qobject_cast<TParaWizard_F*>(sub->widget()) != nullptr;
+        return n;
+    };
+    entry->trigger();
+    EXPECT_EQ(wizards(), 1);
+    EXPECT_TRUE(FormOpen(FormId::ParaWizard));
+    button->click();
+    EXPECT_EQ(wizards(), 1);
 }
 
 TEST_F(ParaListRoute, OpenAllKindFileSendsParFilesToTheList) {

@@ -1,0 +1,163 @@
+// The set-up wizard offscreen against a simulated T7: New Edit, the mode's
+// pages, the input checks, Write of the wizard's own parameters, Read and a
+// close while the worker reads.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "ParaListFixture.h"
+#include "params_ui/ParaWizard.h"
+#include "shell/IniSettings.h"
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+class WizardTest : public ParaListTest {
+protected:
+    void SetUp() override {
+        ParaListTest::SetUp();
+        // Function texts with their codes, as the language files carry them.
+        IniStore sys = IniSysMessage();
+        ASSERT_TRUE(sys);
+        for (int n = 0; n <= 45; ++n)
+            for (const char* s : {"R7_DI_Function", "R7_DO_Function"})
+                sys->WriteString(s, std::to_string(n) + ".0", "[" + std::to_string(n) + "] F" + std::to_string(n));
+        // The drive's definitions go into the store with the list's load.
+        LoadFromDrive(5);
+        ASSERT_FALSE(HasFatalFailure());
+        TParaWizard_F::askYesNo = [](const std::string&) { return true; };
+    }
+    void TearDown() override {
+        delete wiz;
+        wiz = nullptr;
+        TParaWizard_F::askYesNo = nullptr;
+        TParaWizard_F::askFileName = nullptr;
+        ParaListTest::TearDown();
+    }
+    void Open() {
+        wiz = new TParaWizard_F(thread.get());
+        ASSERT_TRUE(Pump([&] { return wiz->LoadState == 1 && thread->Suspended(); })) << gLastError.get();
+    }
+    void Mode(int k) {
+        wiz->cbCtlMode->setCurrentIndex(k);
+        wiz->cbCtlModeChange();
+    }
+    void Write() {
+        const int before = static_cast<int>(drive->WriteLog().size());
+        (void)before;
+        wiz->tbWriteClick();
+        Pump([&] { return thread->Suspended(); });
+        QApplication::processEvents();
+    }
+    bool Wrote(std::uint16_t addr) {
+        for (const sim::SimWrite& e : drive->WriteLog())
+            if (e.addr == addr) return true;
+        return false;
+    }
+    QLineEdit* E(const char* n) { return wiz->Edit(n); }
+    TParaWizard_F* wiz = nullptr;
+};
+
+TEST_F(WizardTest, NewEditChecksAndWritesOnlyTheWizardsFields) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(wiz->pcCtlMode->isHidden());
+    EXPECT_EQ(wiz->OpKind, 7);
+    EXPECT_EQ(E("edP134")->text().toStdString(), "200");  // the definition's default
+    EXPECT_EQ(wiz->cbCtlMode->currentIndex(), 0);
+    EXPECT_EQ(wiz->DiCount, 9);
+    EXPECT_EQ(wiz->DoCount, 6);
+
+    // Mode 3: the torque filter and scale groups sit on the torque page; mode 0 puts them back.
+    Mode(3);
+    EXPECT_EQ(wiz->gbTFLT->parentWidget(), wiz->Pages[4]);
+    Mode(0);
+    EXPECT_EQ(wiz->gbTFLT->parentWidget(), wiz->Pages[1]);
+
+    // Speed mode with an entry beyond the maximum: refused, nothing written.
+    Mode(2);
+    drive->ClearWriteLog();
+    E("edP134")->setText("70000");
+    shown.clear();
+    Write();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back().find("P1-34: Input Out of Range!"), std::string::npos) << shown.back();
+    EXPECT_TRUE(drive->WriteLog().empty());
+
+    // Fixed: the wizard's parameters go, the others stay, also after the list wrote all.
+    E("edP134")->setText("300");
+    gParaWriteOption = 1;
+    shown.clear();
+    Write();
+    EXPECT_EQ(shown, std::vector<std::string>{"Write to Servo OK!"});
+    EXPECT_EQ(drive->Reg(0x0144), 300);
+    EXPECT_TRUE(Wrote(0x0144));
+    EXPECT_FALSE(Wrote(0x0158));  // P1-44: a position field, not checked in speed mode
+    EXPECT_FALSE(Wrote(0x0200));  // P2-00: not on the wizard's pages
+
+    // Position mode: a numerator above 2^24 is stored exactly.
+    Mode(0);
+    E("edP144")->setText("16777217");
+    drive->ClearWriteLog();
+    Write();
+    EXPECT_EQ(drive->Reg(0x0158), 1);
+    EXPECT_EQ(drive->Reg(0x0159), 0x0100);
+}
+
+TEST_F(WizardTest, ReadShowsScaledFieldsThatWriteBackUnchanged) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    drive->SetReg(0x0150, 150);  // P1-40: 1.50 V with two places
+    wiz->tbReadClick();
+    ASSERT_TRUE(Pump([&] { return wiz->LoadState == 1 && wiz->OpKind == 11 && thread->Suspended(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(E("edP140")->text().toStdString(), "1.50");
+    Mode(2);
+    drive->ClearWriteLog();
+    Write();
+    EXPECT_TRUE(Wrote(0x0150));
+    EXPECT_EQ(drive->Reg(0x0150), 150);  // not 15000
+}
+
+TEST_F(WizardTest, ClosingDuringAReadEndsTheJobAndFreesNothingInUse) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    wiz->tbReadClick();
+    EXPECT_FALSE(wiz->tbRead->isEnabled());
+    delete wiz;  // cancels the read and waits for the worker to let go of the sets
+    wiz = nullptr;
+    ASSERT_TRUE(Pump([&] { return thread->Suspended(); }, 20));
+    // The list's next job runs.
+    RunJob(*w, [&] {
+        ASSERT_TRUE(w->PrepareThread());
+        w->StartJob(PJOB_READ_ALL);
+    });
+}
+
+TEST_F(WizardTest, SaveWritesAParFileTheListOpens) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    Mode(2);
+    E("edP134")->setText("345");
+    const std::string file = dir.file("wizard.par");
+    TParaWizard_F::askFileName = [&](bool) { return file; };
+    shown.clear();
+    wiz->tbSaveClick();
+    ASSERT_TRUE(Pump([&] { return !shown.empty() && thread->Suspended(); }));
+    EXPECT_EQ(shown.back(), "Save as files OK!");
+    RunJob(*w, [&] { ASSERT_TRUE(w->OpenParameterFiles(file)) << gLastError.get(); });
+    EXPECT_EQ(Rec(*w, 1, 34)->GetValue(), 345);
+
+    TParaWizard_F::askFileName = [&](bool) { return dir.file("wizard.bin"); };
+    shown.clear();
+    wiz->tbSaveClick();
+    EXPECT_EQ(shown, std::vector<std::string>{"Don't support this file format!"});
+}
+
+}  // namespace
