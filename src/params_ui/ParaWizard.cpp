@@ -271,6 +271,12 @@ void TParaWizard_F::BuildForm() {
             }
         }
     }
+    // While a set is loaded the lists stay on the chosen mode's category.
+    for (TCategoryButtons* list : {cbMain, cbMain_T7})
+        connect(list, &QToolBox::currentChanged, this, [this, list](int i) {
+            const int mode = cbCtlMode->currentIndex();
+            if (SetOpened && mode >= 0 && mode < list->count() && i != mode) list->setCurrentIndex(mode);
+        });
     left->addWidget(cbMain, 1);
     left->addWidget(cbMain_T7, 1);
     body->addLayout(left);

@@ -11,6 +11,7 @@
 
 #include "ParaListFixture.h"
 #include "params_ui/ParaWizard.h"
+#include "shell/ui/Controls.h"
 #include "shell/IniSettings.h"
 
 using namespace kivo;
@@ -77,6 +78,10 @@ TEST_F(WizardTest, NewEditChecksAndWritesOnlyTheWizardsFields) {
     // Mode 3: the torque filter and scale groups sit on the torque page; mode 0 puts them back.
     Mode(3);
     EXPECT_EQ(wiz->gbTFLT->parentWidget(), wiz->Pages[4]);
+    // The category list stays on the chosen mode.
+    EXPECT_EQ(wiz->cbMain_T7->currentIndex(), 3);
+    wiz->cbMain_T7->setCurrentIndex(5);
+    EXPECT_EQ(wiz->cbMain_T7->currentIndex(), 3);
     Mode(0);
     EXPECT_EQ(wiz->gbTFLT->parentWidget(), wiz->Pages[1]);
 
