@@ -21,6 +21,7 @@
 #include "SimCam.h"
 #include "SimCapture.h"
 #include "SimKeypad.h"
+#include "SimEncoder.h"
 #include "SimMonitor.h"
 #include "SimTools.h"
 #include "SimMotor.h"
@@ -157,6 +158,7 @@ struct CDriveSim::Impl {
     CSimTools tools;          // under m
     CSimMotor motor;          // under m
     CSimKeypad keypad;        // under m
+    CSimEncoder encoder;      // under m
     ScopeEffect scopeEffect;  // of the request being handled (server thread)
     std::thread scopeThread;
     bool scopeThreadRunning = false;  // under m
@@ -545,7 +547,9 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
         if (count > kMaxWords) return exception(kExTooMany);
         std::vector<std::uint16_t> words;
         std::uint8_t scopeCode = 0;
-        if (motor.Read(addr, count, regs, words, scopeCode)) {
+        if (encoder.Read(addr, count, regs, words, scopeCode)) {
+            if (scopeCode) return exception(scopeCode);
+        } else if (motor.Read(addr, count, regs, words, scopeCode)) {
             if (scopeCode) return exception(scopeCode);
         } else if (tools.Read(addr, count, words, scopeCode)) {
             if (scopeCode) return exception(scopeCode);
@@ -565,6 +569,11 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
     }
     case kFnWriteSingle: {
         std::uint8_t scopeCode = 0;
+        if (encoder.Write(U16(pdu, 2), {U16(pdu, 4)}, regs, scopeCode)) {
+            if (scopeCode) return exception(scopeCode);
+            regs.LogWrite(U16(pdu, 2), U16(pdu, 4));
+            return pdu;
+        }
         if (motor.Write(U16(pdu, 2), {U16(pdu, 4)}, regs, scopeCode)) return scopeCode ? exception(scopeCode) : pdu;
         if (ToolsWrite(U16(pdu, 2), {U16(pdu, 4)}, scopeCode)) {
             if (scopeCode) return exception(scopeCode);
@@ -599,6 +608,12 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
         std::vector<std::uint16_t> values;
         for (std::size_t i = 0; i < count; ++i) values.push_back(U16(pdu, 7 + 2 * i));
         std::uint8_t scopeCode = 0;
+        if (encoder.Write(addr, values, regs, scopeCode)) {
+            if (scopeCode) return exception(scopeCode);
+            for (std::size_t i = 0; i < values.size(); ++i)
+                regs.LogWrite(static_cast<std::uint16_t>(addr + i), values[i]);
+            return Bytes(pdu.begin(), pdu.begin() + 6);
+        }
         if (motor.Write(addr, values, regs, scopeCode))
             return scopeCode ? exception(scopeCode) : Bytes(pdu.begin(), pdu.begin() + 6);
         if (ToolsWrite(addr, values, scopeCode)) {
@@ -963,6 +978,7 @@ CDriveSim::CDriveSim(SimConfig cfg) : d_(std::make_unique<Impl>()) {
     d_->tools.Reset(cfg, d_->regs, true);
     d_->motor.Reset(cfg.motor, cfg.series, d_->regs);
     d_->keypad.Reset(cfg.keypad, cfg.keypadBlocks);
+    d_->encoder.Reset(cfg);
 }
 
 CDriveSim::~CDriveSim() { Stop(); }
@@ -1015,6 +1031,10 @@ void CDriveSim::SetConfig(const SimConfig& cfg) {
         d_->monitor.Reset(cfg.series, cfg.firmware, d_->regs);
     if (cfg.keypad != d_->cfg.keypad || cfg.keypadBlocks != d_->cfg.keypadBlocks)
         d_->keypad.Reset(cfg.keypad, cfg.keypadBlocks);
+    if (cfg.series != d_->cfg.series)
+        d_->encoder.Reset(cfg);
+    else
+        d_->encoder.Configure(cfg);
     d_->cfg = cfg;
     d_->regs.Reflect(cfg);
     if (rebuilt)
@@ -1129,6 +1149,21 @@ void CDriveSim::SetAlarm(std::uint16_t code) {
 void CDriveSim::SetServoOn(bool on) {
     std::lock_guard<std::mutex> lock(d_->m);
     d_->regs.SetServoOn(on);
+}
+
+std::vector<EncoderCommand> CDriveSim::EncoderCommands() const {
+    std::lock_guard<std::mutex> lock(d_->m);
+    return d_->encoder.Commands();
+}
+
+std::uint16_t CDriveSim::EncoderEeprom(int index) const {
+    std::lock_guard<std::mutex> lock(d_->m);
+    return d_->encoder.Eeprom(index);
+}
+
+void CDriveSim::SetEncoderEeprom(int index, std::uint16_t value) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->encoder.SetEeprom(index, value);
 }
 
 bool CDriveSim::StartStream(StreamKind kind, int channels, double rateHz, const StreamPattern& pattern) {

@@ -108,6 +108,15 @@ struct SimConfig {
     // drive, with `keypadBlocks` parameter-ROM blocks (SimKeypad.h).
     std::int32_t keypad = 0;
     int keypadBlocks = 10;
+    // With the encoder unlock above: the encoder's EEPROM and flash behind the
+    // mailbox (SimEncoder.h) in place of the bar-code store of the tools.
+    bool encoderMemory = false;
+};
+
+// One command the encoder behind the H2 mailbox carried out (SimEncoder.h).
+struct EncoderCommand {
+    std::uint32_t code = 0, index = 0, data = 0;
+    bool operator==(const EncoderCommand&) const = default;
 };
 
 // The developer tools' side of the drive (SimTools.h).
@@ -239,6 +248,11 @@ public:
     void SetAlarm(std::uint16_t code);
     // Servo on or off: bit 1 of the drive's status words.
     void SetServoOn(bool on);
+    // The encoder behind the mailbox: every command carried out, in order,
+    // and its EEPROM words.
+    std::vector<EncoderCommand> EncoderCommands() const;
+    std::uint16_t EncoderEeprom(int index) const;
+    void SetEncoderEeprom(int index, std::uint16_t value);
 
     // Streaming (SimConfig::zrw): sample packets of `kind` at `rateHz` rows per
     // second (at most kMaxStreamRateHz) for `channels` channels (the others send 0).

@@ -26,7 +26,7 @@ void Usage(std::FILE* to) {
                  "                     [--array N] [--protection W] [--burn W1:W2] [--burn-ms N] [--p519-attr W]\n"
                  "                     [--access-code W] [--encoder-unlock A,B,C] [--scmd W] [--encoder-refuse N]\n"
                  "                     [--motor-data [--p501-word W] [--z-word W] [--ident-ms N] [--ident-alarm CODE]\n"
-                 "                      [--old-zadjust]]\n"
+                 "                      [--old-zadjust]] [--encoder-memory]\n"
                  "                     [--refuse-write ADDR]... [--capture-after-ms N]\n"
                  "                     [--keypad TYPE [--blocks N]]\n"
                  "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S; R7 firmware 1010 has its\n"
@@ -60,7 +60,9 @@ void Usage(std::FILE* to) {
                  "        the ident alarm, and the Z adjustment (H2 behind the unlock pair and\n"
                  "        the z word; old-zadjust: firmware without it)\n"
                  "  keypad: a keypad of device type TYPE (0x30800, 0x30801) in place of the drive,\n"
-                 "        with N parameter-ROM blocks (default 10, 1..100)\n");
+                 "        with N parameter-ROM blocks (default 10, 1..100)\n"
+                 "  encoder-memory: with encoder-unlock, the encoder's EEPROM and flash behind\n"
+                 "        the mailbox (series 4, 5) in place of the bar-code store\n");
 }
 
 // Two 16-bit words as W1:W2 or W1,W2 (decimal or 0x hex).
@@ -163,6 +165,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             ++i;
+        } else if (a == "--encoder-memory") {
+            cfg.encoderMemory = true;
         } else if (a == "--password") {
             cfg.password = true;
         } else if (a == "--p410-enable") {

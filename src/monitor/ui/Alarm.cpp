@@ -1,5 +1,11 @@
 #include "monitor/ui/Alarm.h"
 
+#include <QCheckBox>
+#include <QTimer>
+
+#include "monitor/Encoder_ds.h"
+#include "shell/ui/MainGod.h"
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -64,7 +70,9 @@ public:
     }
 };
 
-QTableWidget* MakeGrid(QWidget* parent, const char* name, int cols, int rows) {
+}  // namespace
+
+QTableWidget* MakeAlarmGrid(QWidget* parent, const char* name, int cols, int rows) {
     auto* g = new QTableWidget(rows, cols, parent);
     g->setObjectName(name);
     g->horizontalHeader()->hide();
@@ -74,6 +82,8 @@ QTableWidget* MakeGrid(QWidget* parent, const char* name, int cols, int rows) {
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return g;
 }
+
+namespace {
 
 QLabel* Boxed(QWidget* parent, const char* name) {
     auto* l = new QLabel(parent);
@@ -143,7 +153,7 @@ void TAlarm_f::BuildForm() {
     buttons->addWidget(bbShow);
     buttons->addStretch();
     a->addLayout(buttons, 0, 3, 3, 1);
-    sgAlarm = MakeGrid(tbAlarm, "sgAlarm", 4, 11);
+    sgAlarm = MakeAlarmGrid(tbAlarm, "sgAlarm", 4, 11);
     sgAlarm->setItemDelegate(new WrapDelegate(sgAlarm));
     a->addWidget(sgAlarm, 3, 0, 1, 4);
     a->setRowStretch(3, 1);
@@ -154,9 +164,10 @@ void TAlarm_f::BuildForm() {
     tbHistory->setObjectName("tbHistory");
     auto* h = new QVBoxLayout(tbHistory);
     h->setContentsMargins(0, 0, 5, 0);
-    sgALMhistory = MakeGrid(tbHistory, "sgALMhistory", 4, 6);
+    sgALMhistory = MakeAlarmGrid(tbHistory, "sgALMhistory", 4, 6);
     h->addWidget(sgALMhistory);
     PageControl1->addTab(tbHistory, "History Alarm");
+    BuildEncPages();
 
     auto* search = new QHBoxLayout;
     lbSerAlarm = Heading(this, "lbSerAlarm", "Search Alarm Code:");
@@ -206,12 +217,19 @@ void TAlarm_f::FormActivate() {
     if (m_busy || m_closed) return;
     LoadCaptions(this);
     InitGrids();
+    InitEncGrid("Error Group %02d");
+    ShowEncPages();
     RefreshPage();
 }
 
 void TAlarm_f::FormClose() {
     if (m_closed) return;
     m_closed = true;
+    // A table read in progress ends here and lets the port go.
+    if (Timer1) Timer1->stop();
+    if (m_encStep) m_encStep->stop();
+    m_encJob.reset();
+    m_encBusy = false;
     m_texts.reset();
     SetFormOpen(FormId::Alarm, false);
 }
@@ -415,7 +433,17 @@ void TAlarm_f::cbTypeChange() {
 
 // ---------------------------------------------------------------- main window
 
-TAlarm_f* OpenAlarmWindow(TMain_F& main) { return OpenActivatedToolWindow<TAlarm_f>(main, FormId::Alarm); }
+TAlarm_f* OpenAlarmWindow(TMain_F& main) {
+    const bool existed = FormOpen(FormId::Alarm);
+    TAlarm_f* form = OpenActivatedToolWindow<TAlarm_f>(main, FormId::Alarm);
+    if (!form || existed) return form;
+    TMainGod_F* god = main.godDialog();
+    form->EncRWEnabled = [god] { return god && god->cbEncRW && god->cbEncRW->isChecked(); };
+    // The developer dialog's OK shows or hides the encoder tool pages at once.
+    if (god) QObject::connect(god, &QDialog::accepted, form, [form] { form->ShowEncPages(); });
+    form->ShowEncPages();
+    return form;
+}
 
 void ConnectAlarm(TMain_F& main) {
     main.openAlarm = [&main] { OpenAlarmWindow(main); };
