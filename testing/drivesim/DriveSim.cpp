@@ -21,6 +21,7 @@
 #include "SimCam.h"
 #include "SimCapture.h"
 #include "SimKeypad.h"
+#include "SimDio.h"
 #include "SimEncoder.h"
 #include "SimMonitor.h"
 #include "SimTools.h"
@@ -159,6 +160,7 @@ struct CDriveSim::Impl {
     CSimMotor motor;          // under m
     CSimKeypad keypad;        // under m
     CSimEncoder encoder;      // under m
+    CSimDio dio;              // under m
     ScopeEffect scopeEffect;  // of the request being handled (server thread)
     std::thread scopeThread;
     bool scopeThreadRunning = false;  // under m
@@ -549,6 +551,8 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
         std::uint8_t scopeCode = 0;
         if (encoder.Read(addr, count, regs, words, scopeCode)) {
             if (scopeCode) return exception(scopeCode);
+        } else if (dio.Read(addr, count, regs, words, scopeCode)) {
+            if (scopeCode) return exception(scopeCode);
         } else if (motor.Read(addr, count, regs, words, scopeCode)) {
             if (scopeCode) return exception(scopeCode);
         } else if (tools.Read(addr, count, words, scopeCode)) {
@@ -594,9 +598,11 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
             if (scopeCode) return exception(scopeCode);
             return pdu;
         }
+        if (const std::uint8_t code = dio.Check(U16(pdu, 2), {U16(pdu, 4)}, regs)) return exception(code);
         if (const std::uint8_t code = regs.Write(U16(pdu, 2), {U16(pdu, 4)}, change)) return exception(code);
         cam.AfterWrite(regs, U16(pdu, 2), 1);
         capture.AfterWrite(regs, U16(pdu, 2), 1);
+        dio.AfterWrite(U16(pdu, 2), 1, regs);
         return pdu;  // the echo
     }
     case kFnWriteMultiple: {
@@ -635,9 +641,11 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
             if (scopeCode) return exception(scopeCode);
             return Bytes(pdu.begin(), pdu.begin() + 6);
         }
+        if (const std::uint8_t code = dio.Check(addr, values, regs)) return exception(code);
         if (const std::uint8_t code = regs.Write(addr, values, change)) return exception(code);
         cam.AfterWrite(regs, addr, values.size());
         capture.AfterWrite(regs, addr, values.size());
+        dio.AfterWrite(addr, values.size(), regs);
         return Bytes(pdu.begin(), pdu.begin() + 6);
     }
     case kFnIdentify: {
@@ -979,6 +987,7 @@ CDriveSim::CDriveSim(SimConfig cfg) : d_(std::make_unique<Impl>()) {
     d_->motor.Reset(cfg.motor, cfg.series, d_->regs);
     d_->keypad.Reset(cfg.keypad, cfg.keypadBlocks);
     d_->encoder.Reset(cfg);
+    d_->dio.Reset(cfg.series, cfg.dio, cfg.zeroGuard, d_->regs);
 }
 
 CDriveSim::~CDriveSim() { Stop(); }
@@ -1035,6 +1044,8 @@ void CDriveSim::SetConfig(const SimConfig& cfg) {
         d_->encoder.Reset(cfg);
     else
         d_->encoder.Configure(cfg);
+    if (rebuilt || cfg.dio != d_->cfg.dio || cfg.zeroGuard != d_->cfg.zeroGuard)
+        d_->dio.Reset(cfg.series, cfg.dio, cfg.zeroGuard, d_->regs);
     d_->cfg = cfg;
     d_->regs.Reflect(cfg);
     if (rebuilt)
@@ -1149,6 +1160,17 @@ void CDriveSim::SetAlarm(std::uint16_t code) {
 void CDriveSim::SetServoOn(bool on) {
     std::lock_guard<std::mutex> lock(d_->m);
     d_->regs.SetServoOn(on);
+    d_->dio.SetServoOn(on);
+}
+
+void CDriveSim::SetHardwareInputs(std::uint16_t bits) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->dio.SetHardwareInputs(bits);
+}
+
+void CDriveSim::SetDriveOutputs(std::uint16_t bits) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->dio.SetDriveOutputs(bits);
 }
 
 std::vector<EncoderCommand> CDriveSim::EncoderCommands() const {

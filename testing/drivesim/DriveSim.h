@@ -111,6 +111,13 @@ struct SimConfig {
     // With the encoder unlock above: the encoder's EEPROM and flash behind the
     // mailbox (SimEncoder.h) in place of the bar-code store of the tools.
     bool encoderMemory = false;
+    // The drive's own digital I/O (SimDio.h): DI states under the P3-06
+    // mask, DO states following forced outputs, a jog refused while the servo
+    // is off. Off: those registers are whatever a test maps.
+    bool dio = false;
+    // Not 0 on a T: P4-10 := 7 or 8 right after this P2-08 word zeroes the
+    // speed or torque offset P4-22 / P4-23 (SimDio.h).
+    std::uint16_t zeroGuard = 0;
 };
 
 // One command the encoder behind the H2 mailbox carried out (SimEncoder.h).
@@ -251,6 +258,10 @@ public:
     // The encoder behind the mailbox: every command carried out, in order,
     // and its EEPROM words.
     std::vector<EncoderCommand> EncoderCommands() const;
+    // The digital I/O model (SimConfig::dio): the hardware inputs and the
+    // drive's own outputs, bit n-1 for DIn / DOn.
+    void SetHardwareInputs(std::uint16_t bits);
+    void SetDriveOutputs(std::uint16_t bits);
     std::uint16_t EncoderEeprom(int index) const;
     void SetEncoderEeprom(int index, std::uint16_t value);
 

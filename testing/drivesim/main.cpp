@@ -29,6 +29,7 @@ void Usage(std::FILE* to) {
                  "                      [--old-zadjust]] [--encoder-memory]\n"
                  "                     [--refuse-write ADDR]... [--capture-after-ms N]\n"
                  "                     [--keypad TYPE [--blocks N]]\n"
+                 "                     [--dio [--di BITS]] [--zero-guard W]\n"
                  "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S; R7 firmware 1010 has its\n"
                  "        own table (one parameter more, one lower maximum, one shown in hex);\n"
                  "        R7 firmware 1025 and later has the PR paths (P6-00..P7-27) and their\n"
@@ -62,7 +63,11 @@ void Usage(std::FILE* to) {
                  "  keypad: a keypad of device type TYPE (0x30800, 0x30801) in place of the drive,\n"
                  "        with N parameter-ROM blocks (default 10, 1..100)\n"
                  "  encoder-memory: with encoder-unlock, the encoder's EEPROM and flash behind\n"
-                 "        the mailbox (series 4, 5) in place of the bar-code store\n");
+                 "        the mailbox (series 4, 5) in place of the bar-code store\n"
+                 "  dio: the drive's own digital I/O (P3-06 mask, forced outputs, jog only with\n"
+                 "        the servo on); di: the hardware input bits (bit 0 = DI1)\n"
+                 "  zero-guard: on a T, the P2-08 word before P4-10 := 7 / 8 zeroes P4-22 / P4-23\n");
+
 }
 
 // Two 16-bit words as W1:W2 or W1,W2 (decimal or 0x hex).
@@ -117,6 +122,7 @@ int main(int argc, char** argv) {
     bool stream = false;
     bool logWrites = false;
     std::uint16_t alarm = 0;
+    std::uint16_t hardwareInputs = 0;
     kivo::sim::StreamKind streamKind = kivo::sim::StreamKind::Blocks;
     double streamRate = 0;
     int streamChannels = 4;
@@ -167,6 +173,14 @@ int main(int argc, char** argv) {
             ++i;
         } else if (a == "--encoder-memory") {
             cfg.encoderMemory = true;
+        } else if (a == "--dio") {
+            cfg.dio = true;
+        } else if (a == "--di") {
+            value(0, 65535, v);
+            hardwareInputs = static_cast<std::uint16_t>(v);
+        } else if (a == "--zero-guard") {
+            value(1, 65535, v);
+            cfg.zeroGuard = static_cast<std::uint16_t>(v);
         } else if (a == "--password") {
             cfg.password = true;
         } else if (a == "--p410-enable") {
@@ -275,6 +289,7 @@ int main(int argc, char** argv) {
     kivo::sim::CDriveSim sim(cfg);
     if (alarm != 0) sim.SetAlarm(alarm);
     for (std::uint16_t r : refusedWrites) sim.SetRegFault(r, 4);
+    if (hardwareInputs != 0) sim.SetHardwareInputs(hardwareInputs);
     if (logWrites)
         sim.SetWriteObserver([](const kivo::sim::SimWrite& w) {
             std::printf("write %llu: 0x%04X = 0x%04X\n", static_cast<unsigned long long>(w.order), w.addr, w.value);

@@ -232,5 +232,60 @@ TEST_F(DioDriveTest, ReleaseGivesEveryInputBackAndLeavesTheForcedMode) {
     }
 }
 
+// Against the drive's own I/O: software DI states count only under the mask,
+// the DO states follow the forced outputs while forcing is on, and a jog
+// needs the servo on or forced.
+TEST_F(DioDriveTest, TheDrivesOwnInputsOutputsAndJog) {
+    for (int series : {2, 4}) {
+        SCOPED_TRACE(series);
+        if (drive) GetComm()->CloseCom();
+        StartDrive(series);
+        auto c = drive->Config();
+        c.dio = true;
+        drive->SetConfig(c);
+        const DeviceID dev = Dev(series);
+        drive->SetHardwareInputs(0x0003);  // DI1, DI2 wired on
+        drive->SetDriveOutputs(0x0004);    // DO3 on by the drive
+        std::string error;
+        DIO_STATE s;
+        ASSERT_TRUE(DioReadState(dev, s, error)) << error;
+        EXPECT_EQ(s.p4_07, 0x0003);
+        EXPECT_EQ(s.p4_09, 0x0004);
+
+        // DI2 and DI3 under the PC, DI3 switched on: DI1 stays wired, DI2 goes off.
+        ASSERT_TRUE(DioWriteSoftwareControl(dev, 0x0004, 0x0006, error)) << error;
+        ASSERT_TRUE(DioReadState(dev, s, error)) << error;
+        EXPECT_EQ(s.p4_07, 0x0005);
+
+        // Forced outputs: on the 32-bit families only inside the forced mode.
+        ASSERT_TRUE(DioWriteForcedOutputs(dev, 0x0001, error)) << error;
+        ASSERT_TRUE(DioReadState(dev, s, error)) << error;
+        EXPECT_EQ(s.p4_09, series == 2 ? 0x0001 : 0x0004);
+        if (series == 4) {
+            ASSERT_TRUE(DioForcedOutputMode(dev, true, error)) << error;
+            ASSERT_TRUE(DioReadState(dev, s, error)) << error;
+            EXPECT_EQ(s.p4_09, 0x0001);
+            ASSERT_TRUE(DioForcedOutputMode(dev, false, error)) << error;
+            ASSERT_TRUE(DioReadState(dev, s, error)) << error;
+            EXPECT_EQ(s.p4_09, 0x0004);
+        }
+
+        // Jog: refused with the servo off, taken while P2-30 forces it on.
+        bool servoOff = false;
+        EXPECT_FALSE(DioJogStart(dev, 100, true, false, servoOff, error));
+        EXPECT_TRUE(servoOff);
+        ASSERT_TRUE(DioJogStop(dev, error)) << error;  // a stop always passes
+        std::uint16_t saved = 0;
+        ASSERT_TRUE(DioForceServo(dev, true, saved, error)) << error;
+        ASSERT_TRUE(DioJogStart(dev, 100, true, false, servoOff, error)) << error;
+        EXPECT_FALSE(servoOff);
+        ASSERT_TRUE(DioJogStop(dev, error)) << error;
+        ASSERT_TRUE(DioForceServo(dev, false, saved, error)) << error;
+        drive->SetServoOn(true);
+        EXPECT_TRUE(DioJogStart(dev, 100, false, false, servoOff, error)) << error;
+        ASSERT_TRUE(DioJogStop(dev, error)) << error;
+    }
+}
+
 }  // namespace
 }  // namespace kivo

@@ -37,6 +37,9 @@ protected:
     }
     void Open(int series) {
         StartDrive(series);
+        auto c = drive->Config();
+        c.zeroGuard = 0x5A5A;  // a T zeroes an offset only after this word
+        drive->SetConfig(c);
         drive->SetReg(kRegSpeedOffset, 0xFFFD);
         drive->SetReg(kRegTorqueOffset, 12);
         drive->SetReg(kRegZeroCommand, 0);
@@ -64,13 +67,13 @@ TEST_F(AnalogZeroTest, ATDriveShowsSignedOffsetsAndZeroesWithTheGuardWord) {
     EXPECT_TRUE(w->bbSpeed->isEnabled());
     EXPECT_EQ(w->StaticText1->text().toStdString(), "-3");
     EXPECT_EQ(w->StaticText2->text().toStdString(), "12");
-    drive->SetReg(kRegSpeedOffset, 0);  // what the drive measures
     w->bbSpeedClick();
     EXPECT_EQ(Writes(), (W{{0x0208, 0x5A5A}, {kRegZeroCommand, 7}}));
     EXPECT_EQ(w->stInfo->text().toStdString(), "");  // the drive measures
     Wait(600);
     EXPECT_EQ(w->stInfo->text().toStdString(), "Speed Zeroing Success!");
     EXPECT_EQ(w->StaticText1->text().toStdString(), "0");
+    EXPECT_EQ(w->StaticText2->text().toStdString(), "12");  // the torque offset is another command's
     EXPECT_TRUE(shown.empty());
 }
 
