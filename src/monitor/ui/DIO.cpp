@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "link/ComLock.h"
@@ -49,7 +50,7 @@ TDIO_F::TDIO_F(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     BuildForm();
     Device = gDevice;
-    cbEnableDO->setVisible(DioWide(Device));
+    UpdatePanels();
     const IniStore settings = IniSettings();
     cbKeepDIO->setChecked(settings && settings->ReadInteger("DIO", "KeepDIO", 0) != 0);
     askYesNo = [this](const std::string& text) {
@@ -75,7 +76,28 @@ void TDIO_F::BuildForm() {
     top->addWidget(lbMode, 1);
     outer->addLayout(top);
 
-    auto* grid = new QGridLayout;
+    // The category list: the DIs, then the DOs, each folding away.
+    cbDIO = new QWidget(this);
+    cbDIO->setObjectName("cbDIO");
+    auto* list = new QVBoxLayout(cbDIO);
+    list->setContentsMargins(0, 0, 0, 0);
+    auto header = [this](int c, const QString& text) {
+        auto* b = new QToolButton(cbDIO);
+        b->setObjectName(c == 0 ? "cbDIOCategory0" : "cbDIOCategory1");
+        b->setText(text);
+        b->setCheckable(true);
+        b->setChecked(true);
+        b->setArrowType(Qt::DownArrow);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::toggled, this, [this, c](bool open) { cbDIOCategoryCollapase(c, !open); });
+        return b;
+    };
+    cbDIOCat[0] = header(0, "DIO");
+    list->addWidget(cbDIOCat[0]);
+    diRows = new QWidget(cbDIO);
+    auto* grid = new QGridLayout(diRows);
+    grid->setContentsMargins(16, 0, 0, 0);
     for (int i = 0; i < kDioMaxDI; ++i) {
         const QString n = QString::number(i + 1);
         itDI[i] = new QPushButton(" DI" + n + ":", this);
@@ -97,12 +119,21 @@ void TDIO_F::BuildForm() {
         connect(bbDI[i], &QPushButton::clicked, this, [this, i] { bbDIClick(i + 1); });
         connect(itDI[i], &QPushButton::clicked, this, [this, i] { ItemClicked(0, i); });
     }
-    cbEnableDO = new QCheckBox("Enable DO", this);
+    list->addWidget(diRows);
+    auto* doHead = new QHBoxLayout;
+    cbDIOCat[1] = header(1, "DO");
+    cbEnableDO = new QCheckBox("Enable DO", cbDIO);
     cbEnableDO->setObjectName("cbEnableDO");
-    grid->addWidget(cbEnableDO, kDioMaxDI, 3);
+    doHead->addWidget(cbDIOCat[1]);
+    doHead->addStretch(1);
+    doHead->addWidget(cbEnableDO);
+    list->addLayout(doHead);
+    doRows = new QWidget(cbDIO);
+    auto* doGrid = new QGridLayout(doRows);
+    doGrid->setContentsMargins(16, 0, 0, 0);
     for (int i = 0; i < kDioMaxDO; ++i) {
         const QString n = QString::number(i + 1);
-        const int row = kDioMaxDI + 1 + i;
+        const int row = i;
         itDO[i] = new QPushButton(" DO" + n + ":", this);
         itDO[i]->setObjectName("itDO" + n);
         itDO[i]->setStyleSheet("text-align:left;");
@@ -113,13 +144,14 @@ void TDIO_F::BuildForm() {
         sbDO[i]->setObjectName("sbDO" + n);
         sbDO[i]->setCheckable(true);
         sbDO[i]->setEnabled(false);
-        grid->addWidget(itDO[i], row, 0);
-        grid->addWidget(stDO[i], row, 1);
-        grid->addWidget(sbDO[i], row, 3);
+        doGrid->addWidget(itDO[i], row, 0);
+        doGrid->addWidget(stDO[i], row, 1);
+        doGrid->addWidget(sbDO[i], row, 3);
         connect(sbDO[i], &QPushButton::clicked, this, [this, i] { sbDOClick(i + 1); });
         connect(itDO[i], &QPushButton::clicked, this, [this, i] { ItemClicked(1, i); });
     }
-    outer->addLayout(grid);
+    list->addWidget(doRows);
+    outer->addWidget(cbDIO);
 
     auto* edit = new QHBoxLayout;
     cbDIOItem = new QComboBox(this);
@@ -317,20 +349,48 @@ void TDIO_F::SetDIO_Item() {
     const auto type = Device.DeviceTypeCode();
     for (int i = 0; i < kDioMaxDI; ++i) {
         const bool shown = i < DICount;
-        for (QWidget* w : std::initializer_list<QWidget*>{itDI[i], stDI[i], ckDI[i], bbDI[i]}) w->setVisible(shown);
         ckDI[i]->setEnabled(shown && PollWanted);
         if (shown)
             itDI[i]->setText(Q(" DI" + std::to_string(i + 1) + ":" + DioFunctionText(DISection, wide, DIFunction[i])));
     }
     for (int i = 0; i < kDioMaxDO; ++i) {
         const bool shown = i < DOCount;
-        for (QWidget* w : std::initializer_list<QWidget*>{itDO[i], stDO[i], sbDO[i]}) w->setVisible(shown);
         sbDO[i]->setEnabled(shown && (wide ? cbEnableDO->isChecked() : (type == DEV_R || type == DEV_T)));
         if (shown)
             itDO[i]->setText(Q(" DO" + std::to_string(i + 1) + ":" + DioFunctionText(DOSection, wide, DOFunction[i])));
     }
     lbJogUnit->setText(Device.extra == 1 ? "0~15999 (0.001m/s)" : "rpm");
+    UpdatePanels();
     ListsBuilt = true;
+}
+
+// Rows within the counts; their state and control columns only outside edit
+// mode; a folded category shows none of its rows, and "Enable DO" (32-bit
+// families) only beside an open DO category.
+void TDIO_F::UpdatePanels() {
+    const bool edit = cbEditDIO->isChecked();
+    diRows->setVisible(cbDIOCat[0]->isChecked());
+    doRows->setVisible(cbDIOCat[1]->isChecked());
+    for (int i = 0; i < kDioMaxDI; ++i) {
+        itDI[i]->setVisible(i < DICount);
+        for (QWidget* w : std::initializer_list<QWidget*>{stDI[i], ckDI[i], bbDI[i]})
+            w->setVisible(i < DICount && !edit);
+    }
+    for (int i = 0; i < kDioMaxDO; ++i) {
+        itDO[i]->setVisible(i < DOCount);
+        for (QWidget* w : std::initializer_list<QWidget*>{stDO[i], sbDO[i]}) w->setVisible(i < DOCount && !edit);
+    }
+    cbEnableDO->setVisible(cbDIOCat[1]->isChecked() && DioWide(Device));
+}
+
+void TDIO_F::cbDIOCategoryCollapase(int category, bool collapsed) {
+    QToolButton* head = cbDIOCat[category == 0 ? 0 : 1];
+    {
+        const QSignalBlocker block(head);
+        head->setChecked(!collapsed);
+    }
+    head->setArrowType(collapsed ? Qt::RightArrow : Qt::DownArrow);
+    UpdatePanels();
 }
 
 // ---------------------------------------------------------------- poll
@@ -368,7 +428,6 @@ void TDIO_F::tmr1Timer() {
         return;
     }
     ++PollCounter;
-    cbEnableDO->setVisible(DioWide(fresh));
     if (fresh.series != Device.series || fresh.subtype != Device.subtype || PollCounter % 200 == 0 || PollCounter < 0) {
         Device = fresh;
         PollCounter = 0;
@@ -376,6 +435,7 @@ void TDIO_F::tmr1Timer() {
         SetDIO_Item();
     }
     lbMode->setText(Q(GetDeviceName(Device) + ":" + ControlModeText(Device, State.p1_01)));
+    cbDIOCat[0]->setText(Q(GetCaption("DIO_F", "cbDIO.Category0", "DIO") + " : ") + lbMode->text());
     DIO_STATE s;
     if (!DioReadState(Device, s, error)) return stopFailure();
     State = s;
@@ -463,6 +523,7 @@ void TDIO_F::ckForceSvOnClick() {
 void TDIO_F::cbEditDIOClick() {
     const bool edit = cbEditDIO->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{cbDIOItem, gpAB, bbWrite}) w->setVisible(edit);
+    UpdatePanels();
     if (!edit) {
         StartPolling();
         return;
@@ -475,6 +536,7 @@ void TDIO_F::cbEditDIOClick() {
         const QSignalBlocker block(cbEditDIO);
         cbEditDIO->setChecked(false);
         for (QWidget* w : std::initializer_list<QWidget*>{cbDIOItem, gpAB, bbWrite}) w->setVisible(false);
+        UpdatePanels();
         ShowMsg("\n" + error);
         return;
     }

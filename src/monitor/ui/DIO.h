@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class QToolButton;
 
 namespace kivo {
 
@@ -62,6 +63,8 @@ public:
     void ItemClicked(int category, int index);
     void bbWriteClick();
     void cbKeepDIOClick();
+    // Folds (or opens) category 0 (the DIs) or 1 (the DOs) of `cbDIO`.
+    void cbDIOCategoryCollapase(int category, bool collapsed);
     void BitBtn1Click();
 
     // ---- operations ----
@@ -87,6 +90,9 @@ public:
     QLineEdit* edJogSpd = nullptr;
     QLabel *lbJogUnit = nullptr, *lbMode = nullptr;
     QTimer* tmr1 = nullptr;
+    QWidget* cbDIO = nullptr;  // the category list: headers and rows
+    QToolButton* cbDIOCat[2] = {nullptr, nullptr};
+    QWidget *diRows = nullptr, *doRows = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -97,6 +103,7 @@ private:
     void LookNotPolling();
     void LookFailed();
     void ShowState();
+    void UpdatePanels();
     bool m_closed = false;
 };
 

@@ -3,6 +3,8 @@
 // on, function writes and what the close leaves on the drive.
 #include <gtest/gtest.h>
 
+#include <QToolButton>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -202,6 +204,30 @@ TEST_F(DioWindowTest, RefusesWhileTheTuningControlPanelIsOn) {
     QApplication::processEvents();  // the posted close
     w.release();
     EXPECT_TRUE(drive->WriteLog().empty());
+}
+
+TEST_F(DioWindowTest, CategoriesFoldAwayTheirRows) {
+    Open(4);
+    auto shown = [&](QWidget* x) { return x->isVisibleTo(w.get()); };
+    EXPECT_TRUE(shown(w->itDI[13]));
+    EXPECT_TRUE(shown(w->cbEnableDO));
+    EXPECT_NE(w->cbDIOCat[0]->text().toStdString().find("DIO : "), std::string::npos);
+    w->cbDIOCat[0]->click();  // fold the DIs
+    EXPECT_FALSE(shown(w->itDI[0]));
+    EXPECT_TRUE(shown(w->itDO[0]));
+    w->cbDIOCategoryCollapase(1, true);
+    EXPECT_FALSE(shown(w->itDO[0]));
+    EXPECT_FALSE(shown(w->cbEnableDO));
+    w->cbDIOCategoryCollapase(0, false);
+    w->cbDIOCategoryCollapase(1, false);
+    EXPECT_TRUE(shown(w->itDI[0]));
+    EXPECT_TRUE(shown(w->stDI[0]));
+    EXPECT_TRUE(shown(w->cbEnableDO));
+    w->cbEditDIO->setChecked(true);
+    w->cbEditDIOClick();
+    EXPECT_TRUE(shown(w->itDI[0]));  // the items stay to be edited
+    EXPECT_FALSE(shown(w->stDI[0]));
+    EXPECT_FALSE(shown(w->sbDO[0]));
 }
 
 }  // namespace
