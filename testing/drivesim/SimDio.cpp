@@ -31,6 +31,12 @@ void CSimDio::Reset(int series, bool on, std::uint16_t zeroGuard, CRegisterMap& 
     if (on_) {
         for (std::uint16_t a : {r_.p2_30, r_.p4_05, r_.p4_06, r_.p4_07, r_.p4_09}) map(a, 0);
         map(r_.p1_55, 3000);
+        // Function parameters: DIn and DOn take function n, contact A.
+        const std::uint16_t contactA = wide_ ? 256 : 100;
+        for (int n = 1; n <= 8; ++n) map(reg(2, 9 + n), static_cast<std::uint16_t>(contactA + n));
+        for (int n = 1; n <= 5; ++n) map(reg(2, 17 + n), static_cast<std::uint16_t>(contactA + n));
+        if (wide_)
+            for (int n = 9; n <= 14; ++n) map(reg(2, 27 + n), static_cast<std::uint16_t>(contactA + n));
     }
     if (zero_)
         for (std::uint16_t a : {r_.p4_10, r_.p4_22, r_.p4_23}) map(a, 0);

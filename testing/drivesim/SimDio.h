@@ -10,8 +10,9 @@
 //          servo is on or P2-30 forces it (1); 0 and 5000 (stop) always pass
 //   T:     P4-10 := 7 (speed) or 8 (torque) right after the guard word on
 //          P2-08 sets the offset P4-22 or P4-23 to 0
-// The registers are plain registers of the map (P1-55 starts at 3000); the
-// model reads them there, so a test may still set them directly.
+// The registers are plain registers of the map (P1-55 starts at 3000, the
+// function parameters P2-10 ... P2-22 and P2-36 ... P2-41 at function n with
+// contact A); the model reads them there, so a test may still set them.
 #pragma once
 
 #include <cstdint>

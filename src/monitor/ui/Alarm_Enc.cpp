@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 #include "monitor/Encoder_ds.h"
@@ -193,7 +194,8 @@ void TAlarm_f::ShowEncPages() {
 }
 
 void TAlarm_f::InitEncGrid(const char* groupFormat) {
-    sgEncErr->setColumnWidth(0, 80);
+    // 80 pixels, or what the group names need in this font.
+    sgEncErr->setColumnWidth(0, std::max(80, sgEncErr->fontMetrics().horizontalAdvance("Error Group 00") + 12));
     for (int c = 1; c < 17; ++c) {
         Put(sgEncErr, 0, c, kEncHeadings[c - 1].name);
         Put(sgEncErr, 1, c, S(GetFormMsg(this, kEncHeadings[c - 1].id, "")));

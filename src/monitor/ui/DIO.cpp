@@ -197,6 +197,7 @@ void TDIO_F::BuildForm() {
     outer->addWidget(grpbxJog);
     BitBtn1 = new QPushButton("Help", this);
     BitBtn1->setObjectName("BitBtn1");
+    outer->addStretch(1);  // a folded category leaves its room below
     outer->addWidget(BitBtn1, 0, Qt::AlignRight);
 
     tmr1 = new QTimer(this);
