@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -163,6 +164,9 @@ struct CDriveSim::Impl {
     CSimDio dio;              // under m
     ScopeEffect scopeEffect;  // of the request being handled (server thread)
     std::thread scopeThread;
+
+    // Registers that keep their value whatever is written (under m).
+    std::map<std::uint16_t, std::uint16_t> pinned;
     bool scopeThreadRunning = false;  // under m
     std::atomic<bool> scopeStop{false};
     bool lineSaved = false;
@@ -458,6 +462,7 @@ void CDriveSim::Impl::Handle(const Bytes& pdu, const SimConfig& c) {
             else if (f != Fault::Vanish)
                 answer = Execute(pdu, change);
         }
+        for (const auto& [addr, value] : pinned) regs.Set(addr, value);
         if (writeObserver)
             for (std::size_t i = logged; i < regs.WriteLog().size(); ++i) writeObserver(regs.WriteLog()[i]);
         if (c.zrw && regs.WriteLog().size() > logged) {
@@ -1140,6 +1145,24 @@ std::vector<std::int32_t> CDriveSim::BurnedArray() const {
 int CDriveSim::Burns() const {
     std::lock_guard<std::mutex> lock(d_->m);
     return d_->cam.Burns();
+}
+
+void CDriveSim::PinReg(std::uint16_t addr, std::uint16_t value) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->pinned[addr] = value;
+    d_->regs.Set(addr, value);
+}
+
+bool CDriveSim::SetRegIf(std::uint16_t addr, std::uint16_t expected, std::uint16_t value) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    if (d_->regs.Get(addr) != expected) return false;
+    d_->regs.Set(addr, value);
+    return true;
+}
+
+void CDriveSim::UnpinReg(std::uint16_t addr) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->pinned.erase(addr);
 }
 
 void CDriveSim::SetMonValue(int code, std::int32_t value) {

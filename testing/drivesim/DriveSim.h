@@ -244,6 +244,13 @@ public:
     // A write that touches register `addr` is refused with exception `code` and
     // changes nothing; code 0 takes the fault away.
     void SetRegFault(std::uint16_t addr, std::uint8_t code);
+    // A write to register `addr` is answered as done but the register keeps
+    // `value` (a drive that does not take a value); Unpin takes that away.
+    void PinReg(std::uint16_t addr, std::uint16_t value);
+    // SetReg only while the register still holds `expected` (true when set):
+    // a model of the drive never overwrites what a master wrote meanwhile.
+    bool SetRegIf(std::uint16_t addr, std::uint16_t expected, std::uint16_t value);
+    void UnpinReg(std::uint16_t addr);
     // The monitor variable `code` reads `value` from now on (SimMonitor.h).
     void SetMonValue(int code, std::int32_t value);
     // A read that touches register `addr` is refused with exception `code`;

@@ -105,7 +105,7 @@ const ParamDef kNewTable[] = {
     {kNew, 3, 3, 0, 1, 0, kU16, 0, "CMFLT", ""},
     {kNew, 3, 4, 0, 20000, 0, kU16, 0, "CMWDT", "ms"},
     {kNew, 3, 5, 0, 1, 0, kU16, 0, "CMMOD", ""},
-    {kNew, 3, 6, 0, 0x1FFF, 0, kHex, 0, "DISRC", ""},
+    {kNew, 3, 6, 0, 0x3FFF, 0, kHex, 0, "DISRC", ""},
     {kNew, 3, 7, 0, 1000, 0, kU16, 0, "CMDLY", "0.5ms"},
     {kNew, 3, 8, 0, 0xFFFF, 0, kHex, 0, "MONMD", ""},
     {kNew, 5, 19, -2147483647, 2147483647, 1000000, kS32 | 0x0007, 0, "ECMSC", ""},  // six decimals

@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "DriveSim.h"
 #include "SimZrwScope.h"
+#include "SimGainMotor.h"
 
 namespace {
 
@@ -66,8 +68,11 @@ void Usage(std::FILE* to) {
                  "        the mailbox (series 4, 5) in place of the bar-code store\n"
                  "  dio: the drive's own digital I/O (P3-06 mask, forced outputs, jog only with\n"
                  "        the servo on); di: the hardware input bits (bit 0 = DI1)\n"
-                 "  zero-guard: on a T, the P2-08 word before P4-10 := 7 / 8 zeroes P4-22 / P4-23\n");
-
+                 "  zero-guard: on a T, the P2-08 word before P4-10 := 7 / 8 zeroes P4-22 / P4-23\n"
+                 "  --model motor [--jl R] [--tune-word W] [--tune-never]: a motor with load\n"
+                 "        (JL/Jm = R, default 4) behind the software inputs, jog, the\n"
+                 "        two-position tests and the monitors of the gain panel; on T the\n"
+                 "        auto tuning (armed after P2-08 := W; never ending with --tune-never)\n");
 }
 
 // Two 16-bit words as W1:W2 or W1,W2 (decimal or 0x hex).
@@ -121,6 +126,8 @@ int main(int argc, char** argv) {
     kivo::sim::SimConfig cfg;
     bool stream = false;
     bool logWrites = false;
+    bool motorModel = false;
+    kivo::sim::GainMotorConfig motorCfg;
     std::uint16_t alarm = 0;
     std::uint16_t hardwareInputs = 0;
     kivo::sim::StreamKind streamKind = kivo::sim::StreamKind::Blocks;
@@ -266,6 +273,21 @@ int main(int argc, char** argv) {
             }
             ++i;
             stream = true;
+        } else if (a == "--model") {
+            if (i + 1 >= argc || std::string(argv[i + 1]) != "motor") {
+                std::fprintf(stderr, "kivo-drivesim: --model knows only: motor\n");
+                return 2;
+            }
+            ++i;
+            motorModel = true;
+        } else if (a == "--jl") {
+            value(0, 1000, v);
+            motorCfg.jl = static_cast<double>(v);
+        } else if (a == "--tune-word") {
+            value(0, 65535, v);
+            motorCfg.tuneWord = static_cast<std::uint16_t>(v);
+        } else if (a == "--tune-never") {
+            motorCfg.tuneNever = true;
         } else if (a == "--log-writes") {
             logWrites = true;
         } else if (a == "--help" || a == "-h") {
@@ -290,11 +312,15 @@ int main(int argc, char** argv) {
     if (alarm != 0) sim.SetAlarm(alarm);
     for (std::uint16_t r : refusedWrites) sim.SetRegFault(r, 4);
     if (hardwareInputs != 0) sim.SetHardwareInputs(hardwareInputs);
+    std::function<void(const kivo::sim::SimWrite&)> logger;
     if (logWrites)
-        sim.SetWriteObserver([](const kivo::sim::SimWrite& w) {
+        logger = [](const kivo::sim::SimWrite& w) {
             std::printf("write %llu: 0x%04X = 0x%04X\n", static_cast<unsigned long long>(w.order), w.addr, w.value);
             std::fflush(stdout);
-        });
+        };
+    sim.SetWriteObserver(logger);
+    std::unique_ptr<kivo::sim::CSimGainMotor> motor;
+    if (motorModel) motor = std::make_unique<kivo::sim::CSimGainMotor>(sim, motorCfg, logger);
     if (!sim.Start()) {
         std::fprintf(stderr, "kivo-drivesim: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
         return 1;
@@ -309,6 +335,7 @@ int main(int argc, char** argv) {
 
     int sig = 0;
     sigwait(&stopSignals, &sig);
+    motor.reset();
     sim.Stop();
     return 0;
 }

@@ -419,7 +419,7 @@ TEST_F(ParaListTest, RangeAndInputErrorsChangeNothing) {
     const BadEntry cases[] = {
         {1, 34, "0", "", -1},
         {1, 34, "65501", "", 1},
-        {3, 6, "0x2000", "", 1},
+        {3, 6, "0x4000", "", 1},
         {1, 40, "-100.01", "", -1},
         {3, 6, "1F", "Input error! : 1F", 0},
         {1, 34, "12abc", "Input error! : 12abc", 0},
