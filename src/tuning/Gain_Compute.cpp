@@ -87,7 +87,7 @@ std::int16_t Slot(const char* name, double v) {
         const std::string shown = std::isfinite(v) ? buf : "(no number)";
         throw KivoError(
             std::string(name) + " = " + shown +
-            GetFormMsg(kForm, 120, " does not fit its 16-bit value (-32768 .. 32767)! Nothing was changed."));
+            GetFormMsg(kForm, 130, " does not fit its 16-bit value (-32768 .. 32767)! Nothing was changed."));
     }
     return static_cast<std::int16_t>(std::trunc(v));
 }
@@ -171,7 +171,7 @@ GAIN_RESULT ComputeGains(const GAIN_INPUT& in, const GAIN_VALUES& current, const
                 locked = false;
             } else {
                 if (in.motorRow < 0 || in.motorRow >= kGainMotorCount)
-                    throw KivoError(GetFormMsg(kForm, 122, "Select a motor type first!"));
+                    throw KivoError(GetFormMsg(kForm, 131, "Select a motor type first!"));
                 const GAIN_MOTOR& g = kGainMotorTable[in.motorRow];
                 m = {g.A, g.Jm, g.Kt};
             }
