@@ -1115,6 +1115,9 @@ void ConnectMainWindow(TMain_F& main, TSetting_F& setting) {
     main.showSettingsDialog = [&setting] { setting.exec(); };
     setting.onLanguageChanged = [&main] { main.ChangeLanguage(); };
     setting.hooks.applyLanguage = [&main] { main.ChangeLanguage(); };
+    setting.hooks.releaseTuningPanel = [&main] {
+        if (main.releaseTuningPanel) main.releaseTuningPanel();
+    };
     setting.onMainWindowOutput = [&main](const CONNECT_OUTPUT& out) {
         if (out.mainCaption) main.setWindowTitle(Q(*out.mainCaption));
         if (out.onOffPicture) main.SetOnOffPicture(*out.onOffPicture);

@@ -860,6 +860,7 @@ void TMain_F::OnCommEvent(int kind, int code) {
     if (!r.goOffline) return;
     if (checkOffLine) checkOffLine();
     gOnLine = false;
+    if (releaseTuningPanel) releaseTuningPanel();
     if (gParaThread) gParaThread->Command = 0;  // ends a running parameter job
     if (auto comm = GetComm()) comm->SetThreadCmd(0);
     SetStatusText(3, "OFF Line");

@@ -81,6 +81,8 @@ public:
     std::function<void()> openParaWizard;
     // Opens (or shows) the gain tuning window ("Gain / Jog", "Servo Tuning", the gain tool button).
     std::function<void()> openGainJog;
+    // Closes the gain window's control panel and ends its tuning run (link lost, going off-line).
+    std::function<void()> releaseTuningPanel;
     // Opens (or shows) the cam editor ("E-CAM" and its tool button).
     std::function<void()> openECam;
     // Opens (or shows) the cam editor and reads a .ecd file into it.

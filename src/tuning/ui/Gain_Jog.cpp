@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "monitor/MonThread.h"
 #include "shell/Common.h"
 #include "shell/Globals.h"
 #include "shell/MainState.h"
@@ -31,6 +32,7 @@
 namespace kivo {
 
 std::function<void(QWidget*)> TGain_Jog_F::showFftAnalyser;
+TGain_Jog_F* Gain_Jog_F = nullptr;
 
 namespace {
 
@@ -45,6 +47,7 @@ TGain_Jog_F::TGain_Jog_F(QWidget* parent) : QWidget(parent) {
     setObjectName(kSection);
     setAttribute(Qt::WA_DeleteOnClose);
     SetFormOpen(FormId::Gain_Jog, true);
+    Gain_Jog_F = this;
     BuildForm();
     // Creation.
     TargetDevice.Clear();
@@ -61,13 +64,13 @@ TGain_Jog_F::TGain_Jog_F(QWidget* parent) : QWidget(parent) {
     pgctlMethod->setTabVisible(1, cbMacType->currentIndex() == MAC_T);
     cbMacTypeChange();
     Tuning = false;
-    SoftInputWord = 0;
-    AlarmPresent = SoftPrActive = PanelApplied = false;
-    PrDelayMs = 500;
     UpdateComputeButton();
     // What the capture thread and the FFT analyser reach of this window.
     GAIN_WINDOW_HOOKS hooks;
     hooks.ControlPanelEnabled = [this] { return cbxEnabelPanel->isChecked(); };
+    hooks.SetServoOn = [this](bool on) { return SetServoOn(on); };
+    hooks.ShowServoState = [this](bool on) { ShowServoState(on); };
+    hooks.bbPrStartClick = [this] { bbPrStartClick(); };
     hooks.SetMonitorTimer = [this](bool on) {
         if (on)
             tmrMonitor->start();
@@ -83,6 +86,15 @@ TGain_Jog_F::~TGain_Jog_F() { FormClose(); }
 
 void TGain_Jog_F::BuildForm() {
     setWindowTitle("Gain / Jog");
+    tmrMonitor = new QTimer(this);
+    tmrMonitor->setObjectName("tmrMonitor");
+    tmrMonitor->setInterval(300);
+    tmrPr = new QTimer(this);
+    tmrPr->setObjectName("tmrPr");
+    tmrPr->setInterval(300);
+    TimerMonJ = new QTimer(this);
+    TimerMonJ->setObjectName("TimerMonJ");
+    TimerMonJ->setInterval(500);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
@@ -144,7 +156,12 @@ void TGain_Jog_F::BuildForm() {
     g1->addWidget(edJ_Ratio, 2, 1);
     g1->addWidget(label(GroupBox1, "lbRigid", "Rigidity"), 3, 0);
     g1->addWidget(cbxRigid, 3, 1);
-    new QVBoxLayout(tabOn_Line);
+    cbShowJ = new QCheckBox("J", GroupBox1);
+    cbShowJ->setObjectName("cbShowJ");
+    stMonJ = label(GroupBox1, "stMonJ", "");
+    g1->addWidget(cbShowJ, 2, 2);
+    g1->addWidget(stMonJ, 2, 3);
+    BuildOnLinePage();
     ProgressBarTune = new QProgressBar(body);
     ProgressBarTune->setObjectName("ProgressBarTune");
     ProgressBarTune->hide();
@@ -294,20 +311,7 @@ void TGain_Jog_F::BuildForm() {
     GroupBoxPanel = new QGroupBox(body);
     GroupBoxPanel->setObjectName("GroupBoxPanel");
     GroupBoxPanel->hide();
-    auto* panel = new QGridLayout(GroupBoxPanel);
-    cbShowJ = new QCheckBox("J", GroupBoxPanel);
-    cbShowJ->setObjectName("cbShowJ");
-    lbPosCap = label(GroupBoxPanel, "lbPosCap", "Position");
-    edPrDelay = edit(GroupBoxPanel, "edPrDelay", "500");
-    bbExp_J = new QPushButton("Set  &J", GroupBoxPanel);
-    bbExp_J->setObjectName("bbExp_J");
-    bbDnPara = new QPushButton("Download", GroupBoxPanel);
-    bbDnPara->setObjectName("bbDnPara");
-    panel->addWidget(cbShowJ, 0, 0);
-    panel->addWidget(lbPosCap, 1, 0);
-    panel->addWidget(edPrDelay, 1, 1);
-    panel->addWidget(bbExp_J, 2, 0);
-    panel->addWidget(bbDnPara, 2, 1);
+    BuildPanel(body);
     right->addWidget(GroupBoxPanel);
     Edit1 = edit(body, "Edit1", "30");
     Edit1->hide();
@@ -315,15 +319,6 @@ void TGain_Jog_F::BuildForm() {
     cbDelay->setObjectName("cbDelay");
     cbDelay->hide();
     right->addStretch(1);
-    tmrMonitor = new QTimer(this);
-    tmrMonitor->setObjectName("tmrMonitor");
-    tmrMonitor->setInterval(300);
-    tmrPr = new QTimer(this);
-    tmrPr->setObjectName("tmrPr");
-    tmrPr->setInterval(300);
-    TimerMonJ = new QTimer(this);
-    TimerMonJ->setObjectName("TimerMonJ");
-    TimerMonJ->setInterval(500);
 
     connect(cbMacType, qOverload<int>(&QComboBox::activated), this, [this] { cbMacTypeChange(); });
     connect(bbCompute, &QPushButton::clicked, this, [this] { bbComputeClick(); });
@@ -332,17 +327,16 @@ void TGain_Jog_F::BuildForm() {
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(cbDelay, &QCheckBox::clicked, this, [this] { cbDelayClick(); });
     connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
-    connect(pgctlMethod, &QTabWidget::currentChanged, this, [this](int i) {
-        ActiveMethod = i;
-        UpdateComputeButton();
-    });
-    connect(cbSelectAll, &QCheckBox::toggled, this, [this](bool on) {
+    connect(pgctlMethod, &QTabWidget::currentChanged, this, [this](int i) { pgctlMethodChange(i); });
+    connect(cbSelectAll, &QCheckBox::clicked, this, [this](bool on) {
         for (std::size_t i = 1; i < CheckBox.size(); ++i) CheckBox[i]->setChecked(on);
     });
-    connect(cbxEnabelPanel, &QCheckBox::toggled, this, [this](bool on) {
-        gGainPanelOn = on ? 1 : 0;
-        GroupBoxPanel->setVisible(on);
-    });
+    connect(cbxEnabelPanel, &QCheckBox::clicked, this, [this] { cbxEnabelPanelClick(); });
+    connect(cbShowJ, &QCheckBox::clicked, this, [this] { cbShowJClick(); });
+    connect(bbUpload, &QPushButton::clicked, this, [this] { bbUploadClick(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    connect(cbP247, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { cbP247Change(); });
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -364,9 +358,16 @@ void TGain_Jog_F::FormActivate() {
 void TGain_Jog_F::FormClose() {
     if (m_closed) return;
     m_closed = true;
-    if (cbxEnabelPanel && cbxEnabelPanel->isChecked()) cbxEnabelPanel->setChecked(false);
+    // The drive is left as it was: tuning ended, test and jog stopped, servo off, the panel's changes restored.
+    AbortTuning();
+    ReleasePanel();
+    if (cbShowJ->isChecked()) {
+        cbShowJ->setChecked(false);
+        TimerMonJ->stop();
+    }
     gGainPanelOn = 0;
     UnregisterGainHooks();
+    if (Gain_Jog_F == this) Gain_Jog_F = nullptr;
     SetFormOpen(FormId::Gain_Jog, false);
 }
 
@@ -377,6 +378,7 @@ void TGain_Jog_F::closeEvent(QCloseEvent* e) {
 
 void TGain_Jog_F::changeEvent(QEvent* e) {
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+    if (e->type() == QEvent::ActivationChange && !isActiveWindow()) JogStop();
     QWidget::changeEvent(e);
 }
 
@@ -445,7 +447,7 @@ void TGain_Jog_F::bbComputeClick() {
             ProgressBarTune->hide();
             ComputeGains();
         } else {
-            ProgressBarTune->show();  // the auto tuning's start and stop
+            StartStopAutoTuning();
         }
     } catch (const std::exception& e) {
         ShowMsg(std::string("SErr#220000001:") + e.what());
@@ -546,6 +548,13 @@ TGain_Jog_F* OpenGainJogWindow(TMain_F& main) {
 
 void ConnectGainJog(TMain_F& main) {
     main.openGainJog = [&main] { OpenGainJogWindow(main); };
+    // Link loss and going off-line end a tuning run and close the control panel.
+    main.releaseTuningPanel = [] {
+        if (!Gain_Jog_F) return;
+        Gain_Jog_F->AbortTuning();
+        Gain_Jog_F->ReleasePanel();
+    };
+    TGain_Jog_F::monitorRunning = [&main] { return main.gMonThread && !main.gMonThread->Suspended(); };
 }
 
 }  // namespace kivo

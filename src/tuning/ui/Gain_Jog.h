@@ -9,6 +9,7 @@
 #include <string>
 
 #include "link/DeviceID.h"
+#include "tuning/GainPanel.h"
 #include "tuning/Gain_Compute.h"
 
 class QCheckBox;
@@ -19,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
+class QRadioButton;
 class QPushButton;
 class QScrollArea;
 class QTabWidget;
@@ -36,6 +38,10 @@ public:
 
     // Shows the FFT analyser modally (the scope subsystem installs it).
     static std::function<void(QWidget* parent)> showFftAnalyser;
+    // A Yes/No question (tests replace it): true for Yes.
+    static std::function<bool(const std::string& text, const std::string& caption)> askYesNo;
+    // Whether the status monitor's polling thread runs (the main window installs it).
+    static std::function<bool()> monitorRunning;
 
     // ---- shared fields ----
     int ActiveMethod = 0;   // 0 off-line page, 1 on-line page
@@ -45,10 +51,9 @@ public:
     GAIN_VALUES CalcValues{};
     bool Tuning = false;
     int nTune_timeout = 0, iTuneTimeLeft = 0;
-    // Control panel start values.
-    int SoftInputWord = 0;
-    bool AlarmPresent = false, SoftPrActive = false, PanelApplied = false;
-    int PrDelayMs = 500;
+    // The control panel's drive side and its fields (SoftInputWord, PanelAcc, ...).
+    CGainPanel Panel;
+    int JMonitorReg = 0;
 
     // ---- methods the other parts of the window use ----
     void SelectMachineType(const DeviceID& dev);
@@ -60,6 +65,44 @@ public:
     static int MotorRowOfCode(int kind, int powerCode);
     // Throws the link's text when the drive does not identify itself.
     void ReadDriveDevice(DeviceID& out);
+
+    // ---- control panel, transfer and auto tuning ----
+    bool SetServoOn(bool on);
+    void ShowServoState(bool on);
+    void ShowAlarmState(std::int16_t code);
+    // Closes the control panel when it is open (close, link loss, going off-line).
+    void ReleasePanel();
+    // Ends a running auto tuning (close, link loss).
+    void AbortTuning();
+    void cbxEnabelPanelClick();
+    void bbUploadClick();
+    void BitBtn2Click();
+    void bbImportClick();
+    void bbImportNotchClick();
+    void BitBtn3Click();
+    void bbDownloadClick();
+    void bbDownNotchClick();
+    void cbP247Change();
+    void bbServoONClick();
+    void bbAlmRstClick();
+    void edJogSpdExit();
+    void JogPress(bool forward);
+    void JogStop();
+    void edPanelChange(QLineEdit* edit, int& field);
+    void bbDnParaClick();
+    void tmrMonitorTimer();
+    void bbPtClick(int point);
+    void bbPrStartClick();
+    void tmrPrTimer();
+    void bbExp_JClick();
+    void pgctlMethodChange(int index);
+    void ckAssignBW0Click();
+    void ckAssignBWClick();
+    void bbWriteNowClick();
+    void StartStopAutoTuning();
+    void tmrWaitBTuneOKTimer();
+    void cbShowJClick();
+    void TimerMonJTimer();
 
     // ---- handlers ----
     void FormActivate();
@@ -95,14 +138,28 @@ public:
     QLabel *stBW_P = nullptr, *stBW_C = nullptr, *st_r_max = nullptr, *lb137UN = nullptr, *lbP225unit = nullptr;
     QPushButton *bbCompute = nullptr, *bbUpload = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr, *BitBtn1 = nullptr,
                 *bbFFT = nullptr;
-    // The control panel's frame (its behaviour belongs to the panel).
+    // The control panel.
     QCheckBox* cbxEnabelPanel = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     QGroupBox* GroupBoxPanel = nullptr;
     QCheckBox* cbShowJ = nullptr;
-    QLabel* lbPosCap = nullptr;
+    QLabel *stMonJ = nullptr, *lbPosCap = nullptr;
     QLineEdit* edPrDelay = nullptr;
     QPushButton *bbExp_J = nullptr, *bbDnPara = nullptr;
+    QPushButton *bbServoON = nullptr, *bbAlmRst = nullptr, *bbJogP = nullptr, *bbJogN = nullptr, *bbPt1 = nullptr,
+                *bbPt2 = nullptr, *bbPrStart = nullptr;
+    QLabel *stServoON = nullptr, *stAlarm = nullptr, *lbAcc = nullptr, *lbDec = nullptr, *lbScure = nullptr,
+           *lbJogSpeed = nullptr, *StaticText2 = nullptr, *StaticText4 = nullptr, *stNowRev = nullptr,
+           *stNowPulse = nullptr, *stRev1 = nullptr, *stPulse1 = nullptr, *stRev2 = nullptr, *stPulse2 = nullptr,
+           *stJL = nullptr, *Label5 = nullptr;
+    QLineEdit *edAcc = nullptr, *edDec = nullptr, *edSCurve = nullptr, *edJogSpd = nullptr;
+    // The on-line auto tuning page.
+    QLineEdit *edTurn = nullptr, *edFreq = nullptr, *edTime = nullptr;
+    QGroupBox *gbBandwidthSet = nullptr, *gbP232 = nullptr;
+    QRadioButton *ckAssignBW0 = nullptr, *ckAssignBW = nullptr, *rbX1 = nullptr, *rbX2 = nullptr;
+    QComboBox* cbxP2_31 = nullptr;
+    QPushButton* bbWriteNow = nullptr;
+    QTimer* tmrWaitBTuneOK = nullptr;
     QLineEdit* Edit1 = nullptr;
     QCheckBox* cbDelay = nullptr;
     QTimer *tmrMonitor = nullptr, *tmrPr = nullptr, *TimerMonJ = nullptr;
@@ -114,11 +171,24 @@ protected:
 
 private:
     void BuildForm();
+    void BuildPanel(QWidget* body);  // the control panel's controls
+    void BuildOnLinePage();          // the auto tuning page
+    void ShowDriveValues(std::uint32_t mask);
+    bool m_panelGuard = false, m_tickBusy = false, m_prBusy = false, m_tuneBusy = false, m_showJGuard = false,
+         m_monJBusy = false;
+    bool m_servoShown = false;
+    bool m_servoShownOnce = false;
+    std::int16_t m_alarmShown = 0;
+    bool m_alarmShownOnce = false;
+    int m_tuneMode = 0;
     void ShowResults(const GAIN_RESULT& r);
     void SetFormWidth(int width, int scrollRange);
     bool m_calcToggle = false, m_driveToggle = false;
     bool m_closed = false;
 };
+
+// The open gain tuning window (null while there is none).
+extern TGain_Jog_F* Gain_Jog_F;
 
 // The main window's "Gain / Jog" and "Servo Tuning" entries (and the gain
 // tool button): create the window once, afterwards show it again.

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "SimGainMotor.h"
 #include "params/ParaJobTest.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
@@ -133,7 +134,11 @@ TEST_F(GainJogTest, ComputeShowsTheResultsOrKeepsThem) {
     w->edP2_04->setText("31.4");
     EXPECT_EQ(w->stBW_P->text(), "");
     // Closing clears the window's flag and the control panel.
-    w->cbxEnabelPanel->setChecked(true);
+    IniSettings()->WriteString("DriveAccess", kR7P501CommandKey, "0x9C0D");
+    sim::CSimGainMotor motor(*drive);
+    const std::size_t before = shown.size();
+    w->cbxEnabelPanel->click();
+    ASSERT_EQ(shown.size(), before) << shown.back();
     EXPECT_TRUE(GainPanelOpen());
     EXPECT_TRUE(GainControlPanelOn());  // as the capture thread sees it
     w->close();

@@ -1,0 +1,254 @@
+// The control panel, the transfers and the auto tuning page of the gain
+// window, offscreen against the simulated drive with its motor.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include "SimGainMotor.h"
+#include "params/ParaJobTest.h"
+#include "params_ui/ParaForm.h"
+#include "scope/GainHooks.h"
+#include "shell/DevFlags.h"
+#include "shell/MainState.h"
+#include "shell/Routines.h"
+#include "tuning/GainTransfer.h"
+#include "tuning/TuningState.h"
+#include "tuning/ui/Gain_Jog.h"
+
+namespace kivo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ParaJobTest;
+using Clock = std::chrono::steady_clock;
+
+class GainPanelUi : public ParaJobTest {
+protected:
+    void SetUp() override {
+        ParaJobTest::SetUp();
+        IniSettings()->WriteString("DriveAccess", kPanelUnlock2Word1Key, "0x5E6F");
+        IniSettings()->WriteString("DriveAccess", kPanelUnlock2Word2Key, "0x7A8B");
+        IniSettings()->WriteString("DriveAccess", kR7P501CommandKey, "0x9C0D");
+        IniSettings()->WriteString("DriveAccess", kAutoTuneCommandKey, "0x4321");
+        SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
+        TGain_Jog_F::askYesNo = [this](const std::string& text, const std::string&) {
+            asked.push_back(text);
+            return answer;
+        };
+        gPrTestRunning = 0;
+    }
+    void TearDown() override {
+        if (w) w->close();
+        w.release();  // freed by its close
+        QApplication::processEvents();
+        motor.reset();
+        SetShowMsgHandler(nullptr);
+        TGain_Jog_F::monitorRunning = nullptr;
+        TParaForm_F::showModal = nullptr;
+        gDevice.Clear();
+        gCtlPanelEnable = 0;
+        ParaJobTest::TearDown();
+    }
+    void Open(int series, std::int32_t firmware = 1038, sim::GainMotorConfig mc = {}) {
+        StartDrive(series, sim::Framing::RTU, firmware);
+        motor = std::make_unique<sim::CSimGainMotor>(*drive, mc);
+        DeviceID dev;
+        ASSERT_TRUE(ReadDriveDevice(dev)) << gLastError.get();
+        gDevice = dev;
+        w = std::make_unique<TGain_Jog_F>();
+        w->show();
+    }
+    template <class Pred>
+    bool Pump(Pred p, std::chrono::milliseconds limit = 3000ms) {
+        const auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            QApplication::processEvents();
+            if (p()) return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return p();
+    }
+    std::unique_ptr<TGain_Jog_F> w;
+    std::unique_ptr<sim::CSimGainMotor> motor;
+    std::vector<std::string> shown, asked;
+    bool answer = true;
+};
+
+// Open the panel, servo on, jog; the window loses the focus and closes while
+// the motor turns: the jog ends, the servo goes off and the drive gets its
+// values back.
+TEST_F(GainPanelUi, PanelJogAndCloseOnR7) {
+    Open(4);
+    drive->SetReg(0x0214, 0x0104);  // P2-10 of the drive's own
+    w->cbxEnabelPanel->click();
+    ASSERT_TRUE(shown.empty()) << shown.back();
+    EXPECT_TRUE(w->GroupBoxPanel->isVisible());
+    EXPECT_TRUE(GainPanelOpen());
+    EXPECT_EQ(gGainPanelClosed.load(), 0);
+    EXPECT_EQ(drive->Reg(0x0214), 0x0101);
+    w->bbServoON->click();
+    ASSERT_TRUE(Pump([&] { return w->stServoON->text() == "Servo ON"; })) << w->stServoON->text().toStdString();
+    ASSERT_TRUE(Pump([&] { return w->bbJogP->isEnabled(); }));
+    emit w->bbJogP->pressed();
+    ASSERT_TRUE(Pump([&] { return motor->SpeedRpm() > 50; }));
+    // Another window taking the focus ends the jog.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    EXPECT_TRUE(Pump([&] { return !w->Panel.JogActive; }));
+    EXPECT_TRUE(Pump([&] { return std::fabs(motor->SpeedRpm()) < 1; }));
+    QApplication::setActiveWindow(w.get());
+    emit w->bbJogN->pressed();
+    ASSERT_TRUE(Pump([&] { return motor->SpeedRpm() < -50; }));
+    w->grab().save(KIVO_TEST_OUTPUT_DIR "/gain_panel_r7.png");
+    w->close();
+    w.release();
+    EXPECT_TRUE(Pump([&] { return !motor->Moving(); }));
+    EXPECT_FALSE(motor->ServoOn());
+    EXPECT_EQ(drive->Reg(0x0214), 0x0104);
+    EXPECT_FALSE(GainPanelOpen());
+    EXPECT_EQ(gGainPanelClosed.load(), 1);
+    EXPECT_TRUE(shown.empty()) << shown.back();
+}
+
+// The refusals of the opening change nothing in the drive.
+TEST_F(GainPanelUi, OpeningRefusals) {
+    struct Case {
+        const char* name;
+        int series;
+        std::int32_t firmware;
+        bool monitor, offline;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"monitor running", 4, 1038, true, false, "Status Monitor is running, please close it first! at=0"},
+        {"old R firmware", 1, 1009, false, false, "Version 1009:This version doesn't support Control Panel ! at=0"},
+        {"off-line", 4, 1038, false, true, "(1)It's Off-Line now! Please Set it On-Line! at=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.series, c.firmware);
+        TGain_Jog_F::monitorRunning = [&] { return c.monitor; };
+        if (c.offline) gOnLine = false;
+        drive->ClearWriteLog();
+        shown.clear();
+        w->cbxEnabelPanel->click();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), c.text);
+        EXPECT_FALSE(w->cbxEnabelPanel->isChecked());
+        EXPECT_FALSE(GainPanelOpen());
+        EXPECT_TRUE(drive->WriteLog().empty());
+        w->close();
+        w.release();
+        QApplication::processEvents();
+        motor.reset();
+        drive.reset();
+    }
+    // With the developer option the old firmware opens.
+    gCtlPanelEnable = 1;
+    Open(1, 1009);
+    shown.clear();
+    w->cbxEnabelPanel->click();
+    EXPECT_TRUE(shown.empty()) << shown.back();
+    EXPECT_TRUE(GainPanelOpen());
+}
+
+// Link loss (and going off-line) close the panel through the main window's hook.
+TEST_F(GainPanelUi, LinkLossClosesThePanel) {
+    Open(5, 1003);
+    w->cbxEnabelPanel->click();
+    ASSERT_TRUE(GainPanelOpen());
+    gOnLine = false;
+    ASSERT_TRUE(Gain_Jog_F);
+    Gain_Jog_F->AbortTuning();
+    Gain_Jog_F->ReleasePanel();
+    EXPECT_FALSE(w->cbxEnabelPanel->isChecked());
+    EXPECT_FALSE(GainPanelOpen());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().rfind("Restore Mode and Parameters Failed !\nPlease Check Parameters manually\n\n\n", 0), 0u)
+        << shown.back();
+    EXPECT_TRUE(w->Panel.PanelApplied) << "the restore is still owed";
+    // Back on-line the next opening restores first.
+    gOnLine = true;
+    shown.clear();
+    w->cbxEnabelPanel->click();
+    EXPECT_TRUE(shown.empty()) << shown.back();
+    w->cbxEnabelPanel->click();
+    EXPECT_FALSE(w->Panel.PanelApplied);
+}
+
+// Gain download on a 16-bit drive in an automatic gain mode: page 211 asks.
+TEST_F(GainPanelUi, DownloadAsksForManualMode) {
+    Open(1, 1012);
+    w->bbUpload->click();
+    ASSERT_TRUE(shown.empty()) << shown.back();
+    EXPECT_EQ(w->stC2_00->text(), "35");
+    w->BitBtn2->click();
+    w->edP2_00->setText("157");
+    drive->SetReg(0x0220, 11);
+    int page = 0;
+    TParaForm_F::showModal = [&](TParaForm_F&, int code) {
+        page = code;
+        return PDLG_YES;
+    };
+    w->BitBtn3->click();
+    EXPECT_EQ(page, 211);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Download to Drive?");
+    EXPECT_EQ(drive->Reg(0x0220), 10);
+    EXPECT_EQ(drive->Reg(0x0200), 157);
+    EXPECT_EQ(w->stC2_00->text(), "157");
+    EXPECT_TRUE(shown.empty()) << shown.back();
+}
+
+// The T page: start, the watch to completion, the new gains in the column;
+// a run still going when the window closes is ended.
+TEST_F(GainPanelUi, AutoTuningPage) {
+    sim::GainMotorConfig mc;
+    mc.tuneWord = 0x4321;
+    Open(2, 1003, mc);
+    w->pgctlMethod->setCurrentIndex(1);
+    ASSERT_TRUE(shown.empty()) << shown.back();
+    EXPECT_EQ(w->edTime->text(), "10");
+    EXPECT_EQ(w->edFreq->text(), "3");
+    w->edTime->setText("1");
+    w->bbCompute->click();
+    ASSERT_TRUE(shown.empty()) << shown.back();
+    EXPECT_TRUE(w->Tuning);
+    EXPECT_EQ(w->bbCompute->text(), "Stop Tuning");
+    EXPECT_EQ(w->ProgressBarTune->maximum(), 8);
+    EXPECT_EQ(w->iTuneTimeLeft, 2000);
+    EXPECT_FALSE(w->pgctlMethod->isEnabled());
+    ASSERT_TRUE(Pump([&] { return !w->Tuning; }, 5000ms));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "Auto Tuning Complete !");
+    EXPECT_EQ(w->stC2_04->text(), "620");
+    EXPECT_TRUE(w->pgctlMethod->isEnabled());
+
+    // Closing while a run goes on clears P2-47's units digit.
+    w->edTime->setText("10");
+    w->ckAssignBW->click();
+    w->rbX1->setChecked(true);
+    w->bbCompute->click();
+    ASSERT_TRUE(w->Tuning) << (shown.empty() ? "" : shown.back());
+    EXPECT_EQ(drive->Reg(0x022F), 11);
+    w->close();
+    w.release();
+    EXPECT_EQ(drive->Reg(0x022F), 10);
+}
+
+}  // namespace
+}  // namespace kivo
