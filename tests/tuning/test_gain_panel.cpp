@@ -474,7 +474,7 @@ TEST_F(TransferTest, NotchDownloadFollowsTheResonanceMode) {
     drive->ClearWriteLog();
     ASSERT_TRUE(DownloadNotch(in, calc, values, read)) << gLastError.get();
     EXPECT_EQ(drive->WriteLog().front().addr, 0x025E);
-    EXPECT_EQ(drive->Reg(0x0256), 0) << "P2-43 is the drive's in mode 1";
+    for (const auto& w : drive->WriteLog()) EXPECT_NE(w.addr, 0x0256) << "P2-43 is the drive's in mode 1";
     EXPECT_EQ(drive->Reg(0x022E), 900);
     in.p247 = 0;
     drive->PinReg(0x025A, 1);
