@@ -1745,9 +1745,10 @@ void TPrMode_F::cbMainAfterDrawButton(QPainter& p, const QRect& r, int category,
     std::uint32_t pdef = 0;
     std::int32_t pdat = 0;
     PrPathWords(paraPr, index + 1, pdef, pdat);
-    const PR_SYMBOL s =
-        PrPathSymbol(pdef, std::to_string(pdat), r.left() + 90, r.top() + 2, r.right() - 2, r.bottom() - 2);
-    p.fillRect(QRect(QPoint(r.left() + 90, r.top() + 2), QPoint(r.right() - 2, r.bottom() - 2)),
+    // The symbol stands right of the caption "[PR#nn]    T:t".
+    const int symLeft = std::max(r.left() + 90, r.right() - 62);
+    const PR_SYMBOL s = PrPathSymbol(pdef, std::to_string(pdat), symLeft, r.top() + 2, r.right() - 2, r.bottom() - 2);
+    p.fillRect(QRect(QPoint(symLeft, r.top() + 2), QPoint(r.right() - 2, r.bottom() - 2)),
                Bgr(s.defined ? 14795972u : 15717318u));
     p.setPen(Bgr(16711680u));
     for (const PR_LINE& l : s.lines) p.drawLine(l.x1, l.y1, l.x2, l.y2);
