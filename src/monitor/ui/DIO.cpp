@@ -600,20 +600,7 @@ void TDIO_F::BitBtn1Click() { OpenHelpTopic(kHelpTopic); }
 
 // ---------------------------------------------------------------- main window
 
-TDIO_F* OpenDIOWindow(TMain_F& main) {
-    if (auto* open = RaiseToolWindow<TDIO_F>(main, FormId::DIO)) return open;
-    auto* form = new TDIO_F;
-    QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(10, 10));
-    QObject::connect(main.mdiArea(), &QMdiArea::subWindowActivated, form, [form, sub](QMdiSubWindow* w) {
-        if (w == sub)
-            form->FormActivate();
-        else
-            form->FormDeactivate();
-    });
-    sub->show();
-    main.mdiArea()->setActiveSubWindow(sub);
-    return form;
-}
+TDIO_F* OpenDIOWindow(TMain_F& main) { return OpenActivatedToolWindow<TDIO_F>(main, FormId::DIO); }
 
 void ConnectDIO(TMain_F& main) {
     main.openDIO = [&main] { OpenDIOWindow(main); };

@@ -1775,15 +1775,7 @@ TPrMode_F* OpenPrModeWindow(TMain_F& main) {
         SetFormOpen(FormId::PrMode, false);
         return nullptr;
     }
-    QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(20, 20));
-    QObject::connect(main.mdiArea(), &QMdiArea::subWindowActivated, form, [form, sub](QMdiSubWindow* w) {
-        if (w == sub)
-            form->FormActivate();
-        else
-            form->FormDeactivate();
-    });
-    sub->show();
-    main.mdiArea()->setActiveSubWindow(sub);
+    ShowActivatedToolWindow(main, form, QPoint(20, 20));
     return form;
 }
 

@@ -228,19 +228,30 @@ inline QMdiSubWindow* AddToolWindow(TMain_F& main, QWidget* form, QPoint pos) {
     return sub;
 }
 
-// Opens a tool window that runs its FormActivate() whenever it becomes the
-// active child: brings the open one to the front, or makes a new `Form`,
-// puts it into the window area at `pos` and activates it.
+// Puts `form` into the window area at `pos` (freed on close), runs its
+// FormActivate() whenever it becomes the active child (and FormDeactivate(),
+// where it has one, when another child does), shows and activates it.
+template <class Form>
+QMdiSubWindow* ShowActivatedToolWindow(TMain_F& main, Form* form, QPoint pos) {
+    QMdiSubWindow* sub = AddToolWindow(main, form, pos);
+    QObject::connect(main.mdiArea(), &QMdiArea::subWindowActivated, form, [form, sub](QMdiSubWindow* w) {
+        if (w == sub)
+            form->FormActivate();
+        else if constexpr (requires { form->FormDeactivate(); })
+            form->FormDeactivate();
+    });
+    sub->show();
+    main.mdiArea()->setActiveSubWindow(sub);
+    return sub;
+}
+
+// Opens such a tool window: brings the open one to the front, or makes a new
+// `Form` and shows it at `pos`.
 template <class Form>
 Form* OpenActivatedToolWindow(TMain_F& main, FormId id, QPoint pos = QPoint(10, 10)) {
     if (auto* open = RaiseToolWindow<Form>(main, id)) return open;
     auto* form = new Form;
-    QMdiSubWindow* sub = AddToolWindow(main, form, pos);
-    QObject::connect(main.mdiArea(), &QMdiArea::subWindowActivated, form, [form, sub](QMdiSubWindow* w) {
-        if (w == sub) form->FormActivate();
-    });
-    sub->show();
-    main.mdiArea()->setActiveSubWindow(sub);
+    ShowActivatedToolWindow(main, form, pos);
     return form;
 }
 
