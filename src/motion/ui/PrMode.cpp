@@ -1042,32 +1042,20 @@ bool TPrMode_F::CheckInput_Homing() {
     return true;
 }
 
-bool TPrMode_F::Write_ADSD() {
+// One of the writer's page writes; a refused entry becomes gLastError.
+bool TPrMode_F::RunWriter(bool (CPrWriter::*write)()) {
     try {
-        return CPrWriter(paraPr, [this](int c, int i) { RefreshAfterWrite(c, i); }).WriteTables();
+        CPrWriter writer(paraPr, [this](int c, int i) { RefreshAfterWrite(c, i); });
+        return (writer.*write)();
     } catch (const std::exception& e) {
         gLastError = e.what();
         return false;
     }
 }
 
-bool TPrMode_F::Write_Global() {
-    try {
-        return CPrWriter(paraPr, [this](int c, int i) { RefreshAfterWrite(c, i); }).WriteGlobal();
-    } catch (const std::exception& e) {
-        gLastError = e.what();
-        return false;
-    }
-}
-
-bool TPrMode_F::Write_Homing() {
-    try {
-        return CPrWriter(paraPr, [this](int c, int i) { RefreshAfterWrite(c, i); }).WriteHoming();
-    } catch (const std::exception& e) {
-        gLastError = e.what();
-        return false;
-    }
-}
+bool TPrMode_F::Write_ADSD() { return RunWriter(&CPrWriter::WriteTables); }
+bool TPrMode_F::Write_Global() { return RunWriter(&CPrWriter::WriteGlobal); }
+bool TPrMode_F::Write_Homing() { return RunWriter(&CPrWriter::WriteHoming); }
 
 bool TPrMode_F::PageStillMarked(int category, int item) {
     auto marked = [this](int g, int i) {

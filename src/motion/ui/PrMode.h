@@ -69,6 +69,7 @@ public:
     bool Write_ADSD();
     bool Write_Global();
     bool Write_Homing();
+    bool RunWriter(bool (CPrWriter::*write)());
 
     // ---- tree and pages ----
     void cbMainSelectedItemChange(int category, int index);
