@@ -115,7 +115,7 @@ public:
     HWND hNotifyWnd = 0;
     std::uint32_t nNotifyMsg = MSG_SCOPE_EVENT;
     int nPollMs = 400;
-    int nUserFormID = 0;  // 0 the scope window, 521 the FFT analyser
+    int nUserFormID = 0;  // 0 the scope window, 0x209 the FFT analyser
     std::uint8_t bPassive = 0;
     std::uint8_t bAdvanceMode = 0;
     CSCP_CHITEM_II* CH1 = nullptr;

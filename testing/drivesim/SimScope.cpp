@@ -38,6 +38,16 @@ std::int16_t Signal(int code, std::uint64_t n) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(code * 1000 + n));
 }
 
+std::int16_t CaptureSignal(int code, std::uint64_t n) {
+    const double pi = 3.14159265358979323846;
+    const double k = static_cast<double>(n % 1024) / 1024.0;
+    if (code == 0 || code == 24)
+        return static_cast<std::int16_t>(std::lround(1000.0 * std::sin(2 * pi * kCaptureSpeedLine * k)));
+    if (code == 2 || code == 7)
+        return static_cast<std::int16_t>(std::lround(800.0 * std::sin(2 * pi * kCaptureCurrentLine * k)));
+    return Signal(code, n);
+}
+
 void CSimScope::Reset(int series, int subtype) {
     *this = CSimScope{};
     series_ = series;
@@ -86,8 +96,8 @@ bool CSimScope::TriggerComplete() {
 
 std::int16_t CSimScope::UploadSample(int index) const {
     // Two channels are interleaved: even indices CH1, odd indices CH2.
-    if (channels_ >= 2) return Signal(trigItem_[index & 1], static_cast<std::uint64_t>(index / 2));
-    return Signal(trigItem_[0], static_cast<std::uint64_t>(index));
+    if (channels_ >= 2) return CaptureSignal(trigItem_[index & 1], static_cast<std::uint64_t>(index / 2));
+    return CaptureSignal(trigItem_[0], static_cast<std::uint64_t>(index));
 }
 
 bool CSimScope::Read(std::uint16_t addr, std::uint16_t count, bool open, std::vector<std::uint16_t>& out,

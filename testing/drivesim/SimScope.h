@@ -27,6 +27,12 @@ namespace kivo::sim {
 
 // A sample of item `code`, number n.
 std::int16_t Signal(int code, std::uint64_t n);
+// A sample the capture interface uploads. Speed items (0 and 24, the FFT
+// analyser's "Speed") are a tone on line 50 of a 1024-point spectrum
+// (amplitude 1000 around 0), current items (2 and 7, its "Current") one on
+// line 120 (amplitude 800); every other item is Signal(code, n).
+std::int16_t CaptureSignal(int code, std::uint64_t n);
+inline constexpr int kCaptureSpeedLine = 50, kCaptureCurrentLine = 120;
 // The speed profile in rpm at `ms` since the drive started: a triangle
 // 0 .. 2000 .. 0 rpm every 2 s.
 std::int16_t SpeedRpm(std::int64_t ms);

@@ -151,8 +151,8 @@ TEST_F(TriggeredTest, RisingAtThousandRpm) {
     ASSERT_EQ(queue[0].Count(), 512);
     ASSERT_EQ(queue[1].Count(), 512);
     for (int j : {0, 1, 511}) {
-        EXPECT_EQ(queue[0].ValueAt(j), sim::Signal(24, static_cast<std::uint64_t>(j)));
-        EXPECT_EQ(queue[1].ValueAt(j), sim::Signal(23, static_cast<std::uint64_t>(j)));
+        EXPECT_EQ(queue[0].ValueAt(j), sim::CaptureSignal(24, static_cast<std::uint64_t>(j)));
+        EXPECT_EQ(queue[1].ValueAt(j), sim::CaptureSignal(23, static_cast<std::uint64_t>(j)));
     }
 }
 
@@ -171,7 +171,7 @@ TEST_F(TriggeredTest, StopDuringUploadKeepsTheSamples) {
     EXPECT_NE(gLastError.get().find("Error :Skip Uploading Data ..."), std::string::npos) << gLastError.get();
     EXPECT_GE(queue[0].Count(), 40);
     EXPECT_LT(queue[0].Count(), 512);
-    EXPECT_EQ(queue[0].ValueAt(10), sim::Signal(24, 10));
+    EXPECT_EQ(queue[0].ValueAt(10), sim::CaptureSignal(24, 10));
     EXPECT_FALSE(drive->ParamAccessOpen());
     ASSERT_TRUE(LockCom(COMLOCK_SCOPE));  // released
     UnlockCom();

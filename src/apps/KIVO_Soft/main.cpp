@@ -7,6 +7,7 @@
 #include "link/ui/Setting.h"
 #include "monitor/ui/MonState.h"
 #include "scope/ui/ScopeALL.h"
+#include "scope/ui/ScopeRType.h"
 #include "params_ui/ParaList.h"
 #include "shell/ui/MAIN.h"
 #include "shell/ui/MSG.h"
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
     kivo::ConnectParaConfgTool(mainForm);
     kivo::ConnectEncoderRW(mainForm);
     mainForm.showMaximized();
-    // The start-up timer opens the settings dialog once the windows are built.
-    kivo::gOpenSettingsAtStart = true;
+    // The FFT analyser is the last start-up window: it lets the start-up timer
+    // open the settings dialog.
+    kivo::ConnectScopeRType(mainForm);
     return app.exec();
 }

@@ -670,6 +670,7 @@ void TMain_F::actGodExecute() {
     muCapCmp->setVisible(god->ckNewTool->isChecked());
     if (accepted && god->cbKIVOToolSet->isChecked() && openKIVOTools) openKIVOTools();
     if (accepted && god->ckParTool->isChecked() && openParaConfgTool) openParaConfgTool();
+    if (accepted && showFftExtItems) showFftExtItems(god->ckFFTExtItem->isChecked());
 }
 
 // ---------------------------------------------------------------- commands

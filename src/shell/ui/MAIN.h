@@ -91,6 +91,8 @@ public:
     std::function<void()> openScope;
     // Opens (or shows) the scope window and loads a .scp file into it.
     std::function<void(const std::string& fileName)> openScopeFile;
+    // The developer options' "Open FFT Extention Item" reaches the FFT analyser.
+    std::function<void(bool on)> showFftExtItems;
     // Opens (or shows) the status monitor ("Status Monitor" and its tool button).
     std::function<void()> openMonState;
     // Opens (or shows) the alarm viewer ("Alarm Information", the alarm tool button).
