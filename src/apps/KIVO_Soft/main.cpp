@@ -18,6 +18,7 @@
 #include "monitor/ui/Alarm.h"
 #include "monitor/ui/AnalogZero.h"
 #include "monitor/ui/DIO.h"
+#include "motion/ui/CapCmp.h"
 #include "motion/ui/PrMode.h"
 #include "tuning/ui/Gain_Jog.h"
 #include "tools/ui/EncoderRW.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     kivo::ConnectMotorDistinguish(mainForm);
     kivo::ConnectZadjust(mainForm);
     kivo::ConnectPrMode(mainForm);
+    kivo::ConnectCapCmp(mainForm);
     kivo::ConnectParaConfgTool(mainForm);
     kivo::ConnectEncoderRW(mainForm);
     mainForm.showMaximized();

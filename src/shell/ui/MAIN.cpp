@@ -319,7 +319,9 @@ void TMain_F::BuildMenus() {
     cmd(para, "PrModeSetting1", "PrMode Setting", [this] {
         if (openPrMode) openPrMode();
     });
-    muCapCmp = Act(para, "muCapCmp", "Capture/Compare");
+    muCapCmp = cmd(para, "muCapCmp", "Capture/Compare", [this] {
+        if (openCapCmp) openCapCmp();
+    });
     cmd(para, "MotorParameterSetting1", "Motor Parameter Editor", motorEditor)->setVisible(false);
     cmd(para, "MotorParameterWizard1", "Motor Parameter Wizard", [] {})->setVisible(false);
     cmd(para, "muParCfgTool", "Para. Cfg. Tool", [this] {
@@ -761,6 +763,8 @@ void TMain_F::OpenAllKindFile(const std::string& fileName) {
             openEcdFile(fileName);
         else if (ext == "ecd")
             NotBuiltYet("The E-CAM editor");
+        else if (ext == "cac" && openCacFile)
+            openCacFile(fileName);
         else if (ext == "cac")
             NotBuiltYet("The capture/compare editor");
         else if (ext == "dit")

@@ -101,6 +101,10 @@ public:
     std::function<void()> openDIO;
     // Opens (or shows) the PR path editor ("PrMode Setting" and its tool button).
     std::function<void()> openPrMode;
+    // Opens (or shows) the capture/compare window ("Capture/Compare" and its tool button).
+    std::function<void()> openCapCmp;
+    // Opens (or shows) the capture/compare window and reads a .cac file into it.
+    std::function<void(const std::string& fileName)> openCacFile;
     // Opens (or shows) the analog input zeroing window ("Analog input offset zeroing").
     std::function<void()> openAnalogZero;
     // Opens (or shows) the developer tools window ("KIVO Tool").
