@@ -1,5 +1,6 @@
 #include "scope/ScopeFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -177,8 +178,9 @@ bool Save_Scope_Data_V1002(const std::string& fileName, const SCOPE_FILE_IN& in,
 }
 
 std::string ScopeColumnText(const std::array<const CSCP_CHITEM_II*, 4>& ch, const std::array<std::string, 4>& names,
-                            std::int64_t lines) {
+                            std::int64_t lines, const std::array<std::int64_t, 4>* from) {
     std::string out;
+    out.reserve(static_cast<std::size_t>(std::max<std::int64_t>(lines, 0) * 72 + 256));
     char b[96];
     std::vector<int> cols;
     for (int i = 0; i < 4; ++i) {
@@ -202,11 +204,12 @@ std::string ScopeColumnText(const std::array<const CSCP_CHITEM_II*, 4>& ch, cons
         for (int i : cols) {
             const CSCP_CHITEM_II& c = *ch[static_cast<std::size_t>(i)];
             std::int32_t v = 0;
+            const std::int64_t at = k + (from ? (*from)[static_cast<std::size_t>(i)] : 0);
             // Only samples the channel holds.
-            if (c.queue && k < c.queue->Count()) {
+            if (c.queue && at >= 0 && at < c.queue->Count()) {
                 const CQueue_Short& q = *c.queue;
                 const std::int64_t cap = q.Capacity();
-                std::int64_t s = (static_cast<std::int64_t>(q.WriteIndex()) - q.Count() + k) % cap;
+                std::int64_t s = (static_cast<std::int64_t>(q.WriteIndex()) - q.Count() + at) % cap;
                 if (s < 0) s += cap;
                 v = q.ValueAt(static_cast<std::int32_t>(s));
             }

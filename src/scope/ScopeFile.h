@@ -48,9 +48,10 @@ bool Save_Scope_Data_V1002(const std::string& fileName, const SCOPE_FILE_IN& in,
 // The column text of a recording: a heading per used, non-partner channel
 // ("CHn:" and the item name, or "CHn: Addr.=" and the address in eight hex
 // digits), two empty lines, the title line ("%35s" per channel) and `lines`
-// data lines ("%35d" per channel, oldest sample first); CR LF line ends.
+// data lines ("%35d" per channel, oldest sample first, or from the offsets
+// in *from); CR LF line ends. A line past a channel's samples gives 0.
 std::string ScopeColumnText(const std::array<const CSCP_CHITEM_II*, 4>& ch, const std::array<std::string, 4>& names,
-                            std::int64_t lines);
+                            std::int64_t lines, const std::array<std::int64_t, 4>* from = nullptr);
 // Writes it through a temporary file and a rename; false with the reason
 // in gLastError.
 bool SaveScopeText(const std::string& fileName, const std::array<const CSCP_CHITEM_II*, 4>& ch,

@@ -42,6 +42,7 @@
 #include "shell/Texts.h"
 #include "shell/ui/Captions.h"
 #include "shell/ui/MAIN.h"
+#include "shell/ui/MainDebug.h"
 
 namespace kivo {
 
@@ -445,6 +446,7 @@ void TScopeALL_F::BuildForm() {
         tbShowALLAdjustClick();
     });
     connect(cbEnableStopMode, &QCheckBox::clicked, this, [this] { cbEnableStopModeClick(); });
+    BuildExportCommands();
 }
 
 QWidget* TScopeALL_F::BuildChannelBox(int i) {
@@ -1335,6 +1337,25 @@ void ConnectScope(TMain_F& main) {
         w->SpectrumWindow = spectrum;
         if (!w->LoadScopeFile(fileName)) ShowMsg(gLastError.get());
     };
+    // The debug grids' click and double click dump the open window's queues.
+    if (TMainDebugPages* pages = main.debugPages()) {
+        auto open = [&main]() -> TScopeALL_F* {
+            if (!FormOpen(FormId::ScopeALL)) return nullptr;
+            for (QMdiSubWindow* sub : main.mdiArea()->subWindowList())
+                if (auto* f = qobject_cast<TScopeALL_F*>(sub->widget())) return f;
+            return nullptr;
+        };
+        pages->scopeQueInf = [open, pages] {
+            TScopeALL_F* w = open();
+            if (w) w->QueInf(pages->sgI);
+            return w != nullptr;
+        };
+        pages->scopeDumpQueueData = [open, pages] {
+            TScopeALL_F* w = open();
+            if (w) w->DumpQueueData(pages->sgV1);
+            return w != nullptr;
+        };
+    }
 }
 
 }  // namespace kivo

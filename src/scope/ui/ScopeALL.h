@@ -41,7 +41,10 @@ class QLineEdit;
 class QMenu;
 class QPainter;
 class QPlainTextEdit;
+class QPrinter;
 class QProgressBar;
+class QTableView;
+class QTableWidget;
 class QPushButton;
 class QRadioButton;
 class QSlider;
@@ -268,6 +271,43 @@ public:
     void tbSaveClick();
     bool SaveChosenFile(const std::string& name);
 
+    // ---- exports and developer tools ----
+    QMenu* popmuScope = nullptr;
+    QAction *pmSaveBMP = nullptr, *mpDataTxt = nullptr, *acSaveDataOnlyNow = nullptr, *SaveasExcel1 = nullptr;
+    QAction *muParameterSetting = nullptr, *muServoTuning = nullptr;
+    QTabWidget* PageControl1 = nullptr;  // the developer pages
+    QWidget *TabSheet5 = nullptr, *TabSheet6 = nullptr, *TabSheet8 = nullptr;
+    QCheckBox* CheckBox4 = nullptr;  // "Save Scp File as INI Files"
+    QLabel* Label15 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QToolButton* ToolButton4 = nullptr;
+    QTableView *sgV = nullptr, *sgTv = nullptr;
+    // The item names the exports write (GetSysMsg of each channel).
+    std::array<std::string, 4> ItemNames() const;
+    void actSaveDataTxtExecute();
+    bool SaveDataTxtTo(const std::string& name);
+    void acSaveDataOnlyNowClick();
+    bool SaveDataOnlyNowTo(const std::string& name);
+    void SaveasExcel1Click();
+    bool SaveAsExcelTo(const std::string& name);
+    void actSaveBMPExecute();
+    bool SaveBMPTo(const std::string& name);
+    void tbPrinterClick() { PrintScope(); }
+    void PrintScope();
+    // Paints the page; false when the painter cannot start.
+    bool PaintScopePage(QPrinter& printer);
+    // Prepares the printer (the print dialog); false: cancelled. Tests set
+    // a printer of their own here.
+    std::function<bool(QPrinter&)> choosePrinter;
+    void sgVDblClick();
+    void sgVSelectCell(int col, int row);
+    void QueInf(QTableWidget* sgI);
+    void DumpQueueData(QTableWidget* sgV1);
+    void ToolButton4Click();
+    void tbHelpClick();
+    void Label15Click();
+    void Button1Click() {}
+
     // ---- options ----
     void paClCh1Click(const std::string& panel);
     void ApplyPanelColour(const std::string& panel, std::int32_t bgr);
@@ -313,6 +353,7 @@ private:
     void BuildForm();
     QWidget* BuildChannelBox(int i);
     QWidget* BuildOptions();
+    void BuildExportCommands();
     void RunStart();
     void RunStop();
     void StopByCondition();

@@ -14,6 +14,7 @@
 #include "params/FileObj.h"
 #include "platform/file/SafeFile.h"
 #include "platform/text/TextUtil.h"
+#include "scope/ScopeExport.h"
 #include "scope/ScopeFile.h"
 #include "scope/ui/ScopeALL.h"
 #include "scope/ui/ScopeWidgets.h"
@@ -255,10 +256,11 @@ void TScopeALL_F::OpenChosenFile(const std::string& name) {
 
 void TScopeALL_F::tbSaveClick() {
     if (gScopeRunning.load() == 1) return;
-    QString name = QFileDialog::getSaveFileName(
-        this, QString(), QString(),
-        "Scope File [ *.scp ] (*.scp);;Text File [*.txt] (*.txt);;Bmp File [*.bmp] (*.bmp);;ALL [*.*] (*)", nullptr,
-        QFileDialog::DontConfirmOverwrite);
+    QString name = QFileDialog::getSaveFileName(this, QString(), QString(),
+                                                "Scope File [ *.scp ] (*.scp);;Scope as Excel [*.xlsx] (*.xlsx "
+                                                "*.xls);;Text File [*.txt] (*.txt);;Bmp File [*.bmp] "
+                                                "(*.bmp);;ALL [*.*] (*)",
+                                                nullptr, QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty()) return;
     if (QFileInfo(name).suffix().isEmpty()) name += ".scp";
     if (QFileInfo::exists(name) &&
@@ -274,12 +276,12 @@ bool TScopeALL_F::SaveChosenFile(const std::string& name) {
     const std::string ext = LowerExt(name);
     bool ok = false;
     if (ext == "scp") {
-        ok = SaveScopeFile(name);
+        ok = CheckBox4->isChecked() ? SaveScopeIniFile(name, FileInput()) : SaveScopeFile(name);
+    } else if (ext == "xls" || ext == "xlsx") {
+        ok = SaveScopeExcel(name, FileInput(), ItemNames(), nShownCount);
     } else if (ext == "txt") {
-        std::array<std::string, 4> names;
-        for (std::size_t i = 0; i < 4; ++i) names[i] = GetSysMsg(Ch[i].asMonSection, Ch[i].nIdx, Ch[i].asChName);
         const std::int64_t n = QueueReady(nBaseCh) ? Que[static_cast<std::size_t>(nBaseCh)].Count() : 0;
-        ok = SaveScopeText(name, std::as_const(*this).Items(), names, n);
+        ok = SaveScopeText(name, std::as_const(*this).Items(), ItemNames(), n);
     } else if (ext == "bmp") {
         ok = SaveScopeBitmap(name);
     } else {

@@ -334,6 +334,7 @@ void TScopeALL_F::actDataInfExecute() {
     PageControl2->setTabVisible(PageControl2->indexOf(tsRep),
                                 !PageControl2->isTabVisible(PageControl2->indexOf(tsRep)));
     cbXYimg->setVisible(v);
+    PageControl1->setVisible(v);
     cbScopeTypeChange();
 }
 

@@ -395,6 +395,7 @@ void TMainDebugPages::NewClick() {
 }
 
 void TMainDebugPages::QueInf() {
+    if (scopeQueInf && scopeQueInf()) return;
     CQueue_Short* q[4];
     if (!ScopeQueues(q)) return;
     Log("======Que Inf()======");
@@ -408,6 +409,7 @@ void TMainDebugPages::QueInf() {
 }
 
 void TMainDebugPages::DumpQueueData() {
+    if (scopeDumpQueueData && scopeDumpQueueData()) return;
     CQueue_Short* q[4];
     if (!ScopeQueues(q)) return;
     Log("======Que Data()======");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QTabWidget>
+#include <functional>
 #include <vector>
 
 #include "link/PortList.h"
@@ -46,6 +47,8 @@ public:
     // fills) to the log; nothing without a stream.
     void QueInf();
     void DumpQueueData();
+    // The scope window's own dumps into sgI and sgV1; false while it is not open.
+    std::function<bool()> scopeQueInf, scopeDumpQueueData;
     // "SCPAthd": the scope thread's set-up dump to the log.
     void cbSCPAClick();
 

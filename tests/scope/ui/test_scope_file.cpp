@@ -6,7 +6,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QAbstractItemModel>
+#include <QCheckBox>
 #include <QPointer>
+#include <QPrinter>
+#include <QTableView>
+#include <QTableWidget>
+#include <regex>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +23,8 @@
 #include "PyCheck.h"
 #include "TempDir.h"
 #include "params/FileObj.h"
+#include "platform/ini/MemIniFile.h"
+#include "platform/office/Office.h"
 #include "scope/ScopeFile.h"
 #include "scope/ui/ScopeALL.h"
 #include "shell/MainState.h"
@@ -315,6 +323,143 @@ TEST_F(ScopeFileTest, ColumnTextOfTwoChannels) {
     EXPECT_EQ(lines[4], std::string(32, ' ') + "CH1" + std::string(32, ' ') + "CH2");
     EXPECT_EQ(std::stoi(lines[5].substr(0, 35)), -300);
     EXPECT_EQ(std::stoi(lines[7].substr(35)), -299 + 2 * 37);
+}
+
+TEST_F(ScopeFileTest, SaveButtonWritesTheWorkbookAndTheIniForm) {
+    TScopeALL_F* a = Window(4);
+    Record(a, 40, {0, 1}, false);
+    // A typed .xls name is written as an Office Open XML workbook under .xlsx.
+    shown.clear();
+    ASSERT_TRUE(a->SaveChosenFile(tmp.file("rec.XLS"))) << gLastError.get();
+    EXPECT_EQ(shown.back(), "Scope Data File Save OK !");
+    std::vector<office::WB_READ_SHEET> sheets;
+    std::string error;
+    ASSERT_TRUE(office::ReadWorkbook(tmp.file("rec.XLSx"), sheets, &error)) << error;
+    ASSERT_EQ(sheets.size(), 3u);
+    EXPECT_EQ(sheets[1].name, "Channel1");
+    EXPECT_EQ(sheets[1].Cell(1, 1), "0xFFFFFED4");  // -300
+    EXPECT_EQ(sheets[0].Cell(17, 2), "a note");
+    // The developer box writes the INI-text form under the .scp name.
+    a->CheckBox4->setChecked(true);
+    ASSERT_TRUE(a->SaveChosenFile(tmp.file("ini.scp"))) << gLastError.get();
+    CMemIniFile ini(tmp.file("ini.scp"));
+    EXPECT_EQ(ini.ReadInteger("Header", "FileCode", 0), 26166);
+    EXPECT_EQ(ini.ReadInteger("SubHeader", "ScpType", 0), 202);
+    EXPECT_EQ(ini.ReadString("CH2", "ChName", ""), "Channel 2");
+    EXPECT_EQ(ini.ReadString("CH1Val", "1", "").substr(0, 10), "-300,-263,");
+    // It is no binary file: loading it is refused and the window keeps its recording.
+    EXPECT_FALSE(a->LoadScopeFile(tmp.file("ini.scp")));
+    EXPECT_EQ(a->Que[0].Count(), 40);
+}
+
+TEST_F(ScopeFileTest, PrintedPageHoldsCaptionsAndTimeDivisions) {
+    struct Case {
+        int span;
+        int labelsPerRow;
+    };
+    for (const Case& c : {Case{5, 6}, Case{1000, 11}}) {
+        SCOPED_TRACE(c.span);
+        TScopeALL_F* a = Window(4);
+        Record(a, 1200, {0, 1, 2}, false);
+        a->Ch[0].nChFlag = CHFLAG_B32;  // CH3 is its upper half
+        a->Ch[2].nChFlag = CHFLAG_B32;
+        a->Ch[1].nChFlag = CHFLAG_BYADR;
+        a->Ch[1].nIdx = 0x212;
+        for (CSCP_CHITEM_II& ch : a->Ch) {
+            ch.asFormat = "%.3f";
+            ch.start = 0;
+            ch.end = c.span;
+            ch.MaxV = 1000;
+            ch.MinV = -1000;
+        }
+        const std::string pdf = tmp.file("page" + std::to_string(c.span) + ".pdf");
+        a->choosePrinter = [&](QPrinter& p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(QString::fromStdString(pdf));
+            return true;
+        };
+        shown.clear();
+        a->PrintScope();
+        EXPECT_TRUE(shown.empty());
+        const std::string text = test::RunPython(tmp.file("pdf.py"), R"(
+import subprocess, sys
+print(subprocess.run(['pdftotext', sys.argv[1], '-'], capture_output=True, text=True).stdout)
+)",
+                                                 {pdf});
+        EXPECT_NE(text.find("CH1 : Channel 1"), std::string::npos) << text;
+        EXPECT_NE(text.find("CH2 : 0x0212"), std::string::npos) << text;
+        EXPECT_EQ(text.find("CH3 :"), std::string::npos) << text;
+        EXPECT_NE(text.find("(ms)"), std::string::npos);
+        EXPECT_NE(text.find("(value)"), std::string::npos);
+        EXPECT_NE(text.find("a note"), std::string::npos);
+        EXPECT_NE(text.find("[CH2]250.000"), std::string::npos) << text;
+        // Time labels ("%4.1f") of the two printed rows; value labels have three decimals.
+        const std::regex label(R"((^|\s)-?\d+\.\d(?=\s|$))");
+        const auto n = std::distance(std::sregex_iterator(text.begin(), text.end(), label), std::sregex_iterator());
+        EXPECT_EQ(n, 2 * c.labelsPerRow) << text;
+    }
+}
+
+TEST_F(ScopeFileTest, ValueGridAndQueueDumps) {
+    TScopeALL_F* a = Window(4);
+    Record(a, 25, {0, 1}, false);
+    a->sgVDblClick();
+    const QAbstractItemModel* m = a->sgV->model();
+    EXPECT_EQ(m->rowCount(), 25 / 10 + 5);
+    EXPECT_EQ(m->columnCount(), 11);
+    EXPECT_EQ(m->index(0, 0).data().toString(), "pChQue");
+    EXPECT_EQ(m->index(1, 0).data().toString(), "1");
+    EXPECT_EQ(m->index(1, 1).data().toString(), "[1]-300(-37.5),[2]-299(-74.75),");  // sample 0
+    EXPECT_EQ(m->index(2, 1).data().toString().left(8), "[1]70(8.");                 // sample 10
+    EXPECT_EQ(m->index(3, 6).data().toString(), "");                                 // past sample 24
+    EXPECT_EQ(a->sgTv->model()->index(1, 1).data().toString(), "");
+    a->sgVSelectCell(3, 2);
+    EXPECT_TRUE(a->sgV->toolTip().startsWith("12\nVal:[1]")) << a->sgV->toolTip().toStdString();
+
+    QTableWidget sgI(10, 4), sgV1(10, 11);
+    a->QueInf(&sgI);
+    ASSERT_GE(sgI.rowCount(), 36);
+    EXPECT_EQ(sgI.item(33, 0)->text(), "======Que Inf()======nScopeType=202");
+    EXPECT_TRUE(
+        sgI.item(34, 0)->text().startsWith(QString("CH[1] size=%1,data_no=25  CH[2]").arg(a->Que[0].Capacity())));
+    EXPECT_TRUE(sgI.item(35, 0)->text().contains("CH[4] pos=")) << sgI.item(35, 0)->text().toStdString();
+    a->DumpQueueData(&sgV1);
+    EXPECT_EQ(sgV1.rowCount(), a->Que[0].Capacity() / 10 + 5);
+    EXPECT_EQ(sgV1.item(0, 1)->text(), "From Head");
+    EXPECT_EQ(sgV1.item(3, 0)->text(), "2");
+    EXPECT_EQ(sgV1.item(1, 1)->text(), "-300,-299,0,0");
+    EXPECT_EQ(sgV1.item(3, 5)->text(), QString("%1,%2,0,0").arg(24 * 37 - 300).arg(24 * 37 - 299));
+    EXPECT_EQ(sgV1.item(3, 6), nullptr);
+}
+
+TEST_F(ScopeFileTest, FailedExportsSayWhyAndNoSuccess) {
+    TScopeALL_F* a = Window(4);
+    Record(a, 300, {0}, false);
+    const std::string taken = tmp.file("taken");
+    ASSERT_EQ(mkdir(taken.c_str(), 0755), 0);
+    std::ofstream(taken + "/inside") << "old";
+    for (auto save : {&TScopeALL_F::SaveBMPTo, &TScopeALL_F::SaveDataTxtTo, &TScopeALL_F::SaveDataOnlyNowTo}) {
+        shown.clear();
+        EXPECT_FALSE((a->*save)(taken));
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find(taken), std::string::npos) << shown[0];
+        EXPECT_EQ(shown[0].find("Save OK"), std::string::npos);
+        EXPECT_TRUE(std::ifstream(taken + "/inside").good());
+    }
+    // The current display from 100 to 199: 100 lines from sample 100; success shows nothing.
+    a->Ch[0].start = 100;
+    a->Ch[0].end = 199;
+    shown.clear();
+    ASSERT_TRUE(a->SaveDataOnlyNowTo(tmp.file("now.txt")));
+    EXPECT_TRUE(shown.empty());
+    std::ifstream in(tmp.file("now.txt"), std::ios::binary);
+    std::string line;
+    int lines = 0, first = 0;
+    while (std::getline(in, line)) {
+        if (++lines == 5) first = std::stoi(line);
+    }
+    EXPECT_EQ(lines, 4 + 100);
+    EXPECT_EQ(first, 100 * 37 - 300);
 }
 
 }  // namespace
