@@ -447,6 +447,7 @@ void TScopeALL_F::BuildForm() {
     });
     connect(cbEnableStopMode, &QCheckBox::clicked, this, [this] { cbEnableStopModeClick(); });
     BuildExportCommands();
+    HookSidePanel();
 }
 
 QWidget* TScopeALL_F::BuildChannelBox(int i) {
@@ -520,6 +521,7 @@ QWidget* TScopeALL_F::BuildOptions() {
     side->setMaximumWidth(300);
     auto* l = new QVBoxLayout(side);
     l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(BuildSidePanelHeader(side));
     PageControl2 = new QTabWidget(side);
     PageControl2->setObjectName("PageControl2");
     l->addWidget(PageControl2);

@@ -218,6 +218,24 @@ public:
     void cbNotSendP308Click();
     void bbPanelHideClick();
 
+    // ---- the side option panel ----
+    // The header above the panel: section 0 folds the panel (image 19:
+    // narrow, 20: open), section 1 turns auto-hide on (image 22) and off (21).
+    QWidget *paSCPfnt = nullptr, *hcSCP_Head = nullptr;
+    std::array<QToolButton*, 2> hcSections{};
+    std::array<int, 2> hcImages{19, 21};
+    int nPanelWidth = -1;  // the width the panel was last given or seen at
+    bool AutoHide() const { return hcImages[1] == 22; }
+    void hcSCP_HeadSectionClick(int section);
+    void paSCPfntResize();
+    void PageControl2MouseMove();
+    void SetPanelWidth(int w);
+    // ---- developer trace ----
+    // The grid the trace rows go to (the main window's sgI when null).
+    QTableWidget* debugGrid = nullptr;
+    // Writes column 0 of `row` while the developer information is on.
+    void DebugRow(int row, const std::string& text);
+
     // ---- life ----
     void FormActivate();
     // ---- run control ----
@@ -353,7 +371,16 @@ private:
     void BuildForm();
     QWidget* BuildChannelBox(int i);
     QWidget* BuildOptions();
+    QWidget* BuildSidePanelHeader(QWidget* panel);
     void BuildExportCommands();
+    bool CheckStartEnd(std::int32_t& ns, std::int32_t& ne);
+    bool CheckMaxMin(bool b32, std::int64_t& mx, std::int64_t& mn);
+    void MouseDown(int x, int y, std::string& code);
+    void MouseMove(int x, int y);
+    void MouseUp(std::string& code);
+    void DragDone(std::string& code);
+    void RelativeInfo();
+    void HookSidePanel();
     void RunStart();
     void RunStop();
     void StopByCondition();

@@ -25,6 +25,7 @@
 
 #include "scope/ScopeExport.h"
 #include "scope/ui/ScopeALL.h"
+#include "scope/ui/ScopeWidgets.h"
 #include "shell/Globals.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
@@ -39,21 +40,6 @@ namespace {
 constexpr const char* kForm = "ScopeALL_F";
 
 std::string Txt(int id, const std::string& def) { return GetFormMsg(kForm, id, def); }
-
-// Runs a handler on a left click of a widget that has no click signal.
-class CClickFilter : public QObject {
-public:
-    CClickFilter(QWidget* w, std::function<void()> fn) : QObject(w), m_fn(std::move(fn)) {
-        w->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) m_fn();
-        return false;
-    }
-
-private:
-    std::function<void()> m_fn;
-};
 
 // The developer value grids: 11 columns, row and column numbers in row 0
 // and column 0, sample k in column k % 10 + 1, row k / 10 + 1. The cells are
@@ -182,7 +168,9 @@ void TScopeALL_F::BuildExportCommands() {
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     l5->addWidget(Button1);
     l5->addStretch(1);
-    new CClickFilter(Label15, [this] { Label15Click(); });
+    new CEventHook(Label15, {QEvent::MouseButtonRelease}, [this](QEvent* e) {
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) Label15Click();
+    });
     PageControl1->addTab(TabSheet5, "TabSheet5");
     auto grid = [this](const char* page, const char* name, QWidget*& sheet, bool values) {
         sheet = new QWidget(PageControl1);

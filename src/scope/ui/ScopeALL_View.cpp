@@ -39,6 +39,14 @@ std::string Fmt83(double v) {
     return b;
 }
 
+// Numbers of the trace rows (general format).
+std::string G(double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.15g", v);
+    return b;
+}
+std::string G(std::int64_t v) { return std::to_string(v); }
+
 std::string Hex8(double v) {
     char b[24];
     std::snprintf(b, sizeof b, "0x%08X", static_cast<unsigned>(static_cast<std::int64_t>(v)));
@@ -70,27 +78,63 @@ bool TScopeALL_F::ValueSelected(int i) const {
 
 // ---------------------------------------------------------------- the mouse
 
+// Each mouse handler keeps how far it got in a location code; an exception
+// inside it ends in one log line with that code, and the window stays usable.
 void TScopeALL_F::imgScopeMouseDown(int x, int y) {
+    std::string code = "-200001";
+    try {
+        MouseDown(x, y, code);
+    } catch (const std::exception& e) {
+        Log(std::string(e.what()) + "\n ScpMDEr=" + code);
+    }
+}
+
+void TScopeALL_F::MouseDown(int x, int y, std::string& code) {
     if (!Guard()) return;
+    code = "-200002";
     nDownX = x;
     nDownY = y;
     rcDrag = {x, y, x, y};
+    code = "-200003";
     for (int i = 0; i < 4; ++i) {
         CSCP_CHITEM_II& c = Ch[static_cast<std::size_t>(i)];
         const CQueue_Short& q = Que[static_cast<std::size_t>(i)];
         if (!c.bUsed) continue;
-        if (ScpInf.nScopeType == SCOPE_RP_HS)
+        if (ScpInf.nScopeType == SCOPE_RP_HS) {
             c.BaseValue = static_cast<std::int16_t>(q.ValueAt(c.x_pos));
-        else if (!IsPartner(i, c))
+            code = "-200003." + std::to_string(i);
+        } else if (!IsPartner(i, c)) {
             c.BaseValue = ScpInf.nScopeType == SCOPE_R_CONTI ? static_cast<std::int16_t>(q.ValueAt(c.x_pos))
                                                              : ValueAtOffset(q, c.x_pos);
+        }
+    }
+    code = "-200004";
+    if (bDebugInf) {
+        DebugRow(6, "====== IMG MouseDown() ====== ScpInf->nScopeType=" + std::to_string(ScpInf.nScopeType));
+        std::string row = "BaseValue=>";
+        for (int i = 0; i < 4; ++i) {
+            const CSCP_CHITEM_II& c = Ch[static_cast<std::size_t>(i)];
+            row += "CH" + std::to_string(i) +
+                   (c.bUsed ? "=" + G(std::int64_t{c.BaseValue}) + "(" + G(c.BaseValue * c.dCH_Scaler) + ")," : "--,");
+        }
+        DebugRow(7, row + ",");
     }
     Refresh_Relative_Info();
+    code = "-200005";
     bMouseDrag = true;
     imgScope->update();
 }
 
 void TScopeALL_F::imgScopeMouseMove(int x, int y) {
+    try {
+        MouseMove(x, y);
+    } catch (const std::exception& e) {
+        Log(std::string("IMG Scope Move Error:\n") + e.what());
+    }
+}
+
+void TScopeALL_F::MouseMove(int x, int y) {
+    if (AutoHide()) SetPanelWidth(30);
     if (gScopeRunning.load() == 1) return;
     if (x == ptLastMove.x() && y == ptLastMove.y()) return;
     ptLastMove = QPoint(x, y);
@@ -153,10 +197,44 @@ void TScopeALL_F::imgScopeMouseMove(int x, int y) {
         stTime->setText(Q(Fmt83(u * base.x_pos)));
     }
     Refresh_Relative_Info();
+    if (bDebugInf) {
+        DebugRow(11, "====== IMG MouseMove() ====== ScpInf->nScopeType=" + std::to_string(ScpInf.nScopeType));
+        std::string marks = "(x1[], y_pic[])=", pos;
+        for (int i = 0; i < 4; ++i) {
+            const CSCP_CHITEM_II& c = Ch[static_cast<std::size_t>(i)];
+            const QPoint m = Markers[static_cast<std::size_t>(i)];
+            marks += "CH" + std::to_string(i) +
+                     (c.bUsed ? "=(" + std::to_string(m.x()) + "," + std::to_string(m.y()) + ")," : "--,");
+        }
+        DebugRow(12, marks);
+        if (ScpInf.nScopeType == SCOPE_RP_HS) {
+            pos = "-----";
+            for (int i = 0; i < 4; ++i)
+                if (Ch[static_cast<std::size_t>(i)].bUsed)
+                    pos += "CH" + std::to_string(i) + "=" +
+                           std::to_string(
+                               Que[static_cast<std::size_t>(i)].ValueAt(Ch[static_cast<std::size_t>(i)].x_pos)) +
+                           ",";
+        } else {
+            pos = "dDSP_Data_Ts=" + G(dDSP_Data_Ts) + ", x_pos=>";
+            for (int i = 0; i < 4; ++i)
+                pos +=
+                    "CH" + std::to_string(i + 1) + "=" + std::to_string(Ch[static_cast<std::size_t>(i)].x_pos) + ", ";
+        }
+        DebugRow(13, pos);
+    }
     imgScope->update();
 }
 
 void TScopeALL_F::Refresh_Relative_Info() {
+    try {
+        RelativeInfo();
+    } catch (const std::exception& e) {
+        Log(std::string("Refresh_Relative_Info() Error:") + e.what() + ", ReReInf=-100000");
+    }
+}
+
+void TScopeALL_F::RelativeInfo() {
     if (ScpInf.nScopeType == SCOPE_R_CONTI) {
         if (cbFineTune->isChecked()) {
             stInterval->setText(".....");
@@ -183,30 +261,66 @@ void TScopeALL_F::Refresh_Relative_Info() {
 void TScopeALL_F::imgScopeMouseUp(int x, int y) {
     (void)x;
     (void)y;
+    std::string code = "-300001";
+    try {
+        MouseUp(code);
+    } catch (const std::exception& e) {
+        bMouseDrag = false;
+        Log(std::string("IMG MOUSE UP Error:") + e.what() + ", ScpMUEr=" + code);
+    }
+}
+
+void TScopeALL_F::MouseUp(std::string& code) {
     if (!Guard()) {
         bMouseDrag = false;
         return;
     }
+    code = "-300002";
     const bool drag = std::abs(rcDrag.Left - rcDrag.Right) > 12 || std::abs(rcDrag.Top - rcDrag.Bottom) > 12;
     bMouseDrag = false;
+    code = "-300003";
     if (!drag) {
         for (CSCP_CHITEM_II& c : Ch) c.nTimeBase = c.x_pos;
         Refresh_Relative_Info();
         imgScope->update();
-        return;
+    } else {
+        DragDone(code);
     }
+    if (!bDebugInf) return;
+    DebugRow(16, "======IMG MouseUp()====== ScpInf->nScopeType=" + std::to_string(ScpInf.nScopeType) +
+                     (drag ? "\n Mouse Is Drag" : "\n Mouse Is NOT Drag, nTimeBase(--)"));
+    std::string pos = " x_pos=>", view = "(start, end, MaxV, MinV)=", scale = "(d_X, d_Y)=";
+    for (int i = 0; i < 4; ++i) {
+        const CSCP_CHITEM_II& c = Ch[static_cast<std::size_t>(i)];
+        const std::string n = std::to_string(i + 1);
+        pos += "CH" + n + ":" + std::to_string(c.x_pos) + ", ";
+        view += "\n CH[" + n + "]: start=" + std::to_string(c.start) + ", end=" + std::to_string(c.end) +
+                ", MaxV=" + G(c.MaxV) + ", MinV=" + G(c.MinV);
+        scale += "Ch=" + n + "=(" + G(c.d_X) + "," + G(c.d_Y) + "), ";
+    }
+    DebugRow(17, pos);
+    DebugRow(18, view);
+    DebugRow(19, scale);
+}
+
+void TScopeALL_F::DragDone(std::string& code) {
     const VIEW_ENTRY noted = CurrentView(Items());
     const bool spectrum = ckFFT->isChecked();
     if (ScpInf.nScopeType == SCOPE_R_CONTI) {
+        code = "-320001";
         for (int i = 0; i < 4; ++i) {
             CSCP_CHITEM_II& c = Ch[static_cast<std::size_t>(i)];
             CQueue_Short& q = Que[static_cast<std::size_t>(i)];
             std::int32_t ns = q.GetPosByTime(c.start, rcDrag.Left - SCRLOC.Left, c.fPixPerMs);
+            code = "-320002";
             std::int32_t ne = q.GetPosByTime(c.start, rcDrag.Right - SCRLOC.Left, c.fPixPerMs);
+            code = "-320003";
             std::int64_t mx =
                 static_cast<std::int64_t>(static_cast<double>(c.MaxV) - (rcDrag.Top - SCRLOC.Top) / c.d_Y);
+            code = "-320004";
             std::int64_t mn =
                 static_cast<std::int64_t>(static_cast<double>(c.MaxV) - (rcDrag.Bottom - SCRLOC.Top) / c.d_Y);
+            code = "-320005";
             if (mx <= mn) {
                 if (mx < 32767)
                     ++mx;
@@ -220,16 +334,19 @@ void TScopeALL_F::imgScopeMouseUp(int x, int y) {
             }
             std::int64_t span = static_cast<std::int64_t>(ne) - ns;
             if (span < 0) span += nQueSize;
+            code = "-320006";
             if (span < 3) {
                 ns = c.start;
                 ne = c.end;
             }
+            code = "-320007";
             auto wrap = [&](std::int32_t p) {
                 if (p < 0) return 0;
                 return p >= nQueSize ? static_cast<std::int32_t>(p - nQueSize) : p;
             };
             c.start = wrap(ns);
             c.end = wrap(ne);
+            code = "-320008";
             c.MaxV = mx;
             c.MinV = mn;
             c.nFFTStart = c.start;
@@ -244,7 +361,7 @@ void TScopeALL_F::imgScopeMouseUp(int x, int y) {
             if (TimeSelected(i)) {
                 ns = static_cast<std::int32_t>(c.start - 0.5 + (rcDrag.Left - SCRLOC.Left) / c.d_X);
                 ne = static_cast<std::int32_t>(c.start + 1.5 + (rcDrag.Right - SCRLOC.Left) / c.d_X);
-                if (!CheckNew_start_end(ns, ne, static_cast<std::int32_t>(nQueSize))) {
+                if (!CheckStartEnd(ns, ne)) {
                     ns = c.start;
                     ne = c.end;
                 }
@@ -252,7 +369,7 @@ void TScopeALL_F::imgScopeMouseUp(int x, int y) {
             if (ValueSelected(i)) {
                 mx = static_cast<std::int64_t>(static_cast<double>(c.MaxV) - (rcDrag.Top - SCRLOC.Top) / c.d_Y);
                 mn = static_cast<std::int64_t>(static_cast<double>(c.MaxV) - (rcDrag.Bottom - SCRLOC.Top) / c.d_Y);
-                if (!CheckNew_Max_Min(c.B32() || bHas32Bit, mx, mn)) {
+                if (!CheckMaxMin(c.B32() || bHas32Bit, mx, mn)) {
                     mx = c.MaxV;
                     mn = c.MinV;
                 }
@@ -275,7 +392,22 @@ void TScopeALL_F::imgScopeMouseUp(int x, int y) {
     } else {
         PushViewHistory(noted);
         DrawDSPData(0);
+        code = "-342009";
     }
+}
+
+bool TScopeALL_F::CheckStartEnd(std::int32_t& ns, std::int32_t& ne) {
+    if (!CheckNew_start_end(ns, ne, static_cast<std::int32_t>(nQueSize))) return false;
+    DebugRow(38, "====== IMG CheckNew_start_end() ======");
+    DebugRow(39, "newS=" + std::to_string(ns) + ", newE=" + std::to_string(ne));
+    return true;
+}
+
+bool TScopeALL_F::CheckMaxMin(bool b32, std::int64_t& mx, std::int64_t& mn) {
+    if (!CheckNew_Max_Min(b32, mx, mn)) return false;
+    DebugRow(40, "====== IMG CheckNew_Max_Min() ======");
+    DebugRow(41, "newMax=" + G(mx) + ", newMin=" + G(mn));
+    return true;
 }
 
 // The spectrum of the span chosen by the drag. Only samples a channel holds
@@ -344,6 +476,9 @@ void TScopeALL_F::imgScopeDblClick() {
         c.end = static_cast<std::int32_t>(std::min<std::int64_t>(c.x_pos + s, nQueSize - 1));
     }
     DrawDSPData(0);
+    DebugRow(0, "======IMG DblClick()======ScpInf->nScopeType=" + std::to_string(ScpInf.nScopeType));
+    DebugRow(1, "start=" + std::to_string(Ch[0].start) + ", end=" + std::to_string(Ch[0].end));
+    DebugRow(2, "MaxV=" + G(Ch[0].MaxV) + ", MinV=" + G(Ch[0].MinV));
 }
 
 void TScopeALL_F::PaintOverlay(QPainter& p) {
@@ -408,7 +543,7 @@ void TScopeALL_F::Zoom(bool in) {
             const std::int32_t mid = (c.end + c.start) / 2;
             const double half = (c.end - c.start) * 0.5 * f;
             std::int32_t ns = static_cast<std::int32_t>(mid - half), ne = static_cast<std::int32_t>(mid + half);
-            if (CheckNew_start_end(ns, ne, static_cast<std::int32_t>(nQueSize))) {
+            if (CheckStartEnd(ns, ne)) {
                 c.start = ns;
                 c.end = ne;
             }
@@ -417,7 +552,7 @@ void TScopeALL_F::Zoom(bool in) {
             const std::int64_t mid = (c.MaxV + c.MinV) / 2;
             const double half = static_cast<double>(c.MaxV - c.MinV) * 0.5 * f;
             std::int64_t mx = static_cast<std::int64_t>(mid + half), mn = static_cast<std::int64_t>(mid - half);
-            if (CheckNew_Max_Min(c.B32(), mx, mn)) {
+            if (CheckMaxMin(c.B32(), mx, mn)) {
                 c.MaxV = mx;
                 c.MinV = mn;
             }

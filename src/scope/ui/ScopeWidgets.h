@@ -2,10 +2,15 @@
 #pragma once
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QStringList>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <vector>
 
 namespace kivo {
 
@@ -39,6 +44,24 @@ signals:
 
 private:
     QButtonGroup* m_group;
+};
+
+// Runs a handler on the given events of a widget that has no signal for
+// them (the event goes on to the widget).
+class CEventHook : public QObject {
+public:
+    CEventHook(QObject* target, std::initializer_list<QEvent::Type> types, std::function<void(QEvent*)> fn)
+        : QObject(target), m_types(types), m_fn(std::move(fn)) {
+        target->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (std::find(m_types.begin(), m_types.end(), e->type()) != m_types.end()) m_fn(e);
+        return false;
+    }
+
+private:
+    std::vector<QEvent::Type> m_types;
+    std::function<void(QEvent*)> m_fn;
 };
 
 }  // namespace kivo

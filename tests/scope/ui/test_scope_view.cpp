@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QMenu>
 #include <QPointer>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <cmath>
 #include <memory>
 
@@ -324,6 +327,78 @@ TEST_F(ScopeViewTest, NotSendP308WritesP230FromFirmware1013) {
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(ScopeViewTest, SidePanelFoldsOpensAndHidesItself) {
+    Fixed(1000, [](int k) { return k % 200; });
+    w->SetPanelWidth(230);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int width, image0, image1;
+    };
+    auto enterOptions = [this] {
+        QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(w->PageControl2, &e);
+    };
+    const Step steps[] = {
+        {"fold", [this] { w->hcSCP_HeadSectionClick(0); }, 30, 19, 21},
+        {"open", [this] { w->hcSCP_HeadSectionClick(0); }, 215, 20, 21},
+        {"over the options, auto-hide off", enterOptions, 215, 20, 21},
+        {"auto-hide on", [this] { w->hcSCP_HeadSectionClick(1); }, 215, 20, 22},
+        {"over the plot", [this] { Mouse(QEvent::MouseMove, 300, 100); }, 30, 19, 22},
+        {"over the options", enterOptions, 230, 20, 22},
+        {"auto-hide off", [this] { w->hcSCP_HeadSectionClick(1); }, 230, 20, 21},
+        {"over the plot, auto-hide off", [this] { Mouse(QEvent::MouseMove, 310, 100); }, 230, 20, 21},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        QApplication::processEvents();
+        EXPECT_EQ(w->paSCPfnt->width(), s.width);
+        EXPECT_EQ(w->hcImages[0], s.image0);
+        EXPECT_EQ(w->hcImages[1], s.image1);
+    }
+}
+
+TEST_F(ScopeViewTest, DeveloperTraceRowsAndTheImagePopup) {
+    Fixed(1000, [](int k) { return k % 200; });
+    QTableWidget grid(5, 1);
+    w->debugGrid = &grid;
+    auto row = [&](int r) { return grid.item(r, 0) ? grid.item(r, 0)->text().toStdString() : std::string(); };
+    Drag(200, 100, 300, 200);
+    EXPECT_EQ(grid.rowCount(), 5);  // nothing while the developer information is off
+    w->bDebugInf = true;
+    Drag(200, 100, 300, 200);
+    EXPECT_EQ(row(6), "====== IMG MouseDown() ====== ScpInf->nScopeType=202");
+    EXPECT_EQ(row(7).rfind("BaseValue=>CH0=", 0), 0u) << row(7);
+    EXPECT_EQ(row(12).rfind("(x1[], y_pic[])=CH0=(", 0), 0u) << row(12);
+    EXPECT_EQ(row(16), "======IMG MouseUp()====== ScpInf->nScopeType=202\n Mouse Is Drag");
+    EXPECT_EQ(row(17).rfind(" x_pos=>CH1:", 0), 0u) << row(17);
+    EXPECT_NE(row(18).find("\n CH[4]: start="), std::string::npos) << row(18);
+    EXPECT_EQ(row(38), "====== IMG CheckNew_start_end() ======");
+    EXPECT_EQ(row(39), "newS=" + std::to_string(w->Ch[0].start) + ", newE=" + std::to_string(w->Ch[0].end));
+    EXPECT_EQ(row(41).rfind("newMax=" + std::to_string(w->Ch[0].MaxV), 0), 0u) << row(41);
+    Mouse(QEvent::MouseButtonPress, 250, 150);
+    Mouse(QEvent::MouseButtonRelease, 250, 150);
+    EXPECT_EQ(row(16), "======IMG MouseUp()====== ScpInf->nScopeType=202\n Mouse Is NOT Drag, nTimeBase(--)");
+    w->imgScopeDblClick();
+    EXPECT_EQ(row(1), "start=" + std::to_string(w->Ch[0].start) + ", end=" + std::to_string(w->Ch[0].end));
+    // The right button's release opens the image popup with the exports and the two windows.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(250, 150), w->imgScope->mapToGlobal(QPointF(250, 150)),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(250, 150), w->imgScope->mapToGlobal(QPointF(250, 150)),
+                        Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w->imgScope, &press);
+    QApplication::sendEvent(w->imgScope, &release);
+    EXPECT_TRUE(w->popmuScope->isVisible());
+    EXPECT_FALSE(w->bMouseDrag);
+    QStringList captions;
+    for (QAction* a : w->popmuScope->actions())
+        if (a->isVisible() && !a->isSeparator()) captions << a->text();
+    EXPECT_EQ(captions, QStringList({"Save as *.bmp", "Save Data as *.txt", "Save Data of Current Display as *.txt",
+                                     "Parameter Setting ...", "Servo Tuning ..."}));
+    w->popmuScope->hide();
 }
 
 }  // namespace
