@@ -1,5 +1,6 @@
 #include "ecam/CamEdit.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -349,6 +350,29 @@ std::vector<std::string> CamPointDump(const CECAM_TABLE& tbl, std::int32_t n) {
     for (std::int32_t i = 0; i <= last; ++i)
         out.push_back("Now TblInf.pY[" + std::to_string(i) + "]=" + std::to_string(tbl.pY[i]));
     return out;
+}
+
+void CamTableDump(const CECAM_TABLE& tbl, CamTextGrid& grid, std::string& info) {
+    const int detail = std::max(0, tbl.nTotDetailNo);
+    grid.Resize(6, detail + 1);
+    const char* heads[] = {"Y", "V", "A", "V_S"};
+    for (int r = 0; r < 4; ++r) grid.at(r + 2, 0) = heads[r];
+    const int points = std::min<int>(tbl.nTotP, static_cast<int>(tbl.pY.size()));
+    for (int i = 0; i < points && i < detail; ++i)
+        grid.at(1, i + 1) = std::to_string(tbl.pY[static_cast<std::size_t>(i)]);
+    const CURVEINF* curves[] = {&tbl.cY, &tbl.cV, &tbl.cA, &tbl.cV0};
+    for (int j = 0; j < detail; ++j) {
+        grid.at(0, j + 1) = std::to_string(j);
+        for (int r = 0; r < 4; ++r) {
+            const auto& d = curves[r]->pData;
+            if (static_cast<std::size_t>(j) < d.size())
+                grid.at(r + 2, j + 1) = CamFloatText(d[static_cast<std::size_t>(j)]);
+        }
+    }
+    info = "TblInf.nTotDetailNo=" + std::to_string(tbl.nTotDetailNo) +
+           "\nTblInf.nDetailY_No =" + std::to_string(tbl.nDetailY_No) + "\nTblInf.nTotP=" + std::to_string(tbl.nTotP) +
+           ", TblInf.nArea=" + std::to_string(tbl.nArea) + "\nTblInf.nScurveNo=" + std::to_string(tbl.nScurveNo) +
+           "TblInf.cY.nOffSetH=" + std::to_string(tbl.cY.nOffSetH);
 }
 
 }  // namespace kivo

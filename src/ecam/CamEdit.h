@@ -124,4 +124,22 @@ std::vector<std::string> CamInfoLines(const CECAM_TABLE& tbl);
 std::vector<std::string> CamCheckLogLines(const CamParaArray& para, const CECAM_TABLE& tbl);
 std::vector<std::string> CamPointDump(const CECAM_TABLE& tbl, std::int32_t n);
 
+// A grid of texts, row by row (the developer grids show these).
+struct CamTextGrid {
+    int rows = 0, cols = 0;
+    std::vector<std::string> cells;
+    void Resize(int r, int c) {
+        rows = r;
+        cols = c;
+        cells.assign(static_cast<std::size_t>(r) * static_cast<std::size_t>(c), std::string());
+    }
+    std::string& at(int r, int c) { return cells[static_cast<std::size_t>(r) * cols + c]; }
+    const std::string& at(int r, int c) const { return cells[static_cast<std::size_t>(r) * cols + c]; }
+};
+
+// The dump of a table and its detail curves: row 0 the detail index, row 1
+// the point positions, rows 2..5 Y, V, A and the S-curve velocity per
+// detail sample (column j + 1 for sample j); `info` the sizes.
+void CamTableDump(const CECAM_TABLE& tbl, CamTextGrid& grid, std::string& info);
+
 }  // namespace kivo

@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "ecam/CamEdit.h"
+#include "ecam/Ecam_ds.h"
+#include "shell/Globals.h"
 #include "shell/Texts.h"
 
 namespace kivo {
@@ -380,6 +382,70 @@ bool CutterDegreePreview(int n, int ps2, int ps3, int pss, CutterPreview& out) {
     r.nn3 = c(ps3);
     r.nns = n - 2 * (r.nn1 + r.nn2) - r.nn3;
     out = r;
+    return true;
+}
+
+bool CutterPrinterPreview(int n, double sysAdd, int ps1, int pss, double pl, double dLd2, CutterPreview& out,
+                          std::string& err) {
+    if (dLd2 == 0) {
+        err = "The master circumference must not be 0.";
+        return false;
+    }
+    auto c = [n](double x) { return std::max(1, RndInt(n * x / 360)); };
+    CutterPreview r;
+    r.ps1 = ps1;
+    r.pss = pss;
+    r.ps3 = static_cast<int>(std::trunc(pl / dLd2 * 360));
+    r.nn1 = c(ps1);
+    r.nn3 = std::max(1, RndInt((r.ps3 + sysAdd + pss) * n / 360));
+    const int nns = c(pss);
+    r.nn2 = std::max(1, static_cast<int>(std::trunc((n - 2 * r.nn1 - r.nn3 - nns) * 0.5)));
+    r.nns = n - 2 * (r.nn1 + r.nn2) - r.nn3;
+    out = r;
+    return true;
+}
+
+bool CutterSketchExample(CutterSyncRun& out, std::string& err) {
+    CutterSyncIn in;
+    in.n = 200;
+    in.ss = 30;
+    in.s2 = 60;
+    in.s3 = 60;
+    in.dLd1 = 1884;
+    in.bigL = 2000;
+    in.pu = 100000;
+    in.encoderPls = 10000;
+    in.dLd2 = 1;
+    return CutterDynamicSync(in, out, err);
+}
+
+bool CutterSweepJudge(const CutterIn& in, double k, std::int32_t detail, bool& good, std::string& err) {
+    CutterIn two = in;
+    two.method = 3;
+    CutterRun run;
+    if (!CutterFill(two, k, run, err)) return false;
+    CECAM_TABLE t;
+    const std::int32_t n = static_cast<std::int32_t>(run.row.size()) - 1;
+    if (!t.InitTable(n + 1)) return err = gLastError.get(), false;
+    t.dDegMax = 360;
+    t.dDegMin = 0;
+    for (std::int32_t i = 0; i <= n; ++i) {
+        double y = 0;
+        if (!CamParseFloat(run.row[static_cast<std::size_t>(i)], y, err)) return false;
+        t.pDeg[static_cast<std::size_t>(i)] = 360.0 / n * i;
+        t.pY[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(std::trunc(y));
+    }
+    if (!t.CalcCurve(detail)) return err = gLastError.get(), false;
+    good = true;
+    const bool rising = run.r > 1;
+    double edge = 0;
+    for (std::int32_t i = 0; i <= 3 && i <= n; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i) * static_cast<std::size_t>(detail);
+        if (at >= t.cV.pData.size()) break;
+        const double v = t.cV.pData[at];
+        if (i > 0 && (rising ? v < edge : v > edge)) good = false;
+        edge = i == 0 ? v : rising ? std::max(edge, v) : std::min(edge, v);
+    }
     return true;
 }
 

@@ -119,8 +119,24 @@ bool CutterPrinter(const CutterPrinterIn& in, CutterSyncRun& out, std::string& e
 // The degree preview of the dynamic-sync page: the wait degrees PS1 from the
 // others and the zone counts shown (at least 1 each, NNS what is left).
 struct CutterPreview {
-    int ps1 = 0, pss = 0, nn1 = 0, nn2 = 0, nn3 = 0, nns = 0;
+    int ps1 = 0, pss = 0, ps3 = 0, nn1 = 0, nn2 = 0, nn3 = 0, nns = 0;
 };
 bool CutterDegreePreview(int n, int ps2, int ps3, int pss, CutterPreview& out);
+// The same preview for the printer way: the synchronous degrees PS3 from the
+// print length over the master circumference (false when that is 0), with
+// the extra synchronous degrees `sysAdd`.
+bool CutterPrinterPreview(int n, double sysAdd, int ps1, int pss, double pl, double dLd2, CutterPreview& out,
+                          std::string& err);
+
+// The fixed example the dynamic-sync page sketches: 200 areas, a 30 degree
+// tail, 60 degrees of acceleration, 60 synchronous, a cut of 2000 on a 1884
+// pitch.
+bool CutterSketchExample(CutterSyncRun& out, std::string& err);
+
+// One candidate of the developer sweep: the Cutting II row for K with the
+// inputs of the last generation, made into a table and its curves with
+// `detail` steps per area. `good` when the slave velocity at points 0..3
+// keeps rising (R > 1) or keeps falling (R <= 1).
+bool CutterSweepJudge(const CutterIn& in, double k, std::int32_t detail, bool& good, std::string& err);
 
 }  // namespace kivo

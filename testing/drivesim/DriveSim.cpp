@@ -457,6 +457,7 @@ void CDriveSim::Impl::Handle(const Bytes& pdu, const SimConfig& c) {
                 delayMs = faultDelayMs;
                 if (faultCount > 0 && --faultCount == 0) fault = Fault::None;
             }
+            if (f == Fault::None && fn == kFnReadHolding && cam.CountRead()) f = Fault::NoReply;
             if (f == Fault::Exception)
                 answer = {st, static_cast<std::uint8_t>(fn | 0x80), static_cast<std::uint8_t>(faultCode)};
             else if (f != Fault::Vanish)
@@ -1075,6 +1076,11 @@ void CDriveSim::RefuseCommandWord(std::uint16_t word) {
 SimConfig CDriveSim::Config() const {
     std::lock_guard<std::mutex> lock(d_->m);
     return d_->cfg;
+}
+
+void CDriveSim::FailReadAfter(int n) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->cam.FailReadAfter(n);
 }
 
 void CDriveSim::SetFault(Fault f, int count, int exceptionCode, int delayMs) {

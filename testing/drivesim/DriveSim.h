@@ -228,6 +228,8 @@ public:
     // exceptionCode for Fault::Exception, delayMs for Fault::Slow (an answer late
     // by delayMs) and Fault::LateTail.
     void SetFault(Fault f, int count = -1, int exceptionCode = 2, int delayMs = 0);
+    // The n-th read (function 3) from now gets no answer (SimCam.h); 0: none.
+    void FailReadAfter(int n);
 
     // Raw register access: no checks, no side effects. SetReg on an unmapped
     // address maps it as a plain register.

@@ -49,6 +49,12 @@ public:
     // The 0xF0 block of P5-19 with the configured ATTR_708.
     void AfterDescribe(std::uint16_t number, std::array<std::uint16_t, 16>& block) const;
 
+    // --fail-after N: the N-th read from now (function 3, any register) is
+    // carried out and left without an answer, once; 0 takes it away.
+    void FailReadAfter(int n) { failAfter_ = n > 0 ? n : 0; }
+    // Counts a read; true for the one that gets no answer.
+    bool CountRead() { return failAfter_ > 0 && --failAfter_ == 0; }
+
     bool Active() const { return active_; }
     std::vector<std::int32_t>& Array() { return array_; }
     const std::vector<std::int32_t>& Burned() const { return burned_; }
@@ -57,6 +63,7 @@ public:
 private:
     void Apply(CRegisterMap& regs, const SimConfig& cfg);
     bool active_ = false;
+    int failAfter_ = 0;
     std::vector<std::int32_t> array_, burned_;
     int burns_ = 0;
     SimConfig cfg_;

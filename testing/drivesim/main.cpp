@@ -29,7 +29,7 @@ void Usage(std::FILE* to) {
                  "                     [--access-code W] [--encoder-unlock A,B,C] [--scmd W] [--encoder-refuse N]\n"
                  "                     [--motor-data [--p501-word W] [--z-word W] [--ident-ms N] [--ident-alarm CODE]\n"
                  "                      [--old-zadjust]] [--encoder-memory]\n"
-                 "                     [--refuse-write ADDR]... [--capture-after-ms N]\n"
+                 "                     [--refuse-write ADDR]... [--capture-after-ms N] [--fail-after N]\n"
                  "                     [--keypad TYPE [--blocks N]]\n"
                  "                     [--dio [--di BITS]] [--zero-guard W]\n"
                  "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S; R7 firmware 1010 has its\n"
@@ -39,6 +39,7 @@ void Usage(std::FILE* to) {
                  "  refuse-write: a write touching register ADDR gets exception 4 (repeatable)\n"
                  "  capture-after-ms: with --array, bit 0 of P5-39 arms a capture that lands\n"
                  "        P5-38 ramp values (100, 200, ...) at P5-36 after N ms (default 500)\n"
+                 "  fail-after: the N-th read (function 3) from the start gets no answer, once\n"
                  "  log-writes: one line per register a write changes: order, address, value\n"
                  "  format: data bits (7, 8), parity (N, E, O), stop bits (1, 2)\n"
                  "  zrw: the streaming link (answers in type-0 stream packets); --stream sends\n"
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
     double streamRate = 0;
     int streamChannels = 4;
     std::vector<std::uint16_t> refusedWrites;  // writes touching these registers get exception 4
+    int failAfter = 0;                         // the n-th read gets no answer
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](long lo, long hi, long& out) {
@@ -258,6 +260,9 @@ int main(int argc, char** argv) {
         } else if (a == "--capture-after-ms") {
             value(0, 600000, v);
             cfg.captureAfterMs = static_cast<int>(v);
+        } else if (a == "--fail-after") {
+            value(1, 1000000000, v);
+            failAfter = static_cast<int>(v);
         } else if (a == "--refuse-write") {
             value(0, 0xFFFF, v);
             refusedWrites.push_back(static_cast<std::uint16_t>(v));
@@ -311,6 +316,7 @@ int main(int argc, char** argv) {
     kivo::sim::CDriveSim sim(cfg);
     if (alarm != 0) sim.SetAlarm(alarm);
     for (std::uint16_t r : refusedWrites) sim.SetRegFault(r, 4);
+    if (failAfter > 0) sim.FailReadAfter(failAfter);
     if (hardwareInputs != 0) sim.SetHardwareInputs(hardwareInputs);
     std::function<void(const kivo::sim::SimWrite&)> logger;
     if (logWrites)

@@ -121,6 +121,19 @@ TEST_F(DriveSimFaults, CountAndUntilCleared) {
     EXPECT_EQ(sim_.Answers(), 2u);
 }
 
+TEST_F(DriveSimFaults, FailAfterSilencesOneReadCountedFromNow) {
+    AskAll(kRequest);  // reads before the switch do not count
+    sim_.FailReadAfter(3);
+    EXPECT_EQ(AskAll(kRequest), kAnswer);
+    EXPECT_EQ(AskAll(Rtu({1, 6, 0x02, 0x00, 0x00, 0x50})).empty(), false);  // a write is no read
+    EXPECT_EQ(AskAll(kRequest), kAnswer);
+    EXPECT_TRUE(AskAll(kRequest).empty());
+    EXPECT_EQ(AskAll(kRequest), kAnswer);  // once
+    sim_.FailReadAfter(1);
+    sim_.FailReadAfter(0);
+    EXPECT_EQ(AskAll(kRequest), kAnswer);
+}
+
 TEST_F(DriveSimFaults, LostAnswerStillCarriesOutTheWrite) {
     sim_.SetFault(Fault::NoReply, 1);
     EXPECT_TRUE(AskAll(Rtu({1, 6, 0x02, 0x00, 0x00, 0x50})).empty());

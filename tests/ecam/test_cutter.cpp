@@ -268,3 +268,74 @@ TEST_F(Cutter, ZeroDivisorsOfTheSyncTablesAreRefused) {
 
 }  // namespace
 }  // namespace kivo
+
+namespace kivo {
+namespace {
+
+TEST_F(Cutter, PrinterDegreePreview) {
+    struct Case {
+        int n;
+        double sysAdd, pl, ld2;
+        int ps1, pss;
+        int ps3, nn1, nn2, nn3, nns;
+    } cases[] = {
+        // PL 1 on a 785.398 circumference: no synchronous degrees of its own.
+        {60, 50, 1, 785.398, 0, 20, 0, 1, 21, 12, 4},
+        // PL 200 on 314.159: 229 degrees; 360 areas keep every count at its degrees.
+        {360, 50, 200, 314.159, 10, 20, 229, 10, 10, 299, 21},
+    };
+    for (const Case& c : cases) {
+        CutterPreview pv;
+        std::string err;
+        ASSERT_TRUE(CutterPrinterPreview(c.n, c.sysAdd, c.ps1, c.pss, c.pl, c.ld2, pv, err)) << err;
+        EXPECT_EQ((std::array<int, 5>{pv.ps3, pv.nn1, pv.nn2, pv.nn3, pv.nns}),
+                  (std::array<int, 5>{c.ps3, c.nn1, c.nn2, c.nn3, c.nns}))
+            << c.n;
+        EXPECT_EQ(2 * (pv.nn1 + pv.nn2) + pv.nn3 + pv.nns, c.n);
+    }
+    CutterPreview pv;
+    std::string err;
+    EXPECT_FALSE(CutterPrinterPreview(60, 50, 0, 20, 1, 0, pv, err));
+    EXPECT_FALSE(err.empty());
+}
+
+TEST_F(Cutter, SweepJudgesTheVelocityAtTheFirstPoints) {
+    // Cutting II with R = 1.5: the slave has to speed up from point 0 on.
+    CutterIn in = Plain(3, 1500);
+    std::string err;
+    int good = 0, bad = 0;
+    for (int l = 0; l <= 100; l += 10) {
+        bool ok = false;
+        ASSERT_TRUE(CutterSweepJudge(in, l * 0.01, 103, ok, err)) << err;
+        // The judge agrees with the velocities of the row it judged.
+        CutterRun run;
+        ASSERT_TRUE(CutterFill(in, l * 0.01, run, err));
+        CECAM_TABLE t;
+        ASSERT_TRUE(t.InitTable(8));
+        for (int i = 0; i < 8; ++i) t.pY[i] = static_cast<std::int32_t>(std::stod(run.row[i]));
+        ASSERT_TRUE(t.CalcCurve(103));
+        const double v[] = {t.cV.pData[0], t.cV.pData[103], t.cV.pData[206], t.cV.pData[309]};
+        const bool rising = v[1] >= v[0] && v[2] >= std::max(v[0], v[1]) && v[3] >= std::max({v[0], v[1], v[2]});
+        EXPECT_EQ(ok, rising) << l;
+        (ok ? good : bad)++;
+    }
+    EXPECT_GT(good, 0);
+    EXPECT_GT(bad, 0);
+    // An L outside the range is the fill's own refusal.
+    bool ok = false;
+    EXPECT_FALSE(CutterSweepJudge(Plain(3, 2600), 0.5, 103, ok, err));
+}
+
+TEST_F(Cutter, SketchExampleIsTheFixedProfile) {
+    CutterSyncRun run;
+    std::string err;
+    ASSERT_TRUE(CutterSketchExample(run, err)) << err;
+    EXPECT_EQ((std::array<int, 5>{run.z.ns0, run.z.ns1, run.z.ns2, run.z.ns3, run.z.nsS}),
+              (std::array<int, 5>{17, 34, 33, 50, 16}));
+    EXPECT_DOUBLE_EQ(run.r, 2000.0 / 1884);
+    ASSERT_EQ(run.h.size(), 201u);
+    EXPECT_DOUBLE_EQ(run.h[80], run.v2);
+}
+
+}  // namespace
+}  // namespace kivo

@@ -1,6 +1,7 @@
 #include "ecam/ui/E_CAM.h"
 
 #include "ecam/Poly3Sample.h"
+#include "ecam/ui/CamTextModel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -21,6 +22,8 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTableView>
 #include <QPolygon>
 #include <QProgressBar>
 #include <QTabBar>
@@ -37,6 +40,7 @@
 #include <cmath>
 
 #include "link/ComLock.h"
+#include "motion/ui/CategoryList.h"
 #include "link/Comm_base.h"
 #include "platform/process/ProgramDir.h"
 #include "shell/Common.h"
@@ -172,6 +176,7 @@ TE_CAM_F::TE_CAM_F(QWidget* parent)
     if (CamParseFloat(S(edMaster_V->text()), v, err)) dMasterV = v;
     edProfile1Change();
     DrawProfile1Sketch(nullptr);
+    DrawDynamicSyncSketch();
 }
 
 TE_CAM_F::~TE_CAM_F() { FormClose(); }
@@ -309,7 +314,10 @@ void TE_CAM_F::BuildForm() {
     }
     edLead = Edit("edLead", "100000", tsProfile1);
     ed_nS = Edit("ed_nS", "10", tsProfile1);
-    cbAutoMatchWay = new QComboBox(tsProfile1);
+    cbAutoMatchWay = NewDropCombo(
+        tsProfile1, [this] { cbAutoMatchWayDropDown(); }, [this] { cbAutoMatchWayCloseUp(); },
+        [this] { cbAutoMatchWayMouseEnter(); });
+    cbAutoMatchWay->setFixedWidth(130);
     cbAutoMatchWay->setObjectName("cbAutoMatchWay");
     cbAutoMatchWay->addItems({"NONE", "Auto Match P5-84", "Auto Match Lead"});
     bbCreateProfileTB = new QPushButton("OK", tsProfile1);
@@ -329,11 +337,6 @@ void TE_CAM_F::BuildForm() {
 
     tsCutting = page("tsCutting", "Cutting");
     auto* cut = new QGridLayout(tsCutting);
-    auto cutRow = [&](int row, const char* label, QLineEdit* e, QLabel* unit) {
-        cut->addWidget(new QLabel(label, tsCutting), row, 0);
-        cut->addWidget(e, row, 1);
-        if (unit) cut->addWidget(unit, row, 2);
-    };
     edUnitInCutter = Edit("edUnitInCutter", "mm", tsCutting);
     edGearA = Edit("edGearA", "1", tsCutting);
     edGearB = Edit("edGearB", "1", tsCutting);
@@ -352,6 +355,8 @@ void TE_CAM_F::BuildForm() {
     stLunit = Label("stLunit", "mm", tsCutting);
     edLd1 = Edit("edLd1", "1884.939", tsCutting);
     edLd2 = Edit("edLd2", "785.398", tsCutting);
+    edPL = Edit("edPL", "1", tsCutting);
+    edPL->hide();
     auto* lrange = new ClickLabel("", tsCutting);
     lrange->setObjectName("stLrange");
     lrange->onDoubleClick = [this] { stLrangeDblClick(); };
@@ -359,20 +364,29 @@ void TE_CAM_F::BuildForm() {
     stVcp = Label("stVcp", "% (-20%~20%)", tsCutting);
     bbSetPu = new QPushButton("setting...", tsCutting);
     bbSetPu->setObjectName("bbSetPu");
-    cutRow(0, "Unit", edUnitInCutter, nullptr);
-    cutRow(1, "Gear Ratio A", edGearA, nullptr);
-    cutRow(2, "Gear Ratio B", edGearB, nullptr);
-    cutRow(3, "Knife No", edKnifeNo, nullptr);
-    cutRow(4, "Knife diameter", edD1, stD1unit);
-    cutRow(5, "Knife circumference", edLd1, stKnifeRUnit);
-    cut->addWidget(stLrange, 6, 1);
-    cutRow(7, "Encoder Diameter", edD2, stD2unit);
-    cutRow(8, "Encoder circumference", edLd2, stEncoderRUnit);
-    cutRow(9, "Encoder pulse", edEncoderPs, new QLabel("pulse/rev", tsCutting));
-    cutRow(10, "Motor PUU NO. per rev", edPu, new QLabel("PUU/rev", tsCutting));
-    cut->addWidget(bbSetPu, 10, 3);
-    cutRow(11, "L", edBigL, stLunit);
-    cutRow(12, "Vm", edVcp, stVcp);
+    // The inputs stand beside their items in one category of buttons.
+    cbCutting = new TCategoryList(tsCutting);
+    cbCutting->setObjectName("cbCutting");
+    cbCutting->setButtonWidth(140);
+    const int cat = cbCutting->addCategory("Rotary Cutting Table Setting");
+    auto item = [&](const char* caption, std::initializer_list<QWidget*> beside) {
+        cbCutting->addButton(cat, caption);
+        const int index = cbCutting->buttonCount(cat) - 1;
+        for (QWidget* w : beside) cbCutting->addBeside(cat, index, w);
+    };
+    for (QLineEdit* e : {edGearA, edGearB, edKnifeNo}) e->setMaximumWidth(60);
+    item("Unit", {edUnitInCutter});
+    item("Gear Ratio", {edGearA, new QLabel(":", tsCutting), edGearB});
+    item("Knife No", {edKnifeNo});
+    item("Knife diameter", {edD1, stD1unit, edLd1, stKnifeRUnit, stLrange});
+    item("Encoder Diameter", {edD2, stD2unit, edLd2, stEncoderRUnit});
+    item("Encoder pulse", {edEncoderPs, new QLabel("pulse/rev", tsCutting)});
+    item("Motor PUU NO. per rev", {edPu, new QLabel("PUU/rev", tsCutting), bbSetPu});
+    item("L", {edBigL, stLunit});
+    item("Vm", {edVcp, stVcp});
+    connect(cbCutting, &TCategoryList::categoryCollapsed, this,
+            [this](int category, bool collapsed) { CategoryCollapsed(cbCutting, category, collapsed); });
+    cut->addWidget(cbCutting, 0, 0, 1, 2);
     cut->addWidget(cbHaveP584, 13, 0, 1, 2);
     bbCutterOk = new QPushButton("Create Table", tsCutting);
     bbCutterOk->setObjectName("bbCutterOk");
@@ -386,9 +400,12 @@ void TE_CAM_F::BuildForm() {
     stKmax = Label("stKmax", "", gbK);
     edK = Edit("edK", "", gbK);
     edK->setMaximumWidth(60);
-    for (QWidget* x : std::initializer_list<QWidget*>{stKmin, tbK, stKmax, edK}) kRow->addWidget(x);
+    BitBtn6 = new QPushButton("OK", gbK);
+    BitBtn6->setObjectName("BitBtn6");
+    BitBtn6->hide();
+    for (QWidget* x : std::initializer_list<QWidget*>{stKmin, tbK, stKmax, edK, BitBtn6}) kRow->addWidget(x);
     gbK->hide();
-    cut->addWidget(gbK, 15, 0, 1, 4);
+    cut->addWidget(gbK, 15, 0, 1, 2);
     tsCuttingIV = new QWidget(tsCutting);
     tsCuttingIV->setObjectName("tsCuttingIV");
     auto* cut4 = new QFormLayout(tsCuttingIV);
@@ -397,6 +414,12 @@ void TE_CAM_F::BuildForm() {
     edPS3 = Edit("edPS3", "30", tsCuttingIV);
     edPSS = Edit("edPSS", "100", tsCuttingIV);
     edNNS = Edit("edNNS", "20", tsCuttingIV);
+    edNN1 = Edit("edNN1", "30", tsCuttingIV);
+    edNN2 = Edit("edNN2", "20", tsCuttingIV);
+    edNN3 = Edit("edNN3", "50", tsCuttingIV);
+    edSysAdd = Edit("edSysAdd", "50", tsCuttingIV);
+    stPS4 = Label("stPS4", "60", tsCuttingIV);
+    stPS5 = Label("stPS5", "", tsCuttingIV);
     stCutIVinf = Label("stCutIVinf", "", tsCuttingIV);
     stCutIVinf->setWordWrap(true);
     bbCreateCutIV = new QPushButton("Create", tsCuttingIV);
@@ -404,31 +427,28 @@ void TE_CAM_F::BuildForm() {
     cut4->addRow("Wait degrees", edPS1);
     cut4->addRow("Acc. degrees", edPS2);
     cut4->addRow("Sync. degrees", edPS3);
+    cut4->addRow("Dec. degrees", stPS4);
+    cut4->addRow("Wait degrees", stPS5);
     cut4->addRow("S-curve degrees", edPSS);
     cut4->addRow("S Curve No", edNNS);
+    auto* hiddenRow = new QHBoxLayout;
+    for (QLineEdit* e : {edNN1, edNN2, edNN3, edSysAdd}) {
+        e->hide();
+        hiddenRow->addWidget(e);
+    }
+    cut4->addRow(hiddenRow);
     cut4->addRow(bbCreateCutIV);
     cut4->addRow(stCutIVinf);
+    imgCutIV = QImage(480, 200, QImage::Format_RGB32);
+    imgCutIV.fill(C(0xD0DFFF));
+    cutIVView = new CamImageView(this, &imgCutIV, false);
+    cutIVView->setParent(tsCuttingIV);
+    cutIVView->setObjectName("imgCutIV");
+    cut4->addRow(cutIVView);
     cut->addWidget(tsCuttingIV, 0, 4, 16, 1);
 
     tsPoly3 = page("tsPoly3", "3-Polynomial");
-    auto* poly = new QVBoxLayout(tsPoly3);
-    sgM = new QTableWidget(1, 6, tsPoly3);
-    sgM->setObjectName("sgM");
-    sgM->horizontalHeader()->hide();
-    sgM->verticalHeader()->hide();
-    bbCreatePoly3 = new QPushButton("OK", tsPoly3);
-    bbCreatePoly3->setObjectName("bbCreatePoly3");
-    cbAssignCMN = Box("cbAssignCMN", "Assign n", false, tsPoly3);
-    edAssignCMN = Edit("edAssignCMN", "10", tsPoly3);
-    edSapRate = Edit("edSapRate", "5", tsPoly3);
-    auto* polyRow = new QHBoxLayout;
-    polyRow->addWidget(cbAssignCMN);
-    polyRow->addWidget(edAssignCMN);
-    polyRow->addWidget(new QLabel("Sample step", tsPoly3));
-    polyRow->addWidget(edSapRate);
-    poly->addLayout(polyRow);
-    poly->addWidget(sgM);
-    poly->addWidget(bbCreatePoly3);
+    BuildPoly3Page();
 
     tbCutPrint = page("tbCutPrint", "Printer");
     auto* prt = new QVBoxLayout(tbCutPrint);
@@ -452,6 +472,19 @@ void TE_CAM_F::BuildForm() {
                                 {"Master : d2:Printer Roller Circumference", "100", "mm"}};
     for (int r = 0; r < 10; ++r)
         for (int c = 0; c < 3; ++c) veCutPtr->setItem(r, c, new QTableWidgetItem(ptrRows[r][c]));
+    // The unit labels beside the rows; the "Unit" row renames the length ones.
+    stCutPtrL = Label("stCutPtrL", "mm", veCutPtr);
+    stCutPtrBL = Label("stCutPtrBL", "mm", veCutPtr);
+    StaticText15 = Label("StaticText15", "PUU/rev", veCutPtr);
+    StaticText21 = Label("StaticText21", "mm", veCutPtr);
+    stCutPtrPL = Label("stCutPtrPL", "pulse/rev", veCutPtr);
+    stCutPtrD2 = Label("stCutPtrD2", "mm", veCutPtr);
+    const std::pair<int, QLabel*> units[] = {{2, stCutPtrL},    {3, stCutPtrBL}, {6, StaticText15},
+                                             {7, StaticText21}, {8, stCutPtrPL}, {9, stCutPtrD2}};
+    for (auto [r, l] : units) {
+        veCutPtr->item(r, 2)->setText("");
+        veCutPtr->setCellWidget(r, 2, l);
+    }
     const char* advRows[][3] = {
         {"Key", "Value", "Unit"}, {"Deg1", "0", "deg"}, {"DegS", "20", "deg"}, {"DegA", "5", "deg"}};
     for (int r = 0; r < 4; ++r)
@@ -580,12 +613,51 @@ void TE_CAM_F::BuildForm() {
     auto* all = new QVBoxLayout(TabSheet7);
     Button4 = new QPushButton("Show All Table Inf", TabSheet7);
     Button4->setObjectName("Button4");
-    all->addWidget(Button4);
-    all->addStretch();
+    Button3 = new QPushButton("Show Toall Detail Table", TabSheet7);
+    Button3->setObjectName("Button3");
+    StaticText13 = Label("StaticText13", "", TabSheet7);
+    sgAll = new QTableView(TabSheet7);
+    sgAll->setObjectName("sgAll");
+    allModel = new CamTextModel(sgAll);
+    sgAll->setModel(allModel);
+    auto* allRow = new QHBoxLayout;
+    allRow->addWidget(Button4);
+    allRow->addWidget(Button3);
+    allRow->addStretch();
+    all->addLayout(allRow);
+    all->addWidget(StaticText13);
+    all->addWidget(sgAll, 1);
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
     TabSheet9 = page("TabSheet9", "Test");
-    TabSheet10 = page("TabSheet10", "Poly3 Inf");
-    TabSheet18 = page("TabSheet18", "Sweep");
+    auto* test9 = new QGridLayout(TabSheet9);
+    BitBtn3 = new QPushButton("Test", TabSheet9);
+    BitBtn3->setObjectName("BitBtn3");
+    BitBtn5 = new QPushButton("clear", TabSheet9);
+    BitBtn5->setObjectName("BitBtn5");
+    Memo1 = new QPlainTextEdit(TabSheet9);
+    Memo1->setObjectName("Memo1");
+    Memo2 = new QPlainTextEdit(TabSheet9);
+    Memo2->setObjectName("Memo2");
+    Memo3 = new QPlainTextEdit(TabSheet9);
+    Memo3->setObjectName("Memo3");
+    test9->addWidget(BitBtn3, 0, 0);
+    test9->addWidget(BitBtn5, 0, 1);
+    test9->addWidget(Memo1, 1, 0);
+    test9->addWidget(Memo2, 1, 1);
+    test9->addWidget(Memo3, 1, 2);
+    TabSheet10 = page("TabSheet10", "VM");
+    auto* vm = new QVBoxLayout(TabSheet10);
+    sgVM = new QTableView(TabSheet10);
+    sgVM->setObjectName("sgVM");
+    vmModel = new CamTextModel(sgVM);
+    CamTextGrid vmGrid;
+    vmGrid.Resize(3001, 100);
+    vmModel->reset(std::move(vmGrid));
+    sgVM->setModel(vmModel);
+    vm->addWidget(sgVM);
+    TabSheet18 = page("TabSheet18", "Poly3 Table");
     tsPolyProp = page("tsPolyProp", "Poly3 Prop.");
+    BuildPoly3DevPage();
     TabSheet5 = page("TabSheet5", "Cutter Dev.");
     auto* dev5 = new QVBoxLayout(TabSheet5);
     sgCutterRlt = new QTableWidget(11, 3, TabSheet5);
@@ -718,7 +790,10 @@ void TE_CAM_F::BuildForm() {
         b->hide();
         diag->addWidget(b);
     }
-    for (QLabel* l : {lbNewV, stVm2_Fnt, Label11, Label12, Label13, Label14}) diag->addWidget(l);
+    stACCrlt = Label("stACCrlt", "ACC=", this);
+    stACCrlt->hide();
+    StaticText20->hide();
+    for (QLabel* l : {lbNewV, stVm2_Fnt, Label11, Label12, Label13, Label14, stACCrlt}) diag->addWidget(l);
     diag->addStretch();
     right->addLayout(diag);
 
@@ -786,6 +861,11 @@ void TE_CAM_F::BuildForm() {
     for (QLineEdit* e : {edPS2, edPS3, edPSS}) connect(e, &QLineEdit::textChanged, this, [this] { edPS1Change(); });
     connect(veCutPtr, &QTableWidget::cellChanged, this, [this](int r, int c) { veCutPtrChanged(r, c); });
     connect(tbK, &QSlider::valueChanged, this, [this] { tbKChange(); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
+    connect(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
+    for (QLineEdit* e : {edPS1, edSysAdd}) connect(e, &QLineEdit::textChanged, this, [this] { edPS1Change(); });
+    for (QLineEdit* e : {edPS1, edPS2, edPS3, edPSS, edSysAdd, edAreaNo}) e->installEventFilter(this);
     for (QLineEdit* e : {edD1, edLd1, edD2, edLd2}) e->installEventFilter(this);
     for (int k = 0; k < 4; ++k) {
         connect(edProfile1_S[k], &QLineEdit::textChanged, this, [this] { edProfile1Change(); });
@@ -827,7 +907,6 @@ void TE_CAM_F::BuildForm() {
     };
     connect(bbCreateCutIV, &QPushButton::clicked, this, [this] { bbCreateCutIVClick(); });
     connect(bbCuterPrinter, &QPushButton::clicked, this, [this] { bbCuterPrinterClick(); });
-    connect(bbCreatePoly3, &QPushButton::clicked, this, [this] { bbCreatePoly3Click(); });
     connect(cbHaveP584, &QCheckBox::clicked, this, [this] { cbHaveP584Click(); });
     BuildGridMenu();
     auto* debugVcl = new QAction(this);
@@ -862,6 +941,7 @@ void TE_CAM_F::closeEvent(QCloseEvent* e) {
 
 void TE_CAM_F::FormActivate() {
     LoadCaptionsEx(this, "E_CAM_F");
+    DrawDynamicSyncSketch();
     auto header = [this](int row, const std::string& text) {
         if (!sgCAMtable->item(row, 0)) sgCAMtable->setItem(row, 0, new QTableWidgetItem);
         sgCAMtable->item(row, 0)->setText(Q(text));
@@ -1138,6 +1218,7 @@ void TE_CAM_F::cbCreateTableChange(bool presets) {
         edAreaNo->setEnabled(false);
         Init3Poly();
     }
+    if (way == kCamWayDynSync) DrawDynamicSyncSketch();
     if (cutter) edLd1Change();
     ShowCreateStep(1);
 }
@@ -1160,17 +1241,6 @@ void TE_CAM_F::cbShowTableValsClick() {
             for (int r : {3, 4})
                 if (sgCAMtable->item(r, c)) sgCAMtable->item(r, c)->setText("");
     bbDrawClick();
-}
-
-void TE_CAM_F::ActUnMarkExecute() {
-    m_diagShown = !m_diagShown;
-    pcSetting->tabBar()->setVisible(m_diagShown);
-    StaticText2->setVisible(!m_diagShown);
-    for (QWidget* w : std::initializer_list<QWidget*>{CheckBox3, BitBtn1, BitBtn2, lbNewV, stVm2_Fnt, Label11, Label12,
-                                                      Label13, Label14, paPosY1_0Line})
-        w->setVisible(m_diagShown);
-    for (QWidget* w : {TabSheet3, TabSheet4, TabSheet7, TabSheet9, TabSheet10})
-        pcSetting->setTabVisible(pcSetting->indexOf(w), m_diagShown);
 }
 
 void TE_CAM_F::actShowDebugVCLExecute() {}
@@ -1197,67 +1267,6 @@ void TE_CAM_F::bbCreateCutIVClick() {
 
 void TE_CAM_F::bbCuterPrinterClick() {
     if (!CreateCutterPrinterTable()) ShowMsg(gLastError.get());
-}
-
-void TE_CAM_F::Init3Poly() {
-    const auto rows = Poly3GridRows(Poly3);
-    sgM->setRowCount(static_cast<int>(rows.size()) + 1);
-    const char* titles[] = {"", "Theta", "R", "Curve Type", "m1", "m2"};
-    for (int c = 0; c < 6; ++c) {
-        if (!sgM->item(0, c)) sgM->setItem(0, c, new QTableWidgetItem);
-        sgM->item(0, c)->setText(titles[c]);
-    }
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        auto set = [&](int c, const std::string& t) {
-            if (!sgM->item(r + 1, c)) sgM->setItem(r + 1, c, new QTableWidgetItem);
-            sgM->item(r + 1, c)->setText(Q(t));
-        };
-        set(0, std::to_string(r));
-        for (int c = 0; c < 5; ++c) set(c + 1, rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
-    }
-}
-
-bool TE_CAM_F::CreatePoly3Table() {
-    std::vector<std::array<std::string, 5>> rows;
-    for (int r = 1; r < sgM->rowCount(); ++r) {
-        std::array<std::string, 5> row;
-        for (int c = 0; c < 5; ++c)
-            row[static_cast<std::size_t>(c)] = sgM->item(r, c + 1) ? S(sgM->item(r, c + 1)->text()) : "";
-        rows.push_back(row);
-    }
-    // The grid goes into a scratch list first: the curve changes only with a whole, rising grid.
-    CPOLY3 next = Poly3;
-    next.bAutoStep = !cbAssignCMN->isChecked();
-    std::string err;
-    if (!Poly3ReadGrid(rows, next, err)) {
-        gLastError = err;
-        return false;
-    }
-    const double factor = std::trunc(std::pow(10.0, std::max(0, cbP519->currentIndex())));
-    std::vector<std::string> row;
-    if (!Poly3Sample(next, S(edSapRate->text()), factor, row, err)) {
-        gLastError = err;
-        return false;
-    }
-    Poly3 = std::move(next);
-    nImgFrom = 6;
-    edP519->setText(IsDecimalComma() ? "1,000" : "1.000");
-    edAreaNo->setText(QString::number(static_cast<int>(row.size()) - 1));
-    if (!InitCamTable()) return false;
-    for (int i = 0; i < static_cast<int>(row.size()); ++i) {
-        if (!sgCAMtable->item(2, i + 1)) sgCAMtable->setItem(2, i + 1, new QTableWidgetItem);
-        sgCAMtable->item(2, i + 1)->setText(Q(row[static_cast<std::size_t>(i)]));
-    }
-    DrawCamBackground(-1);
-    DrawCircuit();
-    bbDrawClick();
-    return true;
-}
-
-bool TE_CAM_F::bbCreatePoly3Click() {
-    if (CreatePoly3Table()) return true;
-    ShowMsg(gLastError.get());
-    return false;
 }
 
 // ---------------------------------------------------------------- drawing

@@ -13,6 +13,7 @@
 #include "ecam/CamEdit.h"
 #include "ecam/CutterTables.h"
 #include "ecam/Ecam_ds.h"
+#include "ecam/Poly3Edit.h"
 #include "ecam/Poly3_ds.h"
 #include "link/DeviceID.h"
 
@@ -33,6 +34,8 @@ class QTimer;
 class QToolButton;
 class QGroupBox;
 class QButtonGroup;
+class QPlainTextEdit;
+class QTableView;
 
 namespace kivo {
 
@@ -41,6 +44,8 @@ struct CamProfileOut;
 struct CamEcdData;
 class TECAM_FastInput_F;
 class CamImageView;
+class CamTextModel;
+class TCategoryList;
 
 class TE_CAM_F : public QWidget {
     Q_OBJECT
@@ -77,7 +82,17 @@ public:
     // Arranges the editor for the chosen way; without `presets` the area
     // count and the grid keep their size (a file that was just read).
     void cbCreateTableChange(bool presets = true);
+    // Ctrl+D: every developer control and page to the opposite state.
     void ActUnMarkExecute();
+    // The dump of the table and its detail curves into sgAll.
+    void Button3Click();
+    QPushButton* Button3 = nullptr;
+    QTableView* sgAll = nullptr;
+    CamTextModel* allModel = nullptr;
+    QLabel *StaticText13 = nullptr, *stACCrlt = nullptr;
+    void cbAutoMatchWayDropDown();
+    void cbAutoMatchWayCloseUp();
+    void cbAutoMatchWayMouseEnter();
     void actShowDebugVCLExecute();
     // The cutter page's "Create Table": the Cutting or Cutting II generator.
     void bbCutterOkClick();
@@ -100,8 +115,49 @@ public:
     // Asks for a file name to save (true) or open (false); empty: cancelled.
     std::function<std::string(bool save)> pickFileName;
     bool CreatePoly3Table();
-    // The point grid from the curve's points.
+    // The point grid from the curve's points, then the chart.
     void Init3Poly();
+    // ---- 3-polynomial page
+    void DrawPoly3Backgrd();
+    bool DrawPoly3();  // false with the reason in gLastError
+    void cbAssignCMNClick();
+    void imgP3MouseDown(Qt::MouseButton button, int x, int y);
+    void imgP3MouseMove(int x, int y);
+    void imgP3MouseUp();
+    bool pmInsertClick();
+    bool Delete1Click();
+    bool Insert1Click();
+    bool Delete2Click();
+    void sgMSelectCell(int row, int col);
+    void cbPoly2CurveChange();
+    void sgMMouseMove(int x, int y);
+    // Samples the curve into the table; false with the reason in gLastError
+    // and the table as it was.
+    bool SampleFromPoly();
+    void bbSampToTblClick(bool show = true);
+    void BitBtn9Click();
+    void BitBtn10Click();
+    bool BitBtn7Click();
+    std::vector<std::array<std::string, 5>> Poly3GridTexts() const;
+    void SetPoly3Grid(const std::vector<std::array<std::string, 5>>& rows);
+    QImage imgP3, bmpMark;
+    QWidget* poly3View = nullptr;
+    QTableWidget *sgM2 = nullptr, *sgV1 = nullptr;
+    QTabWidget* pcPoly3Rlt = nullptr;
+    QWidget *tsCubicImg = nullptr, *tsCubicSampTBL = nullptr;
+    QLineEdit *edMaxV, *edMinV, *Edit1, *edInitPos;
+    QLabel *stPoly3Inf1, *stPoly3Inf2, *paHint;
+    QComboBox* cbPoly2Curve = nullptr;
+    QPushButton *bbSampToTbl, *BitBtn7, *BitBtn9, *BitBtn10;
+    QMenu *pmPoly3 = nullptr, *pmGrid = nullptr;
+    QAction *pmInsert, *Delete1, *Insert1, *Delete2;
+    // The pointer over the chart and what a right click prepared.
+    Poly3Hover hover;
+    POLY3_POINT PrepPoint;
+    int nInsertIdx = 0;
+    bool bRowMarkLock = false, bPolyDrag = false;
+    int nMarkRow = 0, MarkX = -1, MarkY = -1;
+    int nPolySelRow = 0, nPolyComboRow = 0, nPolyComboCol = 0;
     // Rotary cutter page.
     void edD1Change();
     bool edLd1Change();
@@ -119,6 +175,30 @@ public:
     void edPS1Change();
     void veCutPtrChanged(int row, int col);
     void bbSetPuuinPtrClick();
+    // Entering a degree box (or the area count in the dynamic-sync way)
+    // makes the area count the box to type in and the zone counts shown only.
+    void edPS1Enter();
+    void edAreaNoEnter();
+    // The fixed example of the dynamic-sync profile on imgCutIV; changes no input.
+    void DrawDynamicSyncSketch();
+    QImage imgCutIV;
+    QWidget* cutIVView = nullptr;
+    QLineEdit *edSysAdd, *edPL, *edNN1, *edNN2, *edNN3;
+    QLabel *stPS4, *stPS5;
+    QLabel *stCutPtrD2, *stCutPtrL, *stCutPtrPL, *stCutPtrBL, *StaticText15, *StaticText21;
+    // The cutter page's item list; its first category always stays open.
+    TCategoryList* cbCutting = nullptr;
+    void CategoryCollapsed(TCategoryList* list, int category, bool collapsed);
+    // Developer sweep of the Cutting II shape factor over L (j = first..last
+    // tenths of the knife circumference) and Vm (first..last percent).
+    void BitBtn3Click();
+    void BitBtn5Click();
+    void BitBtn6Click();
+    int sweepFirstL = 3, sweepLastL = 25, sweepFirstV = -20, sweepLastV = 20;
+    QPushButton *BitBtn3, *BitBtn5, *BitBtn6;
+    QPlainTextEdit *Memo1, *Memo2, *Memo3;
+    QTableView* sgVM = nullptr;
+    CamTextModel* vmModel = nullptr;
     int nSyncBusy = 0;
     CutterSyncRun m_lastSync;
     QLabel *stCutIVinf, *StaticText20;
@@ -261,9 +341,14 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void BuildForm();
+    void BuildPoly3Page();
+    void BuildPoly3DevPage();
+    double Poly3Factor() const;
+    bool WritePoly3Samples(const std::vector<std::string>& row);
     void FormActivate();
     void FormDeactivate();
     void FormClose();
@@ -288,6 +373,10 @@ private:
 
     bool m_diagShown = false;
 };
+
+// A combo box that reports its drop-down, close-up and the pointer entering it.
+QComboBox* NewDropCombo(QWidget* parent, std::function<void()> down, std::function<void()> up,
+                        std::function<void()> enter);
 
 TE_CAM_F* OpenECamWindow(TMain_F& main);
 void ConnectECam(TMain_F& main);

@@ -4,17 +4,25 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTableWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QElapsedTimer>
+#include <QTableView>
+#include <cmath>
 
 #include "ecam/CamTransfer.h"
 #include "ecam/CutterTables.h"
 #include "link/ComLock.h"
 #include "ecam/ui/E_CAM.h"
 #include "ecam/ui/ECAM_FastInput.h"
+#include "ecam/ui/CamTextModel.h"
+#include "motion/ui/CategoryList.h"
 #include "params_ui/ParaForm.h"
 #include "shell/Common.h"
 #include "shell/Globals.h"
@@ -149,9 +157,22 @@ void TE_CAM_F::MarkEntry(QLineEdit* entered) {
 }
 
 bool TE_CAM_F::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::FocusIn)
+    if (e->type() == QEvent::FocusIn) {
         for (QLineEdit* box : {edD1, edLd1, edD2, edLd2})
             if (o == box) MarkEntry(box);
+        for (QLineEdit* box : {edPS1, edPS2, edPS3, edPSS, edSysAdd})
+            if (o == box) edPS1Enter();
+        if (o == edAreaNo) edAreaNoEnter();
+    }
+    if (sgM && o == sgM->viewport()) {
+        if (e->type() == QEvent::MouseMove) {
+            const QPointF at = static_cast<QMouseEvent*>(e)->position();
+            sgMMouseMove(static_cast<int>(at.x()), static_cast<int>(at.y()));
+        } else if (e->type() == QEvent::Leave) {
+            paHint->hide();
+        }
+    }
+    if (sgM && o == sgM && e->type() == QEvent::FocusOut) paHint->hide();
     return QWidget::eventFilter(o, e);
 }
 
@@ -463,21 +484,118 @@ bool TE_CAM_F::CreateCutterPrinterTable() {
 void TE_CAM_F::edPS1Change() {
     if (nSyncBusy != 0) return;
     nSyncBusy = 1;
-    std::int32_t n = 0, ps2 = 0, ps3 = 0, pss = 0;
+    struct Idle {
+        int& busy;
+        ~Idle() { busy = 0; }
+    } idle{nSyncBusy};
+    std::int32_t n = 0, ps1 = 0, ps2 = 0, ps3 = 0, pss = 0;
+    double sysAdd = 0, pl = 0, ld2 = 0;
     std::string why;
     CutterPreview pv;
-    if (CamParseInt(S(edAreaNo->text()), n, why) && CamParseInt(S(edPS2->text()), ps2, why) &&
-        CamParseInt(S(edPS3->text()), ps3, why) && CamParseInt(S(edPSS->text()), pss, why) &&
-        CutterDegreePreview(n, ps2, ps3, pss, pv)) {
-        edPS1->setText(QString::number(pv.ps1));
-        edNNS->setText(QString::number(pv.nns));
-        stCutIVinf->setStyleSheet("color: black");
-        stCutIVinf->clear();
+    bool ok = false;
+    if (cbCreateTable->currentIndex() == kCamWayPrinter) {
+        ok = CamParseInt(S(edAreaNo->text()), n, why) && CamParseFloat(S(edSysAdd->text()), sysAdd, why) &&
+             CamParseInt(S(edPS1->text()), ps1, why) && CamParseInt(S(edPSS->text()), pss, why) &&
+             CamParseFloat(S(edPL->text()), pl, why) && CamParseFloat(S(edLd2->text()), ld2, why) &&
+             CutterPrinterPreview(n, sysAdd, ps1, pss, pl, ld2, pv, why);
+        if (ok) edPS3->setText(QString::number(pv.ps3));
     } else {
+        ok = CamParseInt(S(edAreaNo->text()), n, why) && CamParseInt(S(edPS2->text()), ps2, why) &&
+             CamParseInt(S(edPS3->text()), ps3, why) && CamParseInt(S(edPSS->text()), pss, why) &&
+             CutterDegreePreview(n, ps2, ps3, pss, pv);
+        if (ok) {
+            edPS1->setText(QString::number(pv.ps1));
+            stPS4->setText(edPS2->text());
+            stPS5->setText(edPS1->text());
+        }
+    }
+    if (!ok) {
         stCutIVinf->setStyleSheet("color: red");
         stCutIVinf->setText(Q(why));
+        return;
     }
-    nSyncBusy = 0;
+    edNN1->setText(QString::number(pv.nn1));
+    edNN2->setText(QString::number(pv.nn2));
+    edNN3->setText(QString::number(pv.nn3));
+    edNNS->setText(QString::number(pv.nns));
+    stCutIVinf->setStyleSheet("color: black");
+    stCutIVinf->clear();
+}
+
+void TE_CAM_F::edPS1Enter() {
+    edAreaNo->setEnabled(true);
+    for (QLineEdit* e : {edNN1, edNN2, edNN3, edNNS}) e->setEnabled(false);
+}
+
+void TE_CAM_F::edAreaNoEnter() {
+    if (cbCreateTable->currentIndex() == kCamWayDynSync) edPS1Enter();
+}
+
+void TE_CAM_F::DrawDynamicSyncSketch() {
+    QPainter p(&imgCutIV);
+    p.fillRect(imgCutIV.rect(), QColor(0xFF, 0xDF, 0xD0));
+    CutterSyncRun run;
+    std::string err;
+    if (!CutterSketchExample(run, err) || run.h.size() < 2) {
+        p.setPen(Qt::black);
+        p.drawText(0, p.fontMetrics().ascent(), Q(err));
+        cutIVView->update();
+        return;
+    }
+    p.setPen(QPen(Qt::black, 1, Qt::SolidLine));
+    p.drawLine(10, 50, 10, 180);
+    p.drawLine(10, 180, 470, 180);
+    const int n = static_cast<int>(run.h.size()) - 1;
+    const int xs = 460 / n;
+    double lo = run.h[0], hi = run.h[0];
+    for (int i = 0; i < n; ++i)
+        for (double v : {run.h[static_cast<std::size_t>(i)], run.s[static_cast<std::size_t>(i)]}) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    const double scale = hi > lo ? 120 / (hi - lo) : 1;
+    auto x = [&](int i) { return static_cast<int>(std::trunc(i * xs + 10)); };
+    auto y = [&](double v) { return static_cast<int>(std::trunc((hi - v) * scale + 50)); };
+    auto curve = [&](const std::vector<double>& v, const QColor& colour) {
+        QPolygon poly;
+        poly << QPoint(10, y(v[0]));
+        for (int i = 1; i < n; ++i) poly << QPoint(x(i), y(v[static_cast<std::size_t>(i)]));
+        p.setPen(QPen(colour, 1));
+        p.drawPolyline(poly);
+    };
+    curve(run.h, colV);
+    curve(run.s, colV0);
+    const CutterZones& z = run.z;
+    QPen dotted(Qt::black, 1, Qt::DotLine);
+    auto vline = [&](int at, int top, int bottom) {
+        p.setPen(dotted);
+        p.drawLine(at, top, at, bottom);
+    };
+    vline(x(z.ns1), 40, 180);
+    vline(x(z.ns1 + z.ns2), 40, 180);
+    const int x3 = x(z.ns1 + z.ns2 + z.nsS), x2 = x(z.ns1 + z.ns2);
+    vline(x3, 40, 100);
+    p.setPen(QPen(Qt::black, 1, Qt::SolidLine));
+    p.drawLine(x3, 100, x3 - 5, 105);
+    p.drawLine(x3, 100, x2, 100);
+    p.drawLine(x2, 100, x2 + 5, 105);
+    p.drawText(x2 + 5, 105 + p.fontMetrics().ascent(), "S Curve");
+    vline(x(z.ns1 + z.ns2 + z.ns3), 40, 180);
+    vline(x(z.ns1 + 2 * z.ns2 + z.ns3), 40, 180);
+    vline(x(2 * z.ns1 + 2 * z.ns2 + z.ns3), 40, 180);
+    p.setPen(Qt::black);
+    const std::pair<int, std::string> labels[] = {
+        {20, "S1:" + GetMsg("E_CAM_F", 53, "Waiting")},  {90, "S2:" + GetMsg("E_CAM_F", 54, "Acc.")},
+        {160, "S3:" + GetMsg("E_CAM_F", 55, "Syns.")},   {248, "S4:" + GetMsg("E_CAM_F", 56, "Dec.")},
+        {312, "S5:" + GetMsg("E_CAM_F", 53, "Waiting")}, {375, "S Curve"}};
+    for (const auto& [at, text] : labels) p.drawText(at, 30, Q(text));
+    cutIVView->update();
+}
+
+void TE_CAM_F::CategoryCollapsed(TCategoryList* list, int category, bool collapsed) {
+    (void)category;
+    // The first category holds the inputs every method needs: it stays open.
+    if (collapsed && list->collapsed(0)) list->setCollapsed(0, false);
 }
 
 void TE_CAM_F::veCutPtrChanged(int row, int col) {
@@ -485,6 +603,7 @@ void TE_CAM_F::veCutPtrChanged(int row, int col) {
     if (row == 8) edP584->setText(Q(VeCell(veCutPtr, 8)));
     if (row == 1) {
         const QString unit = Q(VeCell(veCutPtr, 1));
+        for (QLabel* l : {stCutPtrD2, stCutPtrL, stCutPtrPL, stCutPtrBL}) l->setText(unit);
         edUnit->setText(unit);
     }
 }
@@ -494,6 +613,83 @@ void TE_CAM_F::bbSetPuuinPtrClick() {
     if (!RunFastInput(d.tsPuEdit)) return;
     if (!veCutPtr->item(6, 1)) veCutPtr->setItem(6, 1, new QTableWidgetItem);
     veCutPtr->item(6, 1)->setText(d.stPu->text());
+}
+
+void TE_CAM_F::BitBtn3Click() {
+    cbShowTableVals->setChecked(true);
+    bShowVA = true;
+    QElapsedTimer clock;
+    clock.start();
+    CamTextGrid vm;
+    vm.Resize(3001, 100);
+    auto add = [](QPlainTextEdit* m, const std::string& line) { m->appendPlainText(Q(line)); };
+    double ld1 = 0;
+    std::string why;
+    if (!CamParseFloat(S(edLd1->text()), ld1, why)) {
+        ShowMsg(why);
+        return;
+    }
+    for (int j = sweepFirstL; j <= sweepLastL; ++j) {
+        const std::string l = CamFloatText(j * ld1 * 0.1);
+        edBigL->setText(Q(l));
+        for (QPlainTextEdit* m : {Memo1, Memo2}) {
+            add(m, "L=" + l);
+            add(m, "----------");
+        }
+        for (int k = sweepFirstV; k <= sweepLastV; ++k) {
+            edVcp->setText(QString::number(k));
+            bbCutterOkClick();
+            const double r = m_cutterRun.r, vr = m_cutterRun.vr;
+            double best = -1, least = -1;
+            for (int c = 0; c <= 100; ++c) {
+                const double kk = c * 0.01;
+                bool good = false;
+                std::string err;
+                if (!CutterSweepJudge(m_cutterIn, kk, TblInf.nDetailY_No, good, err)) {
+                    vmModel->reset(std::move(vm));
+                    ShowMsg(err);
+                    return;
+                }
+                if (good) {
+                    const std::string line =
+                        "R=" + CamFloatText(r) + ", Vr=" + CamFloatText(vr) + ", K=" + CamFloatText(kk) + " OK";
+                    add(Memo1, line);
+                    add(Memo2, line);
+                    least = least < 0 ? kk : std::min(least, kk);
+                    best = std::max(best, kk);
+                } else {
+                    add(Memo1, "R=" + CamFloatText(r) + ", K=" + CamFloatText(kk) + " NOT OK");
+                }
+            }
+            if (least < 0) least = 0;
+            if (best < 0) best = 0;
+            char line[160];
+            std::snprintf(line, sizeof line, "----- R=%0.3f, Vr=%0.3f, RVr=%0.3f, K:%02.3f~%02.3f", r, vr, r * vr,
+                          least, best);
+            add(Memo2, line);
+            add(Memo3, line);
+            const int row = static_cast<int>(std::trunc(vr * r * 1000));
+            if (row < 0 || row >= vm.rows) continue;
+            for (int col = 1; col < vm.cols; ++col)
+                if (vm.at(row, col).empty()) {
+                    vm.at(row, col) = "K:" + CamFloatText(least) + "~" + CamFloatText(best);
+                    break;
+                }
+            vm.at(row, 0) = CamFloatText(vr * r);
+        }
+    }
+    vmModel->reset(std::move(vm));
+    add(Memo3, "Total Time=" + std::to_string(clock.elapsed()));
+    ShowMsg("OK");
+}
+
+void TE_CAM_F::BitBtn5Click() {
+    for (QPlainTextEdit* m : {Memo1, Memo2, Memo3}) m->clear();
+}
+
+void TE_CAM_F::BitBtn6Click() {
+    Log("Max=" + std::to_string(tbK->maximum()) + ", Min=" + std::to_string(tbK->minimum()) +
+        ", Pos=" + std::to_string(tbK->value()));
 }
 
 }  // namespace kivo

@@ -198,7 +198,7 @@ TEST_F(ECamTest, DiagnosticsShowWithCtrlDAndReport) {
     EXPECT_TRUE(w->pcSetting->tabBar()->isVisibleTo(w.get()));
     for (const char* sheet : {"TabSheet3", "TabSheet4", "TabSheet7", "TabSheet9", "TabSheet10"})
         EXPECT_TRUE(tabShown(sheet)) << sheet;
-    EXPECT_FALSE(tabShown("TabSheet18"));
+    EXPECT_TRUE(tabShown("TabSheet18"));
     EXPECT_TRUE(w->CheckBox3->isVisibleTo(w.get()));
     EXPECT_TRUE(w->BitBtn1->isVisibleTo(w.get()));
     EXPECT_EQ(w->pcSetting->currentWidget(), before);
@@ -623,6 +623,359 @@ TEST_F(ECamTest, ThreePolynomialOkSamplesTheCurveIntoTheTable) {
     EXPECT_FALSE(w->CreatePoly3Table());
     EXPECT_EQ(w->sgCAMtable->columnCount(), 74);
     EXPECT_EQ(w->Poly3.pPoint[2].dPos, 2000);
+}
+
+}  // namespace
+}  // namespace kivo
+
+#include <QPlainTextEdit>
+#include <QTableView>
+
+#include "motion/ui/CategoryList.h"
+
+namespace kivo {
+namespace {
+
+TEST_F(ECamTest, CutterItemsStandInTheirListAndItStaysOpen) {
+    TCategoryList* list = w->cbCutting;
+    ASSERT_EQ(list->categoryCount(), 1);
+    EXPECT_EQ(list->categoryCaption(0), "Rotary Cutting Table Setting");
+    ASSERT_EQ(list->buttonCount(0), 9);
+    EXPECT_EQ(list->button(0, 3)->text(), "Knife diameter");
+    EXPECT_TRUE(list->row(0, 3)->isAncestorOf(w->edD1));
+    EXPECT_TRUE(list->row(0, 3)->isAncestorOf(w->stLrange));
+    EXPECT_TRUE(list->row(0, 8)->isAncestorOf(w->stVcp));
+    list->setCollapsed(0, true);
+    EXPECT_FALSE(list->collapsed(0));
+}
+
+TEST_F(ECamTest, PrinterUnitRowRenamesTheLengthLabels) {
+    EXPECT_EQ(w->stCutPtrPL->text(), "pulse/rev");
+    EXPECT_EQ(w->StaticText15->text(), "PUU/rev");
+    w->veCutPtr->item(1, 1)->setText("inch");
+    for (QLabel* l : {w->stCutPtrD2, w->stCutPtrL, w->stCutPtrPL, w->stCutPtrBL}) EXPECT_EQ(l->text(), "inch");
+    EXPECT_EQ(w->StaticText21->text(), "mm");
+    EXPECT_EQ(w->edUnit->text(), "inch");
+}
+
+TEST_F(ECamTest, DegreePreviewPerWay) {
+    // Dynamic sync: the wait degrees follow the others, the copies too.
+    w->cbCreateTable->setCurrentIndex(4);
+    w->cbCreateTableChange();
+    w->edPS2->setText("50");
+    EXPECT_EQ(w->edPS1->text(), "65");  // (360 - 2 * 50 - 30 - 100) / 2
+    EXPECT_EQ(w->stPS4->text(), "50");
+    EXPECT_EQ(w->stPS5->text(), "65");
+    EXPECT_EQ((std::array<QString, 4>{w->edNN1->text(), w->edNN2->text(), w->edNN3->text(), w->edNNS->text()}),
+              (std::array<QString, 4>{"36", "28", "17", "55"}));
+    // Printer: the synchronous degrees come from the hidden print length.
+    w->cbCreateTable->setCurrentIndex(6);
+    w->cbCreateTableChange();
+    w->edPSS->setText("20");
+    w->edPS1->setText("0");
+    EXPECT_EQ(w->edPS3->text(), "0");
+    EXPECT_EQ((std::array<QString, 4>{w->edNN1->text(), w->edNN2->text(), w->edNN3->text(), w->edNNS->text()}),
+              (std::array<QString, 4>{"1", "21", "12", "4"}));
+    EXPECT_EQ(w->nSyncBusy, 0);
+    w->edSysAdd->setText("x");
+    EXPECT_FALSE(w->stCutIVinf->text().isEmpty());
+    EXPECT_EQ(w->edNN3->text(), "12");
+    EXPECT_EQ(w->nSyncBusy, 0);
+    // Entering a degree box makes the counts shown only.
+    w->edPS1Enter();
+    EXPECT_FALSE(w->edNNS->isEnabled());
+    EXPECT_TRUE(w->edAreaNo->isEnabled());
+}
+
+TEST_F(ECamTest, SketchShowsTheExampleAndLeavesTheInputs) {
+    w->edEncoderPs->setText("1234");
+    w->edBigL->setText("1500");
+    w->imgCutIV.fill(Qt::white);
+    gLastError = "before";
+    w->cbCreateTable->setCurrentIndex(4);
+    w->cbCreateTableChange();
+    EXPECT_EQ(w->imgCutIV.pixelColor(2, 2), QColor(0xFF, 0xDF, 0xD0));
+    EXPECT_EQ(w->imgCutIV.pixelColor(10, 120), QColor(Qt::black));  // the axis
+    // Both curves are drawn: the travel in the velocity colour, its average in V0's.
+    int travel = 0, average = 0;
+    for (int x = 11; x < 470; ++x)
+        for (int y = 40; y < 180; ++y) {
+            travel += w->imgCutIV.pixelColor(x, y) == w->colV;
+            average += w->imgCutIV.pixelColor(x, y) == w->colV0;
+        }
+    EXPECT_GT(travel, 150);
+    EXPECT_GT(average, 150);
+    EXPECT_EQ(w->edEncoderPs->text(), "1234");
+    EXPECT_EQ(w->edBigL->text(), "1500");
+    EXPECT_EQ(gLastError.get(), "before");
+}
+
+TEST_F(ECamTest, SweepFillsItsMemosAndTheVmGrid) {
+    w->cbCreateTable->setCurrentIndex(3);
+    w->cbCreateTableChange();
+    w->sweepFirstL = w->sweepLastL = 15;  // L = 1.5 knife circumferences
+    w->sweepFirstV = w->sweepLastV = 0;
+    w->BitBtn3Click();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "OK");
+    const QStringList memo1 = w->Memo1->toPlainText().split('\n');
+    ASSERT_EQ(memo1.size(), 2 + 101);
+    EXPECT_EQ(memo1[0].left(2), "L=");
+    EXPECT_EQ(memo1[1], "----------");
+    const QStringList memo3 = w->Memo3->toPlainText().split('\n');
+    ASSERT_EQ(memo3.size(), 2);
+    EXPECT_TRUE(memo3[0].startsWith("----- R=1.500, Vr=1.000, RVr=1.500, K:")) << memo3[0].toStdString();
+    EXPECT_TRUE(memo3[1].startsWith("Total Time="));
+    QAbstractItemModel* vm = w->sgVM->model();
+    ASSERT_EQ(vm->rowCount(), 3001);
+    ASSERT_EQ(vm->columnCount(), 100);
+    const int row = static_cast<int>(std::trunc(w->m_cutterRun.vr * w->m_cutterRun.r * 1000));
+    EXPECT_EQ(vm->data(vm->index(row, 0)).toString().toStdString(), CamFloatText(w->m_cutterRun.vr * w->m_cutterRun.r));
+    EXPECT_TRUE(vm->data(vm->index(row, 1)).toString().startsWith("K:"));
+    EXPECT_TRUE(vm->data(vm->index(row, 2)).toString().isEmpty());
+    EXPECT_TRUE(w->bShowVA);
+    w->BitBtn5Click();
+    for (QPlainTextEdit* m : {w->Memo1, w->Memo2, w->Memo3}) EXPECT_TRUE(m->toPlainText().isEmpty());
+}
+
+}  // namespace
+}  // namespace kivo
+
+namespace kivo {
+namespace {
+
+TEST_F(ECamTest, CtrlDTwiceRestoresEveryListedControlAndPage) {
+    const char* widgets[] = {"stPoly3Inf1", "stPoly3Inf2", "CheckBox3",     "BitBtn1",     "BitBtn2",
+                             "stACCrlt",    "lbNewV",      "stVm2_Fnt",     "Label11",     "Label12",
+                             "Label13",     "BitBtn6",     "paPosY1_0Line", "StaticText20"};
+    const char* pages[] = {"TabSheet18", "tsPolyProp", "TabSheet5", "TabSheet3",
+                           "TabSheet4",  "TabSheet7",  "TabSheet9", "TabSheet10"};
+    // One of them shown by hand beforehand: the switch turns each over, not all one way.
+    w->Label12->show();
+    std::vector<bool> hidden, tabs;
+    for (const char* n : widgets) {
+        QWidget* x = w->findChild<QWidget*>(n);
+        ASSERT_TRUE(x) << n;
+        hidden.push_back(x->isHidden());
+    }
+    auto tabIndex = [&](const char* n) { return w->pcSetting->indexOf(w->findChild<QWidget*>(n)); };
+    for (const char* n : pages) tabs.push_back(w->pcSetting->isTabVisible(tabIndex(n)));
+    auto* action = w->findChild<QAction*>("ActUnMark");
+    ASSERT_TRUE(action);
+    action->trigger();
+    for (std::size_t i = 0; i < std::size(widgets); ++i)
+        EXPECT_NE(w->findChild<QWidget*>(widgets[i])->isHidden(), hidden[i]) << widgets[i];
+    for (std::size_t i = 0; i < std::size(pages); ++i)
+        EXPECT_NE(w->pcSetting->isTabVisible(tabIndex(pages[i])), tabs[i]) << pages[i];
+    action->trigger();
+    for (std::size_t i = 0; i < std::size(widgets); ++i)
+        EXPECT_EQ(w->findChild<QWidget*>(widgets[i])->isHidden(), hidden[i]) << widgets[i];
+    for (std::size_t i = 0; i < std::size(pages); ++i)
+        EXPECT_EQ(w->pcSetting->isTabVisible(tabIndex(pages[i])), tabs[i]) << pages[i];
+}
+
+TEST_F(ECamTest, TableDumpShowsEveryDetailSample) {
+    w->edAreaNo->setText("200");
+    w->bbCreatTableClick();
+    w->ed_nDetailY_No->setText("145");
+    DrawRamp(10);
+    w->Button3Click();
+    QAbstractItemModel* m = w->sgAll->model();
+    ASSERT_EQ(m->rowCount(), 6);
+    ASSERT_EQ(m->columnCount(), 29001 + 1);
+    auto at = [&](int r, int c) { return m->data(m->index(r, c)).toString().toStdString(); };
+    EXPECT_EQ(at(2, 0), "Y");
+    EXPECT_EQ(at(5, 0), "V_S");
+    EXPECT_EQ(at(0, 29001), "29000");
+    EXPECT_EQ(at(1, 201), "2000");  // point 200
+    EXPECT_EQ(at(1, 202), "");
+    EXPECT_EQ(at(2, 29001), CamFloatText(w->TblInf.cY.pData[29000]));
+    EXPECT_EQ(at(3, 100), CamFloatText(w->TblInf.cV.pData[99]));
+    EXPECT_EQ(w->StaticText13->text().left(26), "TblInf.nTotDetailNo=29001\n");
+}
+
+TEST_F(ECamTest, MatchWayComboWidensWhileOpen) {
+    w->cbAutoMatchWayDropDown();
+    EXPECT_EQ(w->cbAutoMatchWay->maximumWidth(), 250);
+    w->cbAutoMatchWayCloseUp();
+    EXPECT_EQ(w->cbAutoMatchWay->maximumWidth(), 130);
+    w->cbAutoMatchWay->setCurrentIndex(2);
+    w->cbAutoMatchWayMouseEnter();
+    EXPECT_EQ(w->cbAutoMatchWay->toolTip(), "Auto Match Lead");
+}
+
+}  // namespace
+}  // namespace kivo
+
+#include <QMenu>
+
+#include "ecam/Poly3Edit.h"
+
+namespace kivo {
+namespace {
+
+class Poly3Page : public ECamTest {
+protected:
+    void SetUp() override {
+        ECamTest::SetUp();
+        w->cbCreateTable->setCurrentIndex(5);
+        w->cbCreateTableChange();
+    }
+    std::string M(int r, int c) const {
+        auto* it = w->sgM->item(r, c);
+        return it ? it->text().toStdString() : std::string();
+    }
+    // The chart pixel of a degree and position with the range as drawn.
+    QPoint At(double deg, double pos) const {
+        const Poly3Scale sc = Poly3ScaleOf(w->Poly3);
+        return {sc.X(deg), sc.Y(pos)};
+    }
+};
+
+TEST_F(Poly3Page, NewCurveIsDrawnWithItsDetailGrid) {
+    ASSERT_EQ(w->sgM->rowCount(), 7);
+    EXPECT_EQ(M(6, 3), "NA");
+    EXPECT_EQ(M(1, 3), "[3]:Cubic Curve");
+    // The curve is flat at 0: the line is red across the chart at y(0).
+    const int y = At(0, 0).y();
+    for (int deg : {10, 100, 200, 350})
+        EXPECT_EQ(w->imgP3.pixelColor(kPoly3Chart.left + deg, y), QColor(0, 0, 255)) << deg;
+    // Each point's yellow square.
+    EXPECT_EQ(w->imgP3.pixelColor(At(72, 0) + QPoint(1, 1)), QColor(255, 255, 0));
+    EXPECT_EQ(w->sgM2->rowCount(), static_cast<int>(w->Poly3.pDetail.size()) + 1);
+    EXPECT_EQ(w->edAssignCMN->text(), QString::number(w->Poly3.nStepNo));
+}
+
+TEST_F(Poly3Page, HoverMarksTheRowAndTwoRightClicksInsertOnce) {
+    const QPoint p = At(100, 0);
+    w->imgP3MouseMove(p.x(), p.y() - 20);
+    EXPECT_EQ(M(2, 0), "1<==");
+    EXPECT_GE(w->MarkX, 0);
+    w->imgP3MouseMove(p.x() + 50, p.y() - 20);  // 150: segment 2, the mark moves on
+    EXPECT_EQ(M(2, 0), "1");
+    EXPECT_EQ(M(3, 0), "2<==");
+    w->imgP3MouseMove(p.x(), p.y() - 20);
+    w->imgP3MouseDown(Qt::RightButton, p.x(), p.y() - 20);
+    w->imgP3MouseDown(Qt::RightButton, p.x(), p.y() - 20);
+    ASSERT_TRUE(w->pmInsertClick());
+    ASSERT_EQ(w->Poly3.nPointNo, 7);
+    EXPECT_EQ(w->Poly3.pPoint[2].dDeg, 100);
+    EXPECT_EQ(w->sgM->rowCount(), 8);
+    EXPECT_EQ(M(3, 1), "100");
+    // Delete removes the left point of the hovered segment; two points stay at least.
+    while (w->Poly3.nPointNo > 2) {
+        w->imgP3MouseMove(At(w->Poly3.pPoint[0].dDeg + 1, 0).x(), p.y());
+        w->imgP3MouseDown(Qt::RightButton, 0, 0);
+        ASSERT_TRUE(w->Delete1Click());
+    }
+    shown.clear();
+    EXPECT_FALSE(w->Delete1Click());
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(w->Poly3.nPointNo, 2);
+    EXPECT_EQ(w->sgM->rowCount(), 3);
+}
+
+TEST_F(Poly3Page, DraggingMovesThePointAndResamplesTheTable) {
+    w->sgM->item(3, 2)->setText("50");
+    ASSERT_TRUE(w->CreatePoly3Table()) << gLastError.get();
+    ASSERT_GT(w->Poly3.dMaxPos, 50);
+    w->edMaxV->setText("40");
+    const QPoint p = At(144, 50);
+    w->imgP3MouseMove(p.x(), p.y());
+    w->imgP3MouseDown(Qt::LeftButton, p.x(), p.y());
+    EXPECT_TRUE(w->bRowMarkLock);
+    w->imgP3MouseMove(p.x() + 10, kPoly3Chart.top);  // the top of the chart: held at 40
+    w->imgP3MouseUp();
+    EXPECT_DOUBLE_EQ(w->Poly3.pPoint[2].dPos, 40);
+    EXPECT_EQ(w->Poly3.pPoint[2].dDeg, 154);
+    EXPECT_EQ(M(3, 2), "40");
+    EXPECT_EQ(M(3, 1), "154");
+    EXPECT_EQ(w->edAreaNo->text(), "72");
+    // The sampled table holds the dragged point (degree 155 is sample 31).
+    EXPECT_NEAR(std::stod(Cell(2, 32)), 40, 2);
+    // The mark row stays while locked.
+    w->imgP3MouseMove(At(300, 0).x(), p.y());
+    EXPECT_EQ(M(3, 0), "2<==");
+}
+
+TEST_F(Poly3Page, KindComboAndGridRows) {
+    w->sgMSelectCell(2, 3);
+    EXPECT_FALSE(w->cbPoly2Curve->isHidden());
+    EXPECT_EQ(w->cbPoly2Curve->currentIndex(), 2);
+    w->cbPoly2Curve->setCurrentIndex(0);
+    w->cbPoly2CurveChange();
+    EXPECT_EQ(M(2, 3), "[1]:Constant Line");
+    EXPECT_EQ(M(2, 4), "NA");
+    EXPECT_EQ(M(2, 5), "NA");
+    w->cbPoly2Curve->setCurrentIndex(2);
+    w->cbPoly2CurveChange();
+    EXPECT_EQ(M(2, 4), "90");
+    EXPECT_EQ(M(2, 5), "270");
+    w->sgMSelectCell(2, 1);
+    EXPECT_TRUE(w->cbPoly2Curve->isHidden());
+    // The last row has no kind to choose.
+    w->sgMSelectCell(6, 3);
+    EXPECT_TRUE(w->cbPoly2Curve->isHidden());
+
+    // The grid's rows change only the grid; none chosen: nothing.
+    w->nPolySelRow = 0;
+    EXPECT_FALSE(w->Insert1Click());
+    w->nPolySelRow = 2;
+    ASSERT_TRUE(w->Insert1Click());
+    EXPECT_EQ(w->sgM->rowCount(), 8);
+    EXPECT_EQ(M(2, 3), "[2]:Constant Acc.");
+    EXPECT_EQ(M(7, 0), "6");
+    EXPECT_EQ(w->Poly3.nPointNo, 6);
+    ASSERT_TRUE(w->Delete2Click());
+    EXPECT_EQ(w->sgM->rowCount(), 7);
+    EXPECT_EQ(M(2, 1), "72");
+}
+
+TEST_F(Poly3Page, FactorOfP519MultipliesSamplesAndDetails) {
+    w->sgM->item(3, 2)->setText("3");
+    w->cbP519->setCurrentIndex(2);  // "0.01"
+    w->edSapRate->setText("4");
+    ASSERT_TRUE(w->CreatePoly3Table()) << gLastError.get();
+    EXPECT_EQ(w->pcPoly3Rlt->currentWidget(), w->tsCubicImg);
+    EXPECT_EQ(w->edAreaNo->text(), "90");
+    // Point 2 (144 degrees) is sample 36 with 4-degree steps, its detail row at 2 * (nStepNo + 1).
+    EXPECT_EQ(Cell(2, 37), "300");
+    const int row = 2 * (w->Poly3.nStepNo + 1) + 1;
+    EXPECT_EQ(w->sgM2->item(row, 2)->text(), "300");
+    // A step that is no whole degree is refused, the table stays.
+    w->edSapRate->setText("2.5");
+    shown.clear();
+    w->bbSampToTblClick();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(w->edAreaNo->text(), "90");
+    EXPECT_EQ(Cell(2, 37), "300");
+}
+
+TEST_F(Poly3Page, HintBesideTheAngleColumns) {
+    int edge = w->sgM->columnWidth(0);
+    for (int c = 1; c <= 3; ++c) edge += w->sgM->columnWidth(c) + 1;
+    w->sgMMouseMove(edge + 5, 10);
+    EXPECT_FALSE(w->paHint->isHidden());
+    w->sgMMouseMove(edge - 5, 10);
+    EXPECT_TRUE(w->paHint->isHidden());
+}
+
+TEST_F(Poly3Page, QuickTableButtonWritesTheRamps) {
+    const char* rows[][4] = {{"0", "1000", "10", "1"}, {"1", "0", "10", "2"}};
+    w->sgM->setRowCount(3);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 4; ++c) w->sgM->setItem(r + 1, c + 1, new QTableWidgetItem(rows[r][c]));
+    w->edInitPos->setText("0");
+    ASSERT_TRUE(w->BitBtn7Click()) << (shown.empty() ? "" : shown.back());
+    EXPECT_EQ(w->edAreaNo->text(), "20");
+    EXPECT_EQ(w->sgCAMtable->columnCount(), 22);
+    EXPECT_EQ(Cell(2, 11), "1000");
+    EXPECT_EQ(Cell(2, 16), "500");
+    EXPECT_EQ(Cell(2, 21), "0");
+    EXPECT_EQ(Cell(1, 21), "360");
+    w->sgM->item(1, 3)->setText("0");
+    EXPECT_FALSE(w->BitBtn7Click());
+    EXPECT_EQ(w->sgCAMtable->columnCount(), 22);
 }
 
 }  // namespace

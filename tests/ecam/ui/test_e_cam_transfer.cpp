@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
-#include <atomic>
 #include <QPushButton>
 #include <QTableWidget>
 #include <memory>
@@ -365,16 +364,9 @@ TEST_F(CamTransferTest, TableFromTheDataArray) {
     w->edFromAreaNo->setText("300");
     const auto before = w->TblInf.pY;
     const QString cell = w->sgCAMtable->item(2, 5)->text();
-    std::atomic<bool> done{false};
-    std::thread saboteur([&] {
-        const auto start = drive->Requests();
-        while (!done && drive->Requests() < start + 100) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        drive->SetFault(sim::Fault::Exception, -1, 4);
-    });
+    drive->FailReadAfter(100);
     EXPECT_FALSE(w->bbRAryClick());
-    done = true;
-    saboteur.join();
-    drive->SetFault(sim::Fault::None);
+    drive->FailReadAfter(0);
     EXPECT_EQ(shown.back().rfind("Read CAM Table Data failed! \n", 0), 0u) << shown.back();
     EXPECT_EQ(w->sgCAMtable->columnCount(), 722);
     EXPECT_EQ(w->sgCAMtable->item(2, 5)->text(), cell);
