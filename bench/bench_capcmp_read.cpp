@@ -1,0 +1,105 @@
+// Reading the simulated R7's data array of 800 values into the capture/compare
+// window's work copy: P5-81 and P5-10 .. P5-13, P5-11 once, then 400
+// four-register pair reads, with the drive holding the line for each frame's
+// wire time at 115200 baud, 8E1, RTU and ASCII. Beside it the frames' own wire
+// time (requests and answers); the counter "ratio" is the measured time over
+// it, 1.0 being a link that costs nothing beyond its bits.
+#include <benchmark/benchmark.h>
+
+#include "BenchProgramDir.h"
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "DriveSim.h"
+#include "link/ComLock.h"
+#include "link/Comm_kivo.h"
+#include "motion/CapCmp_ds.h"
+#include "shell/Globals.h"
+#include "shell/IniSettings.h"
+
+using namespace kivo;
+
+namespace {
+
+constexpr int kValues = 800;
+constexpr int kBaud = 115200;
+constexpr int kBitsPerChar = 1 + 8 + 1 + 1;  // start, 8 data, even parity, stop
+
+void BM_ReadDataArray(benchmark::State& state) {
+    const bool rtu = state.range(0) != 0;
+    kivo::bench::CBenchProgramDir folder;
+    if (!folder.Ok()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    sim::SimConfig cfg;
+    cfg.framing = rtu ? sim::Framing::RTU : sim::Framing::ASCII;
+    cfg.baud = kBaud;
+    cfg.parity = 'E';
+    cfg.series = 4;
+    cfg.camArray = kValues;
+    cfg.wireTiming = true;
+    sim::CDriveSim drive(cfg);
+    if (!drive.Start()) {
+        state.SkipWithError("the simulated drive did not start");
+        return;
+    }
+    std::vector<std::int32_t> values(kValues);
+    for (int i = 0; i < kValues; ++i) values[static_cast<std::size_t>(i)] = i * 1000 - 70000;
+    drive.SetDataArray(values);
+    IniSettings()->WriteString("Ports", "COM1", drive.PtyPath());
+    auto comm = std::make_shared<CKIVO_COMM>();
+    comm->PortIndex = 0;
+    comm->BaudIndex = 5;                // 115200
+    comm->ProtocolIndex = rtu ? 7 : 4;  // 8E1
+    comm->Station = 1;
+    if (!comm->OpenCom()) {
+        state.SkipWithError(gLastError.get().c_str());
+        return;
+    }
+    gComm.store(comm);
+    CreateComMutex(folder.Path() + "/locks");
+    gOnLine = true;
+
+    // Function 3: RTU 8 bytes asked, 5 + 2 * registers answered; ASCII ":",
+    // the hex of 7 and of 4 + 2 * registers bytes, CR LF each. Function 16
+    // (P5-11): RTU 9 + 2 * registers and 8; ASCII the hex of 8 + 2 * registers and of 7.
+    auto read = [rtu](int regs) { return rtu ? 8 + (5 + 2 * regs) : 17 + (2 * (4 + 2 * regs) + 3); };
+    auto write = [rtu](int regs) { return rtu ? (9 + 2 * regs) + 8 : (2 * (8 + 2 * regs) + 3) + 17; };
+    const int chars = read(4) + read(8) + write(2) + (kValues / 2) * read(4);
+    const double wire = double(chars) * kBitsPerChar / kBaud;
+
+    double seconds = 0;
+    for (auto _ : state) {
+        CAP_CMP_MODEL m;
+        const auto t0 = std::chrono::steady_clock::now();
+        std::string err;
+        if (!CcReadDataArray(m, false, err)) {
+            state.SkipWithError(err.c_str());
+            return;
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (m.AryVals != values) {
+            state.SkipWithError("the work copy differs from the drive's array");
+            return;
+        }
+    }
+    gOnLine = false;
+    comm->CloseCom();
+    gComm.store(std::make_shared<BASE_COMM>());
+    state.counters["wire_ms"] = wire * 1000.0;
+    state.counters["read_ms"] = seconds / double(state.iterations()) * 1000.0;
+    state.counters["ratio"] = seconds / double(state.iterations()) / wire;
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadDataArray)
+    ->ArgName("rtu")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
