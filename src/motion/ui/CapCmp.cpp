@@ -433,7 +433,10 @@ void TCapCmp_F::Failed(const std::string& text) { ShowInfo(2, false, text); }
 // ---------------------------------------------------------------- main window
 
 TCapCmp_F* OpenCapCmpWindow(TMain_F& main) {
-    return OpenActivatedToolWindow<TCapCmp_F>(main, FormId::CapCmp, QPoint(0, 0));
+    const bool open = FormOpen(FormId::CapCmp);
+    TCapCmp_F* form = OpenActivatedToolWindow<TCapCmp_F>(main, FormId::CapCmp, QPoint(0, 0));
+    if (!open && form && form->parentWidget()) form->parentWidget()->resize(1040, 760);
+    return form;
 }
 
 void ConnectCapCmp(TMain_F& main) {

@@ -82,6 +82,7 @@ QWidget* TCapCmp_F::BuildArrayPage() {
     connect(cbAry, &TCategoryList::categoryCollapsed, this, [cbAry](int c, bool collapsed) {
         if (collapsed) cbAry->setCollapsed(c, false);
     });
+    cbAry->setMinimumHeight(10 * 27 + 40);
     left->addWidget(cbAry, 1);
     auto button = [page](QPushButton*& b, const char* name, const char* caption) {
         b = new QPushButton(caption, page);
@@ -155,12 +156,15 @@ QWidget* TCapCmp_F::BuildArrayPage() {
                                QAbstractItemView::AnyKeyPressed);
     right->addWidget(sgDataAry, 1);
     lay->addLayout(right);
+    // The strip above the grid starts where the grid does.
     auto place = [this] {
-        bbReflashAry->move(sgDataAry->x() + sgDataAry->columnViewportPosition(1) + 8, 2);
-        bbDownAry->move(sgDataAry->x() + sgDataAry->columnViewportPosition(2) + 8, 2);
+        const int x0 = sgDataAry->viewport()->x();
+        bbReflashAry->move(x0 + sgDataAry->columnViewportPosition(1) + 8, 2);
+        bbDownAry->move(x0 + sgDataAry->columnViewportPosition(2) + 8, 2);
     };
     connect(sgDataAry->horizontalHeader(), &QHeaderView::geometriesChanged, this, place);
     connect(sgDataAry->horizontalHeader(), &QHeaderView::sectionResized, this, place);
+    place();
     connect(sgDataAry, &QTableWidget::cellChanged, this, [this](int r, int c) { GridEdited(r, c); });
 
     connect(bbWriteAry, &QPushButton::clicked, this, [this] { bbWriteAryClick(); });

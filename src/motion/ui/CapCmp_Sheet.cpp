@@ -57,7 +57,7 @@ void TCapCmp_F::BuildCapCmpSheet() {
     const char* const* rows[2] = {capRows, cmpRows};
     cbCAPCMP->addCategory("Capture Parameters Setting");
     cbCAPCMP->addCategory("Compare Parameters Setting");
-    cbCAPCMP->setButtonWidth(230);
+    cbCAPCMP->setButtonWidth(270);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 11; ++i) {
             QToolButton* b = cbCAPCMP->addButton(c, i < 4 ? rows[c][i] : "");
