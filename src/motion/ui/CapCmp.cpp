@@ -1,6 +1,7 @@
 #include "motion/ui/CapCmp.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -161,6 +162,8 @@ void TCapCmp_F::BuildForm() {
     paSheet->setObjectName("paSheet");
     cac->addWidget(paSheet, 1);
     BuildCapCmpSheet();
+    stP538->installEventFilter(this);
+    stP558->installEventFilter(this);
 
     auto* ary = new QVBoxLayout(tsAry);
     ary->setContentsMargins(0, 0, 0, 0);
@@ -296,6 +299,14 @@ bool TCapCmp_F::ShowCMP(int mode) {
         gLastError = "ShowCMP() Error!";
         return false;
     }
+}
+
+bool TCapCmp_F::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (watched == stP538) stP538Click();
+        if (watched == stP558) stP558Click();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TCapCmp_F::stP538Click() { stP538->setText(QString::number(model.nTotCapNo)); }

@@ -161,6 +161,10 @@ public:
     QTimer Timer2;
     QTimer tmrUpgrade;
 
+protected:
+    // The count labels answer a click.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void BuildForm();
     void BuildCapCmpSheet();  // CapCmp_Sheet.cpp

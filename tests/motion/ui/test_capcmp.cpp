@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -380,6 +381,36 @@ TEST_F(CapCmpTest, BlockCommandsAndClearChangeOnlyTheGrid) {
     w->BitBtn2Click();
     QApplication::processEvents();
     EXPECT_GT(w->sgDataAry->rowAt(0), 600);
+}
+
+TEST_F(CapCmpTest, CreateSizesTheCompareTableAndPasswordNeedsAnR7) {
+    w->edP558->setText("7");
+    w->bbCMP_CreakeClick();
+    EXPECT_EQ(w->sgCMP->rowCount(), 7);
+    EXPECT_EQ(Cell(w->sgCMP, 6, 0), "[056]");
+    EXPECT_EQ(w->stP558->text(), "7");
+    w->edP558->setText("-1");
+    w->bbCMP_CreakeClick();
+    EXPECT_EQ(w->InfoText(), "InitCMPAry() failed! \nThe count -1 is out of range (0~4096)");
+    EXPECT_EQ(w->sgCMP->rowCount(), 7);
+    // The label shows the table's count again when clicked.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w->stP558, &press);
+    EXPECT_EQ(w->stP558->text(), "7");
+
+    std::vector<int> pages;
+    w->openParaDlg = [&](int code) {
+        pages.push_back(code);
+        return 0;
+    };
+    Start(1);
+    w->tbPWClick();
+    EXPECT_EQ(shown.back(), "The connected device is NOT KIVO-R7 device!");
+    EXPECT_TRUE(pages.empty());
+    Start();
+    w->tbPWClick();
+    EXPECT_EQ(pages, std::vector<int>{110});
 }
 
 TEST_F(CapCmpTest, TheMainWindowOpensOneWindowAndRoutesCacFiles) {
