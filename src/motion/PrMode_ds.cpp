@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "link/ComLock.h"
+#include "motion/PrTools.h"
 #include "link/Comm_base.h"
 #include "params/ParaThread.h"
 #include "params/Para_ds.h"
@@ -38,21 +39,6 @@ bool Convert(const CPara_Info& rec, const std::string& text, std::int64_t& v) {
 std::string TraceLine(const std::string& name, std::int64_t v) {
     return name + " new V=" + std::to_string(v) + " Modify=true";
 }
-
-// Holds the COM-port lock of the path editor for one writer.
-class PrLock {
-public:
-    PrLock() : m_held(LockCom(COMLOCK_PR_EDITOR)) {}
-    ~PrLock() {
-        if (m_held) UnlockCom();
-    }
-    PrLock(const PrLock&) = delete;
-    PrLock& operator=(const PrLock&) = delete;
-    explicit operator bool() const { return m_held; }
-
-private:
-    bool m_held;
-};
 
 }  // namespace
 

@@ -178,7 +178,8 @@ public:
               *edGB = nullptr;
     QCheckBox *cbInterval = nullptr, *cbCaleEgear = nullptr, *cbDownPars = nullptr;
     QComboBox *cbPr_SPD = nullptr, *cbPr_ACC = nullptr, *cbPr_DEC = nullptr, *cbPr_DLY = nullptr;
-    TRadioGroup *rgPrOPT_DIR = nullptr, *rgOPT_INS = nullptr, *rgOPT_AUTO = nullptr, *rgOPT2_SLOW = nullptr;
+    TRadioGroup *rgPrOPT_DIR = nullptr, *rgOPT_INS = nullptr, *rgOPT_AUTO = nullptr, *rgOPT2_SLOW = nullptr,
+                *rgOPT2_AUTO = nullptr;
     QGroupBox* gGear = nullptr;
     QPushButton* bbCaleGear = nullptr;
     QLabel *stP144 = nullptr, *stP145 = nullptr;

@@ -119,7 +119,8 @@ void TParaForm_F::BuildPrPages() {
     g->addWidget(rgOPT_INS = Options(tsPrIdxPos, "rgOPT_INS", "OPT : INS", {"0 : NO", "1 : YES"}), 4, 3);
     g->addWidget(rgOPT_AUTO = Options(tsPrIdxPos, "rgOPT_AUTO", "OPT : OVLP", {"0 : NO", "1 : YES"}), 5, 3);
     g->addWidget(rgOPT2_SLOW = Options(tsPrIdxPos, "rgOPT2_SLOW", "OPT2 : SLOW", {"0 : 0.1 r/min", "1 : 0.01 r/min"}),
-                 6, 2, 2, 2);
+                 6, 2);
+    g->addWidget(rgOPT2_AUTO = Options(tsPrIdxPos, "rgOPT2_AUTO", "OPT2 : Auto", {"0 : NO", "1 : YES"}), 6, 3);
     gGear = new QGroupBox(tsPrIdxPos);
     gGear->setObjectName("gGear");
     {

@@ -21,6 +21,7 @@
 #include "SimRegisters.h"
 #include "SimCam.h"
 #include "SimCapture.h"
+#include "SimPr.h"
 #include "SimKeypad.h"
 #include "SimDio.h"
 #include "SimEncoder.h"
@@ -157,6 +158,7 @@ struct CDriveSim::Impl {
     CSimMonitor monitor;      // under m
     CSimCam cam;              // under m
     CSimCapture capture;      // under m
+    CSimPr pr;                // under m
     CSimTools tools;          // under m
     CSimMotor motor;          // under m
     CSimKeypad keypad;        // under m
@@ -546,6 +548,7 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
     const std::uint8_t fn = pdu[1];
     auto exception = [&](std::uint8_t code) { return Bytes{st, static_cast<std::uint8_t>(fn | 0x80), code}; };
     capture.Poll(regs, cam.Array());
+    pr.Poll(regs);
     if (keypad.On()) return ExecuteKeypad(pdu);
     switch (fn) {
     case kFnReadHolding: {
@@ -608,6 +611,7 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
         if (const std::uint8_t code = regs.Write(U16(pdu, 2), {U16(pdu, 4)}, change)) return exception(code);
         cam.AfterWrite(regs, U16(pdu, 2), 1);
         capture.AfterWrite(regs, U16(pdu, 2), 1);
+        pr.AfterWrite(regs, U16(pdu, 2), 1);
         dio.AfterWrite(U16(pdu, 2), 1, regs);
         return pdu;  // the echo
     }
@@ -651,6 +655,7 @@ Bytes CDriveSim::Impl::Execute(const Bytes& pdu, LineChange& change) {
         if (const std::uint8_t code = regs.Write(addr, values, change)) return exception(code);
         cam.AfterWrite(regs, addr, values.size());
         capture.AfterWrite(regs, addr, values.size());
+        pr.AfterWrite(regs, addr, values.size());
         dio.AfterWrite(addr, values.size(), regs);
         return Bytes(pdu.begin(), pdu.begin() + 6);
     }
@@ -987,6 +992,7 @@ CDriveSim::CDriveSim(SimConfig cfg) : d_(std::make_unique<Impl>()) {
     d_->regs.Reflect(cfg);
     d_->cam.Reset(d_->regs, cfg);
     d_->capture.Reset(cfg);
+    d_->pr.Reset(cfg);
     d_->scope.Reset(cfg.series, cfg.subtype);
     d_->monitor.Reset(cfg.series, cfg.firmware, d_->regs);
     d_->tools.Reset(cfg, d_->regs, true);
@@ -1059,6 +1065,7 @@ void CDriveSim::SetConfig(const SimConfig& cfg) {
     else
         d_->cam.Configure(d_->regs, cfg);
     d_->capture.Reset(cfg);
+    d_->pr.Reset(cfg);
     ++d_->gen;
     d_->Wake();
 }

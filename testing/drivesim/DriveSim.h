@@ -95,6 +95,8 @@ struct SimConfig {
     int p519Attr = -1;
     // A capture armed by bit 0 of P5-39 lands this long after it (SimCapture.h).
     int captureAfterMs = 500;
+    // How long each PR path of an R7 runs after P5-07 started it (SimPr.h).
+    int prStepMs = 300;
     // The developer tools' registers of an R7 (SimTools.h): the P2-08 word that,
     // after the unlock pair, opens H2-15 and H2-17 (0: never); the three P2-08
     // words that open the encoder mailbox (all 0: never); the S_CMD guard word;

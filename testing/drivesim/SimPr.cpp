@@ -59,10 +59,67 @@ void AppendPrParams(int series, std::int32_t firmware, std::vector<ParamDef>& pa
         rows.push_back(Row(group, index, 0, 0x7FFFFFFF, 0, kHex | kS32, "PDEF", ""));
         rows.push_back(Row(group, index + 1, -2147483647 - 1, 2147483647, 0, kS32, "PDAT", ""));
     }
+    rows.push_back(Row(2, 52, 0, 1073741823, 100000, kU32, "IDXS", "PUU"));
     for (const ParamDef& r : rows) {
         const bool there = std::any_of(params.begin(), params.end(),
                                        [&](const ParamDef& p) { return p.group == r.group && p.index == r.index; });
         if (!there) params.push_back(r);
+    }
+}
+
+namespace {
+
+constexpr std::uint16_t kServoStatus = 0x005C;  // P0-46, bit 1: servo on
+
+std::uint32_t Get32(const CRegisterMap& regs, std::uint16_t reg) {
+    return regs.Get(reg) | static_cast<std::uint32_t>(regs.Get(static_cast<std::uint16_t>(reg + 1))) << 16;
+}
+
+void Set32(CRegisterMap& regs, std::uint16_t reg, std::uint32_t v) {
+    regs.Set(reg, static_cast<std::uint16_t>(v & 0xFFFF));
+    regs.Set(static_cast<std::uint16_t>(reg + 1), static_cast<std::uint16_t>(v >> 16));
+}
+
+// The first register of path n's definition word.
+std::uint16_t PathRegister(int n) {
+    return static_cast<std::uint16_t>(n <= 49 ? 0x600 + 4 * n : 0x700 + 2 * (2 * n - 100));
+}
+
+}  // namespace
+
+void CSimPr::Run(CRegisterMap& regs, int path, std::chrono::steady_clock::time_point from) {
+    running_ = path;
+    Set32(regs, kPrCommand, static_cast<std::uint32_t>(path));
+    due_ = from + std::chrono::milliseconds(cfg_.prStepMs);
+}
+
+void CSimPr::AfterWrite(CRegisterMap& regs, std::uint16_t addr, std::size_t count) {
+    if (!On() || addr > kPrCommand || addr + count <= kPrCommand) return;
+    const std::uint32_t command = Get32(regs, kPrCommand);
+    if (command >= 1 && command <= 63 && (regs.Get(kServoStatus) & 0x0002) != 0) {
+        Run(regs, static_cast<int>(command), std::chrono::steady_clock::now());
+        return;
+    }
+    // A stop, a path number with the servo off, anything else: nothing runs.
+    running_ = 0;
+    Set32(regs, kPrCommand, 0);
+}
+
+void CSimPr::Poll(CRegisterMap& regs) {
+    const auto now = std::chrono::steady_clock::now();
+    while (running_ != 0 && now >= due_) {
+        const std::uint16_t reg = PathRegister(running_);
+        const std::uint32_t type = Get32(regs, reg) & 0xF;
+        const auto data = static_cast<std::int32_t>(Get32(regs, static_cast<std::uint16_t>(reg + 2)));
+        int next = 0;
+        if (type == 3 && running_ < 63) next = running_ + 1;
+        if (type == 7 && data >= 1 && data <= 63) next = data;
+        if (next == 0) {
+            running_ = 0;
+            Set32(regs, kPrCommand, 0);
+            return;
+        }
+        Run(regs, next, due_);
     }
 }
 

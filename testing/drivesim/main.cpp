@@ -30,6 +30,7 @@ void Usage(std::FILE* to) {
                  "                     [--motor-data [--p501-word W] [--z-word W] [--ident-ms N] [--ident-alarm CODE]\n"
                  "                      [--old-zadjust]] [--encoder-memory]\n"
                  "                     [--refuse-write ADDR]... [--capture-after-ms N] [--fail-after N]\n"
+                 "                     [--pr-step-ms N] [--servo-on]\n"
                  "                     [--keypad TYPE [--blocks N]]\n"
                  "                     [--dio [--di BITS]] [--zero-guard W]\n"
                  "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S; R7 firmware 1010 has its\n"
@@ -40,6 +41,10 @@ void Usage(std::FILE* to) {
                  "  capture-after-ms: with --array, bit 0 of P5-39 arms a capture that lands\n"
                  "        P5-38 ramp values (100, 200, ...) at P5-36 after N ms (default 500)\n"
                  "  fail-after: the N-th read (function 3) from the start gets no answer, once\n"
+                 "  pr-step-ms: R7 firmware 1025 and later: N (1..63) written to P5-07 runs path N\n"
+                 "        for N ms (default 300) with P5-07 reading N; a TYPE 3 path goes on with\n"
+                 "        the next, a JUMP with its target, else P5-07 reads 0; 1000 stops\n"
+                 "  servo-on: the drive starts with the servo on (bit 1 of P0-46)\n"
                  "  log-writes: one line per register a write changes: order, address, value\n"
                  "  format: data bits (7, 8), parity (N, E, O), stop bits (1, 2)\n"
                  "  zrw: the streaming link (answers in type-0 stream packets); --stream sends\n"
@@ -127,6 +132,7 @@ int main(int argc, char** argv) {
     kivo::sim::SimConfig cfg;
     bool stream = false;
     bool logWrites = false;
+    bool servoOn = false;
     bool motorModel = false;
     kivo::sim::GainMotorConfig motorCfg;
     std::uint16_t alarm = 0;
@@ -263,6 +269,11 @@ int main(int argc, char** argv) {
         } else if (a == "--fail-after") {
             value(1, 1000000000, v);
             failAfter = static_cast<int>(v);
+        } else if (a == "--pr-step-ms") {
+            value(1, 600000, v);
+            cfg.prStepMs = static_cast<int>(v);
+        } else if (a == "--servo-on") {
+            servoOn = true;
         } else if (a == "--refuse-write") {
             value(0, 0xFFFF, v);
             refusedWrites.push_back(static_cast<std::uint16_t>(v));
@@ -315,6 +326,7 @@ int main(int argc, char** argv) {
 
     kivo::sim::CDriveSim sim(cfg);
     if (alarm != 0) sim.SetAlarm(alarm);
+    if (servoOn) sim.SetServoOn(true);
     for (std::uint16_t r : refusedWrites) sim.SetRegFault(r, 4);
     if (failAfter > 0) sim.FailReadAfter(failAfter);
     if (hardwareInputs != 0) sim.SetHardwareInputs(hardwareInputs);

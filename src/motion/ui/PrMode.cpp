@@ -156,16 +156,14 @@ TPrMode_F::~TPrMode_F() {
     if (m_handle) UnregisterMsgTarget(m_handle);
     m_handle = 0;
     if (m_requests) m_requests->Release();
-    Timer1.stop();
-    TimerMonPr.stop();
+    StopTools();
 }
 
 void TPrMode_F::closeEvent(QCloseEvent* e) {
     // Cancels only a request of this window (or one on its set), and waits
     // until the worker has let go of the set.
     if (!bClosingBusy && m_requests) m_requests->Release();
-    Timer1.stop();
-    TimerMonPr.stop();
+    StopTools();
     SetFormOpen(FormId::PrMode, false);
     e->accept();
 }
@@ -417,6 +415,7 @@ void TPrMode_F::BuildForm() {
     connect(tbWriteToDrv, &QToolButton::clicked, this, &TPrMode_F::tbWriteToDrvClick);
     bbDownload->setEnabled(true);
     connect(bbDownload, &QPushButton::clicked, this, &TPrMode_F::bbDownloadClick);
+    BuildTools();
     pcSet->setCurrentIndex(kPagePr);
 }
 

@@ -137,6 +137,20 @@ public:
     void movedown1Click();
     void cbMainKeyUp(int key, bool ctrl);
 
+    // ---- drive tools ----
+    void bbReadPrPathClick();
+    void cbEnablePrMonClick();
+    void TimerMonPrTimer();
+    void bbP507StartClick();
+    void bbP507StopClick();
+    void bbPrIdxPosWizardClick();
+    void DownP252Click();
+    void tbPWClick();
+    void tbStopClick();
+    void tbHelpClick();
+    // Files dropped on the window: the first one is opened.
+    void WMDropFiles(const std::vector<std::string>& names);
+
     // Reads the PR page into the page struct of the core.
     PR_PAGE ReadPrPage() const;
 
@@ -146,6 +160,8 @@ public:
     static std::function<std::string(QWidget* parent, bool save, const std::string& filter)> askFileName;
     // The multi-page parameter dialog (OpenParaDlg of the program's dialog when unset).
     static std::function<int(int code)> openParaDlg;
+    // The help topic of a window id (OpenHelpTopic when unset).
+    static std::function<void(int id)> openHelp;
 
     // ---- components ----
     TCategoryList* cbMain = nullptr;
@@ -164,6 +180,8 @@ public:
     QPushButton *bbP507Start = nullptr, *bbP507Stop = nullptr, *bbPrIdxPosWizard = nullptr, *DownP252 = nullptr;
     QLabel *stNowPrId = nullptr, *stInf = nullptr, *stInf2 = nullptr;
     QLineEdit* edPrP252 = nullptr;
+    QPushButton* bbReadPrPath = nullptr;
+    QLabel* Panel4 = nullptr;  // the path cursor beside the tree
     QWidget *Panel5 = nullptr, *Panel8 = nullptr;
     QPushButton *bbPre = nullptr, *bbNext = nullptr, *bbDownload = nullptr, *BitBtn2 = nullptr;
     QLabel *stMsg = nullptr, *stMarkSize = nullptr, *lbComment = nullptr;
@@ -219,11 +237,14 @@ public:
     std::uint32_t nCopyDef = 0;
     std::int32_t nCopyData = 0;
     int nCursorRefIndex = 0, nCursorRefTop = 0;
+    DeviceID PwDevice{};  // the drive the password tool found
 
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void BuildForm();
@@ -250,6 +271,12 @@ private:
     bool WritePartChosen(int part) const;
     void AfterPathCommand(const std::vector<int>& changed);
     void MovePath(bool up);
+    void BuildTools();
+    // Puts the path cursor beside the button of path v.
+    void PlacePrCursor(int v);
+    // Closing: the timers stop, and a path this window started that still
+    // runs is stopped.
+    void StopTools();
 
     CParaThread* m_worker;
     HWND m_handle = 0;
@@ -260,6 +287,8 @@ private:
     int m_rememberY = -1, m_rememberZ = -1;
     bool m_loadPending = false, m_loadOk = false, m_loadFailed = false;
     int m_loadState = 0;
+    bool m_monBusy = false;  // the monitor switch's click is being handled
+    bool m_ranPath = false;  // Run started a path that no Stop has ended
     // Last: it releases the worker's hold on paraPr before the set is freed.
     std::unique_ptr<CParaRequests> m_requests;
 };
