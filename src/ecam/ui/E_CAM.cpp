@@ -273,7 +273,14 @@ void TE_CAM_F::BuildForm() {
     bbCreatTable = new QPushButton("Create", tsTable);
     bbCreatTable->setObjectName("bbCreatTable");
     tbl->addRow(Label("stP581", "Start Adr. (P5-81)", tsTable), edP581);
-    tbl->addRow(Label("stP582", "Area No. (P5-82)", tsTable), edAreaNo);
+    // The area count and its label move to the dynamic-sync page for that way.
+    stP582 = Label("stP582", "Area No. (P5-82)", tsTable);
+    areaHome = new QWidget(tsTable);
+    auto* areaRow = new QHBoxLayout(areaHome);
+    areaRow->setContentsMargins(0, 0, 0, 0);
+    areaRow->addWidget(stP582);
+    areaRow->addWidget(edAreaNo, 1);
+    tbl->addRow(areaHome);
     tbl->addRow(bbCreatTable);
     gbLoadFromTable = new QGroupBox("Load From Drive", tsTable);
     gbLoadFromTable->setObjectName("gbLoadFromTable");
@@ -303,15 +310,20 @@ void TE_CAM_F::BuildForm() {
     auto* pro = new QGridLayout(tsProfile1);
     const char* zones[] = {"IDL1", "ACC", "CONST", "DEC", "IDL2"};
     const char* shares[] = {"8", "27", "30", "13", "22"};
-    pro->addWidget(new QLabel("%", tsProfile1), 0, 1);
-    pro->addWidget(new QLabel("Point No", tsProfile1), 0, 2);
+    cbProfile1 = new TCategoryList(tsProfile1);
+    cbProfile1->setObjectName("cbProfile1");
+    cbProfile1->setButtonWidth(80);
+    const int zoneCat = cbProfile1->addCategory("%  /  Point No");
     for (int k = 0; k < 5; ++k) {
-        pro->addWidget(new QLabel(zones[k], tsProfile1), k + 1, 0);
         edProfile1_S[k] = Edit(("edProfile1_S" + std::to_string(k + 1)).c_str(), shares[k], tsProfile1);
         edPoints_S[k] = Edit(("edPoints_S" + std::to_string(k + 1)).c_str(), "", tsProfile1);
-        pro->addWidget(edProfile1_S[k], k + 1, 1);
-        pro->addWidget(edPoints_S[k], k + 1, 2);
+        cbProfile1->addButton(zoneCat, zones[k]);
+        for (QLineEdit* e : {edProfile1_S[k], edPoints_S[k]}) {
+            e->setFixedWidth(70);
+            cbProfile1->addBeside(zoneCat, k, e);
+        }
     }
+    pro->addWidget(cbProfile1, 0, 0, 6, 3);
     edLead = Edit("edLead", "100000", tsProfile1);
     ed_nS = Edit("ed_nS", "10", tsProfile1);
     cbAutoMatchWay = NewDropCombo(
@@ -368,25 +380,27 @@ void TE_CAM_F::BuildForm() {
     cbCutting = new TCategoryList(tsCutting);
     cbCutting->setObjectName("cbCutting");
     cbCutting->setButtonWidth(140);
+    cbCutting->setMinimumWidth(366);
     const int cat = cbCutting->addCategory("Rotary Cutting Table Setting");
     auto item = [&](const char* caption, std::initializer_list<QWidget*> beside) {
         cbCutting->addButton(cat, caption);
         const int index = cbCutting->buttonCount(cat) - 1;
         for (QWidget* w : beside) cbCutting->addBeside(cat, index, w);
     };
-    for (QLineEdit* e : {edGearA, edGearB, edKnifeNo}) e->setMaximumWidth(60);
+    for (QLineEdit* e : {edGearA, edGearB, edKnifeNo}) e->setFixedWidth(60);
+    for (QLineEdit* e : {edUnitInCutter, edD1, edLd1, edD2, edLd2, edEncoderPs, edPu, edBigL, edVcp})
+        e->setFixedWidth(70);
     item("Unit", {edUnitInCutter});
     item("Gear Ratio", {edGearA, new QLabel(":", tsCutting), edGearB});
     item("Knife No", {edKnifeNo});
-    item("Knife diameter", {edD1, stD1unit, edLd1, stKnifeRUnit, stLrange});
+    item("Knife diameter", {edD1, stD1unit, edLd1, stKnifeRUnit});
     item("Encoder Diameter", {edD2, stD2unit, edLd2, stEncoderRUnit});
     item("Encoder pulse", {edEncoderPs, new QLabel("pulse/rev", tsCutting)});
     item("Motor PUU NO. per rev", {edPu, new QLabel("PUU/rev", tsCutting), bbSetPu});
     item("L", {edBigL, stLunit});
     item("Vm", {edVcp, stVcp});
-    connect(cbCutting, &TCategoryList::categoryCollapsed, this,
-            [this](int category, bool collapsed) { CategoryCollapsed(cbCutting, category, collapsed); });
     cut->addWidget(cbCutting, 0, 0, 1, 2);
+    cut->addWidget(stLrange, 1, 0, 1, 2);  // the L range under the knife diameter's list
     cut->addWidget(cbHaveP584, 13, 0, 1, 2);
     bbCutterOk = new QPushButton("Create Table", tsCutting);
     bbCutterOk->setObjectName("bbCutterOk");
@@ -424,6 +438,9 @@ void TE_CAM_F::BuildForm() {
     stCutIVinf->setWordWrap(true);
     bbCreateCutIV = new QPushButton("Create", tsCuttingIV);
     bbCreateCutIV->setObjectName("bbCreateCutIV");
+    areaSync = new QWidget(tsCuttingIV);
+    (new QHBoxLayout(areaSync))->setContentsMargins(0, 0, 0, 0);
+    cut4->addRow(areaSync);
     cut4->addRow("Wait degrees", edPS1);
     cut4->addRow("Acc. degrees", edPS2);
     cut4->addRow("Sync. degrees", edPS3);
@@ -510,15 +527,28 @@ void TE_CAM_F::BuildForm() {
     cbP519->addItems({"1", "0.1", "0.01", "0.001", "0.0001", "0.00001", "0.000001"});
     bbDownloadStep2 = new QPushButton("Download", tsStep2);
     bbDownloadStep2->setObjectName("bbDownloadStep2");
-    st2->addRow(Label("stP583", "P5-83 cam cycles M", tsStep2), edP583);
-    st2->addRow(Label("stP584", "P5-84 master pulses P", tsStep2), edP584);
-    st2->addRow("P5-85 engage offset", edP585);
-    st2->addRow("P5-86 master position", edP586);
-    st2->addRow("P5-87 lead length", edP587);
-    st2->addRow("P5-90 area number +", edP590);
-    st2->addRow("P5-91 area number -", edP591);
-    st2->addRow("P5-19 scale", edP519);
-    st2->addRow("P5-19 (Step 1)", cbP519);
+    cbPart2 = new TCategoryList(tsStep2);
+    cbPart2->setObjectName("cbPart2");
+    cbPart2->setButtonWidth(110);
+    const int parCat = cbPart2->addCategory("Parameters (P5-85~P5-87, P5-90, P5-91)");
+    const int tblCat = cbPart2->addCategory("E-CAM table (P5-81~P5-84)");
+    auto row2 = [&](int cat, const char* caption, QWidget* box, QLabel* note) {
+        cbPart2->addButton(cat, caption);
+        const int i = cbPart2->buttonCount(cat) - 1;
+        box->setFixedWidth(110);
+        cbPart2->addBeside(cat, i, box);
+        if (note) cbPart2->addBeside(cat, i, note);
+    };
+    row2(parCat, "P5-85", edP585, new QLabel("engage offset", tsStep2));
+    row2(parCat, "P5-86", edP586, new QLabel("master position", tsStep2));
+    row2(parCat, "P5-87", edP587, new QLabel("lead length", tsStep2));
+    row2(parCat, "P5-90", edP590, new QLabel("area number +", tsStep2));
+    row2(parCat, "P5-91", edP591, new QLabel("area number -", tsStep2));
+    row2(tblCat, "P5-19", edP519, new QLabel("scale", tsStep2));
+    row2(tblCat, "P5-19 (Step 1)", cbP519, nullptr);
+    row2(tblCat, "P5-83", edP583, Label("stP583", "cam cycles M", tsStep2));
+    row2(tblCat, "P5-84", edP584, Label("stP584", "master pulses P", tsStep2));
+    st2->addRow(cbPart2);
     st2->addRow(bbDownloadStep2);
 
     tsStep3 = page("tsStep3", "Step 3");
@@ -541,9 +571,18 @@ void TE_CAM_F::BuildForm() {
     cbP588_BA->setObjectName("cbP588_BA");
     cbP588_BA->addItem("0:N/A");
     for (int i = 1; i <= 63; ++i) cbP588_BA->addItem(QString("PR%1").arg(i, 2, 10, QChar('0')));
-    st->addRow("Y: command source", gbP588_Y);
-    st->addRow("Z: engage time", gbP588_Z);
-    st->addRow("BA: PR at disengage", cbP588_BA);
+    cbPart3 = new TCategoryList(tsStep3);
+    cbPart3->setObjectName("cbPart3");
+    cbPart3->setButtonWidth(150);
+    const int engCat = cbPart3->addCategory("Engage conditions (P5-88, P5-89)");
+    const std::pair<const char*, QWidget*> engage[] = {
+        {"Y: command source", gbP588_Y}, {"Z: engage time", gbP588_Z}, {"BA: PR at disengage", cbP588_BA}};
+    for (auto [caption, box] : engage) {
+        cbPart3->addButton(engCat, caption);
+        cbPart3->addBeside(engCat, cbPart3->buttonCount(engCat) - 1, box);
+    }
+    cbPart3->setFixedHeight(100);
+    st->addRow(cbPart3);
     cbP588_U_0 = Box("cbP588_U_0", "0: never", true, tsStep3);
     cbP588_U_1 = Box("cbP588_U_1", "1: DI-CAM OFF", false, tsStep3);
     cbP588_U_2 = Box("cbP588_U_2", "2: distance (ECRD)", false, tsStep3);
@@ -805,6 +844,9 @@ void TE_CAM_F::BuildForm() {
     Timer1->setInterval(500);
 
     // ---- events
+    for (TCategoryList* list : {cbCutting, cbProfile1, cbPart2, cbPart3})
+        connect(list, &TCategoryList::categoryCollapsed, this,
+                [this, list](int category, bool collapsed) { CategoryCollapsed(list, category, collapsed); });
     connect(tbNewEdit, &QToolButton::clicked, this, [this] { tbNewEditClick(); });
     connect(ToolButton1, &QToolButton::clicked, this, [] { OpenHelpTopic(523); });
     connect(bbECAM_ON_OFF, &QPushButton::clicked, this, [this] {
@@ -1217,6 +1259,11 @@ void TE_CAM_F::cbCreateTableChange(bool presets) {
     if (way == kCamWayPoly3) {
         edAreaNo->setEnabled(false);
         Init3Poly();
+    }
+    QWidget* areaAt = way == kCamWayDynSync ? areaSync : areaHome;
+    if (edAreaNo->parentWidget() != areaAt) {
+        areaAt->layout()->addWidget(stP582);
+        areaAt->layout()->addWidget(edAreaNo);
     }
     if (way == kCamWayDynSync) DrawDynamicSyncSketch();
     if (cutter) edLd1Change();

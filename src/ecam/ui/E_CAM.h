@@ -158,6 +158,10 @@ public:
     bool bRowMarkLock = false, bPolyDrag = false;
     int nMarkRow = 0, MarkX = -1, MarkY = -1;
     int nPolySelRow = 0, nPolyComboRow = 0, nPolyComboCol = 0;
+    // While a point is dragged the chart keeps the scale of the press, so the
+    // point stays under the pointer; the release draws it to the new range.
+    bool m_keepRange = false;
+    Poly3Scale m_dragScale;
     // Rotary cutter page.
     void edD1Change();
     bool edLd1Change();
@@ -188,6 +192,7 @@ public:
     QLabel *stCutPtrD2, *stCutPtrL, *stCutPtrPL, *stCutPtrBL, *StaticText15, *StaticText21;
     // The cutter page's item list; its first category always stays open.
     TCategoryList* cbCutting = nullptr;
+    TCategoryList *cbProfile1 = nullptr, *cbPart2 = nullptr, *cbPart3 = nullptr;
     void CategoryCollapsed(TCategoryList* list, int category, bool collapsed);
     // Developer sweep of the Cutting II shape factor over L (j = first..last
     // tenths of the knife circumference) and Vm (first..last percent).
@@ -329,6 +334,9 @@ public:
     QToolButton *tbNewEdit, *ToolButton1;
     QTabWidget* pcSetting = nullptr;
     QWidget *tsBlank, *tsTable;
+    // Where the area count stands: the table page, or the dynamic-sync page.
+    QWidget *areaHome = nullptr, *areaSync = nullptr;
+    QLabel* stP582 = nullptr;
     QTabWidget* pcView = nullptr;
     QTimer *Timer1 = nullptr, *Timer2 = nullptr;
     CamImageView *chartView, *circuitView;

@@ -148,6 +148,9 @@ void TE_CAM_F::BuildPoly3Page() {
     sgM->viewport()->installEventFilter(this);
     sgM->installEventFilter(this);
     sgM->setContextMenuPolicy(Qt::CustomContextMenu);
+    const int widths[] = {34, 44, 56, 112, 40, 40};
+    for (int c = 0; c < 6; ++c) sgM->setColumnWidth(c, widths[c]);
+    sgM->verticalHeader()->setDefaultSectionSize(20);
     (new QVBoxLayout(sga))->addWidget(sgM);
     sgM2 = new QTableWidget(1, 6, sgb);
     sgM2->setObjectName("sgM2");
@@ -155,6 +158,7 @@ void TE_CAM_F::BuildPoly3Page() {
     sgM2->verticalHeader()->hide();
     sgM2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     (new QVBoxLayout(sgb))->addWidget(sgM2);
+    grids->setMinimumWidth(360);
     body->addWidget(grids, 1);
 
     pcPoly3Rlt = new QTabWidget(tsPoly3);
@@ -332,7 +336,12 @@ bool TE_CAM_F::DrawPoly3() {
         poly3View->update();
         return false;
     }
-    Poly3.FindMaxMin();
+    if (m_keepRange) {
+        Poly3.dMaxPos = m_dragScale.maxPos;
+        Poly3.dMinPos = m_dragScale.minPos;
+    } else {
+        Poly3.FindMaxMin();
+    }
     const Poly3Scale sc = Poly3ScaleOf(Poly3);
     {
         QPainter p(&imgP3);
@@ -389,12 +398,14 @@ void TE_CAM_F::imgP3MouseMove(int x, int y) {
             gLastError = "imgP3MouseMove() failed! :\n" + why;
             return;
         }
-        if (!Poly3Drag(Poly3, sc, hover.idxA, x, y, maxV, minV)) return;
+        if (!Poly3Drag(Poly3, m_dragScale, hover.idxA, x, y, maxV, minV)) return;
         const POLY3_POINT& p = Poly3.pPoint[static_cast<std::size_t>(hover.idxA)];
         SetCell(sgM, hover.idxA + 1, 2, CamFloatText(p.dPos));
         SetCell(sgM, hover.idxA + 1, 1, CamFloatText(p.dDeg));
         hover.newDeg = static_cast<int>(p.dDeg);
+        m_keepRange = true;
         DrawPoly3();
+        m_keepRange = false;
         bbSampToTblClick(false);
         return;
     }
@@ -434,11 +445,16 @@ void TE_CAM_F::imgP3MouseDown(Qt::MouseButton button, int x, int y) {
         return;
     }
     bPolyDrag = true;
+    m_dragScale = Poly3ScaleOf(Poly3);
     bRowMarkLock = !bRowMarkLock;
     if (bRowMarkLock) nMarkRow = hover.newIdx;
 }
 
-void TE_CAM_F::imgP3MouseUp() { bPolyDrag = false; }
+void TE_CAM_F::imgP3MouseUp() {
+    if (!bPolyDrag) return;
+    bPolyDrag = false;
+    DrawPoly3();
+}
 
 bool TE_CAM_F::pmInsertClick() {
     std::string err;

@@ -561,8 +561,14 @@ TEST_F(ECamTest, EachWayArrangesItsPresetsAndButtons) {
         EXPECT_EQ(w->edAreaNo->isReadOnly(), c.readOnly) << c.way;
         EXPECT_EQ(w->edAreaNo->isEnabled(), c.way != 5) << c.way;
     }
+    // The area count stands on the dynamic-sync page for that way only.
+    w->cbCreateTable->setCurrentIndex(4);
+    w->cbCreateTableChange();
+    EXPECT_TRUE(w->tsCuttingIV->isAncestorOf(w->edAreaNo));
+    EXPECT_EQ(w->edAreaNo->text(), "200");
     w->cbCreateTable->setCurrentIndex(2);
     w->cbCreateTableChange();
+    EXPECT_TRUE(w->tsTable->isAncestorOf(w->edAreaNo));
     EXPECT_FALSE(w->bbPrev->isEnabled());
     w->bbNext->click();
     EXPECT_EQ(w->stStepInf->text(), "Cutting\n\n\nStep 2\nCreate Table");
@@ -643,10 +649,23 @@ TEST_F(ECamTest, CutterItemsStandInTheirListAndItStaysOpen) {
     ASSERT_EQ(list->buttonCount(0), 9);
     EXPECT_EQ(list->button(0, 3)->text(), "Knife diameter");
     EXPECT_TRUE(list->row(0, 3)->isAncestorOf(w->edD1));
-    EXPECT_TRUE(list->row(0, 3)->isAncestorOf(w->stLrange));
     EXPECT_TRUE(list->row(0, 8)->isAncestorOf(w->stVcp));
     list->setCollapsed(0, true);
     EXPECT_FALSE(list->collapsed(0));
+    // The step 2 list: its first category stays open, another one closes.
+    TCategoryList* part2 = w->cbPart2;
+    ASSERT_EQ(part2->categoryCount(), 2);
+    EXPECT_TRUE(part2->row(1, 3)->isAncestorOf(w->edP584));
+    part2->setCollapsed(0, true);
+    EXPECT_FALSE(part2->collapsed(0));
+    part2->setCollapsed(1, true);
+    EXPECT_TRUE(part2->collapsed(1));
+    EXPECT_FALSE(part2->collapsed(0));
+    for (TCategoryList* l : {w->cbProfile1, w->cbPart3}) {
+        l->setCollapsed(0, true);
+        EXPECT_FALSE(l->collapsed(0)) << l->objectName().toStdString();
+    }
+    EXPECT_EQ(w->cbProfile1->button(0, 4)->text(), "IDL2");
 }
 
 TEST_F(ECamTest, PrinterUnitRowRenamesTheLengthLabels) {
