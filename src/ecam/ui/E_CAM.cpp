@@ -379,8 +379,8 @@ void TE_CAM_F::BuildForm() {
     // The inputs stand beside their items in one category of buttons.
     cbCutting = new TCategoryList(tsCutting);
     cbCutting->setObjectName("cbCutting");
-    cbCutting->setButtonWidth(140);
-    cbCutting->setMinimumWidth(366);
+    cbCutting->setButtonWidth(130);
+    cbCutting->setMinimumWidth(356);
     const int cat = cbCutting->addCategory("Rotary Cutting Table Setting");
     auto item = [&](const char* caption, std::initializer_list<QWidget*> beside) {
         cbCutting->addButton(cat, caption);

@@ -76,6 +76,8 @@ protected:
         m_form->imgP3MouseMove(static_cast<int>(e->position().x()), static_cast<int>(e->position().y()));
     }
     void mouseReleaseEvent(QMouseEvent*) override { m_form->imgP3MouseUp(); }
+    // The right press opened the chart's own menu: the window's menu stays shut.
+    void contextMenuEvent(QContextMenuEvent* e) override { e->accept(); }
 
 private:
     TE_CAM_F* m_form;
@@ -148,7 +150,7 @@ void TE_CAM_F::BuildPoly3Page() {
     sgM->viewport()->installEventFilter(this);
     sgM->installEventFilter(this);
     sgM->setContextMenuPolicy(Qt::CustomContextMenu);
-    const int widths[] = {34, 44, 56, 112, 40, 40};
+    const int widths[] = {44, 44, 56, 112, 40, 40};
     for (int c = 0; c < 6; ++c) sgM->setColumnWidth(c, widths[c]);
     sgM->verticalHeader()->setDefaultSectionSize(20);
     (new QVBoxLayout(sga))->addWidget(sgM);
