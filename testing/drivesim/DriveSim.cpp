@@ -29,6 +29,7 @@
 #include "SimTools.h"
 #include "SimMotor.h"
 #include "SimScope.h"
+#include "SimMotorSignals.h"
 #include "SimZrwScope.h"
 
 namespace kivo::sim {
@@ -78,15 +79,18 @@ void PutLe32(std::uint8_t* p, std::int32_t v) {
 // 32-bit channels 1 @0 and 2 @4.
 void PutBlock(std::uint8_t* b, const StreamPattern& p, int channels, std::uint64_t row) {
     auto v = [&](int k) { return k < channels ? p.Value(k, row) : 0; };
-    if (p.wide) {
+    if (p.wide || p.wideCh[0]) {
         PutLe32(b, v(0));
-        PutLe32(b + 4, v(1));
-        return;
+    } else {
+        PutLe16(b, v(0));
+        PutLe16(b + 2, v(2));
     }
-    PutLe16(b, v(0));
-    PutLe16(b + 2, v(2));
-    PutLe16(b + 4, v(1));
-    PutLe16(b + 6, v(3));
+    if (p.wide || p.wideCh[1]) {
+        PutLe32(b + 4, v(1));
+    } else {
+        PutLe16(b + 4, v(1));
+        PutLe16(b + 6, v(3));
+    }
 }
 
 // The payload of a sample packet that starts at row n.
@@ -121,10 +125,10 @@ Bytes SamplePayload(StreamKind kind, const StreamPattern& p, int channels, std::
 }  // namespace
 
 std::int32_t StreamPattern::Value(int k, std::uint64_t row) const {
-    const std::int64_t v =
-        signal[k] ? signal[k](row)
-                  : static_cast<std::int64_t>(start[k]) + static_cast<std::int64_t>(step[k]) * static_cast<std::int64_t>(row);
-    if (wide && k < 2) return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    const std::int64_t v = signal[k] ? signal[k](row)
+                                     : static_cast<std::int64_t>(start[k]) +
+                                           static_cast<std::int64_t>(step[k]) * static_cast<std::int64_t>(row);
+    if (k < 2 && (wide || wideCh[k])) return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
 }
 
@@ -166,6 +170,8 @@ struct CDriveSim::Impl {
     CSimDio dio;              // under m
     ScopeEffect scopeEffect;  // of the request being handled (server thread)
     std::thread scopeThread;
+    // The motor's streamed signals (under m; the signals lock their own state).
+    CSimMotorSignals motorSignals;
 
     // Registers that keep their value whatever is written (under m).
     std::map<std::uint16_t, std::uint16_t> pinned;
@@ -471,7 +477,10 @@ void CDriveSim::Impl::Handle(const Bytes& pdu, const SimConfig& c) {
         if (c.zrw && regs.WriteLog().size() > logged) {
             const std::vector<SimWrite> fresh(regs.WriteLog().begin() + static_cast<std::ptrdiff_t>(logged),
                                               regs.WriteLog().end());
-            zrwOrder = ZrwScopeAfterWrites(fresh, cfg, [this](std::uint16_t a) { return regs.Get(a); });
+            const auto reg = [this](std::uint16_t a) { return regs.Get(a); };
+            motorSignals.AfterWrites(fresh, cfg.motor);
+            zrwOrder = ZrwScopeAfterWrites(fresh, cfg, reg);
+            if (zrwOrder.what == ZrwScopeOrder::Start) motorSignals.Attach(zrwOrder, cfg.motor, reg);
         }
     }
     if (f == Fault::Vanish) {

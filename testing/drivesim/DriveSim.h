@@ -49,6 +49,10 @@ struct MotorModel {
     bool electric = false;
     std::int16_t h3_11 = 1000;
     std::int16_t ratedSpeed = 3000;
+    // The streamed signals of the motor (SimMotorSignals.h), with `electric`:
+    // resistance (ohm), inductance (H) and back-EMF constant.
+    bool streamed = false;
+    double R = 2.0, L = 0.005, KE = 0.03;
 };
 
 struct SimConfig {
@@ -146,8 +150,10 @@ struct StreamPattern {
     std::int32_t step[4] = {1, 1, 1, 1};
     bool wide = false;  // channels 1 and 2 as 32-bit values (bytes 0-3 and 4-7 of a block)
     // A signal of its own per channel in place of start + step * n (null: none).
-    using SignalFn = std::int32_t (*)(std::uint64_t row);
-    SignalFn signal[4] = {nullptr, nullptr, nullptr, nullptr};
+    using SignalFn = std::function<std::int32_t(std::uint64_t row)>;
+    SignalFn signal[4];
+    // Channel 1 or 2 alone as a 32-bit value over its own and its partner's bytes.
+    bool wideCh[2] = {false, false};
     // The value the drive sends for channel k (0..3) of row n.
     std::int32_t Value(int k, std::uint64_t row) const;
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DriveSim.h"
+#include "SimMotorSignals.h"
 #include "SimZrwScope.h"
 #include "SimGainMotor.h"
 
@@ -28,7 +29,7 @@ void Usage(std::FILE* to) {
                  "                     [--array N] [--protection W] [--burn W1:W2] [--burn-ms N] [--p519-attr W]\n"
                  "                     [--access-code W] [--encoder-unlock A,B,C] [--scmd W] [--encoder-refuse N]\n"
                  "                     [--motor-data [--p501-word W] [--z-word W] [--ident-ms N] [--ident-alarm CODE]\n"
-                 "                      [--old-zadjust]] [--encoder-memory]\n"
+                 "                      [--old-zadjust]] [--motor R=..,L=..,KE=..,rated=..] [--encoder-memory]\n"
                  "                     [--refuse-write ADDR]... [--capture-after-ms N] [--fail-after N]\n"
                  "                     [--pr-step-ms N] [--servo-on]\n"
                  "                     [--keypad TYPE [--blocks N]]\n"
@@ -68,6 +69,9 @@ void Usage(std::FILE* to) {
                  "        (PM-04 := 1, P2-30 := 1) of N ms (3000) that ends with P0-01 = 80 or\n"
                  "        the ident alarm, and the Z adjustment (H2 behind the unlock pair and\n"
                  "        the z word; old-zadjust: firmware without it)\n"
+                 "  motor: with --zrw on an R7, a motor of resistance R (ohm), inductance L (H),\n"
+                 "        back-EMF constant KE and rated speed (rpm) whose torque command, currents,\n"
+                 "        VQS, IQS and speed stream as the motor identification reads them\n"
                  "  keypad: a keypad of device type TYPE (0x30800, 0x30801) in place of the drive,\n"
                  "        with N parameter-ROM blocks (default 10, 1..100)\n"
                  "  encoder-memory: with encoder-unlock, the encoder's EEPROM and flash behind\n"
@@ -249,6 +253,14 @@ int main(int argc, char** argv) {
             alarm = static_cast<std::uint16_t>(v);
         } else if (a == "--motor-data") {
             cfg.motor.on = true;
+        } else if (a == "--motor") {
+            if (i + 1 >= argc || !kivo::sim::ParseMotorOption(argv[i + 1], cfg.motor)) {
+                std::fprintf(stderr,
+                             "kivo-drivesim: --motor needs R=..,L=..,KE=..,rated=.. such as "
+                             "R=2.0,L=0.005,KE=0.03,rated=3000\n");
+                return 2;
+            }
+            ++i;
         } else if (a == "--p501-word") {
             value(0, 65535, v);
             cfg.motor.p501Word = static_cast<std::uint16_t>(v);

@@ -126,6 +126,7 @@ TScopeALL_F::TScopeALL_F(CScpRThread* thread, TMonThread* monThread, QWidget* pa
     try {
         Device.Clear();
         BuildForm();
+        SetupIdent();
         m_handle = RegisterMsgTarget([this](const MSG& m) {
             if (m.message != MSG_SCOPE_EVENT) return;
             QMetaObject::invokeMethod(
@@ -800,10 +801,12 @@ void TScopeALL_F::SetStateColour(std::int32_t bgr, const std::string& text) {
 }
 
 void TScopeALL_F::bbRunClick() {
-    if (gScopeRunning.load() == 0)
+    if (gScopeRunning.load() == 0) {
         RunStart();
-    else
+    } else {
+        IdentRunStopped();
         RunStop();
+    }
 }
 
 // Every entry Run reads, checked before the drive is touched.
@@ -1051,6 +1054,7 @@ void TScopeALL_F::StopByCondition() {
     if (IsStreamScopeType(t)) {
         // Stopped as by the Stop button (the T7 rates included).
         RunStop();
+        IdentStopConditionEnded();
         return;
     }
     if (m_thread) {
@@ -1061,6 +1065,7 @@ void TScopeALL_F::StopByCondition() {
     bbRun->setText("Run");
     DrawDSPData(0);
     SetStateColour(kTeal);
+    IdentStopConditionEnded();
 }
 
 void TScopeALL_F::OnScopeMessage(int event, std::intptr_t value) {
@@ -1181,6 +1186,7 @@ void TScopeALL_F::NewSamples(std::intptr_t value) {
         (void)last;
         stData[static_cast<std::size_t>(i)]->setText(Q(ScopeValueText(c.asFormat, newest * c.dCH_Scaler)));
     }
+    if (IdentNewSamples(count)) return;
     // The stop condition, on the stop channel's samples in the order they came.
     if (StopRun.Enabled() && !StopRun.Stopped()) {
         const CQueue_Short& q = Que[static_cast<std::size_t>(StopRec.nCh)];

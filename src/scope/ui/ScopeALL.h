@@ -59,6 +59,7 @@ class TMain_F;
 class TScopeFFT_F;
 class TMonThread;
 class CScpRThread;
+class CMotorIdent;
 
 class CRadioGroup;
 
@@ -349,6 +350,10 @@ public:
     std::vector<std::string> DumpChannels() const;
     std::vector<std::string> DumpSetting() const;
     std::vector<std::string> DumpChannelInfo() const;
+    // ---- motor identification (ScopeALL_Ident.cpp) ----
+    std::shared_ptr<CMotorIdent> Ident;
+    QToolButton* ToolButton15 = nullptr;
+    void ToolButton15Click();
     // The last error a drawing routine stored (as the Part's last-error text).
     std::string LastDrawError;
 
@@ -393,6 +398,14 @@ private:
     bool ReadRunEntries(std::string& error);
     bool QueueReady(int i) const { return i >= 0 && i < 4 && Que[static_cast<std::size_t>(i)].Count() > 0; }
     void SyncEnvelopes();
+    void SetupIdent();
+    void IdentSetChannels(int set);
+    bool IdentSpectrum(const std::vector<float>& i, const std::vector<float>& v, std::vector<double>& mi,
+                       std::vector<double>& mv);
+    void IdentRunStopped();
+    void IdentStopConditionEnded();
+    bool IdentNewSamples(std::int32_t count);  // true when the KE stop rule ended the capture
+    bool m_identRun = false;                   // the identification presses Run itself
 
     CScpRThread* m_thread = nullptr;
     TMonThread* m_monThread = nullptr;
