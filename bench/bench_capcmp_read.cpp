@@ -3,7 +3,9 @@
 // four-register pair reads, with the drive holding the line for each frame's
 // wire time at 115200 baud, 8E1, RTU and ASCII. Beside it the frames' own wire
 // time (requests and answers); the counter "ratio" is the measured time over
-// it, 1.0 being a link that costs nothing beyond its bits.
+// it, 1.0 being a link that costs nothing beyond its bits. BM_SameFramesRaw
+// sends the same requests straight through the link (no lock, no model) as the
+// reference of what the link itself costs.
 #include <benchmark/benchmark.h>
 
 #include "BenchProgramDir.h"
@@ -27,7 +29,18 @@ constexpr int kValues = 800;
 constexpr int kBaud = 115200;
 constexpr int kBitsPerChar = 1 + 8 + 1 + 1;  // start, 8 data, even parity, stop
 
-void BM_ReadDataArray(benchmark::State& state) {
+// The same requests sent straight through the link.
+bool SameFramesRaw(BASE_COMM& comm) {
+    std::int32_t v[4] = {};
+    const std::uint16_t zero[2] = {0, 0};
+    if (!comm.Read_N_INT(kCcRegP581, 2, v) || !comm.Read_N_INT(kCcRegP510, 4, v) || !comm.Write_N(kCcRegP511, 2, zero))
+        return false;
+    for (int i = 0; i < kValues / 2; ++i)
+        if (!comm.Read_N_INT(kCcRegP512, 2, v)) return false;
+    return true;
+}
+
+void Run(benchmark::State& state, bool raw) {
     const bool rtu = state.range(0) != 0;
     kivo::bench::CBenchProgramDir folder;
     if (!folder.Ok()) {
@@ -76,12 +89,12 @@ void BM_ReadDataArray(benchmark::State& state) {
         CAP_CMP_MODEL m;
         const auto t0 = std::chrono::steady_clock::now();
         std::string err;
-        if (!CcReadDataArray(m, false, err)) {
-            state.SkipWithError(err.c_str());
+        if (raw ? !SameFramesRaw(*comm) : !CcReadDataArray(m, false, err)) {
+            state.SkipWithError(raw ? gLastError.get().c_str() : err.c_str());
             return;
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (m.AryVals != values) {
+        if (!raw && m.AryVals != values) {
             state.SkipWithError("the work copy differs from the drive's array");
             return;
         }
@@ -94,8 +107,18 @@ void BM_ReadDataArray(benchmark::State& state) {
     state.counters["ratio"] = seconds / double(state.iterations()) / wire;
 }
 
+void BM_ReadDataArray(benchmark::State& state) { Run(state, false); }
+void BM_SameFramesRaw(benchmark::State& state) { Run(state, true); }
+
 }  // namespace
 
+BENCHMARK(BM_SameFramesRaw)
+    ->ArgName("rtu")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_ReadDataArray)
     ->ArgName("rtu")
     ->Arg(1)
