@@ -383,6 +383,25 @@ TEST_F(CapCmpTest, BlockCommandsAndClearChangeOnlyTheGrid) {
     EXPECT_GT(w->sgDataAry->rowAt(0), 600);
 }
 
+TEST_F(CapCmpTest, TheAreaCheckAppendsOnlyWhatItFinds) {
+    // New settings: capture 0 (1 entry), compare 50 (1 entry), no e-cam area fetched yet.
+    w->ShowInfo(1, false, "before");
+    w->edP536->setText("1");
+    EXPECT_TRUE(w->CheckArrayAreas());
+    EXPECT_EQ(w->InfoText(), "before");
+    EXPECT_EQ(w->stInfo->styleSheet(), "color: blue;");
+    w->edP536->setText("50");
+    EXPECT_TRUE(w->CheckArrayAreas());
+    EXPECT_EQ(w->InfoText(),
+              "before \nWarning : \n"
+              "The start address of data array for Capture and Compare are the same!\n"
+              "The range of data array for Capture and Compare are overlapped! \n");
+    EXPECT_EQ(w->stInfo->styleSheet(), "color: red;");
+    w->edP556->setText("5O");
+    EXPECT_FALSE(w->CheckArrayAreas());
+    EXPECT_EQ(w->InfoText(), "'5O' is not a valid integer value");
+}
+
 TEST_F(CapCmpTest, CreateSizesTheCompareTableAndPasswordNeedsAnR7) {
     w->edP558->setText("7");
     w->bbCMP_CreakeClick();
