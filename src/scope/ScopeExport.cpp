@@ -86,6 +86,27 @@ std::string ScopeDisplayText(const std::array<const CSCP_CHITEM_II*, 4>& ch, con
     return ScopeColumnText(ch, names, lines, &from);
 }
 
+std::vector<std::array<int, 2>> PrintTracePoints(const CSCP_CHITEM_II& c, int scopeType, int left, int top) {
+    std::vector<std::array<int, 2>> out;
+    if (!c.queue) return out;
+    const CQueue_Short& q = *c.queue;
+    const bool type1 = scopeType == SCOPE_R_CONTI;
+    const std::int64_t from = type1 ? OffsetFromOldest(q, c.start) : c.start;
+    std::int64_t count = static_cast<std::int64_t>(c.end) - c.start + 1;
+    if (type1 && count <= 0) count += q.Capacity();
+    count = std::max<std::int64_t>(0, std::min<std::int64_t>(count, q.Count() - from));
+    const double xStep =
+        4620.0 / static_cast<double>(std::max<std::int64_t>(1, static_cast<std::int64_t>(c.end) - c.start));
+    const double yScale = 2340.0 / static_cast<double>(std::max<std::int64_t>(1, c.MaxV - c.MinV));
+    out.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t k = 0; k < count; ++k) {
+        const std::int32_t v = q.ValueAt(SlotFromOldest(q, from + k));
+        out.push_back({static_cast<int>(left + static_cast<double>(k) * xStep),
+                       static_cast<int>(static_cast<double>(c.MaxV - v) * yScale + top)});
+    }
+    return out;
+}
+
 bool SaveScopeDisplayText(const std::string& fileName, const std::array<const CSCP_CHITEM_II*, 4>& ch,
                           const std::array<std::string, 4>& names, int scopeType, int baseCh, std::string* error) {
     return WriteWhole(fileName, ScopeDisplayText(ch, names, scopeType, baseCh), error);

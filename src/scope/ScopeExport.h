@@ -51,6 +51,12 @@ std::string ScopeIniText(const SCOPE_FILE_IN& in);
 // Writes it; false with the reason in gLastError.
 bool SaveScopeIniFile(const std::string& fileName, const SCOPE_FILE_IN& in);
 
+// The printed trace of a channel over the plot of 4620 x 2340 units whose
+// top left corner is (left, top): one point per sample of the view from its
+// start (positioned as in ScopeDisplayText), x spaced by 4620 / span, y at
+// (MaxV - value) * 2340 / range + top. A span or range of 0 counts as 1.
+std::vector<std::array<int, 2>> PrintTracePoints(const CSCP_CHITEM_II& c, int scopeType, int left, int top);
+
 // A cell of the developer value grid: for CH1 .. CH3 in use "[n]" + the low
 // 16 bits (signed) of the sample k from the oldest + "(" + that times the
 // channel's scale in general format + "),".

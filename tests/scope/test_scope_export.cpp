@@ -92,6 +92,36 @@ TEST(ScopeDisplayText, TakesTheViewFromItsStartAsTheTypeCountsIt) {
     }
 }
 
+TEST(ScopePrintTrace, PointsBySampleAndNoDivisionByAnEmptyView) {
+    Rec r({0}, 1000, 300);
+    CSCP_CHITEM_II& c = r.ch[0];
+    struct CASE {
+        int start, end;
+        std::int64_t max, min;
+        std::size_t points;
+        int x1, y0;  // x of the second point, y of the first
+    };
+    const CASE cases[] = {
+        {100, 105, 1200, 1000, 6, 1796 + 924, 200 + (1200 - 1100) * 2340 / 200},
+        // A span and a range of 0: one point, its y as for a range of 1.
+        {100, 100, 1100, 1100, 1, 0, 200},
+        {100, 100, 1000, 1000, 1, 0, 200 - 100 * 2340},
+    };
+    for (const CASE& k : cases) {
+        c.start = k.start;
+        c.end = k.end;
+        c.MaxV = k.max;
+        c.MinV = k.min;
+        const auto pts = PrintTracePoints(c, SCOPE_R7_8K, 1796, 200);
+        ASSERT_EQ(pts.size(), k.points);
+        EXPECT_EQ(pts[0][0], 1796);
+        EXPECT_EQ(pts[0][1], k.y0);
+        if (k.points > 1) {
+            EXPECT_EQ(pts[1][0], k.x1);
+        }
+    }
+}
+
 TEST(ScopeWorkbook, SheetsAndCellsAsAnIndependentReaderSeesThem) {
     test::TempDir dir;
     Rec r({0, 2}, 4000, 100, true);

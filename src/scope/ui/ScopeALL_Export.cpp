@@ -133,7 +133,9 @@ void TScopeALL_F::BuildExportCommands() {
         if (TMain_F* m = MainForm(); m && m->openGainJog) m->openGainJog();
     });
     // The popup follows the release of the right button, after the image
-    // has taken the click.
+    // has taken the click (the press makes no context menu of its own, and
+    // none of the windows around it).
+    imgScope->setContextMenuPolicy(Qt::PreventContextMenu);
     auto release = imgScope->onRelease;
     imgScope->onRelease = [this, release](QMouseEvent* e) {
         if (release) release(e);
@@ -151,7 +153,7 @@ void TScopeALL_F::BuildExportCommands() {
     // The developer pages (shown with the developer information).
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
-    PageControl1->setMinimumHeight(160);
+    PageControl1->setFixedHeight(160);
     TabSheet5 = new QWidget(PageControl1);
     TabSheet5->setObjectName("TabSheet5");
     auto* l5 = new QVBoxLayout(TabSheet5);
@@ -302,37 +304,11 @@ bool TScopeALL_F::PaintScopePage(QPrinter& printer) {
     std::vector<int> cols;  // used, non-partner channels
     for (int i = 0; i < 4; ++i)
         if (Ch[static_cast<std::size_t>(i)].bUsed && !IsPartner(i, Ch[static_cast<std::size_t>(i)])) cols.push_back(i);
-    const bool type1 = ScpInf.nScopeType == SCOPE_R_CONTI;
-    // The samples from the view's start, as many as its span (a type-1 view
-    // that wraps the ring end counts with the capacity added).
-    auto firstAndCount = [&](int i, std::int64_t& from, std::int64_t& count) {
-        const CSCP_CHITEM_II& c = Ch[static_cast<std::size_t>(i)];
-        const CQueue_Short& q = Que[static_cast<std::size_t>(i)];
-        from = type1 ? OffsetFromOldest(q, c.start) : c.start;
-        count = static_cast<std::int64_t>(c.end) - c.start + 1;
-        if (type1 && count <= 0) count += q.Capacity();
-        count = std::max<std::int64_t>(0, std::min<std::int64_t>(count, q.Count() - from));
-    };
     for (int i : cols) {
-        const CSCP_CHITEM_II& c = Ch[static_cast<std::size_t>(i)];
-        const CQueue_Short& q = Que[static_cast<std::size_t>(i)];
-        if (!c.bShow) continue;
-        std::int64_t from = 0, count = 0;
-        firstAndCount(i, from, count);
-        if (count <= 0) continue;
-        // A span or range of 0 is taken as 1, as on the screen.
-        const double xStep = 4620.0 / std::max<std::int64_t>(1, static_cast<std::int64_t>(c.end) - c.start);
-        const double yScale = 2340.0 / static_cast<double>(std::max<std::int64_t>(1, c.MaxV - c.MinV));
-        auto yOf = [&](std::int64_t k) {
-            return static_cast<int>(static_cast<double>(c.MaxV - q.ValueAt(SlotFromOldest(q, from + k))) * yScale +
-                                    top);
-        };
-        QPoint last(left, yOf(0));
-        for (std::int64_t k = 1; k < count; ++k) {
-            const QPoint next(static_cast<int>(left + static_cast<double>(k) * xStep), yOf(k));
-            p.drawLine(last, next);
-            last = next;
-        }
+        if (!Ch[static_cast<std::size_t>(i)].bShow) continue;
+        const std::vector<std::array<int, 2>> pts =
+            PrintTracePoints(Ch[static_cast<std::size_t>(i)], ScpInf.nScopeType, left, top);
+        for (std::size_t k = 1; k < pts.size(); ++k) p.drawLine(pts[k - 1][0], pts[k - 1][1], pts[k][0], pts[k][1]);
     }
     p.fillRect(QRect(QPoint(0, 0), QPoint(left, PH)), Qt::white);
     p.fillRect(QRect(QPoint(right + 1, 0), QPoint(PW, PH)), Qt::white);

@@ -334,7 +334,13 @@ void TScopeALL_F::actDataInfExecute() {
     PageControl2->setTabVisible(PageControl2->indexOf(tsRep),
                                 !PageControl2->isTabVisible(PageControl2->indexOf(tsRep)));
     cbXYimg->setVisible(v);
-    PageControl1->setVisible(v);
+    if (PageControl1->isHidden() == v) {
+        PageControl1->setVisible(v);
+        // The developer pages come below the channels: the window grows by
+        // their height, so the plot keeps its size.
+        if (QWidget* frame = parentWidget())
+            frame->resize(frame->width(), frame->height() + (v ? 1 : -1) * PageControl1->height());
+    }
     cbScopeTypeChange();
 }
 

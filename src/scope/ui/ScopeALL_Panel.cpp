@@ -49,7 +49,7 @@ QWidget* TScopeALL_F::BuildSidePanelHeader(QWidget* panel) {
         auto* b = new QToolButton(hcSCP_Head);
         b->setObjectName(QString("hcSCP_HeadSection%1").arg(k));
         b->setAutoRaise(true);
-        b->setFixedSize(24, 20);
+        b->setFixedSize(15, 20);  // both fit the folded panel
         b->setIcon(HeaderImage(hcImages[static_cast<std::size_t>(k)]));
         hcSections[static_cast<std::size_t>(k)] = b;
         l->addWidget(b);

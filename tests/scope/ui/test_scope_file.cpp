@@ -357,7 +357,9 @@ TEST_F(ScopeFileTest, PrintedPageHoldsCaptionsAndTimeDivisions) {
         int span;
         int labelsPerRow;
     };
-    for (const Case& c : {Case{5, 6}, Case{1000, 11}}) {
+    // A view of one sample and one value (span and range 0) prints like a
+    // span and range of 1, with ten time divisions.
+    for (const Case& c : {Case{5, 6}, Case{1000, 11}, Case{0, 11}}) {
         SCOPED_TRACE(c.span);
         TScopeALL_F* a = Window(4);
         Record(a, 1200, {0, 1, 2}, false);
@@ -369,8 +371,8 @@ TEST_F(ScopeFileTest, PrintedPageHoldsCaptionsAndTimeDivisions) {
             ch.asFormat = "%.3f";
             ch.start = 0;
             ch.end = c.span;
-            ch.MaxV = 1000;
-            ch.MinV = -1000;
+            ch.MaxV = c.span ? 1000 : 0;
+            ch.MinV = c.span ? -1000 : 0;
         }
         const std::string pdf = tmp.file("page" + std::to_string(c.span) + ".pdf");
         a->choosePrinter = [&](QPrinter& p) {
@@ -392,7 +394,7 @@ print(subprocess.run(['pdftotext', sys.argv[1], '-'], capture_output=True, text=
         EXPECT_NE(text.find("(ms)"), std::string::npos);
         EXPECT_NE(text.find("(value)"), std::string::npos);
         EXPECT_NE(text.find("a note"), std::string::npos);
-        EXPECT_NE(text.find("[CH2]250.000"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.span ? "[CH2]250.000" : "[CH2]0.000"), std::string::npos) << text;
         // Time labels ("%4.1f") of the two printed rows; value labels have three decimals.
         const std::regex label(R"((^|\s)-?\d+\.\d(?=\s|$))");
         const auto n = std::distance(std::sregex_iterator(text.begin(), text.end(), label), std::sregex_iterator());
