@@ -168,6 +168,15 @@ void TScopeALL_F::Calculate_d_X_d_Y() {
             c.d_Y = static_cast<double>(nPlotH) / static_cast<double>(dv);
         }
     }
+    if (!bDebugInf) return;
+    std::string dx = "d_X: ", dy = "d_Y: ";
+    for (std::size_t i = 0; i < 4; ++i) {
+        dx += ",[" + std::to_string(i) + "]" + QString::number(Ch[i].d_X, 'g', 15).toStdString();
+        dy += ",[" + std::to_string(i) + "]" + QString::number(Ch[i].d_Y, 'g', 15).toStdString();
+    }
+    DebugRow(21, "====== Calculate_d_X_d_Y() ====== ScpInf->nScopeType=" + std::to_string(ScpInf.nScopeType));
+    DebugRow(22, dx);
+    DebugRow(23, dy);
 }
 
 void TScopeALL_F::Calculate_d_X_d_Y_XY_chart() {
@@ -199,6 +208,19 @@ void TScopeALL_F::DrawDSPData_StdContinue() {
         if (!c.bUsed || !c.bShow || IsPartner(i, c)) continue;
         DrawTraceEnvelope(img, ViewOf(i), Que[static_cast<std::size_t>(i)], Env[static_cast<std::size_t>(i)], c.start,
                           c.end);
+    }
+    if (bDebugInf) {
+        auto g = [](double v) { return QString::number(v, 'g', 15).toStdString(); };
+        std::string scale = "(d_X, d_Y)=", view = "(start, end, MaxV, MinV)=";
+        for (const CSCP_CHITEM_II& c : Ch) {
+            scale += "(" + g(c.d_X) + "," + g(c.d_Y) + ")";
+            view += "(" + std::to_string(c.start) + "," + std::to_string(c.end) + "," + std::to_string(c.MaxV) + "," +
+                    std::to_string(c.MinV) + ")";
+        }
+        DebugRow(28, "====== DrawDSPData_StdContinue() ====== ScpInf->nScopeType=" + std::to_string(ScpInf.nScopeType));
+        DebugRow(29, "SCRLOC.top=" + std::to_string(SCRLOC.Top) + ", x_base0=" + std::to_string(SCRLOC.Left));
+        DebugRow(30, scale);
+        DebugRow(31, view);
     }
     const std::uint32_t m = PixelOf(clImage);
     img.Fill(0, 0, SCRLOC.Left, img.h, m);

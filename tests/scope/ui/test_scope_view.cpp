@@ -379,6 +379,10 @@ TEST_F(ScopeViewTest, DeveloperTraceRowsAndTheImagePopup) {
     EXPECT_EQ(row(38), "====== IMG CheckNew_start_end() ======");
     EXPECT_EQ(row(39), "newS=" + std::to_string(w->Ch[0].start) + ", newE=" + std::to_string(w->Ch[0].end));
     EXPECT_EQ(row(41).rfind("newMax=" + std::to_string(w->Ch[0].MaxV), 0), 0u) << row(41);
+    // The redraw after the zoom.
+    EXPECT_EQ(row(21), "====== Calculate_d_X_d_Y() ====== ScpInf->nScopeType=202");
+    EXPECT_EQ(row(29), "SCRLOC.top=15, x_base0=60");
+    EXPECT_EQ(row(31).rfind("(start, end, MaxV, MinV)=(" + std::to_string(w->Ch[0].start) + ",", 0), 0u) << row(31);
     Mouse(QEvent::MouseButtonPress, 250, 150);
     Mouse(QEvent::MouseButtonRelease, 250, 150);
     EXPECT_EQ(row(16), "======IMG MouseUp()====== ScpInf->nScopeType=202\n Mouse Is NOT Drag, nTimeBase(--)");
