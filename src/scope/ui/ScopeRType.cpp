@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cerrno>
 #include <chrono>
@@ -329,9 +330,13 @@ void TScopeRType_F::reject() {
     if (CanClose()) QDialog::reject();
 }
 
-void TScopeRType_F::changeEvent(QEvent* e) {
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && isVisible()) FormActivate();
-    QDialog::changeEvent(e);
+// Each showing is one activation: the dialog is modal, and its own message
+// boxes must not activate it again when they close.
+void TScopeRType_F::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible()) FormActivate();
+    });
 }
 
 void TScopeRType_F::FormActivate() {

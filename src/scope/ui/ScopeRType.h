@@ -120,7 +120,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
-    void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void BuildForm();

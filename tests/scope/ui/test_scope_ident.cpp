@@ -161,7 +161,8 @@ TEST_F(ScopeIdentTest, UnsetWordsNoCurrentAndStopEndTheRunWithoutGains) {
     IniSettings()->WriteString("DriveAccess", kIdentModeBKey, "");
     w->ToolButton15Click();
     EXPECT_FALSE(w->Ident->bIdentActive);
-    EXPECT_EQ(shown.size(), 1u);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("IdentModeB"), std::string::npos) << shown[0];
     EXPECT_TRUE(drive->WriteLog().empty());
     IniSettings()->WriteString("DriveAccess", kIdentModeBKey, "0x0B0B");
 

@@ -234,8 +234,10 @@ TEST_F(ScopeRTypeTest, OldFirmwareIsReportedAtEachActivation) {
     StartDrive(1, 0, 1009);
     w = std::make_unique<TScopeRType_F>();
     w->rdogpTrig->SetItemIndex(2);
-    for (int k = 0; k < 2; ++k) {
-        w->FormActivate();
+    for (int k = 0; k < 2; ++k) {  // each showing activates it once
+        w->show();
+        Spin(100);
+        w->hide();
         ASSERT_EQ(shown.size(), static_cast<std::size_t>(k + 1));
         EXPECT_EQ(shown.back(), "This version of Drive DON'T support FFT! Version:1009");
     }
