@@ -323,7 +323,11 @@ void TE_CAM_F::BuildForm() {
             cbProfile1->addBeside(zoneCat, k, e);
         }
     }
+    cbProfile1->setFixedHeight(140);
     pro->addWidget(cbProfile1, 0, 0, 6, 3);
+    areaProfile = new QWidget(tsProfile1);
+    (new QHBoxLayout(areaProfile))->setContentsMargins(0, 0, 0, 0);
+    pro->addWidget(areaProfile, 9, 0, 1, 3);
     edLead = Edit("edLead", "100000", tsProfile1);
     ed_nS = Edit("ed_nS", "10", tsProfile1);
     cbAutoMatchWay = NewDropCombo(
@@ -1260,7 +1264,10 @@ void TE_CAM_F::cbCreateTableChange(bool presets) {
         edAreaNo->setEnabled(false);
         Init3Poly();
     }
-    QWidget* areaAt = way == kCamWayDynSync ? areaSync : areaHome;
+    QWidget* areaAt = way == kCamWayDynSync    ? areaSync
+                      : way == kCamWayProfile1 ? areaProfile
+                      : way == kCamWayPoly3    ? areaPoly
+                                               : areaHome;
     if (edAreaNo->parentWidget() != areaAt) {
         areaAt->layout()->addWidget(stP582);
         areaAt->layout()->addWidget(edAreaNo);

@@ -335,7 +335,7 @@ public:
     QTabWidget* pcSetting = nullptr;
     QWidget *tsBlank, *tsTable;
     // Where the area count stands: the table page, or the dynamic-sync page.
-    QWidget *areaHome = nullptr, *areaSync = nullptr;
+    QWidget *areaHome = nullptr, *areaSync = nullptr, *areaProfile = nullptr, *areaPoly = nullptr;
     QLabel* stP582 = nullptr;
     QTabWidget* pcView = nullptr;
     QTimer *Timer1 = nullptr, *Timer2 = nullptr;

@@ -171,6 +171,11 @@ void TE_CAM_F::BuildPoly3Page() {
     tsCubicSampTBL->setObjectName("tsCubicSampTBL");
     pcPoly3Rlt->addTab(tsCubicImg, "Curve");
     pcPoly3Rlt->addTab(tsCubicSampTBL, "Table");
+    auto* sampled = new QVBoxLayout(tsCubicSampTBL);
+    areaPoly = new QWidget(tsCubicSampTBL);
+    (new QHBoxLayout(areaPoly))->setContentsMargins(0, 0, 0, 0);
+    sampled->addWidget(areaPoly);
+    sampled->addStretch();
     imgP3 = QImage(440, 235, QImage::Format_RGB32);
     imgP3.fill(Bgr(0x99CCCC));
     const QImage mark(Q(GetProgramDir() + "/icons/pos1.bmp"));

@@ -566,6 +566,11 @@ TEST_F(ECamTest, EachWayArrangesItsPresetsAndButtons) {
     w->cbCreateTableChange();
     EXPECT_TRUE(w->tsCuttingIV->isAncestorOf(w->edAreaNo));
     EXPECT_EQ(w->edAreaNo->text(), "200");
+    for (auto [way, page] : {std::pair{1, w->tsProfile1}, std::pair{5, w->tsPoly3}}) {
+        w->cbCreateTable->setCurrentIndex(way);
+        w->cbCreateTableChange();
+        EXPECT_TRUE(page->isAncestorOf(w->edAreaNo)) << way;
+    }
     w->cbCreateTable->setCurrentIndex(2);
     w->cbCreateTableChange();
     EXPECT_TRUE(w->tsTable->isAncestorOf(w->edAreaNo));
