@@ -60,6 +60,7 @@ TCapCmp_F::TCapCmp_F(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     SetFormOpen(FormId::CapCmp, true);
     BuildForm();
+    ConnectOnline();
     move(0, 0);
     Timer2.setInterval(800);
     connect(&Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });

@@ -101,6 +101,25 @@ public:
     // One parameter from a text; its line goes to the info line and gLastError.
     bool DownloadPara(int group, int index, const std::string& text);
 
+    // ---- the capture/compare page's drive commands (CapCmp_Online.cpp) ----
+    bool StopUpgradeTimer();  // remembers in bUpgradeWasOn whether it ran
+    void bbReadCAPClick();
+    void bbReadCMPClick();
+    void bbWriteCAPClick();
+    void bbWriteCMPClick();
+    void bbRefeshCapAryClick();
+    void bbRefeshCmpAryClick();
+    void tbLoadFromDrvClick();
+    void bbWriteCMParyClick();
+    void bbCAPonClick();
+    void bbCMPonClick();
+    void cbCAPonlineClick();  // both on-line boxes
+    void tmrUpgradeTimer();
+    void stInfoDblClick();
+    // 2 while an enable button ticked its on-line box; 0 otherwise.
+    std::int16_t nCapAutoWatch = 0, nCmpAutoWatch = 0;
+    bool bUpgradeWasOn = false;
+
     // The model the window shows (the window owns it).
     CAP_CMP_MODEL model;
     // Burn state.
@@ -178,6 +197,16 @@ private:
     CAC_SAVE_TEXTS SaveTexts() const;
     void RangeLabels(const std::string& text);
     void Failed(const std::string& text);  // red on the info line
+    void ConnectOnline();                  // CapCmp_Online.cpp
+    // The control word of the capture (compare) write with every text of
+    // that write checked; false with the refusal.
+    bool CheckedWord(bool capture, std::int32_t& word, std::string& err);
+    void EnableSwitch(bool capture);
+    // One parameter of a settings write; the field takes the text's value
+    // after a write that went through, and *report gets its line.
+    bool PutPara(int index, QLineEdit* e, std::int32_t& field, std::string* report);
+    // The settings, tables and array from the drive, shown (Load, Reflah).
+    bool ReadAndShowAll(bool resize);
     bool m_filling = false;
     bool m_inTimer2 = false;
 };

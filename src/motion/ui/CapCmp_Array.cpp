@@ -353,25 +353,7 @@ void TCapCmp_F::bbReadAryClick() {
 }
 
 void TCapCmp_F::bbReflashAryClick() {
-    const std::string wait = Txt(32, "Read From Servo! Please wait.....");
-    ShowInfo(1, false, wait);
-    std::string failure;
-    if (!Get_CAP_Data(3, false))
-        failure = "(1)" + gLastError.get();
-    else if (!Get_CMP_Data(3, false))
-        failure = "(2)" + gLastError.get();
-    else if (!ReadDataArray(false))
-        failure = "(3)" + gLastError.get();
-    if (!failure.empty()) {
-        Failed(failure);
-        ShowMsg("Read From Servo Failed! \n" + failure);
-        return;
-    }
-    ShowInfo(1, false, wait);
-    if (!ShowCAP(3)) Failed(gLastError.get());
-    if (!ShowCMP(3)) Failed(gLastError.get());
-    if (!ShowDataArray(false)) Failed(gLastError.get());
-    ShowInfo(1, false, Txt(12, "Read from Servo OK!"));
+    if (ReadAndShowAll(false)) ShowInfo(1, false, Txt(12, "Read from Servo OK!"));
 }
 
 void TCapCmp_F::bbWriteAryClick() {
