@@ -54,6 +54,12 @@ TRadioGroup* Options(QWidget* parent, const char* name, const QString& title, co
     return g;
 }
 
+// The folded gear box: its check box and the box's margins.
+int FoldedGearHeight(const QGroupBox& box, const QCheckBox& check) {
+    const QMargins m = box.contentsMargins() + box.layout()->contentsMargins();
+    return check.sizeHint().height() + m.top() + m.bottom();
+}
+
 }  // namespace
 
 void TParaForm_F::BuildPrPages() {
@@ -143,7 +149,9 @@ void TParaForm_F::BuildPrPages() {
         gl->addWidget(stP145, 2, 3);
         for (QWidget* w : std::initializer_list<QWidget*>{edGA, edGB, bbCaleGear}) w->setEnabled(false);
     }
-    gGear->setFixedHeight(22);
+    for (QWidget* w : gGear->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != cbCaleEgear) w->setVisible(false);
+    gGear->setFixedHeight(FoldedGearHeight(*gGear, *cbCaleEgear));
     g->addWidget(gGear, 8, 0, 1, 4);
     connect(cbCaleEgear, &QCheckBox::clicked, this, [this] { cbCaleEgearClick(); });
     connect(bbCaleGear, &QPushButton::clicked, this, [this] { bbCaleGearClick(); });
@@ -177,7 +185,10 @@ void TParaForm_F::cbIntervalClick() { edInterval->setEnabled(cbInterval->isCheck
 void TParaForm_F::cbCaleEgearClick() {
     const bool on = cbCaleEgear->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{edGA, edGB, bbCaleGear}) w->setEnabled(on);
-    gGear->setFixedHeight(on ? 80 : 22);
+    // Folded, the box keeps only its check box, which must stay in sight.
+    for (QWidget* w : gGear->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != cbCaleEgear) w->setVisible(on);
+    gGear->setFixedHeight(on ? 80 : FoldedGearHeight(*gGear, *cbCaleEgear));
     cbDownPars->setText(Q(GetCaption(kSection, on ? "cbDownPars1" : "cbDownPars", cbDownPars->text().toStdString())));
 }
 

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <array>
 
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
@@ -222,15 +223,29 @@ void TPrMode_F::bbPrIdxPosWizardClick() {
         }
         PrApplyWizard(paraPr, plan, download,
                       [this](int p, bool marked) { SetTreeCaption(kPathCategory, p - 1, PR_INDEX, marked); });
+        // The gear goes into the set too: the Global page shows the set
+        // whenever it is shown again.
+        auto gearRecords = [this] { return std::array{PrRecord(paraPr, 1, 44), PrRecord(paraPr, 1, 45)}; };
         if (gear) {
+            const auto recs = gearRecords();
+            const std::int64_t v[2] = {gear->p144, gear->p145};
+            for (int k = 0; k < 2; ++k)
+                if (recs[k]) {
+                    recs[k]->SetValue(static_cast<std::int32_t>(v[k]));
+                    recs[k]->bModified = 1;
+                }
             edP1_44->setText(QString::number(gear->p144));
             edP1_45->setText(QString::number(gear->p145));
+            MarkPage(bModGlobal, 1, 0);
         }
         edPrP252->setText(f.edPrP252->text().trimmed());
         if (download) {
             if (gear && !PrWriteValues(kPrGearReg,
                                        {static_cast<std::int32_t>(gear->p144), static_cast<std::int32_t>(gear->p145)}))
                 throw PrInputError(gLastError.get());
+            if (gear)
+                for (CPara_Info* r : gearRecords())
+                    if (r) r->bModified = 0;
             if (!PrWriteValues(kPrIndexPosReg, {static_cast<std::int32_t>(plan.position)}))
                 throw PrInputError(gLastError.get());
         }

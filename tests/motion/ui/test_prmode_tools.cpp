@@ -127,6 +127,10 @@ TEST_F(PrToolsWindowTest, WizardFillsIndexPathsAndTheGearOrRefusesWithNothingCha
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int n = 1; n <= kPrPathCount; ++n) SetWords(n, 0x1, 77);
+        for (int i : {44, 45}) {
+            PrRecord(pr->paraPr, 1, i)->SetValue(i == 44 ? 16 : 10);
+            PrRecord(pr->paraPr, 1, i)->bModified = 0;
+        }
         pr->edP1_44->setText("16");
         pr->edP1_45->setText("10");
         shown.clear();
@@ -148,6 +152,12 @@ TEST_F(PrToolsWindowTest, WizardFillsIndexPathsAndTheGearOrRefusesWithNothingCha
         }
         EXPECT_EQ(pr->edP1_44->text(), c.gear144 ? c.gear144 : "16");
         EXPECT_EQ(pr->edP1_45->text(), c.gear145 ? c.gear145 : "10");
+        if (c.gear144) {  // in the set, marked, so that the Global page shows it again
+            EXPECT_EQ(std::to_string(PrRecord(pr->paraPr, 1, 44)->GetValue()), c.gear144);
+            EXPECT_TRUE(PrRecord(pr->paraPr, 1, 45)->bModified);
+            pr->ShowGlobalPars();
+            EXPECT_EQ(pr->edP1_45->text(), c.gear145);
+        }
         EXPECT_EQ(pr->edPrP252->text(), c.entry.position);
     }
 }
@@ -162,6 +172,7 @@ TEST_F(PrToolsWindowTest, WizardDownloadLeavesTheWordsTheGearAndP252InTheDrive) 
     EXPECT_EQ(DriveWord(kPrGearReg), 64u);
     EXPECT_EQ(DriveWord(kPrGearReg + 2), 5u);
     EXPECT_EQ(DriveWord(kPrIndexPosReg), 100000u);
+    EXPECT_FALSE(PrRecord(pr->paraPr, 1, 44)->bModified);
     EXPECT_FALSE(Marked(49));
     EXPECT_FALSE(Marked(50));
     EXPECT_EQ(pr->cbMain->button(3, 49)->text(), QString::fromStdString(PrTreeCaption(50, PR_INDEX, false)));
