@@ -313,6 +313,9 @@ public:
     bool SaveBMPTo(const std::string& name);
     void tbPrinterClick() { PrintScope(); }
     void PrintScope();
+    // The printed page in a preview window (the print button's menu), from
+    // which it can be printed as well.
+    void PrintScopePreview();
     // Paints the page; false when the painter cannot start.
     bool PaintScopePage(QPrinter& printer);
     // Prepares the printer (the print dialog); false: cancelled. Tests set

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTabWidget>
@@ -143,6 +144,13 @@ void TScopeALL_F::BuildExportCommands() {
     };
 
     connect(tbPrinter, &QToolButton::clicked, this, [this] { tbPrinterClick(); });
+    auto* printMenu = new QMenu(tbPrinter);
+    printMenu->setObjectName("pmPrint");
+    QAction* preview = printMenu->addAction("Print Preview ...");
+    preview->setObjectName("acPrintPreview");
+    connect(preview, &QAction::triggered, this, [this] { PrintScopePreview(); });
+    tbPrinter->setMenu(printMenu);
+    tbPrinter->setPopupMode(QToolButton::MenuButtonPopup);
     connect(tbHelp, &QToolButton::clicked, this, [this] { tbHelpClick(); });
     ToolButton4 = new QToolButton(this);
     ToolButton4->setObjectName("ToolButton4");
@@ -279,6 +287,22 @@ void TScopeALL_F::PrintScope() {
     if (!chosen) return;
     printer.setPageOrientation(QPageLayout::Landscape);
     if (!PaintScopePage(printer)) ShowMsg(Txt(62, "Printer Error!"));
+}
+
+void TScopeALL_F::PrintScopePreview() {
+    if (gScopeRunning.load() == 1 || !QueueReady(nBaseCh)) return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setResolution(600);
+    printer.setFullPage(true);
+    QPrintPreviewDialog preview(&printer, this);
+    bool failed = false;
+    connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [this, &failed](QPrinter* p) {
+        p->setPageOrientation(QPageLayout::Landscape);
+        if (!PaintScopePage(*p)) failed = true;
+    });
+    preview.exec();
+    if (failed) ShowMsg(Txt(62, "Printer Error!"));
 }
 
 // The page in units of 1/600 inch: the plot 4620 x 2340 units 600 from the
