@@ -301,6 +301,7 @@ public:
     QPushButton* Button1 = nullptr;
     QToolButton* ToolButton4 = nullptr;
     QTableView *sgV = nullptr, *sgTv = nullptr;
+    std::string asTextName;  // the text dialog's last file name
     // The item names the exports write (GetSysMsg of each channel).
     std::array<std::string, 4> ItemNames() const;
     void actSaveDataTxtExecute();

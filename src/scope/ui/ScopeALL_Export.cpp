@@ -93,9 +93,11 @@ std::string AskSaveName(QWidget* parent, const QString& filter, const QString& p
     return S(name);
 }
 
-// The text dialog proposes its last name cut before its first ".".
+// The text dialog proposes its last name cut before its first "." (of the
+// file name: a dot in a folder name keeps the folder).
 QString ProposedTextName(const std::string& last) {
-    const std::size_t dot = last.find('.');
+    const std::size_t slash = last.rfind('/');
+    const std::size_t dot = last.find('.', slash == std::string::npos ? 0 : slash + 1);
     return dot == std::string::npos ? QString() : Q(last.substr(0, dot));
 }
 
@@ -209,13 +211,13 @@ void TScopeALL_F::BuildExportCommands() {
 // ---------------------------------------------------------------- column texts
 
 void TScopeALL_F::actSaveDataTxtExecute() {
-    const std::string name = AskSaveName(this, "*.txt (*.txt);;ALL (*)", ProposedTextName(asFileName), "txt",
+    const std::string name = AskSaveName(this, "*.txt (*.txt);;ALL (*)", ProposedTextName(asTextName), "txt",
                                          Txt(0, "File already Existed ! Overwrite ?"), "KVR-T S/W", true);
     if (!name.empty()) SaveDataTxtTo(name);
 }
 
 bool TScopeALL_F::SaveDataTxtTo(const std::string& name) {
-    asFileName = name;
+    asTextName = name;
     const std::int64_t n = QueueReady(nBaseCh) ? Que[static_cast<std::size_t>(nBaseCh)].Count() : 0;
     const bool ok = SaveScopeText(name, std::as_const(*this).Items(), ItemNames(), n);
     ShowMsg(ok ? Txt(7, "Scope Data File Save OK !") : gLastError.get());
@@ -223,13 +225,13 @@ bool TScopeALL_F::SaveDataTxtTo(const std::string& name) {
 }
 
 void TScopeALL_F::acSaveDataOnlyNowClick() {
-    const std::string name = AskSaveName(this, "*.txt (*.txt);;ALL (*)", ProposedTextName(asFileName), "txt",
+    const std::string name = AskSaveName(this, "*.txt (*.txt);;ALL (*)", ProposedTextName(asTextName), "txt",
                                          Txt(0, "File already Existed ! Overwrite ?"), "KVR-T S/W", true);
     if (!name.empty()) SaveDataOnlyNowTo(name);
 }
 
 bool TScopeALL_F::SaveDataOnlyNowTo(const std::string& name) {
-    asFileName = name;
+    asTextName = name;
     std::string error;
     if (SaveScopeDisplayText(name, std::as_const(*this).Items(), ItemNames(), ScpInf.nScopeType, nBaseCh, &error))
         return true;
