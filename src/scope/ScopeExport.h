@@ -46,7 +46,7 @@ std::string ScopeWorkbookName(const std::string& fileName);
 bool SaveScopeExcel(const std::string& fileName, const SCOPE_FILE_IN& in, const std::array<std::string, 4>& names,
                     int shownCount);
 
-// The INI-text form of the recording (no part of the program reads it).
+// The INI-text form of the recording (written only; the program never reads it).
 std::string ScopeIniText(const SCOPE_FILE_IN& in);
 // Writes it; false with the reason in gLastError.
 bool SaveScopeIniFile(const std::string& fileName, const SCOPE_FILE_IN& in);
