@@ -3,20 +3,24 @@
 // simulated drive holding the line for each frame's wire time at 115200
 // baud, 8E1. The counter "ratio" is the measured time over the frames' wire
 // time; 1.0 would be a link that costs nothing beyond its bits.
+//
+// BM_LibmodbusReference reads the same blocks with libmodbus over an
+// identical simulated drive in RTU, the reference for what our link costs
+// beyond it. ASCII has no libmodbus counterpart: its reference is the wire time.
 #include <benchmark/benchmark.h>
+#include <modbus/modbus.h>
 
 #include "BenchProgramDir.h"
 
+#include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
+#include <cstdint>
+#include <functional>
 
 #include "DriveSim.h"
 #include "link/Comm_kivo.h"
-#include "platform/process/ProgramDir.h"
 #include "shell/Globals.h"
-#include "shell/Texts.h"
+#include "shell/IniSettings.h"
 
 using namespace kivo;
 
@@ -24,39 +28,60 @@ namespace {
 
 constexpr int kParams = 500;
 constexpr int kPerBlock = 5;
+constexpr int kRegs = 2 * kPerBlock;  // per block
 constexpr int kBaud = 115200;
 constexpr int kBitsPerChar = 1 + 8 + 1 + 1;  // start, 8 data, even parity, stop
+
+sim::SimConfig DriveConfig(bool rtu) {
+    sim::SimConfig cfg;
+    cfg.framing = rtu ? sim::Framing::RTU : sim::Framing::ASCII;
+    cfg.baud = kBaud;
+    cfg.parity = 'E';
+    cfg.series = 4;  // R7: 32-bit parameters, two registers each
+    cfg.wireTiming = true;
+    return cfg;
+}
+
+// Groups 0..4, indexes 0..99: register g * 0x100 + 2 * i.
+void FillParameters(sim::CDriveSim& drive) {
+    for (int g = 0; g < kParams / 100; ++g)
+        for (int r = 0; r < 200; ++r)
+            drive.SetReg(static_cast<std::uint16_t>(g * 0x100 + r), static_cast<std::uint16_t>(r));
+}
+
+// Wire time of one set: each block's request and answer (function 3).
+double WireSeconds(bool rtu) {
+    const int chars = rtu ? 8 + (2 * kRegs + 5) : 17 + (4 * kRegs + 11);
+    return double(kParams / kPerBlock) * chars * kBitsPerChar / kBaud;
+}
+
+// Times readBlock over every block of the set, and reports the counters.
+void TimeSets(benchmark::State& state, bool rtu, const std::function<bool(std::uint16_t, std::uint16_t*)>& readBlock) {
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int g = 0; g < kParams / 100; ++g) {
+            for (int b = 0; b < 100 / kPerBlock; ++b) {
+                std::uint16_t buf[kRegs];
+                if (!readBlock(static_cast<std::uint16_t>(g * 0x100 + b * kRegs), buf)) return;
+                benchmark::DoNotOptimize(buf);
+            }
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["wire_ms"] = WireSeconds(rtu) * 1000.0;
+    state.counters["ratio"] = seconds / double(state.iterations()) / WireSeconds(rtu);
+}
 
 void BM_ReadParameterSet(benchmark::State& state) {
     const bool rtu = state.range(0) != 0;
     kivo::bench::CBenchProgramDir folder;
-    if (!folder.Ok()) {
-        state.SkipWithError("no temporary folder");
+    sim::CDriveSim drive(DriveConfig(rtu));
+    if (!folder.Ok() || !drive.Start()) {
+        state.SkipWithError("no temporary folder or simulated drive");
         return;
     }
-
-    sim::SimConfig cfg;
-    cfg.station = 1;
-    cfg.framing = rtu ? sim::Framing::RTU : sim::Framing::ASCII;
-    cfg.baud = kBaud;
-    cfg.dataBits = 8;
-    cfg.parity = 'E';
-    cfg.stopBits = 1;
-    cfg.family = 3;
-    cfg.series = 4;  // R7: 32-bit parameters, two registers each
-    cfg.subtype = 0;
-    cfg.firmware = 1003;
-    cfg.extra = 0;
-    cfg.wireTiming = true;
-    sim::CDriveSim drive(cfg);
-    if (!drive.Start()) {
-        state.SkipWithError("the simulated drive did not start");
-        return;
-    }
-    // Groups 0..4, indexes 0..99: register g * 0x100 + 2 * i.
-    for (int g = 0; g < kParams / 100; ++g)
-        for (int r = 0; r < 200; ++r)
-            drive.SetReg(static_cast<std::uint16_t>(g * 0x100 + r), static_cast<std::uint16_t>(r));
+    FillParameters(drive);
     IniSettings()->WriteString("Ports", "COM1", drive.PtyPath());
 
     CKIVO_COMM comm;
@@ -68,33 +93,42 @@ void BM_ReadParameterSet(benchmark::State& state) {
         state.SkipWithError(gLastError.get().c_str());
         return;
     }
-
-    // Characters on the wire per block: request and answer.
-    const int regs = 2 * kPerBlock;
-    const int chars = rtu ? 8 + (2 * regs + 5) : 17 + (4 * regs + 11);
-    const double wirePerSet = double(kParams / kPerBlock) * chars * kBitsPerChar / kBaud;
-
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int g = 0; g < kParams / 100; ++g) {
-            for (int b = 0; b < 100 / kPerBlock; ++b) {
-                std::uint16_t buf[2 * kPerBlock];
-                if (!comm.Read_N(static_cast<std::uint16_t>(g * 0x100 + b * regs), regs, buf)) {
-                    state.SkipWithError(gLastError.get().c_str());
-                    return;
-                }
-                benchmark::DoNotOptimize(buf);
-            }
-        }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
+    TimeSets(state, rtu, [&](std::uint16_t addr, std::uint16_t* buf) {
+        if (comm.Read_N(addr, kRegs, buf)) return true;
+        state.SkipWithError(gLastError.get().c_str());
+        return false;
+    });
     comm.CloseCom();
-    const double perSet = seconds / double(state.iterations());
-    state.counters["wire_ms"] = wirePerSet * 1000.0;
-    state.counters["ratio"] = perSet / wirePerSet;
+}
+
+void BM_LibmodbusReference(benchmark::State& state) {
+    sim::CDriveSim drive(DriveConfig(true));
+    if (!drive.Start()) {
+        state.SkipWithError("the simulated drive did not start");
+        return;
+    }
+    FillParameters(drive);
+    modbus_t* ctx = modbus_new_rtu(drive.PtyPath().c_str(), kBaud, 'E', 8, 1);
+    if (!ctx) {
+        state.SkipWithError("modbus_new_rtu failed");
+        return;
+    }
+    modbus_set_slave(ctx, 1);
+    if (modbus_connect(ctx) != 0) {
+        state.SkipWithError(modbus_strerror(errno));
+        modbus_free(ctx);
+        return;
+    }
+    TimeSets(state, true, [&](std::uint16_t addr, std::uint16_t* buf) {
+        if (modbus_read_registers(ctx, addr, kRegs, buf) == kRegs) return true;
+        state.SkipWithError(modbus_strerror(errno));
+        return false;
+    });
+    modbus_close(ctx);
+    modbus_free(ctx);
 }
 
 }  // namespace
 
 BENCHMARK(BM_ReadParameterSet)->ArgName("rtu")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibmodbusReference)->Unit(benchmark::kMillisecond)->UseRealTime();
