@@ -327,15 +327,15 @@ void CDriveSim::Impl::Run() {
                 rx.clear();
             }
         }
-        const LineFormat fmt = FormatOf(c);
-        int timeoutMs = kIdlePollMs;
-        if (c.framing == Framing::RTU && !rx.empty()) {
-            const auto left = rxWireEnd + RtuSilence(fmt) - Clock::now();
-            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-            timeoutMs = static_cast<int>(std::clamp<long long>(ms, 0, kIdlePollMs));
-        }
+        // Idle, or up to the end of a held RTU frame, to the nanosecond.
+        std::chrono::nanoseconds wait = std::chrono::milliseconds(kIdlePollMs);
+        if (c.framing == Framing::RTU && !rx.empty())
+            wait = std::clamp<std::chrono::nanoseconds>(rxWireEnd + RtuFrameGap(FormatOf(c)) - Clock::now(),
+                                                        std::chrono::nanoseconds(0), wait);
+        const timespec timeout{static_cast<time_t>(wait.count() / 1'000'000'000),
+                               static_cast<long>(wait.count() % 1'000'000'000)};
         pollfd fds[2] = {{master, POLLIN, 0}, {wakeR, POLLIN, 0}};
-        const int r = poll(fds, 2, timeoutMs);
+        const int r = ppoll(fds, 2, &timeout, nullptr);
         if (r < 0 && errno != EINTR) break;
         if (r > 0 && (fds[1].revents & POLLIN) != 0) {
             // A new configuration: take it before reading what came with it.
@@ -355,7 +355,7 @@ void CDriveSim::Impl::Run() {
             WaitUntil(Clock::now() + std::chrono::milliseconds(5));
         }
         if (vanished || stop) break;
-        if (c.framing == Framing::RTU && !rx.empty() && Clock::now() >= rxWireEnd + RtuSilence(FormatOf(c)))
+        if (c.framing == Framing::RTU && !rx.empty() && Clock::now() >= rxWireEnd + RtuFrameGap(FormatOf(c)))
             EndRtuFrame(c);
     }
 }
@@ -776,8 +776,12 @@ bool CDriveSim::Impl::PutOnLine(const Bytes& wire, const SimConfig& c) {
             sent = due;
             continue;
         }
+        // Characters go over in steps of at least half a millisecond, the last
+        // of them when it has crossed the wire, not later.
         const Clock::time_point next = t0 + ct * static_cast<long long>(sent + 1);
-        if (!WaitUntil(std::max<Clock::time_point>(next, now + std::chrono::microseconds(500)))) return false;
+        const Clock::time_point last = t0 + ct * static_cast<long long>(wire.size());
+        if (!WaitUntil(std::min(last, std::max<Clock::time_point>(next, now + std::chrono::microseconds(500)))))
+            return false;
     }
     return sent > 0;
 }

@@ -2,6 +2,7 @@
 
 #include <termios.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -18,10 +19,10 @@ std::chrono::nanoseconds WireTime(const LineFormat& f, std::size_t bytes) {
     return CharTime(f) * static_cast<long long>(bytes);
 }
 
-std::chrono::nanoseconds RtuSilence(const LineFormat& f) {
-    const auto t = CharTime(f) * 7 / 2;
-    const auto floor = std::chrono::nanoseconds(std::chrono::milliseconds(2));
-    return t > floor ? t : floor;
+std::chrono::nanoseconds RtuSilence(const LineFormat& f) { return CharTime(f) * 7 / 2; }
+
+std::chrono::nanoseconds RtuFrameGap(const LineFormat& f) {
+    return std::max<std::chrono::nanoseconds>(RtuSilence(f), std::chrono::milliseconds(2));
 }
 
 namespace {

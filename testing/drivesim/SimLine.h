@@ -21,9 +21,13 @@ int BitsPerChar(const LineFormat& f);
 std::chrono::nanoseconds CharTime(const LineFormat& f);
 // Time `bytes` characters take on the wire.
 std::chrono::nanoseconds WireTime(const LineFormat& f, std::size_t bytes);
-// RTU end-of-frame silence: 3.5 character times, at least 2 ms (a pty may split a
-// frame over reads with gaps a real line would not have).
+// RTU silence that ends a frame on the line: 3.5 character times. A drive
+// answers once it has passed after the request's last character.
 std::chrono::nanoseconds RtuSilence(const LineFormat& f);
+// The gap after which bytes of no known length are taken as a whole frame: the
+// silence, at least 2 ms (a pty may split a frame over reads with gaps a real
+// line would not have).
+std::chrono::nanoseconds RtuFrameGap(const LineFormat& f);
 
 // The drive's baud index (0 4800 ... 5 115200, 6 230400, 7 460800).
 std::optional<int> BaudFromIndex(int index);

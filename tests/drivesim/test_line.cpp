@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "DriveSim.h"
+#include "SimLine.h"
 #include "TestPort.h"
 
 extern char** environ;
@@ -57,8 +58,9 @@ TEST(DriveSimLine, FormatThePtyDropsDoesNotSilenceTheDrive) {
 }
 
 TEST(DriveSimLine, WireTimingHoldsTheLine) {
-    // 9600 8N1: 10 bits a character, about 1.04 ms; an 8-byte request and a
-    // 7-byte answer take at least 15 character times.
+    // 9600 8N1: 10 bits a character, about 1.04 ms; an 8-byte request, the
+    // 3.5-character silence after it and a 7-byte answer take at least 18.5
+    // character times.
     CDriveSim sim({.baud = 9600, .series = 4, .firmware = 1003, .wireTiming = true});
     ASSERT_TRUE(sim.Start());
     TestPort port(sim.PtyPath(), 9600);
@@ -66,7 +68,22 @@ TEST(DriveSimLine, WireTimingHoldsTheLine) {
     const Bytes a = port.Ask(kRequest, kAnswer.size(), 1000);
     const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(a, kAnswer);
-    EXPECT_GE(ms, 15 * 1.04 * 0.95);
+    EXPECT_GE(ms, 18.5 * 1.04 * 0.95);
+}
+
+TEST(DriveSimLine, AnswerSilenceIsThreeAndAHalfCharactersAndOnlyTheFrameGapHasAFloor) {
+    using std::chrono::microseconds;
+    struct Case {
+        kivo::sim::LineFormat f;
+        long long silenceUs, gapUs;
+    };
+    for (const Case& c : {Case{{9600, 8, 'N', 1}, 3645, 3645},     // 10 bits: 1041.6 us a character
+                          Case{{115200, 8, 'E', 1}, 334, 2000},    // 11 bits: 95.5 us
+                          Case{{460800, 8, 'N', 2}, 83, 2000}}) {  // 11 bits: 23.9 us
+        SCOPED_TRACE(c.f.baud);
+        EXPECT_EQ(std::chrono::duration_cast<microseconds>(kivo::sim::RtuSilence(c.f)).count(), c.silenceUs);
+        EXPECT_EQ(std::chrono::duration_cast<microseconds>(kivo::sim::RtuFrameGap(c.f)).count(), c.gapUs);
+    }
 }
 
 class Program {
