@@ -715,6 +715,13 @@ void TParaSet_F::BuildForm() {
     bbCancel->setObjectName("bbCancel");
     bbWrite = new QPushButton("Write To Servo", this);
     bbWrite->setObjectName("bbWrite");
+    bbPH = new QPushButton("Help", this);
+    bbPH->setObjectName("bbPH");
+    BitBtn3 = new QPushButton("Reload", this);
+    BitBtn3->setObjectName("BitBtn3");
+    BitBtn3->hide();
+    bottom->addWidget(bbPH);
+    bottom->addWidget(BitBtn3);
     bottom->addStretch();
     bottom->addWidget(bbWrite);
     bottom->addWidget(bbOK);
@@ -723,6 +730,8 @@ void TParaSet_F::BuildForm() {
     connect(bbOK, &QPushButton::clicked, this, [this] { bbOKClick(); });
     connect(bbWrite, &QPushButton::clicked, this, [this] { bbWriteClick(); });
     connect(bbCancel, &QPushButton::clicked, this, [this] { done(2); });
+    connect(bbPH, &QPushButton::clicked, this, [this] { bbPHClick(); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
 }
 
 void TParaSet_F::SetParaSet(PARA_CLASS* set, int mode) {
@@ -789,6 +798,7 @@ void TParaSet_F::Prepare(const CPara_Info& rec) {
     } done{m_busy};
 
     ParaCopy = rec;
+    m_restorePdef = false;
     resize(700, 409);
     const int g = rec.nGroup, i = rec.nIndex;
     nGroup = g;
@@ -1723,11 +1733,12 @@ bool TParaSet_F::ReadValueBox() {
 
 void TParaSet_F::bbOKClick() {
     bWriteToDrive = false;
+    if (!PathAccepted()) return;
     if (ReadValueBox()) done(1);
 }
 
 void TParaSet_F::bbWriteClick() {
-    if (!ReadValueBox()) return;
+    if (!PathAccepted() || !ReadValueBox()) return;
     bWriteToDrive = true;
     done(1);
 }

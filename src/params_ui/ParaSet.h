@@ -70,6 +70,7 @@ public:
 
     void bbOKClick();
     void bbWriteClick();
+    void done(int result) override;
     void bbP410Click();
     // Writes `count` (1..4) 32-bit values to the parameter g * 0x100 + i at
     // once (a 32-bit set on a drive of the set's type, each value within the
@@ -91,13 +92,35 @@ public:
 
     // The PR path sheet (groups 6 and 7 from P6-02): the host prepares the
     // controls from the path's definition and data words; the handlers below
-    // arrange them for the chosen path type, destination and source.
+    // arrange them for the chosen path type, destination and source, and
+    // compose the definition word into nValue (in mode 1 also into the set at
+    // once; Cancel puts the set's word back).
+    void rgOPT_INSClick();
     void cbPathTypeChange();
     void cbDestTypeChange();
     void cbSourTypeChange();
+    void cbPR_GPChange(QObject* sender);
+    void cbPR_IXChange(QObject* sender);
+    void cbPR_IXDropDown();
+    void edPr_DataChange();
+    void cbSourceMonChange();
+    // Composes a WRITE path's data word from the source controls into
+    // nPathData (shown in stVal); false with the reason in gLastError. Any
+    // other path type: true, nothing changed.
+    bool CheckPrData();
     // The data word the caller writes with the definition word: the JUMP
     // target, the WRITE data word or the data box.
     std::string PathDataText() const;
+    // nValue as a value of `rec`: its value text, or nValue in decimal when
+    // `rec` cannot hold it. The PR path editor shows a WRITE value this way.
+    std::string FormatValueText(CPara_Info rec) const;
+    // Opens the edited parameter's help topic (a path's words share the
+    // topics of P6-02 and P6-03) in the help file of the language.
+    void bbPHClick();
+    // Reads the caption texts again from Caption_1.ini (a developer's button).
+    void BitBtn3Click();
+    // The help viewer (tests replace it): help file name, topic, error.
+    static std::function<bool(const std::string& file, const std::string& topic, std::string* error)> openHelp;
 
     // Results.
     std::int64_t nValue = 0;
@@ -112,7 +135,7 @@ public:
     QLabel *stName, *stAbr, *stUnit, *stMaxMin, *stDef, *stDes, *st32bit, *stVal, *sstDes;
     QLabel *imgReadOnly, *imgServoOn, *imgReboot, *imgRam;
     QLineEdit* edVal;
-    QPushButton *bbOK, *bbCancel, *bbWrite;
+    QPushButton *bbOK, *bbCancel, *bbWrite, *bbPH, *BitBtn3;
     QStackedWidget* pcPages;
 
     // Digit sheets (P1-02, P1-03, P1-32, P1-48, P1-74, P2-27, P2-32, P2-33,
@@ -248,7 +271,23 @@ private:
     void ShowP002Picture();
     const CPara_Info* SetRecOf(int group, int index) const;
 
+    // A WRITE path's destination that does not fit its field: the refusal
+    // text, empty when it fits or the path is of another type.
+    std::string PathDestError() const;
+    // OK and "Write To Servo" on the PR path sheet: false after showing why
+    // the words cannot be taken (a WRITE destination outside its field, a
+    // data text that is no value).
+    bool PathAccepted();
+    void ShowPrError();
+    std::string ParaDescription(int group, int index) const;
+    void FillGroups(QComboBox* list);
+
     bool m_busy = false;
+    // The PR path sheet: bit 24 of a POSITION word as read (the sheet has no
+    // control for it) and the definition word the set held at the showing.
+    std::uint32_t m_keptX01 = 0;
+    std::int64_t m_setPdef = 0;
+    bool m_restorePdef = false;
     std::vector<SET_ITEM> m_items;  // the alarm or monitor items of cbItemsX
     std::string m_sheet;
     int m_monLanguage = -1;  // the language cbSourceMon was built for

@@ -118,6 +118,12 @@ bool Reload_INI_File() {
     return OpenSet(LanguageFileSet(gLanguage.load()));
 }
 
+bool Reload_Caption_File() {
+    int failed = 0;
+    gStores.caption = OpenStore("Caption_1.ini", 1, failed);
+    return failed == 0;
+}
+
 std::string GetMsg(const std::string& section, int id, const std::string& def) {
     return GuardedLookup(IniMessage(), section, id, def);
 }

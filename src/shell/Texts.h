@@ -42,6 +42,9 @@ void Free_INI_File();
 // Frees the stores and opens the set of the current language (gLanguage).
 // The settings file is read again from disk.
 bool Reload_INI_File();
+// Replaces the caption store by the file set 1 caption file beside the
+// program (Caption_1.ini); false when it exists but cannot be read.
+bool Reload_Caption_File();
 
 // Look-ups; the key is id "." language.
 std::string GetMsg(const std::string& section, int id, const std::string& def);

@@ -324,7 +324,7 @@ TEST_F(ParaSetTest, RowsThatHandOverTheirSheetsBoxes) {
         EXPECT_EQ(f.cbPathType->currentIndex(), 5);
         EXPECT_EQ(f.cbPR_GP->currentText().toStdString(), "1");
         EXPECT_EQ(f.cbPR_IX->currentText().toStdString(), "34");
-        EXPECT_EQ(f.stRange->text().toStdString(), "1~65500");
+        EXPECT_TRUE(f.stRange->isHidden()) << "a monitor variable has no range";
         EXPECT_TRUE(f.cbSourceMon->currentText().startsWith("[5]"));
         EXPECT_FALSE(f.cbSourceMon->isHidden());
         EXPECT_TRUE(f.cbPr_Path->isHidden());
@@ -424,6 +424,236 @@ TEST_F(ParaSetTest, AlarmHistoryCompareOptionsAndTheBitGrid) {
         EXPECT_NE(QColor(img.pixel(58, 2)), QColor(0xC1, 0xFA, 0xA9));
         return 2;
     });
+}
+
+// The PR path sheet as the path editor calls it (mode 3): a word prepared,
+// one control changed, the word composed back.
+class PathSheet : public ParaSetTest {
+protected:
+    void SetUp() override {
+        ParaSetTest::SetUp();
+        LoadFromDrive(4);
+        ASSERT_FALSE(HasFatalFailure());
+        IniStore cap = IniCaption();
+        ASSERT_TRUE(cap);
+        for (int n = 0; n <= 20; ++n)
+            cap->WriteString("R7_Mon_Item", std::to_string(n) + ".0", "Item " + std::to_string(n));
+    }
+    void SetWord(int g, int i, std::int64_t v) {
+        int pos = -1;
+        ASSERT_TRUE(CParaThread::Find_Para_Index(nullptr, &w->ParaMain, g, i, pos));
+        w->ParaMain.GetPara(g, pos)->SetValue(static_cast<std::int32_t>(v));
+    }
+    // Opens P6-<index> of path PR#01 in `mode` with the words pdef/pdat.
+    int Open(int mode, std::int64_t pdef, std::int64_t pdat, const std::function<int(TParaSet_F&)>& user,
+             int index = 2) {
+        SetWord(6, 2, pdef);
+        SetWord(6, 3, pdat);
+        TParaSet_F* d = CreateParaSet(nullptr);
+        d->SetParaSet(&w->ParaMain, mode);
+        TParaSet_F::showModal = user;
+        return d->SetupPara(*Rec(*w, 6, index));
+    }
+};
+
+TEST_F(PathSheet, OneClickComposesTheDefinitionWord) {
+    struct Case {
+        const char* what;
+        std::uint32_t pdef, expected;
+        std::function<void(TParaSet_F&)> click;
+    } cases[] = {
+        {"SPEED: UNIT", 0x00302131, 0x00302171, [](TParaSet_F& f) { f.rgOPT_UNIT->button(1)->click(); }},
+        // " x 0.1" (bit 24) has no control on the sheet and stays as read.
+        {"POSITION: INC", 0x01234522, 0x012345A2, [](TParaSet_F& f) { f.rgOPT_INC_CAP->button(2)->click(); }},
+        {"POSITION: DLY", 0x00234522, 0x00734522, [](TParaSet_F& f) { f.cbPr_DLY->setCurrentIndex(7); }},
+        {"JUMP: DLY", 0x00500017, 0x00600017, [](TParaSet_F& f) { f.cbPr_DLY->setCurrentIndex(6); }},
+        {"INDEX: SLOW and AUTO2", 0x0000000A, 0x0500000A,
+         [](TParaSet_F& f) {
+             f.rgOPT2_SLOW->button(1)->click();
+             f.rgOPT2_AUTO->button(1)->click();
+         }},
+        {"WRITE parameter: index", 0x0C012208, 0x0C012308, [](TParaSet_F& f) { f.cbPR_IX->setCurrentText("35"); }},
+        {"WRITE data array: INS", 0x01064008, 0x01064018, [](TParaSet_F& f) { f.rgOPT_INS->button(1)->click(); }},
+        {"type SPEED to N/A", 0x00302131, 0, [](TParaSet_F& f) { f.cbPathType->setCurrentIndex(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::int64_t composed = -1;
+        Open(3, c.pdef, 5, [&](TParaSet_F& f) {
+            EXPECT_EQ(f.nValue, c.pdef) << "preparing changes nothing";
+            c.click(f);
+            composed = f.nValue;
+            return 2;
+        });
+        EXPECT_EQ(composed, c.expected) << std::hex << composed;
+        EXPECT_EQ(Rec(*w, 6, 2)->GetValue(), c.pdef) << "mode 3 leaves the set alone";
+    }
+}
+
+TEST_F(PathSheet, WriteDestinationsAndTheirRefusals) {
+    // A data-array destination: the address in a 100-pixel box, no index list.
+    Open(3, 0x01064008, 7, [&](TParaSet_F& f) {
+        EXPECT_EQ(f.cbPR_GP->currentText().toStdString(), "1600");
+        EXPECT_EQ(f.cbPR_GP->width(), 100);
+        EXPECT_EQ(f.cbPR_GP->count(), 0);
+        EXPECT_TRUE(f.cbPR_IX->isHidden());
+        EXPECT_TRUE(f.stP->isHidden());
+        // Back to a parameter destination: the group list of 40 pixels again.
+        f.cbDestType->setCurrentIndex(0);
+        EXPECT_EQ(f.cbPR_GP->width(), 40);
+        EXPECT_EQ(f.cbPR_GP->count(), f.pParaSet->nTotGpNo);
+        EXPECT_FALSE(f.cbPR_IX->isHidden());
+        EXPECT_EQ(f.nValue & 0x01000000, 0);
+        return 2;
+    });
+    // Destinations that do not fit their field are refused by OK; the word
+    // composed meanwhile never spills into the delay bits.
+    struct Refusal {
+        std::uint32_t pdef;
+        const char *group, *index, *text;
+    } refusals[] = {
+        {0x00012208, "16", "1", "The group number of the written parameter  exceeds the max group size!"},
+        {0x00012208, "1", "256", "The parameter index of the written paramete exceeds the max value!"},
+        {0x01064008, "4096", "", "Parameter Index input Error!"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.group);
+        shown.clear();
+        const int result = Open(3, r.pdef, 7, [&](TParaSet_F& f) {
+            f.cbPR_GP->setCurrentText(r.group);
+            if (*r.index) f.cbPR_IX->setCurrentText(r.index);
+            EXPECT_EQ((f.nValue >> 20) & 0xF, 0) << std::hex << f.nValue;
+            shown.clear();
+            f.bbOKClick();
+            EXPECT_EQ(shown, std::vector<std::string>{r.text});
+            return f.result() == 1 ? 1 : 2;
+        });
+        EXPECT_EQ(result, 2);
+    }
+}
+
+TEST_F(PathSheet, DataWordOfEachSource) {
+    // A monitor variable: [12] from the list, typed 12, typed abc keeps 12.
+    Open(3, 0x0C012208, 5, [&](TParaSet_F& f) {
+        const int at = [&] {
+            for (int k = 0; k < f.cbSourceMon->count(); ++k)
+                if (f.cbSourceMon->itemText(k).startsWith("[12]")) return k;
+            return -1;
+        }();
+        EXPECT_GE(at, 0);
+        f.cbSourceMon->setCurrentIndex(at);
+        EXPECT_EQ(f.nPathData, 12);
+        EXPECT_EQ(f.stVal->text().toStdString(), "12");
+        f.cbSourceMon->setCurrentIndex(0);
+        f.cbSourceMon->setEditText("12");
+        EXPECT_EQ(f.nPathData, 12);
+        gLastCommError.clear();
+        f.cbSourceMon->setEditText("abc");
+        EXPECT_EQ(f.nPathData, 12);
+        EXPECT_EQ(gLastCommError.get(), "users not input ok!");
+        // A parameter: group 4 refills the index list with that group's count.
+        f.cbSourType->setCurrentIndex(1);
+        EXPECT_FALSE(f.cbPR_GP_S->isHidden());
+        EXPECT_TRUE(f.cbSourceMon->isHidden());
+        f.cbPR_GP_S->setCurrentText("4");
+        EXPECT_EQ(f.cbPR_IX_S->count(), f.pParaSet->GetGroupCount(4));
+        f.cbPR_IX_S->setCurrentText("7");
+        EXPECT_EQ(f.nPathData, 0x407);
+        EXPECT_EQ(f.nValue >> 26 & 3, 1);
+        // A value for P1-34: its range shown, a text that is no value refused.
+        f.cbSourType->setCurrentIndex(0);
+        EXPECT_EQ(f.stRange->text().toStdString(), "1~65500");
+        f.edPr_Data->setText("300");
+        EXPECT_EQ(f.nPathData, 300);
+        shown.clear();
+        f.edPr_Data->setText("3x");
+        EXPECT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown.empty() ? std::string::npos : shown[0].find("input error!"), std::string::npos);
+        f.bbOKClick();
+        EXPECT_NE(f.result(), 1);
+        f.edPr_Data->setText("301");
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(Rec(*w, 6, 3)->GetValue(), 5) << "mode 3: the caller writes the words";
+    EXPECT_EQ(ParaSet_F->PathDataText(), "301");
+}
+
+TEST_F(PathSheet, ListCallStoresAtOnceAndCancelPutsTheWordBack) {
+    SetWord(6, 2, 0x00302131);
+    SetWord(6, 3, 100);
+    Helper(6, 3, [&](TParaSet_F& f) {
+        EXPECT_EQ(f.nPathIndex, 2);
+        f.rgOPT_UNIT->button(1)->click();
+        EXPECT_EQ(Rec(*w, 6, 2)->GetValue(), 0x00302171) << "each click goes to the set";
+        f.bbCancel->click();
+        return f.result();
+    });
+    EXPECT_EQ(opened, "tsP602");
+    EXPECT_EQ(Rec(*w, 6, 2)->GetValue(), 0x00302131);
+    EXPECT_EQ(Rec(*w, 6, 3)->GetValue(), 100);
+    // OK keeps the composed word.
+    Helper(6, 2, [&](TParaSet_F& f) {
+        f.rgOPT_UNIT->button(1)->click();
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(Rec(*w, 6, 2)->GetValue(), 0x00302171);
+}
+
+TEST_F(PathSheet, HelpOpensThePathTopicOfTheLanguage) {
+    std::vector<std::string> asked;
+    TParaSet_F::openHelp = [&](const std::string& file, const std::string& topic, std::string*) {
+        asked.push_back(file + "::" + topic);
+        return true;
+    };
+    for (int lang : {0, 1}) {
+        gLanguage = lang;
+        Open(
+            3, 0x00302131, 5,
+            [&](TParaSet_F& f) {
+                f.bbPH->click();
+                return 2;
+            },
+            3);
+    }
+    gLanguage = 0;
+    TParaSet_F::openHelp = nullptr;
+    EXPECT_EQ(asked, (std::vector<std::string>{"KIVO_Soft_ENG.chm::/HTML/R7_P6-03.htm",
+                                               "KIVO_Soft_CHT.chm::/HTML/R7_P6-03.htm"}));
+}
+
+TEST_F(PathSheet, FormatValueTextReadsTheValueAsTheRecordsOwn) {
+    // Records of the new layout by their attribute word: one decimal place,
+    // 16-bit signed, 16-bit unsigned, 32-bit signed.
+    auto record = [](std::uint16_t attr) {
+        CPara_Info p{};
+        std::uint16_t blk[16] = {0, 30000, 0xFFFF, 0x8AD0, 0, 0, attr};
+        p.LoadDefinition(blk, true);
+        return p;
+    };
+    const CPara_Info places = record(0x0002), narrow = record(0), unsignedNarrow = record(0x0080),
+                     wide = record(0x2000);
+    CPara_Info half = places;
+    half.SetValue(5);
+    const char sep = half.GetValueText().at(1);  // "0.5" in the locale's form
+    TParaSet_F* d = CreateParaSet(nullptr);
+    struct Case {
+        const CPara_Info* rec;
+        std::int64_t value;
+        std::string text;
+    } cases[] = {
+        {&places, 123, std::string("12") + sep + "3"},
+        {&narrow, -5, "-5"},
+        {&narrow, 70000, "70000"},       // beyond 16 bits: the number itself
+        {&unsignedNarrow, -1, "-1"},     // no negative value in an unsigned word
+        {&wide, 70000, "70000"},
+        {&wide, 1LL << 40, "1099511627776"},
+    };
+    for (const Case& c : cases) {
+        d->nValue = c.value;
+        EXPECT_EQ(d->FormatValueText(*c.rec), c.text) << c.value;
+    }
 }
 
 TEST_F(ParaSetTest, OnlyR7AndT7SetsHaveTheHelper) {
