@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHelpEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -27,8 +28,10 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QAbstractItemView>
 #include <chrono>
 #include <thread>
 
@@ -37,6 +40,7 @@
 #include "params_ui/ParaForm.h"
 #include "params_ui/ParaList.h"
 #include "params_ui/ParaSetRules.h"
+#include "motion/ui/CategoryList.h"
 #include "params_ui/ParaWizardRules.h"
 #include "platform/msg/Messages.h"
 #include "shell/Globals.h"
@@ -59,6 +63,18 @@ constexpr const char* kSection = "ParaWizard_F";
 constexpr int kThreadWaitMs = 3000;
 
 std::string Own(int n, const char* def) { return GetFormMsg(kSection, n, def); }
+
+// The function lists of the DI/O rows: their width, and while dropped down.
+constexpr int kFuncListWidth = 230, kFuncListDropWidth = 360;
+// The first row and the end row of each category of the DI/O list.
+constexpr int kDioFirst[3] = {0, 8, 14}, kDioEnd[3] = {8, 14, 20};
+
+// The category and button of DI/O row r: DI1..DI8, EDI9..EDI14, DO1..DO6.
+std::pair<int, int> DioButtonOf(int r) {
+    for (int c = 2; c >= 0; --c)
+        if (r >= kDioFirst[c]) return {c, r - kDioFirst[c]};
+    return {0, 0};
+}
 
 // Page indexes of pcCtlMode.
 enum { kDio = 0, kAll = 1, kPos = 2, kSpd = 3, kTrq = 4, kLimits = 5, kPr = 6, kCheck = 7 };
@@ -211,7 +227,11 @@ void TParaWizard_F::BuildForm() {
     gbCtlMode = new QGroupBox("Control Mode", this);
     gbCtlMode->setObjectName("gbCtlMode");
     auto* gl = new QVBoxLayout(gbCtlMode);
-    cbCtlMode = new QComboBox(gbCtlMode);
+    auto* modes = new TDropCombo(gbCtlMode);
+    // The mode texts are long: the list is wider than the box while it is open.
+    modes->OnDropDown = [modes] { modes->view()->setMinimumWidth(500); };
+    modes->OnCloseUp = [modes] { modes->view()->setMinimumWidth(307); };
+    cbCtlMode = modes;
     cbCtlMode->setObjectName("cbCtlMode");
     lbInfo1 = NewLabel(gbCtlMode, "lbInfo1");
     lbInfo1->setWordWrap(true);
@@ -492,34 +512,48 @@ void TParaWizard_F::BuildForm() {
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(cbCtlMode, &QComboBox::activated, this, [this] { cbCtlModeChange(); });
-    connect(Image12, &QLabel::linkActivated, this, [this] { Image12Click(); });
+    // A click on the picture chooses the pulse type and logic.
+    Image12->installEventFilter(this);
+    Image12->setCursor(Qt::PointingHandCursor);
     resize(980, 640);
 }
 
 QWidget* TParaWizard_F::BuildDioPage() {
     auto* page = new QWidget;
     auto* outer = new QVBoxLayout(page);
-    auto* scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    auto* inner = new QWidget;
-    auto* l = new QGridLayout(inner);
+    cbDIO = new TCategoryList(page);
+    cbDIO->setObjectName("cbDIO");
+    cbDIO->setButtonWidth(120);
+    cbDIO->addCategory("DI");
+    cbDIO->addCategory("EDI");
+    cbDIO->addCategory("DO");
     for (int r = 0; r < 20; ++r) {
         const bool di = r < 14;
         const int n = di ? r + 1 : r - 13;
         const std::string id = (di ? "DI" : "DO") + std::to_string(n);
-        auto* box = new QGroupBox(QString::fromStdString(di ? (r < 8 ? "DI" : "EDI") + std::to_string(n) : id), inner);
+        const auto [category, index] = DioButtonOf(r);
+        QToolButton* button = cbDIO->addButton(category, QString::fromStdString((r >= 8 && di ? "E" : "") + id));
+        button->setFixedHeight(38);
+        auto* box = new QGroupBox;
         box->setObjectName(QString::fromStdString("gb" + id));
         auto* h = new QHBoxLayout(box);
-        auto* list = new QComboBox(box);
+        h->setContentsMargins(4, 2, 4, 2);
+        auto* list = new TDropCombo(box);
         list->setObjectName(QString::fromStdString("cb" + id + "Functions"));
         list->setMaxVisibleItems(12);
-        list->setMinimumWidth(230);
+        list->setFixedWidth(kFuncListWidth);
+        // Wide while dropped down, so long function names can be read; the
+        // whole text as the hint while the mouse is over the list.
+        list->OnDropDown = [list] { list->view()->setMinimumWidth(kFuncListDropWidth); };
+        list->OnCloseUp = [list] { list->view()->setMinimumWidth(kFuncListWidth); };
+        list->installEventFilter(this);
         auto* a = NewRadio(box, ("rb" + id + "a").c_str(), "a");
         auto* b = NewRadio(box, ("rb" + id + "b").c_str(), "b");
-        h->addWidget(list, 1);
+        h->addWidget(list);
         h->addWidget(a);
         h->addWidget(b);
-        l->addWidget(box, di ? r : r - 14, di ? 0 : 1);
+        h->addStretch(1);
+        cbDIO->addBeside(category, index, box);
         RowBox[static_cast<size_t>(r)] = box;
         if (di) {
             DiFunc[static_cast<size_t>(r)] = list;
@@ -531,8 +565,10 @@ QWidget* TParaWizard_F::BuildDioPage() {
             DoContactB[static_cast<size_t>(r - 14)] = b;
         }
     }
-    scroll->setWidget(inner);
-    outer->addWidget(scroll);
+    cbDIO->setPaintHook([this](QPainter&, const QRect&, int c, int i) { cbDIOAfterDrawButton(c, i); });
+    connect(cbDIO, &TCategoryList::categoryCollapsed, this,
+            [this](int c, bool collapsed) { cbDIOCategoryCollapase(c, collapsed); });
+    outer->addWidget(cbDIO);
     return page;
 }
 
@@ -802,14 +838,65 @@ void TParaWizard_F::FillDioFunctions() {
             if (t.find_first_not_of(" \t") != std::string::npos) c->addItem(Q(t));
         }
     };
-    for (int r = 0; r < 14; ++r) {
-        RowBox[static_cast<size_t>(r)]->setVisible(r < DiCount);
-        if (r < DiCount) fill(DiFunc[static_cast<size_t>(r)], dio ? dio->diSection : nullptr, DiFuncCount);
+    for (int r = 0; r < 20; ++r) {
+        const bool di = r < 14;
+        const int k = di ? r : r - 14;
+        const bool used = k < (di ? DiCount : DoCount);
+        const auto [category, index] = DioButtonOf(r);
+        RowBox[static_cast<size_t>(r)]->setVisible(used);
+        cbDIO->row(category, index)->setVisible(used);
+        cbDIO->button(category, index)
+            ->setText(used ? QString::fromStdString((di ? (r < 8 ? "DI" : "EDI") : "DO") + std::to_string(k + 1))
+                           : QString());
+        if (used)
+            fill(di ? DiFunc[static_cast<size_t>(k)] : DoFunc[static_cast<size_t>(k)],
+                 dio ? (di ? dio->diSection : dio->doSection) : nullptr, di ? DiFuncCount : DoFuncCount);
     }
-    for (int r = 0; r < 6; ++r) {
-        RowBox[static_cast<size_t>(14 + r)]->setVisible(r < DoCount);
-        if (r < DoCount) fill(DoFunc[static_cast<size_t>(r)], dio ? dio->doSection : nullptr, DoFuncCount);
+    // The extended inputs are the 32-bit series' only.
+    if (WzWide(m)) {
+        cbDIO->setCategoryCaption(1, Q(GetCaption(kSection, "cbDIO.Category1", "EDI")));
+    } else {
+        cbDIO->setCategoryCaption(1, QString());
+        cbDIO->setCollapsed(1, true);
     }
+}
+
+void TParaWizard_F::cbDIOAfterDrawButton(int category, int index) {
+    // Each row box stands in its button's row of the list, so it scrolls,
+    // folds and unfolds with the button; put back one that left it.
+    if (category < 0 || category > 2) return;
+    const int r = kDioFirst[category] + index;
+    if (r >= kDioEnd[category]) return;
+    QGroupBox* box = RowBox[static_cast<size_t>(r)];
+    if (box && box->parentWidget() != cbDIO->row(category, index))
+        QTimer::singleShot(0, this, [this, category, index, box] { cbDIO->addBeside(category, index, box); });
+}
+
+void TParaWizard_F::cbDIOCategoryCollapase(int category, bool collapsed) {
+    // Outside the 32-bit series the extended inputs stay folded.
+    if (category == 1 && !collapsed && !WzWide(WzModelOf(ParaWork.Device.DeviceTypeCode())))
+        cbDIO->setCollapsed(1, true);
+}
+
+bool TParaWizard_F::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == Image12 && e->type() == QEvent::MouseButtonRelease) {
+        Image12Click();
+        return true;
+    }
+    auto* list = qobject_cast<QComboBox*>(watched);
+    const bool function = list && (std::find(DiFunc.begin(), DiFunc.end(), list) != DiFunc.end() ||
+                                   std::find(DoFunc.begin(), DoFunc.end(), list) != DoFunc.end());
+    if (function) {
+        if (e->type() == QEvent::Enter) {
+            // The list's whole text as its hint.
+            list->setToolTip(list->currentText());
+            if (!list->currentText().isEmpty())
+                QToolTip::showText(list->mapToGlobal(QPoint(0, list->height())), list->currentText(), list);
+        } else if (e->type() == QEvent::Leave) {
+            QToolTip::hideText();
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void TParaWizard_F::PutLimitGroups(bool onTorquePage) {

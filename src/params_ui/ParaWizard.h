@@ -36,6 +36,7 @@ namespace kivo {
 class TMain_F;
 class TRadioGroup;
 class TCategoryButtons;
+class TCategoryList;
 
 class TParaWizard_F : public QWidget {
     Q_OBJECT
@@ -64,6 +65,10 @@ public:
     void FillControlModes();
     void BuildPages();
     void FillDioFunctions();
+    // The DI/O list: each row stays beside its button; the extended inputs
+    // stay folded outside the 32-bit series.
+    void cbDIOAfterDrawButton(int category, int index);
+    void cbDIOCategoryCollapase(int category, bool collapsed);
     void cbCtlModeChange();
     void actSetDefaultExecute();
     void ShowPulseTypePicture(int code);
@@ -105,7 +110,9 @@ public:
     QTextEdit* Memo1;
     // Pages (by index 0..7).
     std::array<QWidget*, 8> Pages{};
-    // DI/O rows: 14 DI, then 6 DO.
+    // DI/O rows: 14 DI, then 6 DO, each beside its button of cbDIO
+    // (categories DI, EDI, DO).
+    TCategoryList* cbDIO = nullptr;
     std::array<QGroupBox*, 20> RowBox{};
     std::array<QComboBox*, 14> DiFunc{};
     std::array<QComboBox*, 6> DoFunc{};
@@ -135,6 +142,7 @@ public:
     QLabel *stPrInf, *Image2;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;

@@ -9,7 +9,11 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <QAbstractItemView>
+#include <QApplication>
+
 #include "ParaListFixture.h"
+#include "motion/ui/CategoryList.h"
 #include "params_ui/ParaWizard.h"
 #include "shell/ui/Controls.h"
 #include "shell/IniSettings.h"
@@ -113,6 +117,56 @@ TEST_F(WizardTest, NewEditChecksAndWritesOnlyTheWizardsFields) {
     Write();
     EXPECT_EQ(drive->Reg(0x0158), 1);
     EXPECT_EQ(drive->Reg(0x0159), 0x0100);
+}
+
+// The DI/O page: each row beside its button in the categories DI, EDI, DO.
+TEST_F(WizardTest, DioRowsFollowTheirButtonsAndCategories) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    wiz->resize(980, 640);
+    wiz->show();
+    wiz->pcCtlMode->setCurrentIndex(0);
+    TCategoryList* list = wiz->cbDIO;
+    auto shownRows = [&](int from, int to) {
+        std::vector<int> r;
+        for (int k = from; k < to; ++k)
+            if (wiz->RowBox[static_cast<size_t>(k)]->isVisible()) r.push_back(k);
+        return r;
+    };
+    // A T7: DI1..DI8 and EDI9, DO1..DO6; the unused rows without caption.
+    EXPECT_EQ(list->categoryCaption(1).toStdString(), "EDI");
+    EXPECT_EQ(list->button(1, 0)->text().toStdString(), "EDI9");
+    EXPECT_EQ(list->button(1, 1)->text().toStdString(), "");
+    EXPECT_EQ(list->button(2, 5)->text().toStdString(), "DO6");
+    EXPECT_EQ(shownRows(0, 14), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(wiz->RowBox[0]->parentWidget(), list->row(0, 0));
+    // Folding DO hides all six DO rows, the sixth included; unfolding shows them.
+    list->setCollapsed(2, true);
+    EXPECT_TRUE(shownRows(14, 20).empty());
+    list->setCollapsed(2, false);
+    EXPECT_EQ(shownRows(14, 20).size(), 6u);
+
+    // The function lists: wide while dropped down, their text as the hint.
+    QComboBox* f = wiz->DiFunc[0];
+    ASSERT_GT(f->count(), 3);
+    f->setCurrentIndex(3);
+    f->showPopup();
+    EXPECT_EQ(f->view()->minimumWidth(), 360);
+    f->hidePopup();
+    EXPECT_EQ(f->view()->minimumWidth(), 230);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(f, &enter);
+    EXPECT_EQ(f->toolTip(), f->currentText());
+
+    // Outside the 32-bit series (a T): six DI and three DO rows, the EDI
+    // category folded without caption, and it cannot be unfolded.
+    wiz->ParaWork.SetDevice(DeviceID{3, 2, 0, 1003, 0, 0});
+    wiz->FillDioFunctions();
+    EXPECT_EQ(shownRows(0, 14), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(shownRows(14, 20), (std::vector<int>{14, 15, 16}));
+    EXPECT_EQ(list->categoryCaption(1).toStdString(), "");
+    list->setCollapsed(1, false);
+    EXPECT_TRUE(list->collapsed(1));
 }
 
 TEST_F(WizardTest, ReadShowsScaledFieldsThatWriteBackUnchanged) {

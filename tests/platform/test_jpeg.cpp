@@ -163,7 +163,15 @@ TEST(Jpeg, ShippedPictures) {
     struct CASE {
         const char* name;
         int width, height;
-    } cases[] = {{"Welcome.jpg", 600, 418}, {"About.jpg", 160, 300}, {"MSG.jpg", 286, 300}};
+    } cases[] = {{"Welcome.jpg", 600, 418},
+                 {"About.jpg", 160, 300},
+                 {"MSG.jpg", 286, 300},
+                 {"Positive-AB.jpg", 240, 110},
+                 {"Positive-PoNaRotaion.JPG", 240, 110},
+                 {"Positive-Pulse+Sym.JPG", 240, 110},
+                 {"Nagative-AB.JPG", 240, 110},
+                 {"Nagative-PoNaRotaion.JPG", 240, 110},
+                 {"Nagative-Pulse+Sym.JPG", 240, 110}};
     for (const CASE& c : cases) {
         RGB_IMAGE img;
         std::string error;

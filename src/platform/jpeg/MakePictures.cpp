@@ -7,6 +7,12 @@
 //   OFF.bmp       24 x 24   off-line indicator (grey lamp)
 //   CN3.bmp       72 x 48   the drive's RS-485/232 connector (a modular jack)
 //   CN4.bmp       72 x 48   the drive's USB connector (a mini-USB socket)
+//   Positive-AB.jpg, Positive-PoNaRotaion.JPG, Positive-Pulse+Sym.JPG,
+//   Nagative-AB.JPG, Nagative-PoNaRotaion.JPG, Nagative-Pulse+Sym.JPG
+//                240 x 110  the pulse command types of P1-00 (A/B phase
+//                           pulses, CW/CCW pulses, pulse and sign) in positive
+//                           and negative logic: two input lines, the forward
+//                           run left of the dashed line, the reverse run right
 //
 // Everything is drawn from shapes given as signed distances (negative
 // inside), so edges are anti-aliased and the output is the same on every run.
@@ -383,6 +389,107 @@ kivo::RGB_IMAGE ConnectorCN4() {
     return c.ToImage();
 }
 
+// ---- pulse command types -----------------------------------------------------
+
+// A digital line: its level from x on, for each change (the first from 0).
+using Levels = std::vector<std::pair<double, int>>;
+
+// Square pulses of `period` from x0 to x1, high for the first half of each
+// period and `shift` (a part of the period) late; low elsewhere.
+Levels Pulses(double x0, double x1, double period, double shift) {
+    Levels l{{0, 0}};
+    for (double x = x0 + shift * period; x + period / 2 <= x1 + 0.01; x += period) {
+        l.push_back({x, 1});
+        l.push_back({x + period / 2, 0});
+    }
+    return l;
+}
+
+// `left` before x = at, `right` from there on.
+Levels Join(const Levels& left, const Levels& right, double at) {
+    Levels l;
+    for (const auto& p : left)
+        if (p.first < at) l.push_back(p);
+    for (const auto& p : right)
+        if (p.first >= at) l.push_back(p);
+    return l;
+}
+
+// Draws a line of `levels` between the heights yHigh and yLow; with negative
+// logic the levels are drawn inverted (the line idles high).
+void DrawLine(Canvas& c, const Levels& levels, double x0, double x1, double yHigh, double yLow, bool negative,
+              Color col) {
+    auto y = [&](int level) { return (level != 0) != negative ? yHigh : yLow; };
+    auto seg = [&](double ax, double ay, double bx, double by) {
+        c.Shape(
+            std::min(ax, bx) - 2, std::min(ay, by) - 2, std::max(ax, bx) + 2, std::max(ay, by) + 2,
+            [=](double x, double yy) {
+                return RoundRect(x, yy, std::min(ax, bx) - 0.9, std::min(ay, by) - 0.9, std::max(ax, bx) + 0.9,
+                                 std::max(ay, by) + 0.9, 0.9);
+            },
+            [=](double, double) { return col; });
+    };
+    int level = !levels.empty() && levels.front().first <= x0 ? levels.front().second : 0;
+    double from = x0;
+    for (const auto& [at, next] : levels) {
+        const double x = std::clamp(at, x0, x1);
+        if (x > from) seg(from, y(level), x, y(level));
+        if (next != level) seg(x, y(level), x, y(next));
+        level = next;
+        from = x;
+    }
+    if (x1 > from) seg(from, y(level), x1, y(level));
+}
+
+// A filled triangle pointing right (dir > 0) or left, centred on (cx, cy).
+void Arrow(Canvas& c, double cx, double cy, int dir, Color col) {
+    c.Shape(
+        cx - 8, cy - 6, cx + 8, cy + 6,
+        [=](double x, double y) {
+            const double u = (x - cx) * dir;  // along the arrow
+            const double v = std::abs(y - cy);
+            // Inside: u within -6..6 and v below the slanted side.
+            return std::max({-6 - u, v - (6 - u) * 0.5, u - 6});
+        },
+        [=](double, double) { return col; });
+}
+
+// type 0: A/B phase pulses, 1: CW/CCW pulses, 2: pulse and sign.
+kivo::RGB_IMAGE PulseType(int type, bool negative) {
+    constexpr int kW = 240, kH = 110;
+    constexpr double x0 = 8, x1 = 232, mid = 120, period = 20;
+    Canvas c(kW, kH);
+    c.Fill([](double, double) { return Color{250, 250, 246}; });
+    const Color ink{20, 40, 110}, grey{150, 150, 150}, arrow{200, 90, 40};
+    // The dashed line between the forward and the reverse run.
+    for (double y = 14; y < kH - 4; y += 8)
+        c.Shape(
+            mid - 2, y - 1, mid + 2, y + 5,
+            [=](double x, double yy) { return RoundRect(x, yy, mid - 0.6, y, mid + 0.6, y + 4, 0.5); },
+            [=](double, double) { return grey; });
+    Arrow(c, (x0 + mid) / 2, 8, 1, arrow);
+    Arrow(c, (mid + x1) / 2, 8, -1, arrow);
+    Levels top, bottom;
+    const double a0 = x0 + 10, a1 = mid - 10, b0 = mid + 10, b1 = x1 - 10;
+    switch (type) {
+    case 0:  // A leads B forward, B leads A in reverse
+        top = Join(Pulses(a0, a1, period, 0), Pulses(b0, b1, period, 0.25), mid);
+        bottom = Join(Pulses(a0, a1, period, 0.25), Pulses(b0, b1, period, 0), mid);
+        break;
+    case 1:  // forward pulses on the first line, reverse pulses on the second
+        top = Pulses(a0, a1, period, 0);
+        bottom = Join(Levels{{0, 0}}, Pulses(b0, b1, period, 0), mid);
+        break;
+    default:  // pulses on the first line, the sign (direction) on the second
+        top = Join(Pulses(a0, a1, period, 0), Pulses(b0, b1, period, 0), mid);
+        bottom = {{0, 1}, {mid, 0}};
+        break;
+    }
+    DrawLine(c, top, x0, x1, 24, 48, negative, ink);
+    DrawLine(c, bottom, x0, x1, 70, 94, negative, ink);
+    return c.ToImage();
+}
+
 // 24-bit uncompressed BMP (BITMAPINFOHEADER, rows bottom-up, padded to 4 bytes).
 bool WriteBmp(const std::string& path, const kivo::RGB_IMAGE& img) {
     const uint32_t rowBytes = (static_cast<uint32_t>(img.width) * 3 + 3) & ~3u;
@@ -442,6 +549,20 @@ int main(int argc, char** argv) {
     for (const Jpeg& j : {Jpeg{"Welcome.jpg", Welcome}, Jpeg{"About.jpg", About}, Jpeg{"MSG.jpg", Message}}) {
         std::string error;
         if (!kivo::EncodeJpegFile(dir + "/" + j.name, j.draw(), 92, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            ++failures;
+        }
+    }
+    struct Pulse {
+        const char* name;
+        int type;
+        bool negative;
+    };
+    for (const Pulse& p : {Pulse{"Positive-AB.jpg", 0, false}, Pulse{"Positive-PoNaRotaion.JPG", 1, false},
+                           Pulse{"Positive-Pulse+Sym.JPG", 2, false}, Pulse{"Nagative-AB.JPG", 0, true},
+                           Pulse{"Nagative-PoNaRotaion.JPG", 1, true}, Pulse{"Nagative-Pulse+Sym.JPG", 2, true}}) {
+        std::string error;
+        if (!kivo::EncodeJpegFile(dir + "/" + p.name, PulseType(p.type, p.negative), 92, &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             ++failures;
         }

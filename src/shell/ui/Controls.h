@@ -74,14 +74,19 @@ public:
     void setValue(int row, const QString& value);
 };
 
-// A combo box that reports its drop-down before the list opens.
+// A combo box that reports its drop-down before the list opens and its
+// close-up after the list closed.
 class TDropCombo : public QComboBox {
 public:
     using QComboBox::QComboBox;
-    std::function<void()> OnDropDown;
+    std::function<void()> OnDropDown, OnCloseUp;
     void showPopup() override {
         if (OnDropDown) OnDropDown();
         QComboBox::showPopup();
+    }
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        if (OnCloseUp) OnCloseUp();
     }
 };
 
