@@ -766,7 +766,16 @@ void TParaSet_F::Compose(std::int64_t v) {
 
 void TParaSet_F::Show(const char* sheet) {
     m_sheet = sheet;
-    if (QWidget* w = pcPages->findChild<QWidget*>(sheet)) pcPages->setCurrentWidget(w);
+    QWidget* shown = pcPages->findChild<QWidget*>(sheet, Qt::FindDirectChildrenOnly);
+    if (!shown) return;
+    // Only the shown sheet counts for the dialog's size: a wide sheet of
+    // another row does not stretch this one.
+    for (int k = 0; k < pcPages->count(); ++k) {
+        QWidget* w = pcPages->widget(k);
+        w->setSizePolicy(w == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                         w == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+    pcPages->setCurrentWidget(shown);
 }
 
 void TParaSet_F::Plain(const std::string& note) {

@@ -151,6 +151,14 @@ void TParaSet_F::BuildP602() {
     l->addWidget(stRange, 7, 2, 1, 2);
     l->addWidget(stInf, 8, 0, 1, 4);
 
+    // Long item texts and descriptions do not widen the sheet.
+    for (auto [c, chars] : {std::pair{cbPathType, 40}, std::pair{cbDestType, 16}, std::pair{cbSourType, 16},
+                            std::pair{cbSourceMon, 12}}) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(chars);
+    }
+    for (QLabel* l : {stPP_Desc, stSrcDesc, stInf, stRange})
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // Every handler runs for the user's changes only; the host calls them
     // itself while it prepares the sheet.
     auto on = [this](auto fn) {

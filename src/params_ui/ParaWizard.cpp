@@ -169,6 +169,8 @@ TParaWizard_F::TParaWizard_F(CParaThread* worker, QWidget* parent)
         });
         m_requests.SetTarget(m_handle);
         pcCtlMode->hide();
+        // Named also when New Edit finds nothing to start from.
+        setWindowTitle(Q(GetCaption(kSection, "Cap", "Parameter Wizard")));
         tbNewEditClick();
     } catch (const std::exception& e) {
         ShowMsg(std::string("SetUpWizard form init fail!\nGetLastError()=") + e.what());

@@ -10,6 +10,7 @@
 #include <QStyleOptionViewItem>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <filesystem>
 
@@ -320,6 +321,7 @@ TEST_F(ParaSetTest, RowsThatHandOverTheirSheetsBoxes) {
     set(6, 3, 5);
     Helper(6, 3, [](TParaSet_F& f) {
         EXPECT_EQ(f.nPathIndex, 2);
+        f.show();  // as shown, wide sheets of other rows left out
         EXPECT_EQ(f.size(), QSize(700, 450));
         EXPECT_EQ(f.cbPathType->currentIndex(), 5);
         EXPECT_EQ(f.cbPR_GP->currentText().toStdString(), "1");
@@ -645,8 +647,8 @@ TEST_F(PathSheet, FormatValueTextReadsTheValueAsTheRecordsOwn) {
     } cases[] = {
         {&places, 123, std::string("12") + sep + "3"},
         {&narrow, -5, "-5"},
-        {&narrow, 70000, "70000"},       // beyond 16 bits: the number itself
-        {&unsignedNarrow, -1, "-1"},     // no negative value in an unsigned word
+        {&narrow, 70000, "70000"},    // beyond 16 bits: the number itself
+        {&unsignedNarrow, -1, "-1"},  // no negative value in an unsigned word
         {&wide, 70000, "70000"},
         {&wide, 1LL << 40, "1099511627776"},
     };
