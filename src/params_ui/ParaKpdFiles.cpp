@@ -49,6 +49,11 @@ TParaKpdFiles_F* CreateParaKpdFiles(CParaThread* worker, QWidget* parent) {
     return ParaKpdFiles_F;
 }
 
+// The shared dialog is made again on the next use once it is freed.
+TParaKpdFiles_F::~TParaKpdFiles_F() {
+    if (ParaKpdFiles_F == this) ParaKpdFiles_F = nullptr;
+}
+
 TParaKpdFiles_F::TParaKpdFiles_F(CParaThread* worker, QWidget* parent) : QDialog(parent), m_worker(worker) {
     setObjectName("ParaKpdFiles_F");
     setWindowTitle("KeyPad Files");

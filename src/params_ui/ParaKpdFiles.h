@@ -26,6 +26,7 @@ class TParaKpdFiles_F : public QDialog {
     Q_OBJECT
 public:
     explicit TParaKpdFiles_F(CParaThread* worker, QWidget* parent = nullptr);
+    ~TParaKpdFiles_F() override;
 
     // Runs in place of the modal loop when set (tests).
     static std::function<int(TParaKpdFiles_F& form)> showModal;

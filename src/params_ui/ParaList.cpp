@@ -780,6 +780,11 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
             SetToolBarEnabled(true);
             ParaRead_Failed(static_cast<int>(lParam));
             ParaComp_Failed(static_cast<int>(lParam));
+            // A keypad write that failed says why (the parameters stay marked).
+            if (KpdWriting) {
+                KpdWriting = false;
+                ShowMsg(gLastError.get());
+            }
             break;
         case PEV_VALUES_DONE:
             NotWrittenCount = static_cast<int>(lParam);
@@ -806,6 +811,7 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
             break;
         case PEV_WRITTEN: ParaWrite_Item(g, i, true); break;
         case PEV_WRITE_DONE:
+            KpdWriting = false;
             SetToolBarEnabled(true);
             ParaWrite_OK();
             break;

@@ -101,6 +101,7 @@ public:
     std::vector<std::string> NotWritten;
     int NotWrittenCount = 0;        // as the end of a convert-and-write counts them
     bool CmpRunning = false;        // a compare job was given and has not ended
+    bool KpdWriting = false;        // a keypad write was given and has not ended
     int JobEnds = 0;                // (201) events handled so far
     int JobsGiven = 0;              // jobs given to the worker so far (each ends with one 201)
     std::map<int, int> EventCount;  // events handled so far, by code (debug pages)

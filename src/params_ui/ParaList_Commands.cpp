@@ -234,6 +234,7 @@ void TParaList_F::tbWriteParaClick() {
                         if (g < PageCount) SetCellText(GroupGrid[static_cast<size_t>(g)], k, kColMark, "*");
                     }
             m_worker->Group = r - 1;
+            KpdWriting = true;
             StartJob(PJOB_WRITE_KEYPAD);
             return;
         }

@@ -151,7 +151,11 @@ void TParaSet_F::BuildP602() {
     l->addWidget(stRange, 7, 2, 1, 2);
     l->addWidget(stInf, 8, 0, 1, 4);
 
-    // Long item texts and descriptions do not widen the sheet.
+    // The group and index lists are narrow; long item texts and descriptions
+    // do not widen the sheet.
+    for (auto [c, w] :
+         {std::pair{cbPR_GP, 40}, std::pair{cbPR_IX, 56}, std::pair{cbPR_GP_S, 40}, std::pair{cbPR_IX_S, 56}})
+        c->setFixedWidth(w);
     for (auto [c, chars] : {std::pair{cbPathType, 40}, std::pair{cbDestType, 16}, std::pair{cbSourType, 16},
                             std::pair{cbSourceMon, 12}}) {
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

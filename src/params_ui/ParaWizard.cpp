@@ -248,6 +248,8 @@ void TParaWizard_F::BuildForm() {
     cbMain_T7 = new TCategoryButtons(this);
     cbMain_T7->setObjectName("cbMain_T7");
     cbMain_T7->hide();
+    // Wide enough for the mode captions.
+    for (TCategoryButtons* list : {cbMain, cbMain_T7}) list->setMinimumWidth(170);
     struct CAT {
         const char* caption;
         std::vector<std::pair<const char*, int>> buttons;

@@ -74,6 +74,21 @@ TEST_F(KeypadFiles, ScanAndWriteIntoTheChosenBlock) {
     ASSERT_FALSE(drive->WriteLog().empty());
     EXPECT_EQ(drive->WriteLog().back().addr, 0);
 
+    // A write cut off by the keypad says why and leaves the block unmarked.
+    drive->SetRegFault(2, 4);
+    TParaKpdFiles_F::showModal = [](TParaKpdFiles_F& f) {
+        f.bbScanClick();
+        f.strgdFileInfo->setCurrentCell(5, 4);
+        return 1;
+    };
+    shown.clear();
+    RunJob(*w, [&] { w->tbWriteParaClick(); });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Write KeyPad Error !", 0), 0u) << shown[0];
+    EXPECT_EQ(drive->KeypadReg(4, 0), 0);
+    EXPECT_TRUE(w->tbWritePara->isEnabled());
+    drive->SetRegFault(2, 0);
+
     // Cancel in the dialog: nothing is written.
     drive->ClearWriteLog();
     TParaKpdFiles_F::showModal = [](TParaKpdFiles_F&) { return 2; };
