@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -312,6 +313,9 @@ bool CDriveSim::Impl::WaitUntil(Clock::time_point t) {
 }
 
 void CDriveSim::Impl::Run() {
+    // The line's waits are a few hundred microseconds: the kernel's default
+    // 50 us of slack on each would add up to most of a character per frame.
+    prctl(PR_SET_TIMERSLACK, 1UL);
     {
         std::lock_guard<std::mutex> lock(m);
         seenGen = gen;
