@@ -182,6 +182,11 @@ TMain_F::TMain_F(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMain_F::~TMain_F() {
+    // The tool windows go first, while the workers and threads they hold
+    // pointers to (gScopeThread, gMonThread, ...) still exist; Qt would free
+    // them only after this object's members.
+    if (m_mdi)
+        for (QMdiSubWindow* sub : m_mdi->subWindowList()) delete sub;
     SetUiExecutor(nullptr);
     FormDestroy();
     if (m_msgTarget) {

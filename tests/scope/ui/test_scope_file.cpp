@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QPointer>
@@ -31,6 +34,8 @@
 #include "shell/Routines.h"
 #include "shell/Texts.h"
 #include "shell/TextsFixture.h"
+#include "shell/ui/MAIN.h"
+#include "shell/ui/MainDebug.h"
 
 namespace kivo {
 namespace {
@@ -462,6 +467,40 @@ TEST_F(ScopeFileTest, FailedExportsSayWhyAndNoSuccess) {
     }
     EXPECT_EQ(lines, 4 + 100);
     EXPECT_EQ(first, 100 * 37 - 300);
+}
+
+TEST_F(ScopeFileTest, MainWindowRoutesFilesDumpsAndThePopupWindows) {
+    TScopeALL_F* a = Window(4);
+    Record(a, 30, {0, 1}, false);
+    ASSERT_TRUE(a->SaveScopeFile(tmp.file("route.scp")));
+    setenv("KIVO_LOCK_DIR", tmp.str().c_str(), 1);
+    auto main = std::make_unique<TMain_F>();
+    main->showSettingsDialog = [] {};
+    int lists = 0, gains = 0;
+    main->openParaList = [&](const std::string& f) { lists += f.empty(); };
+    main->openGainJog = [&] { ++gains; };
+    ConnectScope(*main);
+    // Without a scope window the grid click keeps its own stream dump.
+    main->debugPages()->QueInf();
+    EXPECT_EQ(main->debugPages()->sgI->item(33, 0), nullptr);
+    main->OpenAllKindFile(tmp.file("route.scp"));
+    TScopeALL_F* form = nullptr;
+    for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
+        if (auto* f = qobject_cast<TScopeALL_F*>(sub->widget())) form = f;
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->Que[1].Count(), 30);
+    main->debugPages()->QueInf();
+    ASSERT_NE(main->debugPages()->sgI->item(33, 0), nullptr);
+    EXPECT_EQ(main->debugPages()->sgI->item(33, 0)->text(), "======Que Inf()======nScopeType=202");
+    main->debugPages()->DumpQueueData();
+    EXPECT_EQ(main->debugPages()->sgV1->item(0, 1)->text(), "From Head");
+    form->muParameterSetting->trigger();
+    form->muServoTuning->trigger();
+    EXPECT_EQ(lists, 1);
+    EXPECT_EQ(gains, 1);
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    main.reset();
+    unsetenv("KIVO_LOCK_DIR");
 }
 
 }  // namespace
