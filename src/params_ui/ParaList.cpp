@@ -636,9 +636,10 @@ void TParaList_F::CloseExtraPage(int p) {
         FupPage = -1;
     else if (FupPage > p)
         --FupPage;
-    if (CmpPage == p)
+    if (CmpPage == p) {
         CmpPage = -1;
-    else if (CmpPage > p)
+        CmpGrid = nullptr;  // its grid went with the page
+    } else if (CmpPage > p)
         --CmpPage;
     GridEventsOff = false;
     PtrRanges = {};
@@ -651,6 +652,7 @@ bool TParaList_F::Delete_All_Para_Tab() {
     InputEd->hide();
     GridEventsOff = true;
     CmpPage = FupPage = -1;
+    CmpGrid = nullptr;
     while (PageCount > 0) {
         --PageCount;
         const auto p = static_cast<size_t>(PageCount);
@@ -742,7 +744,6 @@ bool TParaList_F::PrepareThread() {
 }
 
 void TParaList_F::StartJob(int job) {
-    if (m_replacePending) ++m_replaceJobs;
     ++JobsGiven;
     m_worker->Command = job;
     m_worker->Resume();
@@ -854,16 +855,21 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
             ShowMsg("Read Failed! \n" + gLastError.get());
             break;
         case PEV_JOB_END:
+            SetStatusText(2, "[ParaLis]ParaThread Suspended! From " + std::to_string(lParam));
+            ++JobEnds;
+            // An end still queued from a job given before the current one
+            // (a save, a read) belongs to that job: what the current job
+            // holds (an open, a compare, a replaced set) stays until the
+            // worker has ended every job the window gave it.
+            if (JobEnds < JobsGiven) break;
             if (m_openPending) {  // stopped before the file was taken
                 m_openPending = false;
                 SetToolBarEnabled(true);
                 SetEditEnabled(true);
             }
-            SetStatusText(2, "[ParaLis]ParaThread Suspended! From " + std::to_string(lParam));
-            ++JobEnds;
             ReplaceJobEnd();
             CmpRunning = false;
-            if (m_activatePending && JobEnds >= JobsGiven) FormActivate();
+            if (m_activatePending) FormActivate();
             break;
         case PEV_PROGRESS: SetParaStatusText(1, "Now in :" + std::to_string(lParam)); break;
         default: break;

@@ -334,7 +334,7 @@ private:
     std::string m_openName;
     int m_cmpLastPage = -1, m_cvtLastPage = -1;
     bool m_replacePending = false, m_replaceOk = false;
-    int m_replaceJobs = 0, m_replaceSuccess = 0;
+    int m_replaceSuccess = 0;
     bool m_oldDataLoaded = false;
     int m_oldContentKind = 11;
     std::string m_oldSaveName;

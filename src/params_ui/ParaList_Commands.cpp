@@ -99,7 +99,6 @@ void TParaList_F::BeginReplace(int successEvent) {
     m_oldSaveName = SaveName;
     m_replacePending = true;
     m_replaceOk = false;
-    m_replaceJobs = 0;
     m_replaceSuccess = successEvent;
 }
 
@@ -108,10 +107,10 @@ void TParaList_F::ReplaceEvent(int event) {
 }
 
 void TParaList_F::ReplaceJobEnd() {
+    // Called at the end of the last job given: a follow-on job, when one was
+    // due, has been given before the end of the job before it arrives, so the
+    // chain is over here.
     if (!m_replacePending) return;
-    if (--m_replaceJobs > 0) return;
-    // The chain is over: a follow-on job, when one was due, has already been
-    // given (it counts in m_replaceJobs).
     m_replacePending = false;
     if (!m_replaceOk) RestoreSet();
 }

@@ -521,16 +521,20 @@ TEST_F(ParaListTest, T7AsksBeforeWritingP305) {
 TEST_F(ParaListTest, ABusyWorkerRefusesReadAndEntry) {
     LoadFromDrive(4);
     ASSERT_FALSE(HasFatalFailure());
-    // The worker waits for an acknowledge that never comes.
+    // The worker waits for an acknowledge that never comes: it holds at the
+    // first group of a definition load from the store, which needs no drive
+    // (a read of the drive could fail on a slow line and end the job).
     PARA_CLASS other;
     other.CopyClass(w->ParaMain);
     CMsgQueue silent;
     thread->TargetWnd = silent.Handle();
     thread->PrimarySet = &other;
-    thread->Command = PJOB_READ_ALL;
+    thread->SilentFlag = 0;
+    thread->Command = PJOB_LOAD_CONFIG;
     thread->Resume();
     MSG m;
-    ASSERT_TRUE(silent.Wait(m, 5000));
+    do ASSERT_TRUE(silent.Wait(m, 10000)) << "the load did not reach its first group";
+    while (m.wParam != PEV_GROUP_START);
     const int pages = w->PageCount;
     w->tbReadParaClick();
     EXPECT_EQ(shown, std::vector<std::string>{kBusy});

@@ -15,6 +15,8 @@
 #include <map>
 #include <filesystem>
 #include <set>
+#include <thread>
+#include <chrono>
 
 #include "ParaListFixture.h"
 #include "shell/Texts.h"
@@ -424,6 +426,53 @@ TEST_F(ParaListCommands, AConversionAsksForWhatItCannotCarryOver) {
     Pump([&] { return w->DataLoaded && thread->Suspended(); }, 20);
     EXPECT_EQ(w->ParaMain.Device.firmware, 1003);
     EXPECT_LE(static_cast<int>(seen.size()), asked + 1);
+}
+
+// The end of a job given before a conversion may still be queued when the
+// conversion starts: it is not the end of the conversion's chain. Were it
+// taken as that, the old set would be put back (and its pages made) while the
+// worker loads the new definitions into the same set.
+TEST_F(ParaListCommands, AConversionIsNotEndedByTheEndOfTheJobBeforeIt) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    SetFirmware(1010);
+    PARA_CLASS v1010;
+    v1010.SetDevice(DeviceID{3, 4, 0, 1010, 0, 0});
+    ParaJobTest::RunJob(
+        PJOB_READ_CONFIG, &v1010, [](std::intptr_t e) { return TParaList_F::IsAckEvent(static_cast<int>(e)); }, nullptr,
+        30);
+    SetFirmware(1003);
+    onPage = [&](TParaForm_F& f, int code) {
+        if (code != 103) return static_cast<int>(PDLG_CANCEL);  // a value asked for takes its default
+        f.rdgpCvtVersion->setItemIndex(1);
+        f.cbxVersion->setCurrentIndex(f.cbxVersion->findText("1010"));
+        return static_cast<int>(PDLG_OK);
+    };
+    // A save whose end has not been handled yet when Convert is pressed.
+    fileName = dir.file("before.par");
+    w->tbSaveClick();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!thread->Suspended() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(thread->Suspended());
+    ASSERT_LT(w->JobEnds, w->JobsGiven);
+    shown.clear();
+    w->tbCverParaClick();
+    const auto converted = [&] {
+        return std::find(shown.begin(), shown.end(), "Version Conversion OK !") != shown.end();
+    };
+    bool early = false;  // the set given back to the window while the conversion ran
+    ASSERT_TRUE(Pump([&] {
+        if (!converted() && w->DataLoaded) early = true;
+        return converted() && w->JobEnds >= w->JobsGiven && thread->Suspended();
+    })) << gLastError.get();
+    EXPECT_FALSE(early);
+    EXPECT_EQ(w->ParaMain.Device.firmware, 1010);
+    EXPECT_TRUE(w->DataLoaded);
+    // One page per group of the new set, each with its rows.
+    EXPECT_EQ(w->PageCount, w->ParaMain.nTotGpNo);
+    for (int g = 0; g < w->ParaMain.nTotGpNo; ++g)
+        EXPECT_GE(w->GroupGrid[g]->rowCount(), w->ParaMain.GetGroupCount(g)) << g;
 }
 
 // ---------------------------------------------------------------- compare
