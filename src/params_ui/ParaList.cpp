@@ -744,7 +744,9 @@ bool TParaList_F::PrepareThread() {
 }
 
 void TParaList_F::StartJob(int job) {
-    ++JobsGiven;
+    // Counted when its end (201) comes to this window: a job given on a
+    // request another window left (the sample definitions) reports there.
+    if (m_worker->TargetWnd == m_handle) ++JobsGiven;
     m_worker->Command = job;
     m_worker->Resume();
 }

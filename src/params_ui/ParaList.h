@@ -103,7 +103,7 @@ public:
     bool CmpRunning = false;        // a compare job was given and has not ended
     bool KpdWriting = false;        // a keypad write was given and has not ended
     int JobEnds = 0;                // (201) events handled so far
-    int JobsGiven = 0;              // jobs given to the worker so far (each ends with one 201)
+    int JobsGiven = 0;              // jobs given that end here so far (each with one 201)
     std::map<int, int> EventCount;  // events handled so far, by code (debug pages)
 
     // ---- components ----
