@@ -172,6 +172,7 @@ void TPrMode_F::resizeEvent(QResizeEvent* e) { QWidget::resizeEvent(e); }
 
 bool TPrMode_F::eventFilter(QObject* o, QEvent* e) {
     if (o == edMark && e->type() == QEvent::FocusIn) edMarkEnter();
+    if (o == edPr_Data && e->type() == QEvent::MouseButtonDblClick) edPr_DataDblClick();
     if (e->type() == QEvent::MouseButtonPress) {
         const QVariant tag = o->property("tag");
         if (tag.isValid()) edTableClick(tag.toInt());

@@ -91,6 +91,8 @@ public:
     void edPr_IDX1Change();
     void cbDestTypeChange();
     void cbSourTypeChange();
+    // A WRITE path's value entered through the single-parameter dialog.
+    void edPr_DataDblClick();
 
     // ---- tree display and page edits ----
     void SetTreeCaption(int category, int item, int type, bool mark);

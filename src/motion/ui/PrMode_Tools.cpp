@@ -24,6 +24,7 @@
 #include "motion/ui/PrMode.h"
 #include "params/Para_ds.h"
 #include "params_ui/ParaForm.h"
+#include "params_ui/ParaSet.h"
 #include "params_ui/ParaSetRules.h"
 #include "shell/Globals.h"
 #include "shell/Routines.h"
@@ -82,6 +83,7 @@ void TPrMode_F::BuildTools() {
                                                       DownP252, tbPW, tbStop, tbHelp})
         w->setEnabled(true);
     setAcceptDrops(true);
+    edPr_Data->installEventFilter(this);
 }
 
 // ---------------------------------------------------------------- read back
@@ -299,6 +301,33 @@ void TPrMode_F::tbHelpClick() {
         openHelp(kHelpTopic);
     else
         OpenHelpTopic(kHelpTopic);
+}
+
+// ---------------------------------------------------------------- WRITE value entry
+
+void TPrMode_F::edPr_DataDblClick() {
+    try {
+        // Only a value written to a parameter.
+        if (PrTypeOfText(S(cbPathType->currentText())) != PR_WRITE || cbSourType->currentIndex() != 0 ||
+            cbDestType->currentIndex() != 0 || !ParaSet_F)
+            return;
+        ParaSet_F->SetParaSet(&paraPr, 3);
+        std::int32_t g = 0, i = 0;
+        const CPara_Info* rec = PrStrToInt(S(cbPR_GP->currentText()), g) && PrStrToInt(S(cbPR_IX->currentText()), i)
+                                    ? PrRecord(paraPr, g, i)
+                                    : nullptr;
+        if (!rec) return ShowMsg("This parameter does not exist!");
+        CPara_Info copy = *rec;
+        // The box's text scaled exactly by the parameter's decimal places.
+        const std::string text = Trimmed(edPr_Data);
+        std::int64_t v = 0;
+        if (!PrScaleText(text, copy.GetDecimals(), v))
+            return ShowMsg(text.find('.') != std::string::npos ? PrNotFloat(text) : PrNotInteger(text));
+        copy.SetValue(static_cast<std::int32_t>(v));
+        if (ParaSet_F->SetupPara(copy) == PDLG_OK) edPr_Data->setText(Q(ParaSet_F->FormatValueText(copy)));
+    } catch (const std::exception& e) {
+        ShowMsg(e.what());
+    }
 }
 
 // ---------------------------------------------------------------- dropped files

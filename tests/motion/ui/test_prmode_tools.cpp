@@ -13,7 +13,10 @@
 #include <QUrl>
 #include <fstream>
 
+#include <QMouseEvent>
+
 #include "PrModeFixture.h"
+#include "params_ui/ParaSet.h"
 #include "link/ComLock.h"
 #include "motion/PrTools.h"
 #include "shell/ui/Controls.h"
@@ -341,6 +344,49 @@ TEST_F(PrToolsWindowTest, ToolBarHelpPasswordStopAndDroppedFiles) {
     EXPECT_EQ(pr->nDataState, 102);
     EXPECT_EQ(Words(9), std::make_pair(std::uint32_t{0x2}, std::int32_t{999}));
     delete mime;
+}
+
+TEST_F(PrToolsWindowTest, AWriteValueIsEnteredThroughTheParameterDialog) {
+    OpenLoaded();
+    CreateParaSet(nullptr);
+    int mode = 0;
+    std::int64_t offered = 0;
+    TParaSet_F::showModal = [&](TParaSet_F& f) {
+        mode = f.nMode;
+        offered = f.nValue;
+        f.nValue = 150;
+        return 1;
+    };
+    pr->cbMain->setSelected(3, 3);
+    pr->cbPathType->setCurrentIndex(PrTypeItem(PR_WRITE));
+    pr->cbDestType->setCurrentIndex(0);
+    pr->cbSourType->setCurrentIndex(0);
+    pr->cbPR_GP->setEditText("5");
+    pr->cbPR_IX->setEditText("5");  // P5-05, one decimal place
+    pr->edPr_Data->setText("12.34");
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(pr->edPr_Data, &dbl);
+    EXPECT_EQ(mode, 3);
+    EXPECT_EQ(offered, 123);  // the box's text scaled exactly, the rest cut off
+    CPara_Info expect = *PrRecord(pr->paraPr, 5, 5);
+    expect.SetValue(150);
+    EXPECT_EQ(pr->edPr_Data->text().toStdString(), expect.GetValueText());
+
+    // No such parameter, or a value from somewhere else: nothing opens.
+    shown.clear();
+    mode = 0;
+    pr->cbPR_IX->setEditText("200");
+    QApplication::sendEvent(pr->edPr_Data, &dbl);
+    EXPECT_EQ(shown, std::vector<std::string>{"This parameter does not exist!"});
+    EXPECT_EQ(mode, 0);
+    pr->cbPR_IX->setEditText("5");
+    pr->cbSourType->setCurrentIndex(1);
+    QApplication::sendEvent(pr->edPr_Data, &dbl);
+    EXPECT_EQ(mode, 0);
+    TParaSet_F::showModal = nullptr;
+    delete ParaSet_F;
+    ParaSet_F = nullptr;
 }
 
 }  // namespace
