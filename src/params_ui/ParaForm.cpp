@@ -27,9 +27,11 @@
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
 #include "params_ui/ParaFormRules.h"
+#include "params_ui/ParaWizardRules.h"
 #include "shell/Globals.h"
 #include "shell/Routines.h"
 #include "shell/Texts.h"
+#include "shell/ui/Pictures.h"
 #include "shell/ui/Captions.h"
 #include "shell/ui/Controls.h"
 
@@ -382,6 +384,14 @@ void TParaForm_F::BuildCommandPages() {
             imgP100[k]->setObjectName(QString("imgP100_%1").arg(k + 1));
             imgP100[k]->setFrameStyle(QFrame::Box);
             imgP100[k]->setMinimumSize(150, 80);
+            imgP100[k]->setAlignment(Qt::AlignCenter);
+            // The pulse types in the order of the options: A/B phase, CW/CCW,
+            // pulse and sign, each in positive and then negative logic.
+            static constexpr int kCodes[6] = {0, 1, 2, 100, 101, 102};
+            const QImage pic = LoadIconJpeg(WzPulsePicture(kCodes[k]));
+            if (!pic.isNull())
+                imgP100[k]->setPixmap(
+                    QPixmap::fromImage(pic).scaled(150, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation));
             lbfP100[k] = Text(tsParWizardInput, "", QString("Input %1").arg(k + 1));
             lbfP100[k]->setObjectName(QString("lbfP100_%1").arg(k + 1));
             auto* cell = new QVBoxLayout;

@@ -161,8 +161,8 @@ void TParaSet_F::BuildP602() {
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         c->setMinimumContentsLength(chars);
     }
-    for (QLabel* l : {stPP_Desc, stSrcDesc, stInf, stRange})
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    for (QLabel* l : {stPP_Desc, stSrcDesc, stInf}) l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    for (QLabel* l : {stP, stP_, stP_S, stP_S_}) l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     // Every handler runs for the user's changes only; the host calls them
     // itself while it prepares the sheet.
     auto on = [this](auto fn) {

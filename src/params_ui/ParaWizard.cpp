@@ -1059,29 +1059,16 @@ void TParaWizard_F::actSetDefaultExecute() {
 }
 
 void TParaWizard_F::ShowPulseTypePicture(int code) {
-    struct PIC {
-        int code;
-        const char* file;
-        int z, x;
-    };
-    static const PIC kPics[] = {{0, "Positive-AB.jpg", 121, 123},
-                                {1, "Positive-PoNaRotaion.JPG", 121, 124},
-                                {2, "Positive-Pulse+Sym.JPG", 121, 125},
-                                {100, "Nagative-AB.JPG", 122, 123},
-                                {101, "Nagative-PoNaRotaion.JPG", 122, 124},
-                                {102, "Nagative-Pulse+Sym.JPG", 122, 125}};
+    const char* file = WzPulsePicture(code);
+    if (!file) return;
     static const char* kTexts[5] = {"Positive Logic", "Nagative Logic", "AB Pulse ", "正逆轉 ", "脈波列 "};
-    for (const PIC& p : kPics)
-        if (p.code == code) {
-            // A missing picture leaves the picture empty; the labels and the
-            // other fields are shown all the same.
-            const QImage img = LoadIconJpeg(p.file);
-            Image12->setPixmap(QPixmap::fromImage(img));
-            Image12->setProperty("picture", p.file);
-            lbP100Zt->setText(Q(Own(p.z, kTexts[p.z - 121])));
-            lbP100Xt->setText(Q(Own(p.x, kTexts[p.x - 121])));
-            return;
-        }
+    const int z = code < 100 ? 121 : 122, x = 123 + code % 100;
+    // A missing picture leaves the picture empty; the labels and the other
+    // fields are shown all the same.
+    Image12->setPixmap(QPixmap::fromImage(LoadIconJpeg(file)));
+    Image12->setProperty("picture", file);
+    lbP100Zt->setText(Q(Own(z, kTexts[z - 121])));
+    lbP100Xt->setText(Q(Own(x, kTexts[x - 121])));
 }
 
 void TParaWizard_F::Image12Click() {

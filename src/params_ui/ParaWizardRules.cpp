@@ -160,4 +160,16 @@ bool WzAckEvent(int event) {
            event == 12 || event == 13 || event == 14 || event == 17 || event == 25 || event == 26;
 }
 
+const char* WzPulsePicture(int code) {
+    switch (code) {
+    case 0: return "Positive-AB.jpg";
+    case 1: return "Positive-PoNaRotaion.JPG";
+    case 2: return "Positive-Pulse+Sym.JPG";
+    case 100: return "Nagative-AB.JPG";
+    case 101: return "Nagative-PoNaRotaion.JPG";
+    case 102: return "Nagative-Pulse+Sym.JPG";
+    default: return nullptr;
+    }
+}
+
 }  // namespace kivo

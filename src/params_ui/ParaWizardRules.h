@@ -89,4 +89,9 @@ std::string WzGearText(const std::string& n, const std::string& m, const std::st
 // The worker events the window acknowledges (the worker waits for them).
 bool WzAckEvent(int event);
 
+// The picture (icons folder) of a pulse command type code of P1-00: 0, 1, 2
+// (A/B phase, CW/CCW, pulse and sign), 100 added for negative logic; null
+// for any other code.
+const char* WzPulsePicture(int code);
+
 }  // namespace kivo

@@ -11,9 +11,14 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <filesystem>
 
 #include "ParaListFixture.h"
 #include "motion/ui/CategoryList.h"
+#include "params_ui/ParaForm.h"
+#include "platform/jpeg/Jpeg.h"
 #include "params_ui/ParaWizard.h"
 #include "shell/ui/Controls.h"
 #include "shell/IniSettings.h"
@@ -167,6 +172,43 @@ TEST_F(WizardTest, DioRowsFollowTheirButtonsAndCategories) {
     EXPECT_EQ(list->categoryCaption(1).toStdString(), "");
     list->setCollapsed(1, false);
     EXPECT_TRUE(list->collapsed(1));
+}
+
+// The pulse-type pictures: the chosen type's on the position page, all six
+// on the dialog page that chooses one; a missing file leaves its place empty.
+TEST_F(WizardTest, PulseTypePicturesAndTheirChoice) {
+    std::filesystem::create_directories(dir.file("icons"));
+    RGB_IMAGE picture;
+    picture.width = 24;
+    picture.height = 11;
+    picture.rgb.assign(24 * 11 * 3, 90);
+    ASSERT_TRUE(EncodeJpegFile(dir.file("icons/Nagative-AB.JPG"), picture, 90, nullptr));
+    delete ParaForm_F;  // made again with the folder's pictures
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    wiz->ShowPulseTypePicture(100);
+    EXPECT_FALSE(wiz->Image12->pixmap().isNull());
+    EXPECT_EQ(wiz->lbP100Zt->text().toStdString(), "Nagative Logic");
+    wiz->ShowPulseTypePicture(101);  // no such file: no picture, the texts all the same
+    EXPECT_TRUE(wiz->Image12->pixmap().isNull());
+    EXPECT_EQ(wiz->lbP100Xt->text().toStdString(), "正逆轉 ");
+    wiz->ShowPulseTypePicture(7);  // no such type: nothing changes
+    EXPECT_EQ(wiz->lbP100Xt->text().toStdString(), "正逆轉 ");
+
+    // A click on the picture opens the choice; option 2 is CW/CCW in positive logic.
+    onPage = [](TParaForm_F& d, int page) {
+        EXPECT_EQ(page, 108);
+        EXPECT_FALSE(d.imgP100[3]->pixmap().isNull());
+        EXPECT_TRUE(d.imgP100[0]->pixmap().isNull());
+        d.rbP100[1]->setChecked(true);
+        d.bbWizardInput->click();
+        return static_cast<int>(PDLG_OK);
+    };
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(wiz->Image12, &click);
+    EXPECT_EQ(wiz->PulseTypeCode, 1);
+    EXPECT_EQ(wiz->lbP100Zt->text().toStdString(), "Positive Logic");
 }
 
 TEST_F(WizardTest, ReadShowsScaledFieldsThatWriteBackUnchanged) {
