@@ -32,6 +32,7 @@
 #include "SimScope.h"
 #include "SimMotorSignals.h"
 #include "SimZrwScope.h"
+#include "SimSysDist.h"
 
 namespace kivo::sim {
 
@@ -485,6 +486,7 @@ void CDriveSim::Impl::Handle(const Bytes& pdu, const SimConfig& c) {
             motorSignals.AfterWrites(fresh, cfg.motor);
             zrwOrder = ZrwScopeAfterWrites(fresh, cfg, reg);
             if (zrwOrder.what == ZrwScopeOrder::Start) motorSignals.Attach(zrwOrder, cfg.motor, reg);
+            SysDistAfterWrites(fresh, cfg, regs, zrwOrder);
         }
     }
     if (f == Fault::Vanish) {

@@ -124,6 +124,8 @@ struct SimConfig {
     // Not 0 on a T: P4-10 := 7 or 8 right after this P2-08 word zeroes the
     // speed or torque offset P4-22 / P4-23 (SimDio.h).
     std::uint16_t zeroGuard = 0;
+    // The plant behind the frequency-response sweep (SimSysDist.h).
+    double plantFn = 300, plantZeta = 0.1;
 };
 
 // One command the encoder behind the H2 mailbox carried out (SimEncoder.h).

@@ -16,6 +16,7 @@
 #include "DriveSim.h"
 #include "SimMotorSignals.h"
 #include "SimZrwScope.h"
+#include "SimSysDist.h"
 #include "SimGainMotor.h"
 
 namespace {
@@ -33,7 +34,7 @@ void Usage(std::FILE* to) {
                  "                     [--refuse-write ADDR]... [--capture-after-ms N] [--fail-after N]\n"
                  "                     [--pr-step-ms N] [--servo-on]\n"
                  "                     [--keypad TYPE [--blocks N]]\n"
-                 "                     [--dio [--di BITS]] [--zero-guard W]\n"
+                 "                     [--dio [--di BITS]] [--zero-guard W] [--plant fn=HZ,zeta=Z]\n"
                  "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S; R7 firmware 1010 has its\n"
                  "        own table (one parameter more, one lower maximum, one shown in hex);\n"
                  "        R7 firmware 1025 and later has the PR paths (P6-00..P7-27) and their\n"
@@ -79,6 +80,8 @@ void Usage(std::FILE* to) {
                  "  dio: the drive's own digital I/O (P3-06 mask, forced outputs, jog only with\n"
                  "        the servo on); di: the hardware input bits (bit 0 = DI1)\n"
                  "  zero-guard: on a T, the P2-08 word before P4-10 := 7 / 8 zeroes P4-22 / P4-23\n"
+                 "  plant: with --zrw on an R7 or T7, the plant of the frequency-response sweep\n"
+                 "        (H2-28 := 3 or 7, then P3-08 := 2; default fn=300,zeta=0.1)\n"
                  "  --model motor [--jl R] [--tune-word W] [--tune-never]: a motor with load\n"
                  "        (JL/Jm = R, default 4) behind the software inputs, jog, the\n"
                  "        two-position tests and the monitors of the gain panel; on T the\n"
@@ -197,6 +200,15 @@ int main(int argc, char** argv) {
         } else if (a == "--di") {
             value(0, 65535, v);
             hardwareInputs = static_cast<std::uint16_t>(v);
+        } else if (a == "--plant") {
+            double fn = 0, zeta = 0;
+            if (i + 1 >= argc || std::sscanf(argv[i + 1], "fn=%lf,zeta=%lf", &fn, &zeta) != 2 || fn <= 0 || zeta <= 0) {
+                std::fprintf(stderr, "kivo-drivesim: --plant needs fn=HZ,zeta=Z such as fn=300,zeta=0.1\n");
+                return 2;
+            }
+            ++i;
+            cfg.plantFn = fn;
+            cfg.plantZeta = zeta;
         } else if (a == "--zero-guard") {
             value(1, 65535, v);
             cfg.zeroGuard = static_cast<std::uint16_t>(v);
@@ -356,7 +368,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << sim.PtyPath() << std::endl;
-    if (cfg.zrw) kivo::sim::MapZrwScopeRegisters(sim);
+    if (cfg.zrw) {
+        kivo::sim::MapZrwScopeRegisters(sim);
+        kivo::sim::MapSysDistRegisters(sim);
+    }
     if (stream && !sim.StartStream(streamKind, streamChannels, streamRate)) {
         std::fprintf(stderr, "kivo-drivesim: --stream needs --zrw\n");
         sim.Stop();

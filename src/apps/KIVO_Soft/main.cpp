@@ -24,6 +24,7 @@
 #include "tools/ui/EncoderRW.h"
 #include "tools/ui/KIVO_Tools.h"
 #include "tuning/ui/MotorDistinguish.h"
+#include "tuning/ui/SysDist.h"
 #include "tuning/ui/Zadjust.h"
 #include "tools/ui/ParaConfgTool.h"
 
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     kivo::ConnectAnalogZero(mainForm);
     kivo::ConnectKIVOTools(mainForm);
     kivo::ConnectMotorDistinguish(mainForm);
+    kivo::ConnectSysDist(mainForm);
     kivo::ConnectZadjust(mainForm);
     kivo::ConnectPrMode(mainForm);
     kivo::ConnectCapCmp(mainForm);

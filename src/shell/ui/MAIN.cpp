@@ -298,7 +298,9 @@ void TMain_F::BuildMenus() {
     cmd(tools, "muGain", "Servo Tuning", gainJog)->setVisible(false);
     Act(tools, "muAutoTune", "Auto Tuning")->setVisible(false);
     Act(tools, "muPelmora", "Pelmora", &TMain_F::muPelmoraClick);
-    Act(tools, "muSysDist", "System Analysis");
+    cmd(tools, "muSysDist", "System Analysis", [this] {
+        if (openSysDist) openSysDist();
+    });
     auto motorEditor = [this] {
         if (openMotorEditor) openMotorEditor();
     };
@@ -772,6 +774,8 @@ void TMain_F::OpenAllKindFile(const std::string& fileName) {
             openCacFile(fileName);
         else if (ext == "cac")
             NotBuiltYet("The capture/compare editor");
+        else if (ext == "dit" && openDitFile)
+            openDitFile(fileName);
         else if (ext == "dit")
             NotBuiltYet("The system analysis window");
         else

@@ -111,6 +111,9 @@ public:
     std::function<void()> openKIVOTools;
     // Opens (or shows) the motor parameter editor ("Motor Analysis", "Motor Parameter Editor").
     std::function<void()> openMotorEditor;
+    // Opens (or shows) the system analysis window ("System Analysis") and a .dit file in it.
+    std::function<void()> openSysDist;
+    std::function<void(const std::string& fileName)> openDitFile;
     // Opens (or shows) the Z-position adjustment ("Z-pos adjustment").
     std::function<void()> openZadjust;
     // Opens (or shows) the definition database tool ("Para. Cfg. Tool").

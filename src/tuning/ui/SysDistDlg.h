@@ -1,0 +1,73 @@
+// The step dialog of the frequency-response measurement: the preparation
+// (or its error page), servo on, the warning, and the running status with
+// the emergency stop. Modal; it works on the A line and the channel items
+// that the window lends it before it is shown. Whatever way it closes after
+// its preparation changed the drive (Cancel, the emergency stop, the end of
+// a capture, its own close), a running sweep is stopped first and the
+// drive's settings are put back.
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "platform/msg/Messages.h"
+#include "tuning/SysDist.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+
+namespace kivo {
+
+class TSysDistDlg_F : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSysDistDlg_F(QWidget* parent = nullptr);
+    ~TSysDistDlg_F() override;
+
+    // Set by Run before the dialog is shown.
+    BODE_DS* pBode = nullptr;
+    std::array<CSCP_CHITEM_II*, 4> chItems{};
+    HWND notifyWnd = 0;
+    // The drive side of the run (made when the dialog is activated).
+    std::unique_ptr<CSysDist> run;
+
+    void SetStep(int step);
+    bool PrepareAnalysis();
+    bool StartAnalysis();
+    bool RestoreDrive();
+    // A failure during the capture on the status page.
+    void ShowStatusError(const std::string& text);
+    int Step() const;
+
+    void bbStep1_YesClick();
+    void bbStep2_YesClick();
+    void bbStep3_StopClick();
+    void FormActivate();
+    // Stops a running sweep and restores the drive (once per activation).
+    void FormClose();
+
+    QStackedWidget* pcAllStep = nullptr;
+    QWidget *tsServoOn = nullptr, *tsStartDist = nullptr, *tsStatus = nullptr, *tsErr = nullptr;
+    QLabel *stStep1_1 = nullptr, *stStep1_2 = nullptr, *stStep2_1 = nullptr, *stStep2_2 = nullptr, *stStep2_3 = nullptr,
+           *stStep2_4 = nullptr, *stErrSataus = nullptr, *stErr = nullptr, *stMark = nullptr;
+    QPushButton *bbStep1_Yes = nullptr, *bbStep1_Cancel = nullptr, *bbStep2_Yes = nullptr, *bbStep2_Cancel = nullptr,
+                *bbStep3_Stop = nullptr, *bbStep3_Cancel = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+
+    void reject() override;
+    void done(int r) override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void BuildForm();
+    bool m_active = false;
+};
+
+}  // namespace kivo

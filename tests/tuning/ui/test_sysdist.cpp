@@ -1,0 +1,323 @@
+// The system analysis window and its step dialog against the simulated R7
+// and T7 on the streaming link: a whole measurement through the drive's
+// sweep of a known plant, the refusals before anything is written, and the
+// drive put back after every way the measurement can end.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <thread>
+
+#include "DriveSim.h"
+#include "SimSysDist.h"
+#include "SimZrwScope.h"
+#include "link/ComLock.h"
+#include "link/ZrwTestKit.h"
+#include "shell/IniSettings.h"
+#include "shell/MainState.h"
+#include "shell/Routines.h"
+#include "tuning/SysDist.h"
+#include "tuning/ui/SysDist.h"
+#include "tuning/ui/SysDistDlg.h"
+
+namespace kivo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint16_t kW1 = 0x1A2B, kW2 = 0x3C4D, kT7A = 0x0A0B, kT7B = 0x0C0D, kMode = 0x0E0F, kBar = 0x0F1E;
+constexpr std::uint16_t kP1_01 = 0x0102, kP2_47 = 0x025E, kH2_28 = 0xFE38, kP0_01 = 0x0002, kP3_08 = 0x0310;
+
+// How the measurement is ended by the test.
+enum class End { Finish, CancelServoPage, CancelWarningPage, EmergencyStop, CloseDialog, CloseWindow };
+
+class SysDistTest : public test::ZrwTest {
+protected:
+    void SetUp() override {
+        ZrwTest::SetUp();
+        CreateComMutex(dir.file("locks"));
+        SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
+        for (auto [key, v] : {std::pair{"UnlockWord1", kW1},
+                              {"UnlockWord2", kW2},
+                              {kT7UnlockWord1Key, kT7A},
+                              {kT7UnlockWord2Key, kT7B},
+                              {kR7ModeCommandKey, kMode},
+                              {kBarCodeCommandKey, kBar}})
+            IniSettings()->WriteString("DriveAccess", key, std::to_string(v));
+    }
+    void TearDown() override {
+        delete w.data();
+        if (link) link->CloseCom();
+        gComm.store(std::make_shared<BASE_COMM>());
+        link.reset();
+        drive.reset();
+        gOnLine = false;
+        gDevice.Clear();
+        gGainPanelOn = 0;
+        SetFormOpen(FormId::Gain_Jog, false);
+        SetShowMsgHandler(nullptr);
+        ZrwTest::TearDown();
+    }
+    void StartDrive(int series, std::int32_t firmware, bool servoOn = false) {
+        sim::SimConfig c;
+        c.station = 1;
+        c.framing = sim::Framing::RTU;
+        c.baud = 921600;
+        c.stopBits = 2;
+        c.series = static_cast<std::int16_t>(series);
+        c.firmware = firmware;
+        c.zrw = true;
+        c.unlockWord1 = kW1;
+        c.unlockWord2 = kW2;
+        c.encoderUnlock = {kW2, kMode, kBar};  // the R7 keeps its bar code behind these
+        drive = std::make_unique<sim::CDriveSim>(c);
+        ASSERT_TRUE(drive->Start());
+        sim::MapZrwScopeRegisters(*drive);
+        sim::MapSysDistRegisters(*drive);
+        drive->SetReg(kP3_08, 0x0140);
+        drive->SetReg(kP1_01, 2);
+        drive->SetReg(kP2_47, 0x0011);
+        drive->SetReg(0x005C, servoOn ? 2 : 0);
+        link = std::make_shared<CZRW_COMM>();
+        Open(*link, drive->PtyPath());
+        gComm.store(link);
+        gOnLine = true;
+        gDevice.Clear();
+        gDevice.family = 3;
+        gDevice.series = static_cast<std::int16_t>(series);
+        gDevice.firmware = static_cast<std::int16_t>(firmware);
+        w = new TSysDist_F;
+        w->show();
+        QApplication::processEvents();
+        drive->ClearWriteLog();
+    }
+    static void Spin(int ms) {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < end) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    static bool SpinUntil(const std::function<bool()>& done, int ms) {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (!done() && Clock::now() < end) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
+    bool Streaming() const { return drive->Streaming(); }
+    // Runs a measurement, the dialog played by `play` (it gets the shown dialog).
+    void Run(const std::function<void(TSysDistDlg_F&)>& play) {
+        w->runDialog = [&](TSysDistDlg_F& d) {
+            d.show();
+            QApplication::processEvents();
+            play(d);
+        };
+        w->bbRunClick();
+    }
+    // Yes on both pages (the servo-on page only when it is shown).
+    static void Start(TSysDistDlg_F& d) {
+        if (d.Step() == 1) d.bbStep1_Yes->click();
+        ASSERT_EQ(d.Step(), 2) << d.stErr->text().toStdString();
+        d.bbStep2_Yes->click();
+        ASSERT_EQ(d.Step(), 3);
+    }
+    bool LockFree() {
+        if (!LockCom(COMLOCK_MAIN_FORM)) return false;
+        UnlockCom();
+        return true;
+    }
+    // The drive is as it was before Run: mode, auto-tuning setting, no
+    // sweep and no stream; the link holds none of the window's queues.
+    void ExpectRestored() {
+        EXPECT_EQ(drive->Reg(kP1_01), 2);
+        EXPECT_EQ(drive->Reg(kP2_47), 0x0011);
+        EXPECT_EQ(drive->Reg(kH2_28), 0);
+        EXPECT_EQ(drive->Reg(kP3_08), 0x0140);
+        EXPECT_TRUE(SpinUntil([&] { return !Streaming(); }, 1000));
+        EXPECT_EQ(gScopeRunning.load(), 0);
+        CQueue_Short* q[4] = {};
+        link->ScopeBuffers(q);
+        EXPECT_EQ(q[0], nullptr);
+        EXPECT_EQ(gAnalysisIdle.load(), 1);
+        EXPECT_TRUE(LockFree());
+    }
+
+public:
+    std::unique_ptr<sim::CDriveSim> drive;
+    std::shared_ptr<CZRW_COMM> link;
+    QPointer<TSysDist_F> w;
+    std::vector<std::string> shown;
+};
+
+// The measured curve follows the simulated plant within 1 dB and 5 degrees.
+void ExpectPlant(const BODE_DS& a, const sim::SimConfig& cfg) {
+    int checked = 0;
+    for (std::int32_t k = a.nS; k <= a.nE; ++k) {
+        const double f = a.sys_frq[static_cast<std::size_t>(k)];
+        if (f < 20 || f > 1500) continue;
+        const std::complex<double> h = sim::SweepPlantResponse(cfg, f);
+        const double db = 20 * std::log10(std::abs(h));
+        const double deg = std::arg(h) * 180 / std::numbers::pi;
+        double dd = a.sys_phs[static_cast<std::size_t>(k)] - deg;
+        dd = std::remainder(dd, 360.0);
+        ASSERT_NEAR(a.sys_mag[static_cast<std::size_t>(k)], db, 1.0) << f << " Hz";
+        ASSERT_NEAR(dd, 0, 5.0) << f << " Hz";
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+}
+
+TEST_F(SysDistTest, MeasuresThePlantAndPutsTheDriveBack) {
+    struct Case {
+        int series;
+        std::int32_t firmware;
+        bool servoOn;
+        std::int32_t sampleRate, streamRate;
+    };
+    for (const Case& c : {Case{4, 1038, false, 8000, 8000}, Case{5, 1009, true, 4000, 2000}}) {
+        SCOPED_TRACE(c.series);
+        StartDrive(c.series, c.firmware, c.servoOn);
+        shown.clear();
+        bool finished = false;
+        Run([&](TSysDistDlg_F& d) {
+            EXPECT_EQ(d.Step(), c.servoOn ? 2 : 1);
+            Start(d);
+            EXPECT_TRUE(Streaming());
+            finished = SpinUntil([&] { return !d.isVisible(); }, 15000);
+            if (!finished)
+                ADD_FAILURE() << "progress " << d.ProgressBar1->value() << " streaming " << Streaming() << " "
+                              << d.stErrSataus->text().toStdString() << " rows " << drive->Stream().rows;
+        });
+        ASSERT_TRUE(finished) << (shown.empty() ? "" : shown.back());
+        ASSERT_EQ(shown, std::vector<std::string>{"OK!"});
+        const BODE_DS& a = w->bode_a;
+        ASSERT_TRUE(a.bReady);
+        EXPECT_EQ(a.nSampleRate, c.sampleRate);
+        EXPECT_EQ(a.nSampleFrq, c.streamRate);
+        EXPECT_EQ(a.nDataSize, 4096);
+        EXPECT_EQ(a.bDataBad, 0);
+        EXPECT_EQ(a.nSavedCtrlMode, 2);
+        EXPECT_EQ(a.nH100, 1234);
+        EXPECT_EQ(a.nH101, 5678);
+        if (c.series == 5) {
+            EXPECT_STREQ(a.BarCode.data(), "T7SIM-0000012345");
+        }
+        ExpectPlant(a, drive->Config());
+        ExpectRestored();
+        EXPECT_EQ(w->stText->text(), "");
+        delete w.data();
+        link->CloseCom();
+        drive.reset();
+    }
+}
+
+TEST_F(SysDistTest, RefusalsWriteNothing) {
+    struct Case {
+        const char* what;
+        int series;
+        std::int32_t firmware;
+        std::function<void(SysDistTest&)> arrange;
+        std::string text;  // what the user is shown (the message or the error page)
+    };
+    const std::string old =
+        "This version of firmware has not yet support System Analysis!\n"
+        "Please update new firmware V1.038 and upward to enable System Analysis! ";
+    const Case cases[] = {
+        {"R7 1037", 4, 1037, {}, old},
+        {"T7 1008", 5, 1008, {}, old},
+        {"alarm", 4, 1038, [](SysDistTest& t) { t.drive->SetReg(kP0_01, 13); },
+         "There is Alarm occurred! Please clear alarm and then execute this function!"},
+        {"panel open", 4, 1038,
+         [](SysDistTest&) {
+             SetFormOpen(FormId::Gain_Jog, true);
+             gGainPanelOn = 1;
+         },
+         "The Control Panel in Auto Gain Tuning is OPEN! Please close it first!"},
+        {"word unset", 4, 1038, [](SysDistTest&) { IniSettings()->WriteString("DriveAccess", kBarCodeCommandKey, ""); },
+         ""},
+        {"no points", 4, 1038, [](SysDistTest& t) { t.w->edPower->setText("-1"); }, "  Input error!"},
+        {"bad rated current", 4, 1038, [](SysDistTest& t) { t.w->edRatedCurrent->setText("5x"); },
+         "Rated Current(%)  Input error!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartDrive(c.series, c.firmware);
+        if (c.arrange) c.arrange(*this);
+        drive->ClearWriteLog();
+        shown.clear();
+        std::string page;
+        Run([&](TSysDistDlg_F& d) {
+            page = d.Step() == 0 ? d.stErr->text().toStdString() : "";
+            d.reject();
+        });
+        const std::string got = !page.empty() ? page : shown.empty() ? "(nothing)" : shown.front();
+        if (c.text.empty())
+            EXPECT_NE(got, "(nothing)");
+        else
+            EXPECT_EQ(got, c.text);
+        EXPECT_TRUE(drive->WriteLog().empty()) << drive->WriteLog().size() << " writes, first at 0x" << std::hex
+                                               << (drive->WriteLog().empty() ? 0 : drive->WriteLog()[0].addr);
+        EXPECT_TRUE(LockFree());
+        EXPECT_EQ(gAnalysisIdle.load(), 1);
+        delete w.data();
+        link->CloseCom();
+        drive.reset();
+        gGainPanelOn = 0;
+        SetFormOpen(FormId::Gain_Jog, false);
+        IniSettings()->WriteString("DriveAccess", kBarCodeCommandKey, std::to_string(kBar));
+    }
+}
+
+TEST_F(SysDistTest, EveryOtherEndPutsTheDriveBack) {
+    for (End end :
+         {End::CancelServoPage, End::CancelWarningPage, End::EmergencyStop, End::CloseDialog, End::CloseWindow}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        StartDrive(4, 1038);
+        shown.clear();
+        Run([&](TSysDistDlg_F& d) {
+            ASSERT_EQ(d.Step(), 1);
+            if (end == End::CancelServoPage) return d.bbStep1_Cancel->click();
+            d.bbStep1_Yes->click();
+            if (end == End::CancelWarningPage) return d.bbStep2_Cancel->click();
+            d.bbStep2_Yes->click();
+            ASSERT_TRUE(SpinUntil([&] { return d.ProgressBar1->value() > 0; }, 3000));
+            if (end == End::EmergencyStop) {
+                EXPECT_FALSE(d.bbStep3_Cancel->isVisibleTo(&d));
+                d.bbStep3_Stop->click();
+                EXPECT_TRUE(d.bbStep3_Cancel->isVisibleTo(&d));
+                d.bbStep3_Cancel->click();
+            } else if (end == End::CloseDialog) {
+                d.close();
+            } else {
+                w->close();
+            }
+        });
+        Spin(50);
+        if (end == End::EmergencyStop) {
+            EXPECT_EQ(drive->Reg(0x005C) & 2, 0);  // the servo went off
+        }
+        ExpectRestored();
+        EXPECT_FALSE(w && w->bode_a.bReady);
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        if (w) delete w.data();
+        link->CloseCom();
+        drive.reset();
+    }
+}
+
+}  // namespace
+}  // namespace kivo
