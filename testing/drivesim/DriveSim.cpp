@@ -847,8 +847,9 @@ void CDriveSim::Impl::StreamLoop() {
                     if (--streamFaultCount == 0) streamFault = StreamFault::None;
                     ++streamStats.faults;
                 }
-                if (f == StreamFault::Gap) {
+                if (f == StreamFault::Gap || f == StreamFault::Reply) {
                     streamStats.skippedRows += static_cast<std::uint64_t>(rpp);
+                    if (f == StreamFault::Reply) out = StreamPacket(0, {1, 0x03, 0x02, 0x00, 0x00, 0xB8, 0x44});
                 } else {
                     out = StreamPacket(static_cast<std::uint8_t>(streamKind),
                                        SamplePayload(streamKind, streamPattern, streamChannels, row));

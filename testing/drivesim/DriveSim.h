@@ -176,6 +176,7 @@ enum class StreamFault {
     LengthOutOfRange,  // a start byte and a length byte of `arg` (101..255) before the next packets
     Gap,               // the next packets are not sent (their rows are lost)
     Noise,             // `arg` bytes of noise (no start byte among them) before the next packets
+    Reply,             // an answer nobody asked for (a status answer) takes the next packets' slots
 };
 
 struct StreamStats {

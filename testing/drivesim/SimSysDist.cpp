@@ -1,5 +1,6 @@
 #include "SimSysDist.h"
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -127,6 +128,32 @@ void SysDistAfterWrites(const std::vector<SimWrite>& writes, const SimConfig& cf
     order.pattern.wide = true;
     order.pattern.signal[0] = [table, p](std::uint64_t row) { return table->speed[row % p]; };
     order.pattern.signal[1] = [table, p](std::uint64_t row) { return table->excitation[row % p]; };
+}
+
+CSimStatusPacket::CSimStatusPacket(CDriveSim& sim, int packets) {
+    thread_ = std::thread([this, &sim, packets] {
+        bool was = false, sent = false;
+        std::uint64_t base = 0;
+        while (!stop_) {
+            const bool on = sim.Streaming();
+            const std::uint64_t now = sim.Stream().packets;
+            if (on && !was) {
+                base = now;
+                sent = false;
+            }
+            if (on && !sent && now >= base + static_cast<std::uint64_t>(packets)) {
+                sim.SetStreamFault(StreamFault::Reply, 1);
+                sent = true;
+            }
+            was = on;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+}
+
+CSimStatusPacket::~CSimStatusPacket() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace kivo::sim

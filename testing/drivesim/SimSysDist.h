@@ -15,8 +15,10 @@
 // channels over whole periods give the plant's response exactly.
 #pragma once
 
+#include <atomic>
 #include <complex>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "DriveSim.h"
@@ -36,5 +38,20 @@ void MapSysDistRegisters(CDriveSim& sim);
 // the T7 mailbox, and the sweep in place of the scope stream `order`.
 void SysDistAfterWrites(const std::vector<SimWrite>& writes, const SimConfig& cfg, CRegisterMap& regs,
                         ZrwScopeOrder& order);
+
+// Once per stream, after `packets` sample packets, an answer nobody asked
+// for takes a packet's slot (its rows are lost), as a drive's status
+// answer does in the middle of a capture.
+class CSimStatusPacket {
+public:
+    CSimStatusPacket(CDriveSim& sim, int packets);
+    ~CSimStatusPacket();
+    CSimStatusPacket(const CSimStatusPacket&) = delete;
+    CSimStatusPacket& operator=(const CSimStatusPacket&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 }  // namespace kivo::sim

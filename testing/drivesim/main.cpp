@@ -34,7 +34,7 @@ void Usage(std::FILE* to) {
                  "                     [--refuse-write ADDR]... [--capture-after-ms N] [--fail-after N]\n"
                  "                     [--pr-step-ms N] [--servo-on]\n"
                  "                     [--keypad TYPE [--blocks N]]\n"
-                 "                     [--dio [--di BITS]] [--zero-guard W] [--plant fn=HZ,zeta=Z]\n"
+                 "                     [--dio [--di BITS]] [--zero-guard W] [--plant fn=HZ,zeta=Z] [--status-packet N]\n"
                  "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S; R7 firmware 1010 has its\n"
                  "        own table (one parameter more, one lower maximum, one shown in hex);\n"
                  "        R7 firmware 1025 and later has the PR paths (P6-00..P7-27) and their\n"
@@ -81,7 +81,8 @@ void Usage(std::FILE* to) {
                  "        the servo on); di: the hardware input bits (bit 0 = DI1)\n"
                  "  zero-guard: on a T, the P2-08 word before P4-10 := 7 / 8 zeroes P4-22 / P4-23\n"
                  "  plant: with --zrw on an R7 or T7, the plant of the frequency-response sweep\n"
-                 "        (H2-28 := 3 or 7, then P3-08 := 2; default fn=300,zeta=0.1)\n"
+                 "        (H2-28 := 3 or 7, then P3-08 := 2; default fn=300,zeta=0.1); status-packet:\n"
+                 "        after N sample packets of each stream an unasked answer takes a slot\n"
                  "  --model motor [--jl R] [--tune-word W] [--tune-never]: a motor with load\n"
                  "        (JL/Jm = R, default 4) behind the software inputs, jog, the\n"
                  "        two-position tests and the monitors of the gain panel; on T the\n"
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
     bool servoOn = false;
     bool motorModel = false;
     kivo::sim::GainMotorConfig motorCfg;
+    int statusPacket = 0;
     std::uint16_t alarm = 0;
     std::uint16_t hardwareInputs = 0;
     kivo::sim::StreamKind streamKind = kivo::sim::StreamKind::Blocks;
@@ -209,6 +211,9 @@ int main(int argc, char** argv) {
             ++i;
             cfg.plantFn = fn;
             cfg.plantZeta = zeta;
+        } else if (a == "--status-packet") {
+            value(1, 1000000, v);
+            statusPacket = static_cast<int>(v);
         } else if (a == "--zero-guard") {
             value(1, 65535, v);
             cfg.zeroGuard = static_cast<std::uint16_t>(v);
@@ -362,6 +367,7 @@ int main(int argc, char** argv) {
         };
     sim.SetWriteObserver(logger);
     std::unique_ptr<kivo::sim::CSimGainMotor> motor;
+    std::unique_ptr<kivo::sim::CSimStatusPacket> statusPackets;
     if (motorModel) motor = std::make_unique<kivo::sim::CSimGainMotor>(sim, motorCfg, logger);
     if (!sim.Start()) {
         std::fprintf(stderr, "kivo-drivesim: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
@@ -371,6 +377,7 @@ int main(int argc, char** argv) {
     if (cfg.zrw) {
         kivo::sim::MapZrwScopeRegisters(sim);
         kivo::sim::MapSysDistRegisters(sim);
+        if (statusPacket > 0) statusPackets = std::make_unique<kivo::sim::CSimStatusPacket>(sim, statusPacket);
     }
     if (stream && !sim.StartStream(streamKind, streamChannels, streamRate)) {
         std::fprintf(stderr, "kivo-drivesim: --stream needs --zrw\n");
@@ -380,6 +387,7 @@ int main(int argc, char** argv) {
 
     int sig = 0;
     sigwait(&stopSignals, &sig);
+    statusPackets.reset();
     motor.reset();
     sim.Stop();
     return 0;

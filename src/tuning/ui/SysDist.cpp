@@ -658,7 +658,7 @@ bool TSysDist_F::CaleFFT(std::int32_t n) {
 }
 
 void TSysDist_F::BitBtn2Click() {
-    if (!CaleFFT(bode_a.nCatchPoints)) QMessageBox::warning(this, QString(), Q(gLastError.get()));
+    if (!CaleFFT(bode_a.nCatchPoints)) ShowMsg(gLastError.get());
 }
 
 void TSysDist_F::BitBtn1Click() {

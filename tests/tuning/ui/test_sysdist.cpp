@@ -319,5 +319,69 @@ TEST_F(SysDistTest, EveryOtherEndPutsTheDriveBack) {
     }
 }
 
+TEST_F(SysDistTest, AStatusAnswerMidCaptureMarksTheDataAsLost) {
+    StartDrive(4, 1038, true);
+    sim::CSimStatusPacket status(*drive, 100);
+    bool finished = false;
+    Run([&](TSysDistDlg_F& d) {
+        Start(d);
+        finished = SpinUntil([&] { return !d.isVisible(); }, 15000);
+    });
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(w->bode_a.bDataBad, 1);
+    EXPECT_EQ(w->stText->text(), "A-Line Data is not perfect! Including lost data!");
+    EXPECT_GE(gStatusPacketCount.load(), 1);
+    ExpectRestored();
+}
+
+TEST_F(SysDistTest, GainReadTakesSignedLowWordFirstValues) {
+    StartDrive(4, 1038);
+    drive->SetReg(0x014A, 0x8000);  // P1-37: 32768
+    drive->SetReg(0x014B, 0);
+    drive->SetReg(0x0262, 0xFFFF);  // P2-49: -1
+    drive->SetReg(0x0263, 0xFFFF);
+    drive->SetReg(0x0208, 0x0010);  // P2-04: 0x20010
+    drive->SetReg(0x0209, 0x0002);
+    w->bbReadParClick();
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(w->bode_a.nGainPar[0], 32768);
+    EXPECT_EQ(w->bode_a.nGainPar[3], 0x20010);
+    EXPECT_EQ(w->bode_a.nGainPar[13], -1);
+    EXPECT_EQ(w->stR[13]->text(), "-1");
+    // A failed read names its parameter; the values before it stay.
+    drive->SetReadFault(0x0230, 2);
+    w->bode_a.nGainPar[6] = 5;
+    w->bbReadParClick();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Read P2-24 Failed! :", 0), 0u) << shown[0];
+    EXPECT_EQ(w->bode_a.nGainPar[6], 5);
+    EXPECT_EQ(w->stR[0]->text(), "32768");
+    EXPECT_TRUE(LockFree());
+}
+
+TEST_F(SysDistTest, ALinkCutMidStreamEndsTheCaptureWithItsReason) {
+    StartDrive(4, 1038, true);
+    std::string status;
+    Run([&](TSysDistDlg_F& d) {
+        Start(d);
+        ASSERT_TRUE(SpinUntil([&] { return d.ProgressBar1->value() > 0; }, 3000));
+        drive->SetFault(sim::Fault::Vanish, 1);
+        std::uint16_t word = 0;
+        link->Read_N(0, 1, &word);  // the request that finds the port gone
+        ASSERT_TRUE(SpinUntil([&] { return !d.stErrSataus->text().isEmpty(); }, 8000));
+        status = d.stErrSataus->text().toStdString();
+        EXPECT_TRUE(d.bbStep3_Cancel->isVisibleTo(&d));
+        d.bbStep3_Cancel->click();
+    });
+    EXPECT_EQ(status.rfind("The link to the drive was lost! \n", 0), 0u) << status;
+    EXPECT_EQ(gScopeRunning.load(), 0);
+    CQueue_Short* q[4] = {};
+    link->ScopeBuffers(q);
+    EXPECT_EQ(q[0], nullptr);
+    EXPECT_EQ(gAnalysisIdle.load(), 1);
+    EXPECT_FALSE(ComLockedByThisThread());  // the lock refuses a failed link: nobody may hold it
+    EXPECT_FALSE(w->bode_a.bReady);
+}
+
 }  // namespace
 }  // namespace kivo
