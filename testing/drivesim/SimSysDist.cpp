@@ -83,7 +83,9 @@ std::shared_ptr<const SweepTable> BuildSweep(const SimConfig& cfg, double fs, in
 std::complex<double> SweepPlantResponse(const SimConfig& cfg, double f) {
     const double wn = 2 * std::numbers::pi * cfg.plantFn;
     const std::complex<double> s(0, 2 * std::numbers::pi * f);
-    return wn * wn / (s * s + 2 * cfg.plantZeta * wn * s + wn * wn);
+    // The motor's inertia (0 dB at 50 Hz) behind the load's resonance.
+    const double w0 = 2 * std::numbers::pi * 50;
+    return w0 / s * (wn * wn / (s * s + 2 * cfg.plantZeta * wn * s + wn * wn));
 }
 
 void MapSysDistRegisters(CDriveSim& sim) {

@@ -9,8 +9,9 @@
 // With H2-28 at 3 or 7, P3-08 := 2 streams the sweep instead of the scope
 // signals: channel 2 is the excitation, a sum of cosines on every frequency
 // line from H2-31 to H2-32 Hz that repeats every H2-33 rows (a power of two
-// from 256 to 2^22, else 4096), and channel 1 the speed of a known plant
-// fn^2 / (s^2 + 2 zeta fn s + fn^2) in its steady state, both as 32-bit
+// from 256 to 2^22, else 4096), and channel 1 the speed of a known plant,
+// an inertia crossing 0 dB at 50 Hz behind a resonance,
+// (w50 / s) * fn^2 / (s^2 + 2 zeta fn s + fn^2), in its steady state, both as 32-bit
 // values, at 8000 (R7) or 4000 (T7) rows a second. The spectra of the two
 // channels over whole periods give the plant's response exactly.
 #pragma once

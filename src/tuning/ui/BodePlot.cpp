@@ -182,29 +182,30 @@ bool DrawGrid(QImage& mag, QImage& phs, const BODE_DS* p, const BODE_PLOT_OPTS& 
                     }
                 }
             }
-            const BODE_DS dflt;
-            const BODE_DS& P = p ? *p : dflt;
-            for (int m = 0; m <= 6; ++m) {
-                const double sm = (P.dMaxMag - P.dMinMag) / 6 * m;
-                const int ym = Tr(T + sm * P.dSclMag);
+            // The level lines and the zero line need a set's limits.
+            if (p && p->bReady) {
+                for (int m = 0; m <= 6; ++m) {
+                    const double sm = (p->dMaxMag - p->dMinMag) / 6 * m;
+                    const int ym = Tr(T + sm * p->dSclMag);
+                    pm.setPen(g);
+                    pm.drawLine(L - 10, ym, L, ym);
+                    Dotted(pm, g, L, ym, R, ym);
+                    char buf[32];
+                    std::snprintf(buf, sizeof buf, "%8.2f", p->dMaxMag - sm);
+                    Text(pm, 0, ym - 6, buf, o.aColour, black);
+                    const double sp = (p->dMaxPhs - p->dMinPhs) / 6 * m;
+                    const int yp = Tr(T + sp * p->dSclPhs);
+                    pp.setPen(g);
+                    pp.drawLine(L - 10, yp, L, yp);
+                    Dotted(pp, g, L, yp, R, yp);
+                    std::snprintf(buf, sizeof buf, "%8.2f", p->dMaxPhs - sp);
+                    Text(pp, 0, yp - 6, buf, o.aColour, black);
+                }
+                const int y0 = Tr(T + p->dMaxMag * p->dSclMag);
                 pm.setPen(g);
-                pm.drawLine(L - 10, ym, L, ym);
-                Dotted(pm, g, L, ym, R, ym);
-                char buf[32];
-                std::snprintf(buf, sizeof buf, "%8.2f", P.dMaxMag - sm);
-                Text(pm, 0, ym - 6, buf, o.aColour, black);
-                const double sp = (P.dMaxPhs - P.dMinPhs) / 6 * m;
-                const int yp = Tr(T + sp * P.dSclPhs);
-                pp.setPen(g);
-                pp.drawLine(L - 10, yp, L, yp);
-                Dotted(pp, g, L, yp, R, yp);
-                std::snprintf(buf, sizeof buf, "%8.2f", P.dMaxPhs - sp);
-                Text(pp, 0, yp - 6, buf, o.aColour, black);
+                pm.drawLine(L, y0, R, y0);
+                Text(pm, L - 12, y0 - 6, "0", g, black);
             }
-            const int y0 = Tr(T + P.dMaxMag * P.dSclMag);
-            pm.setPen(g);
-            pm.drawLine(L, y0, R, y0);
-            Text(pm, L - 12, y0 - 6, "0", g, black);
         }
         Text(pm, L, 6, "dB", g, black);
         Text(pp, L, 6, "deg", g, black);

@@ -98,7 +98,7 @@ TEST_F(MainWindow, StartsAndOpensTheSettingsDialogOnce) {
     EXPECT_EQ(main->statusPanel(3)->width(), 80);
     for (const char* name : {"muOpenFiles", "muPelmora", "muAbout", "muProject"})
         EXPECT_NE(main->findChild<QAction*>(name), nullptr) << name;
-    EXPECT_FALSE(main->findChild<QAction*>("muSysDist")->isEnabled());  // a tool not built yet
+    EXPECT_FALSE(main->findChild<QAction*>("muAutoTune")->isEnabled());  // a tool not built yet
 }
 
 TEST_F(MainWindow, FilesAreRoutedByExtension) {
