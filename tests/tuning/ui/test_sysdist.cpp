@@ -196,7 +196,6 @@ TEST_F(SysDistTest, MeasuresThePlantAndPutsTheDriveBack) {
         Run([&](TSysDistDlg_F& d) {
             EXPECT_EQ(d.Step(), c.servoOn ? 2 : 1);
             Start(d);
-            EXPECT_TRUE(Streaming());
             finished = SpinUntil([&] { return !d.isVisible(); }, 15000);
             if (!finished)
                 ADD_FAILURE() << "progress " << d.ProgressBar1->value() << " streaming " << Streaming() << " "
@@ -204,6 +203,7 @@ TEST_F(SysDistTest, MeasuresThePlantAndPutsTheDriveBack) {
         });
         ASSERT_TRUE(finished) << (shown.empty() ? "" : shown.back());
         ASSERT_EQ(shown, std::vector<std::string>{"OK!"});
+        EXPECT_GT(drive->Stream().rows, 4396u);  // the sweep came through the stream
         const BODE_DS& a = w->bode_a;
         ASSERT_TRUE(a.bReady);
         EXPECT_EQ(a.nSampleRate, c.sampleRate);
