@@ -411,8 +411,14 @@ void TMain_F::BuildToolBars() {
     Tool(ToolBar1, "tbParaWizard", "Wizard", find("muParaWizard"));
     Tool(ToolBar1, "tbECAM", "E-CAM", find("ECAM1"));
     Tool(ToolBar1, "tbPrMode", "PR Mode", find("PrModeSetting1"));
-    QToolButton* cc = Tool(ToolBar1, "tbCapCmp", "CAP/CMP", find("muCapCmp"));
+    // The menu item can be hidden by the developer options, and a hidden
+    // action is a disabled one; the tool button stays usable all the same.
+    QToolButton* cc = Tool(ToolBar1, "tbCapCmp", "CAP/CMP", nullptr);
     cc->setToolTip("Capture/Compare");
+    cc->setEnabled(true);
+    connect(cc, &QToolButton::clicked, this, [this] {
+        if (openCapCmp) openCapCmp();
+    });
     Tool(ToolBar1, "tbTopic", "Help", find("muTopic"));
     Tool(ToolBar1, "tbParaHelp", "Para. Help", find("muParaHelp"));
     Tool(ToolBar1, "tbAbout", "About", find("muAbout"));

@@ -581,7 +581,14 @@ TEST_F(DeveloperOptions, CancelKeepsTheFlagsButAppliesTheMenusFromTheBoxes) {
     EXPECT_TRUE(Shown("muKIVOTool"));   // read from the box itself
     EXPECT_FALSE(Shown("muCapCmp"));    // "Enable CAP/CMP" is unchecked
     EXPECT_FALSE(Shown("muMotorAna"));  // applied only at OK
-    EXPECT_TRUE(main->findChild<QToolButton*>("tbCapCmp") != nullptr);
+    // Its tool button stays and still opens the window.
+    auto* tbCapCmp = main->findChild<QToolButton*>("tbCapCmp");
+    ASSERT_TRUE(tbCapCmp != nullptr);
+    EXPECT_TRUE(tbCapCmp->isEnabled());
+    int capCmpOpened = 0;
+    main->openCapCmp = [&] { ++capCmpOpened; };
+    tbCapCmp->click();
+    EXPECT_EQ(capCmpOpened, 1);
 
     // The flag boxes of a cancelled showing are discarded; the direct ones keep their state.
     RunGod(
