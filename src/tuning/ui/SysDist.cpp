@@ -634,14 +634,16 @@ void TSysDist_F::OnScopeEvent(int event, std::intptr_t count) {
     bode_a.nRecvCount += static_cast<std::int32_t>(count);
 }
 
-void TSysDist_F::ShowResonances(bool ok) {
+// A slot the analysis kept no resonance in holds frequency 0: it shows "-"
+// like a resonance below -15 dB, not "0" and "dB=0".
+void TSysDist_F::ShowResonances(const BODE_DS& set, bool ok) {
     for (std::size_t r = 0; r < 3; ++r) {
         if (!ok) {
             stMaxMag[r]->setText("___");
             stDB[r]->setText("dB=--");
-        } else if (bode_a.dResMag[r] >= -15) {
-            stMaxMag[r]->setText(QString::number(TruncI(bode_a.dResFrq[r])));
-            stDB[r]->setText("dB=" + QString::number(TruncI(bode_a.dResMag[r])));
+        } else if (set.dResFrq[r] > 0 && set.dResMag[r] >= -15) {
+            stMaxMag[r]->setText(QString::number(TruncI(set.dResFrq[r])));
+            stDB[r]->setText("dB=" + QString::number(TruncI(set.dResMag[r])));
         } else {
             stMaxMag[r]->setText("-");
             stDB[r]->setText("dB=-");
@@ -651,7 +653,7 @@ void TSysDist_F::ShowResonances(bool ok) {
 
 bool TSysDist_F::CaleFFT(std::int32_t n) {
     if (!SysDistAnalyse(bode_a, Que[0], Que[1], n)) return false;
-    ShowResonances(true);
+    ShowResonances(bode_a, true);
     pBode = &bode_a;
     DrawBode();
     return true;
@@ -796,15 +798,7 @@ void TSysDist_F::ShowBodeInfo(const BODE_DS& set) {
             break;
         }
     }
-    for (std::size_t r = 0; r < 3; ++r) {
-        if (set.dResMag[r] >= -15) {
-            stMaxMag[r]->setText(QString::number(TruncI(set.dResFrq[r])));
-            stDB[r]->setText("dB=" + QString::number(TruncI(set.dResMag[r])));
-        } else {
-            stMaxMag[r]->setText("-");
-            stDB[r]->setText("dB=-");
-        }
-    }
+    ShowResonances(set, true);
 }
 
 void TSysDist_F::tbSaveClick() {

@@ -166,7 +166,7 @@ private:
     void BuildDataPage(QWidget* page);
     void PaintMarkers(QPainter& p, bool magnitude);
     void HideMarkers();
-    void ShowResonances(bool ok);
+    void ShowResonances(const BODE_DS& set, bool ok);
     void StopAndRelease();
     HWND m_handle = 0;
     bool m_closed = false;

@@ -241,5 +241,22 @@ TEST_F(SysDistViewTest, SavedFileOpensIntoTheBLineAndABadOneKeepsIt) {
     EXPECT_TRUE(shown.empty());
 }
 
+// A slot the analysis kept no resonance in (frequency 0) reads "-", as one
+// below -15 dB does; only a kept one shows its frequency and level.
+TEST_F(SysDistViewTest, ResonanceLabelsShowOnlyKeptResonances) {
+    LoadA();
+    BODE_DS set = w->bode_a;
+    set.nLineId = 1;
+    set.dResFrq = {312.5, 900.0, 0.0};
+    set.dResMag = {-2.7, -20.0, 0.0};
+    w->ShowBodeInfo(set);
+    EXPECT_EQ(w->stMaxMag[0]->text(), "312");
+    EXPECT_EQ(w->stDB[0]->text(), "dB=-2");
+    for (std::size_t r : {1u, 2u}) {
+        EXPECT_EQ(w->stMaxMag[r]->text(), "-") << r;
+        EXPECT_EQ(w->stDB[r]->text(), "dB=-") << r;
+    }
+}
+
 }  // namespace
 }  // namespace kivo
