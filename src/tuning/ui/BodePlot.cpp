@@ -65,23 +65,82 @@ void Curve(QPainter& p, std::int32_t first, std::int32_t last, X x, Y y) {
     if (first == last) p.drawPoint(cx, y0);
 }
 
+// The magnitude and phase curves of one line over the same frequency axis,
+// as `Curve` draws them, in one pass. The frequencies rise with the index, so
+// the column of a point never falls: a column's last point is found by
+// doubling steps and halving back, and within a column only the extreme
+// values are kept and mapped when the column ends. The mappings are
+// monotonic, so that gives the pixels mapping every point would. A NaN has no
+// level: it does not widen a column it falls in, and as a column's first
+// point or an end of a joining segment it maps to the top, as +inf does.
+template <class X, class YM, class YP>
+void LineCurves(QPainter* pm, QPainter* pp, std::int32_t first, std::int32_t last, X x, const double* m,
+                const double* ph, YM ym, YP yp) {
+    if (last < first || (!pm && !pp)) return;
+    const auto key = [](double v) { return std::isnan(v) ? HUGE_VAL : v; };
+    const auto run = [](QPainter* p, double lo, double hi, int col, auto y) {
+        const int a = y(lo), b = y(hi);
+        if (a != b) p->drawLine(col, std::min(a, b), col, std::max(a, b));
+    };
+    std::int64_t k0 = first;
+    int cx = x(first);
+    for (;;) {
+        std::int64_t k1 = k0, step = 1;
+        while (k1 + step <= last && x(static_cast<std::int32_t>(k1 + step)) == cx) {
+            k1 += step;
+            step *= 2;
+        }
+        for (std::int64_t out = std::min<std::int64_t>(k1 + step, std::int64_t{last} + 1); out - k1 > 1;) {
+            const std::int64_t mid = k1 + (out - k1) / 2;
+            (x(static_cast<std::int32_t>(mid)) == cx ? k1 : out) = mid;
+        }
+        if (pm) {
+            double lo = key(m[k0]), hi = lo;
+            for (std::int64_t k = k0 + 1; k <= k1; ++k) {
+                const double v = m[k];
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            run(pm, lo, hi, cx, ym);
+        }
+        if (pp) {
+            double lo = key(ph[k0]), hi = lo;
+            for (std::int64_t k = k0 + 1; k <= k1; ++k) {
+                const double v = ph[k];
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            run(pp, lo, hi, cx, yp);
+        }
+        if (k1 >= last) break;
+        const int nx = x(static_cast<std::int32_t>(k1 + 1));
+        if (pm) pm->drawLine(cx, ym(m[k1]), nx, ym(m[k1 + 1]));
+        if (pp) pp->drawLine(cx, yp(ph[k1]), nx, yp(ph[k1 + 1]));
+        cx = nx;
+        k0 = k1 + 1;
+    }
+    if (first == last) {
+        if (pm) pm->drawPoint(cx, ym(m[first]));
+        if (pp) pp->drawPoint(cx, yp(ph[first]));
+    }
+}
+
 void DrawLine(QPainter& pm, QPainter& pp, const BODE_DS& line, const BODE_DS& P, const QColor& c,
               const BODE_PLOT_OPTS& o) {
     const std::int32_t s = P.nS, e = std::min(P.nE, line.nBand - 1);
     if (s > e || s < 0) return;
     const std::vector<double>& phs = line.bModPhase ? line.sys_phs_mod : line.sys_phs;
-    auto x = [&](std::int32_t k) {
-        return Tr(L + (line.sys_frq_log[static_cast<std::size_t>(k)] - P.dMinLogF) * P.dSclF);
-    };
+    if (line.sys_mag.size() <= static_cast<std::size_t>(e) || phs.size() <= static_cast<std::size_t>(e) ||
+        line.sys_frq_log.size() <= static_cast<std::size_t>(e))
+        return;
+    const double* f = line.sys_frq_log.data();
+    auto x = [&](std::int32_t k) { return Tr(L + (f[k] - P.dMinLogF) * P.dSclF); };
     pm.setPen(c);
     pp.setPen(c);
-    if (o.magLines)
-        Curve(pm, s, e, x, [&](std::int32_t k) {
-            return Tr(T + (P.dMaxMag - line.sys_mag[static_cast<std::size_t>(k)]) * P.dSclMag);
-        });
-    if (o.phsLines)
-        Curve(pp, s, e, x,
-              [&](std::int32_t k) { return Tr(T + (P.dMaxPhs - phs[static_cast<std::size_t>(k)]) * P.dSclPhs); });
+    LineCurves(
+        o.magLines ? &pm : nullptr, o.phsLines ? &pp : nullptr, s, e, x, line.sys_mag.data(), phs.data(),
+        [&](double v) { return Tr(T + (P.dMaxMag - v) * P.dSclMag); },
+        [&](double v) { return Tr(T + (P.dMaxPhs - v) * P.dSclPhs); });
 }
 
 void DrawTraces(QPainter& pm, QPainter& pp, const BODE_DS& a, const BODE_DS& P, const BODE_PLOT_OPTS& o) {

@@ -8,8 +8,10 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QTableView>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -93,6 +95,44 @@ TEST(BodePlot, BothLinesUseTheAxisSetAndTheFrontLineIsDrawnLast) {
         EXPECT_GT(f, 20) << order;
         EXPECT_EQ(hidden, 0) << order;
     }
+}
+
+// The redraw keeps only each pixel column's extremes; it must give exactly
+// the pixels of a polyline through every point drawn as one vertical run per
+// column (the plain way), for both plots of a large set.
+TEST(BodePlot, ColumnExtremesGiveThePixelsOfEveryPoint) {
+    QImage mag(kBodeImageW, kBodeImageH, QImage::Format_RGB32), phs = mag;
+    BODE_DS a = MakeSet(5), none;
+    const BODE_PLOT_OPTS o;
+    ASSERT_EQ(DrawBode(mag, phs, a, none, o, nullptr), &a);
+    QImage refMag(kBodeImageW, kBodeImageH, QImage::Format_RGB32), refPhs = refMag;
+    ClearPlots(refMag, refPhs);
+    ASSERT_TRUE(DrawGrid(refMag, refPhs, &a, o));
+    const auto tr = [](double v) { return static_cast<int>(std::clamp(v, -1e6, 1e6)); };
+    const auto plain = [&](QImage& img, const std::vector<double>& v, double top, double scale) {
+        QPainter p(&img);
+        p.setPen(o.aColour);
+        const auto x = [&](int k) {
+            return tr(gPlotRect.left + (a.sys_frq_log[static_cast<std::size_t>(k)] - a.dMinLogF) * a.dSclF);
+        };
+        const auto y = [&](int k) { return tr(gPlotRect.top + (top - v[static_cast<std::size_t>(k)]) * scale); };
+        int cx = x(a.nS), lo = y(a.nS), hi = lo, yl = lo;
+        for (int k = a.nS + 1; k <= a.nE; ++k) {
+            const int nx = x(k), ny = y(k);
+            if (nx == cx) {
+                lo = std::min(lo, ny), hi = std::max(hi, ny), yl = ny;
+                continue;
+            }
+            if (hi != lo) p.drawLine(cx, lo, cx, hi);
+            p.drawLine(cx, yl, nx, ny);
+            cx = nx, lo = hi = yl = ny;
+        }
+        if (hi != lo) p.drawLine(cx, lo, cx, hi);
+    };
+    plain(refMag, a.sys_mag, a.dMaxMag, a.dSclMag);
+    plain(refPhs, a.sys_phs, a.dMaxPhs, a.dSclPhs);
+    EXPECT_TRUE(mag == refMag);
+    EXPECT_TRUE(phs == refPhs);
 }
 
 TEST(BodePlot, OnlyTheBLineIsTheAxisSetAndNamesItsLostData) {
