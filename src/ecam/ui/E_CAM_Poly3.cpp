@@ -116,8 +116,9 @@ QComboBox* NewDropCombo(QWidget* parent, std::function<void()> down, std::functi
 void TE_CAM_F::BuildPoly3Page() {
     auto* poly = new QVBoxLayout(tsPoly3);
     auto* top = new QHBoxLayout;
-    cbAssignCMN = new QCheckBox("Assign n", tsPoly3);
+    cbAssignCMN = new QCheckBox("Assign CMN", tsPoly3);
     cbAssignCMN->setObjectName("cbAssignCMN");
+    cbAssignCMN->setChecked(true);
     edAssignCMN = new QLineEdit("10", tsPoly3);
     edAssignCMN->setObjectName("edAssignCMN");
     edSapRate = new QLineEdit("5", tsPoly3);
@@ -126,7 +127,7 @@ void TE_CAM_F::BuildPoly3Page() {
     bbSampToTbl->setObjectName("bbSampToTbl");
     top->addWidget(cbAssignCMN);
     top->addWidget(edAssignCMN);
-    top->addWidget(new QLabel("Sample step", tsPoly3));
+    top->addWidget(new QLabel("Sample deg.", tsPoly3));
     top->addWidget(edSapRate);
     top->addWidget(bbSampToTbl);
     top->addStretch();
@@ -183,9 +184,9 @@ void TE_CAM_F::BuildPoly3Page() {
     poly3View = new Poly3View(this);
     poly3View->setParent(tsCubicImg);
     poly3View->setObjectName("imgP3");
-    edMaxV = new QLineEdit("100", poly3View);
+    edMaxV = new QLineEdit("100000", poly3View);
     edMaxV->setObjectName("edMaxV");
-    edMinV = new QLineEdit("-100", poly3View);
+    edMinV = new QLineEdit("0", poly3View);
     edMinV->setObjectName("edMinV");
     for (QLineEdit* e : {edMaxV, edMinV}) e->setFixedWidth(50);
     auto* img = new QVBoxLayout(tsCubicImg);

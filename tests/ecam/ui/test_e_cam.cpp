@@ -870,6 +870,32 @@ TEST_F(Poly3Page, NewCurveIsDrawnWithItsDetailGrid) {
     EXPECT_EQ(w->edAssignCMN->text(), QString::number(w->Poly3.nStepNo));
 }
 
+TEST_F(Poly3Page, NewEditorAssignsTenSubPointsAndWideDragLimits) {
+    EXPECT_EQ(w->cbAssignCMN->text(), "Assign CMN");
+    EXPECT_TRUE(w->cbAssignCMN->isChecked());
+    EXPECT_EQ(w->edAssignCMN->text(), "10");
+    EXPECT_FALSE(w->Poly3.bAutoStep);
+    EXPECT_EQ(w->Poly3.nStepNo, 10);
+    EXPECT_EQ(w->Poly3.pDetail.size(), 5u * 11u + 1u);
+    EXPECT_EQ(w->edMaxV->text(), "100000");
+    EXPECT_EQ(w->edMinV->text(), "0");
+    bool sampleCaption = false;
+    for (QLabel* l : w->tsPoly3->findChildren<QLabel*>()) sampleCaption |= l->text() == "Sample deg.";
+    EXPECT_TRUE(sampleCaption);
+    // Before any OK a point drags above 100, up to where the pointer is.
+    w->Poly3.pPoint[2].dPos = 90;
+    w->Init3Poly();
+    const QPoint p = At(144, 90);
+    w->imgP3MouseMove(p.x(), p.y());
+    w->imgP3MouseDown(Qt::LeftButton, p.x(), p.y());
+    w->imgP3MouseMove(p.x(), kPoly3Chart.top - 200);  // far above the drawn range
+    w->imgP3MouseUp();
+    EXPECT_GT(w->Poly3.pPoint[2].dPos, 100);
+    // The curve keeps its ten sub-points a segment: no coarse triangle.
+    EXPECT_EQ(w->Poly3.nStepNo, 10);
+    EXPECT_EQ(w->Poly3.pDetail.size(), 5u * 11u + 1u);
+}
+
 TEST_F(Poly3Page, HoverMarksTheRowAndTwoRightClicksInsertOnce) {
     const QPoint p = At(100, 0);
     w->imgP3MouseMove(p.x(), p.y() - 20);
