@@ -272,15 +272,36 @@ void TE_CAM_F::BuildForm() {
     edAreaNo = Edit("edAreaNo", "200", tsTable);
     bbCreatTable = new QPushButton("Create", tsTable);
     bbCreatTable->setObjectName("bbCreatTable");
-    tbl->addRow(Label("stP581", "Start Adr. (P5-81)", tsTable), edP581);
-    // The area count and its label move to the dynamic-sync page for that way.
-    stP582 = Label("stP582", "Area No. (P5-82)", tsTable);
-    areaHome = new QWidget(tsTable);
-    auto* areaRow = new QHBoxLayout(areaHome);
-    areaRow->setContentsMargins(0, 0, 0, 0);
-    areaRow->addWidget(stP582);
-    areaRow->addWidget(edAreaNo, 1);
-    tbl->addRow(areaHome);
+    edP583 = Edit("edP583", "1", tsTable);
+    edP584 = Edit("edP584", "3600", tsTable);
+    // The table boxes P5-81 to P5-84: the panel goes onto the page of the
+    // chosen way; the area count moves to the dynamic-sync page for that
+    // way, P5-83 and P5-84 to the parameter step where a way has no room.
+    paTable = new QWidget(tsTable);
+    paTable->setObjectName("paTable");
+    auto* boxes = new QVBoxLayout(paTable);
+    boxes->setContentsMargins(0, 0, 0, 0);
+    const char* const boxCaptions[] = {"Start Adr. (P5-81)", "Area No. (P5-82)", "Cam cycles M (P5-83)",
+                                       "Master pulses P (P5-84)"};
+    int captionWidth = 0;
+    for (const char* c : boxCaptions) captionWidth = std::max(captionWidth, fontMetrics().horizontalAdvance(c) + 8);
+    QLineEdit* const boxEdits[] = {edP581, edAreaNo, edP583, edP584};
+    const char* const boxLabels[] = {"stP581", "stP582", "stP583", "stP584"};
+    for (int i = 0; i < 4; ++i) {
+        auto* row = new QWidget(paTable);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        QLabel* l = Label(boxLabels[i], boxCaptions[i], row);
+        l->setMinimumWidth(captionWidth);
+        line->addWidget(l);
+        line->addWidget(boxEdits[i], 1);
+        boxes->addWidget(row);
+        boxRows[i] = row;
+    }
+    stP582 = findChild<QLabel*>("stP582");
+    tableHome = new QWidget(tsTable);
+    (new QVBoxLayout(tableHome))->setContentsMargins(0, 0, 0, 0);
+    tbl->addRow(tableHome);
     tbl->addRow(bbCreatTable);
     gbLoadFromTable = new QGroupBox("Load From Drive", tsTable);
     gbLoadFromTable->setObjectName("gbLoadFromTable");
@@ -325,9 +346,9 @@ void TE_CAM_F::BuildForm() {
     }
     cbProfile1->setFixedHeight(140);
     pro->addWidget(cbProfile1, 0, 0, 6, 3);
-    areaProfile = new QWidget(tsProfile1);
-    (new QHBoxLayout(areaProfile))->setContentsMargins(0, 0, 0, 0);
-    pro->addWidget(areaProfile, 9, 0, 1, 3);
+    tableProfile = new QWidget(tsProfile1);
+    (new QVBoxLayout(tableProfile))->setContentsMargins(0, 0, 0, 0);
+    pro->addWidget(tableProfile, 9, 0, 1, 3);
     edLead = Edit("edLead", "100000", tsProfile1);
     ed_nS = Edit("ed_nS", "10", tsProfile1);
     cbAutoMatchWay = NewDropCombo(
@@ -405,6 +426,9 @@ void TE_CAM_F::BuildForm() {
     item("Vm", {edVcp, stVcp});
     cut->addWidget(cbCutting, 0, 0, 1, 2);
     cut->addWidget(stLrange, 1, 0, 1, 2);  // the L range under the knife diameter's list
+    tableCutter = new QWidget(tsCutting);
+    (new QVBoxLayout(tableCutter))->setContentsMargins(0, 0, 0, 0);
+    cut->addWidget(tableCutter, 2, 0, 1, 2);
     cut->addWidget(cbHaveP584, 13, 0, 1, 2);
     bbCutterOk = new QPushButton("Create Table", tsCutting);
     bbCutterOk->setObjectName("bbCutterOk");
@@ -514,12 +538,13 @@ void TE_CAM_F::BuildForm() {
     bbCuterPrinter->setObjectName("bbCuterPrinter");
     prt->addWidget(veCutPtr);
     prt->addWidget(veCutPtrAdv);
+    tablePrinter = new QWidget(tbCutPrint);
+    (new QVBoxLayout(tablePrinter))->setContentsMargins(0, 0, 0, 0);
+    prt->addWidget(tablePrinter);
     prt->addWidget(bbCuterPrinter);
 
     tsStep2 = page("tsStep2", "Step 2");
     auto* st2 = form(tsStep2);
-    edP583 = Edit("edP583", "1", tsStep2);
-    edP584 = Edit("edP584", "3600", tsStep2);
     edP585 = Edit("edP585", "0", tsStep2);
     edP586 = Edit("edP586", "0", tsStep2);
     edP587 = Edit("edP587", "0", tsStep2);
@@ -550,8 +575,13 @@ void TE_CAM_F::BuildForm() {
     row2(parCat, "P5-91", edP591, new QLabel("area number -", tsStep2));
     row2(tblCat, "P5-19", edP519, new QLabel("scale", tsStep2));
     row2(tblCat, "P5-19 (Step 1)", cbP519, nullptr);
-    row2(tblCat, "P5-83", edP583, Label("stP583", "cam cycles M", tsStep2));
-    row2(tblCat, "P5-84", edP584, Label("stP584", "master pulses P", tsStep2));
+    for (int i = 0; i < 2; ++i) {
+        step3Slots[i] = new QWidget(tsStep2);
+        (new QHBoxLayout(step3Slots[i]))->setContentsMargins(0, 0, 0, 0);
+        row2(tblCat, i == 0 ? "P5-83" : "P5-84", step3Slots[i],
+             new QLabel(i == 0 ? "cam cycles M" : "master pulses P", tsStep2));
+        step3Rows[i] = cbPart2->row(tblCat, cbPart2->buttonCount(tblCat) - 1);
+    }
     st2->addRow(cbPart2);
     st2->addRow(bbDownloadStep2);
 
@@ -739,7 +769,7 @@ void TE_CAM_F::BuildForm() {
     Label7 = label7;
     Label7->setObjectName("Label7");
     for (QWidget* w : std::initializer_list<QWidget*>{ckY, ckY1, ckY2, cbShowPointPos, cbSecLine, cbCircuitPlusOffset,
-                                                      Label7, ed_nDetailY_No})
+                                                      CheckBox3, Label7, ed_nDetailY_No})
         show->addWidget(w);
     auto panel = [&](const char* name, QColor c) {
         auto* b = new QPushButton(this);
@@ -1181,9 +1211,10 @@ void TE_CAM_F::tbNewEditClick() {
     edP589->setText("0");
     edP581->setText(Q(t.p581));
     bbCreatTableClick();
-    pcSetting->setCurrentWidget(tsTable);
     cbCreateTable->setCurrentIndex(-1);
-    ShowCreateStep(nCreateStep);
+    PlaceTableBoxes(-1);
+    // A new table starts again at the choice of a way.
+    ShowCreateStep(1);
     bbPrev->setEnabled(false);
     bbNext->setEnabled(false);
     bbDraw->hide();
@@ -1264,17 +1295,48 @@ void TE_CAM_F::cbCreateTableChange(bool presets) {
         edAreaNo->setEnabled(false);
         Init3Poly();
     }
-    QWidget* areaAt = way == kCamWayDynSync    ? areaSync
-                      : way == kCamWayProfile1 ? areaProfile
-                      : way == kCamWayPoly3    ? areaPoly
-                                               : areaHome;
-    if (edAreaNo->parentWidget() != areaAt) {
-        areaAt->layout()->addWidget(stP582);
-        areaAt->layout()->addWidget(edAreaNo);
-    }
+    PlaceTableBoxes(way);
     if (way == kCamWayDynSync) DrawDynamicSyncSketch();
     if (cutter) edLd1Change();
     ShowCreateStep(1);
+}
+
+void TE_CAM_F::PlaceTableBoxes(int way) {
+    auto move = [](QWidget* w, QWidget* host, int at = -1) {
+        if (QWidget* old = w->parentWidget(); old && old->layout()) old->layout()->removeWidget(w);
+        auto* l = static_cast<QBoxLayout*>(host->layout());
+        if (at < 0)
+            l->addWidget(w);
+        else
+            l->insertWidget(at, w);
+        w->show();
+    };
+    QWidget* host = way == kCamWayProfile1                                 ? tableProfile
+                    : way == kCamWayCutting || way == kCamWayCuttingII ||
+                              way == kCamWayDynSync                        ? tableCutter
+                    : way == kCamWayPoly3                                  ? tablePoly
+                    : way == kCamWayPrinter                                ? tablePrinter
+                                                                           : tableHome;
+    if (paTable->parentWidget() != host) move(paTable, host);
+    // The area count of the dynamic-sync way stands on its own page.
+    if (way == kCamWayDynSync)
+        move(boxRows[1], areaSync, 0);
+    else if (boxRows[1]->parentWidget() != paTable)
+        move(boxRows[1], paTable, 1);
+    // Ways whose page has no room for P5-83 and P5-84 set them at the parameter step.
+    const bool onStep3 = way == kCamWayManual || way == kCamWayPoly3 || way < 0;
+    for (int i = 0; i < 2; ++i) {
+        QLineEdit* e = i == 0 ? edP583 : edP584;
+        QWidget* row = boxRows[i + 2];
+        if (onStep3) {
+            move(e, step3Slots[i]);
+            row->hide();
+        } else {
+            move(e, row);
+            row->show();
+        }
+        step3Rows[i]->setVisible(onStep3);
+    }
 }
 
 void TE_CAM_F::ActionShowTableVAExecute() {

@@ -334,9 +334,16 @@ public:
     QToolButton *tbNewEdit, *ToolButton1;
     QTabWidget* pcSetting = nullptr;
     QWidget *tsBlank, *tsTable;
-    // Where the area count stands: the table page, or the dynamic-sync page.
-    QWidget *areaHome = nullptr, *areaSync = nullptr, *areaProfile = nullptr, *areaPoly = nullptr;
+    // The table boxes P5-81 to P5-84 (one row each) and where they stand:
+    // the page of each way, the dynamic-sync page (the area count), the
+    // parameter step (P5-83 and P5-84, with their rows there).
+    QWidget* paTable = nullptr;
+    std::array<QWidget*, 4> boxRows{};
+    QWidget *tableHome = nullptr, *tableProfile = nullptr, *tableCutter = nullptr, *tablePoly = nullptr,
+            *tablePrinter = nullptr, *areaSync = nullptr;
+    std::array<QWidget*, 2> step3Slots{}, step3Rows{};
     QLabel* stP582 = nullptr;
+    void PlaceTableBoxes(int way);
     QTabWidget* pcView = nullptr;
     QTimer *Timer1 = nullptr, *Timer2 = nullptr;
     CamImageView *chartView, *circuitView;

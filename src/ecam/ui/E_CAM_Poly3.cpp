@@ -173,9 +173,9 @@ void TE_CAM_F::BuildPoly3Page() {
     pcPoly3Rlt->addTab(tsCubicImg, "Curve");
     pcPoly3Rlt->addTab(tsCubicSampTBL, "Table");
     auto* sampled = new QVBoxLayout(tsCubicSampTBL);
-    areaPoly = new QWidget(tsCubicSampTBL);
-    (new QHBoxLayout(areaPoly))->setContentsMargins(0, 0, 0, 0);
-    sampled->addWidget(areaPoly);
+    tablePoly = new QWidget(tsCubicSampTBL);
+    (new QVBoxLayout(tablePoly))->setContentsMargins(0, 0, 0, 0);
+    sampled->addWidget(tablePoly);
     sampled->addStretch();
     imgP3 = QImage(440, 235, QImage::Format_RGB32);
     imgP3.fill(Bgr(0x99CCCC));
