@@ -29,6 +29,7 @@
 #include <QTabBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
@@ -83,6 +84,31 @@ QCheckBox* Box(const char* name, const char* text, bool checked, QWidget* parent
     b->setObjectName(name);
     b->setChecked(checked);
     return b;
+}
+
+// Puts the page's content into a scroll area of its own.
+void ScrollPage(QWidget* page) {
+    QLayout* layout = page->layout();
+    if (!layout) return;
+    auto* inner = new QWidget;
+    inner->setObjectName(page->objectName() + "_in");
+    std::vector<QWidget*> loose;
+    for (QObject* o : page->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow()) loose.push_back(w);
+    inner->setLayout(layout);
+    for (QWidget* w : loose) {
+        if (w->parentWidget() == inner) continue;
+        const bool shown = !w->isHidden();
+        w->setParent(inner);
+        w->setVisible(shown);
+    }
+    auto* area = new QScrollArea(page);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(inner);
+    auto* frame = new QVBoxLayout(page);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(area);
 }
 
 }  // namespace
@@ -183,12 +209,27 @@ TE_CAM_F::~TE_CAM_F() { FormClose(); }
 
 void TE_CAM_F::BuildForm() {
     setWindowTitle("E-CAM");
-    auto* outer = new QHBoxLayout(this);
-
-    // ---- left: tool row, top panel, step navigation, setting pages
-    auto* left = new QVBoxLayout;
-    outer->addLayout(left, 0);
+    // Everything scrolls in a window smaller than its content (a small
+    // screen); each setting page scrolls on its own, so the widest page does
+    // not widen the window.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName("saE_CAM");
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    frame->addWidget(m_scroll);
+    m_content = new QWidget;
+    m_content->setObjectName("paContent");
+    auto* whole = new QVBoxLayout(m_content);
     auto* tools = new QHBoxLayout;
+    whole->addLayout(tools);
+    auto* outer = new QHBoxLayout;
+    whole->addLayout(outer, 1);
+
+    // ---- left: top panel, step navigation, setting pages (under the tool row)
+    auto* left = new QVBoxLayout;
+    outer->addLayout(left, 1);
     auto tool = [&](const char* name, const char* text) {
         auto* t = new QToolButton(this);
         t->setObjectName(name);
@@ -208,7 +249,6 @@ void TE_CAM_F::BuildForm() {
     tools->addWidget(bbECAM_ON_OFF);
     tools->addWidget(stWorkVer);
     tools->addStretch();
-    left->addLayout(tools);
 
     auto* top = new QHBoxLayout;
     bbDownloadStep1 = new QPushButton("Download", this);
@@ -404,7 +444,8 @@ void TE_CAM_F::BuildForm() {
     // The inputs stand beside their items in one category of buttons.
     cbCutting = new TCategoryList(tsCutting);
     cbCutting->setObjectName("cbCutting");
-    cbCutting->setButtonWidth(130);
+    // Wide enough for its longest item ("Motor PUU NO. per rev").
+    cbCutting->setButtonWidth(fontMetrics().horizontalAdvance("Motor PUU NO. per rev") + 16);
     cbCutting->setMinimumWidth(356);
     const int cat = cbCutting->addCategory("Rotary Cutting Table Setting");
     auto item = [&](const char* caption, std::initializer_list<QWidget*> beside) {
@@ -424,6 +465,7 @@ void TE_CAM_F::BuildForm() {
     item("Motor PUU NO. per rev", {edPu, new QLabel("PUU/rev", tsCutting), bbSetPu});
     item("L", {edBigL, stLunit});
     item("Vm", {edVcp, stVcp});
+    cbCutting->setMinimumWidth(cbCutting->widget()->sizeHint().width() + cbCutting->verticalScrollBar()->sizeHint().width() + 4);
     cut->addWidget(cbCutting, 0, 0, 1, 2);
     cut->addWidget(stLrange, 1, 0, 1, 2);  // the L range under the knife diameter's list
     tableCutter = new QWidget(tsCutting);
@@ -738,10 +780,11 @@ void TE_CAM_F::BuildForm() {
     dev5->addWidget(sgCutterRlt);
     for (QWidget* w : {TabSheet3, TabSheet4, TabSheet7, TabSheet9, TabSheet10, TabSheet18, tsPolyProp, TabSheet5})
         pcSetting->setTabVisible(pcSetting->indexOf(w), false);
+    for (int i = 0; i < pcSetting->count(); ++i) ScrollPage(pcSetting->widget(i));
 
     // ---- right: chart, disk, readouts, grid
     auto* right = new QVBoxLayout;
-    outer->addLayout(right, 1);
+    outer->addLayout(right, 0);
     pcView = new QTabWidget(this);
     chartView = new CamImageView(this, &imgCAM, true);
     chartView->setObjectName("imgCAM");
@@ -764,7 +807,8 @@ void TE_CAM_F::BuildForm() {
     CheckBox3->hide();
     ed_nDetailY_No = Edit("ed_nDetailY_No", "145", this);
     ed_nDetailY_No->setMaximumWidth(50);
-    auto* label7 = new ClickLabel("nDetailY_No", this);
+    auto* label7 = new ClickLabel("Detail points/area", this);
+    label7->setToolTip("nDetailY_No");
     label7->onClick = [this] { ed_nDetailY_No->setText(QString::number(TblInf.nDetailY_No)); };
     Label7 = label7;
     Label7->setObjectName("Label7");
@@ -788,8 +832,14 @@ void TE_CAM_F::BuildForm() {
     show->insertWidget(3, paPosY1Line);
     show->insertWidget(5, paPosY2Line);
     show->insertWidget(6, paPosY1_0Line);
+    // The curve boxes on one row, the drawing options on the next.
+    auto* show2 = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{cbSecLine, cbCircuitPlusOffset, CheckBox3, Label7, ed_nDetailY_No})
+        show2->addWidget(w);
     show->addStretch();
+    show2->addStretch();
     right->addLayout(show);
+    right->addLayout(show2);
     pickColour = [this](const QColor& c) { return QColorDialog::getColor(c, this); };
 
     auto* info = new QGridLayout;
@@ -995,7 +1045,21 @@ void TE_CAM_F::BuildForm() {
     unmark->setShortcut(QKeySequence("Ctrl+D"));
     connect(unmark, &QAction::triggered, this, [this] { ActUnMarkExecute(); });
     addAction(unmark);
+    m_scroll->setWidget(m_content);
     MasterSpeedChange();
+}
+
+QSize TE_CAM_F::sizeHint() const {
+    if (!m_content) return QWidget::sizeHint();
+    // The setting pages scroll, so their hint is cut short: ask for the
+    // room of the widest one.
+    QSize hint = m_content->sizeHint();
+    int widest = 0;
+    for (int i = 0; i < pcSetting->count(); ++i)
+        if (auto* area = pcSetting->widget(i)->findChild<QScrollArea*>(); area && area->widget())
+            widest = std::max(widest, area->widget()->sizeHint().width() + area->verticalScrollBar()->sizeHint().width());
+    hint.rwidth() += std::max(0, widest - pcSetting->sizeHint().width());
+    return hint + QSize(4, 4);
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -1114,7 +1178,11 @@ bool TE_CAM_F::InitCamTable() {
     set(2, 0, GetMsg("E_CAM_F", 1, "Postion Y"));
     set(3, 0, bShowVA ? GetMsg("E_CAM_F", 2, "Velocity V") : "");
     set(4, 0, bShowVA ? GetMsg("E_CAM_F", 3, "Acceleration A") : "");
-    sgCAMtable->setColumnWidth(0, 50);
+    // The header column is as wide as its longest title.
+    int header = 50;
+    for (int r = 0; r < 5; ++r)
+        header = std::max(header, sgCAMtable->fontMetrics().horizontalAdvance(sgCAMtable->item(r, 0)->text()) + 10);
+    sgCAMtable->setColumnWidth(0, header);
     for (int i = 0; i <= n; ++i) {
         set(0, i + 1, std::to_string(i));
         set(1, i + 1, grid.master[i]);
@@ -1836,6 +1904,8 @@ TE_CAM_F* OpenECamWindow(TMain_F& main) {
     if (auto* open = RaiseToolWindow<TE_CAM_F>(main, FormId::E_CAM)) return open;
     auto* form = new TE_CAM_F;
     QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(0, 0));
+    // Inside the window area; what does not fit scrolls.
+    sub->resize(sub->sizeHint().boundedTo(main.mdiArea()->viewport()->size()));
     sub->show();
     return form;
 }

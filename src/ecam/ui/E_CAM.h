@@ -36,6 +36,7 @@ class QGroupBox;
 class QButtonGroup;
 class QPlainTextEdit;
 class QTableView;
+class QScrollArea;
 
 namespace kivo {
 
@@ -52,6 +53,8 @@ class TE_CAM_F : public QWidget {
 public:
     explicit TE_CAM_F(QWidget* parent = nullptr);
     ~TE_CAM_F() override;
+    // The size that shows everything without scrolling.
+    QSize sizeHint() const override;
 
     // ---- fields the cam parts share ----
     std::array<std::int32_t, 4> rcChart{kCamChartLeft, kCamChartTop, kCamChartRight, kCamChartBottom};
@@ -387,6 +390,8 @@ private:
     bool m_inTimer2 = false;
 
     bool m_diagShown = false;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_content = nullptr;
 };
 
 // A combo box that reports its drop-down, close-up and the pointer entering it.

@@ -123,6 +123,7 @@ void TE_CAM_F::BuildPoly3Page() {
     edAssignCMN->setObjectName("edAssignCMN");
     edSapRate = new QLineEdit("5", tsPoly3);
     edSapRate->setObjectName("edSapRate");
+    for (QLineEdit* e : {edAssignCMN, edSapRate}) e->setFixedWidth(60);
     bbSampToTbl = new QPushButton("Start Sample", tsPoly3);
     bbSampToTbl->setObjectName("bbSampToTbl");
     top->addWidget(cbAssignCMN);
@@ -177,7 +178,7 @@ void TE_CAM_F::BuildPoly3Page() {
     (new QVBoxLayout(tablePoly))->setContentsMargins(0, 0, 0, 0);
     sampled->addWidget(tablePoly);
     sampled->addStretch();
-    imgP3 = QImage(440, 235, QImage::Format_RGB32);
+    imgP3 = QImage(462, 235, QImage::Format_RGB32);  // room for the limit boxes right of the chart
     imgP3.fill(Bgr(0x99CCCC));
     const QImage mark(Q(GetProgramDir() + "/icons/pos1.bmp"));
     bmpMark = mark.isNull() ? QImage() : mark.convertToFormat(QImage::Format_ARGB32);
@@ -189,6 +190,8 @@ void TE_CAM_F::BuildPoly3Page() {
     edMinV = new QLineEdit("0", poly3View);
     edMinV->setObjectName("edMinV");
     for (QLineEdit* e : {edMaxV, edMinV}) e->setFixedWidth(50);
+    edMaxV->move(kPoly3Chart.right + 28, std::max(0, kPoly3Chart.top - 10));
+    edMinV->move(kPoly3Chart.right + 28, kPoly3Chart.bottom - 18);
     auto* img = new QVBoxLayout(tsCubicImg);
     img->addWidget(poly3View);
     img->addStretch();
