@@ -445,7 +445,7 @@ void TE_CAM_F::BuildForm() {
     cbCutting = new TCategoryList(tsCutting);
     cbCutting->setObjectName("cbCutting");
     // Wide enough for its longest item ("Motor PUU NO. per rev").
-    cbCutting->setButtonWidth(fontMetrics().horizontalAdvance("Motor PUU NO. per rev") + 16);
+    cbCutting->setButtonWidth(fontMetrics().horizontalAdvance("Motor PUU NO. per rev") + 24);
     cbCutting->setMinimumWidth(356);
     const int cat = cbCutting->addCategory("Rotary Cutting Table Setting");
     auto item = [&](const char* caption, std::initializer_list<QWidget*> beside) {

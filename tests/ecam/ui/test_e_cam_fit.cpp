@@ -10,8 +10,16 @@
 #include <cstdlib>
 #include <memory>
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "ecam/ui/ECAM_FastInput.h"
 #include "ecam/ui/E_CAM.h"
-#include "ecam/ui/WindowFit.h"
+#include "link/Comm_base.h"
+#include "shell/MainState.h"
+#include "shell/TextsFixture.h"
+#include "shell/ui/MAIN.h"
+#include "WindowFit.h"
 #include "shell/Routines.h"
 
 namespace kivo {
@@ -22,8 +30,11 @@ protected:
     void SetUp() override {
         SetShowMsgHandler([](const std::string&) {});
         w = std::make_unique<TE_CAM_F>();
-        w->resize(w->sizeHint().boundedTo(QSize(test::kWorkWidth, test::kWorkHeight)));
         w->show();
+        QApplication::processEvents();
+        // As a new window opens: its size, within the work area with its frame.
+        const QSize frame = w->frameGeometry().size() - w->size();
+        w->resize(w->sizeHint().boundedTo(test::kWorkArea.size() - frame));
         QApplication::processEvents();
     }
     void TearDown() override {
@@ -34,7 +45,9 @@ protected:
     std::string Findings(const std::string& shot) {
         QApplication::processEvents();
         if (const char* dir = std::getenv("KIVO_SHOTS")) w->grab().save(QString(dir) + "/" + shot.c_str() + ".png");
-        return test::WindowFit(w.get()).Text();
+        std::string all;
+        for (const std::string& f : test::CheckWindowFit(w.get())) all += f + "\n";
+        return all;
     }
     std::unique_ptr<TE_CAM_F> w;
 };
@@ -60,6 +73,51 @@ TEST_F(ECamFit, DeveloperViewFits) {
         const std::string name = "dev_" + w->pcSetting->widget(i)->objectName().toStdString();
         EXPECT_EQ(Findings(name), "") << name;
     }
+}
+
+TEST_F(ECamFit, BatchInputDialogFits) {
+    TECAM_FastInput_F& dialog = w->FastInputDialog();
+    dialog.show();
+    QApplication::processEvents();
+    for (const std::string& f : test::CheckWindowFit(&dialog)) ADD_FAILURE() << f;
+    dialog.hide();
+}
+
+// Opened from the main window on the laptop screen, and maximised there: the
+// editor stays inside the window area.
+class ECamFitInMain : public test::TextsTest {
+protected:
+    void SetUp() override {
+        TextsTest::SetUp();
+        setenv("KIVO_LOCK_DIR", dir.str().c_str(), 1);
+        gOnLine = false;
+        main = std::make_unique<TMain_F>();
+        main->showSettingsDialog = [] {};
+        ConnectECam(*main);
+        main->show();
+        QApplication::processEvents();
+        const QSize frame = main->frameGeometry().size() - main->size();
+        main->resize(test::kWorkArea.size() - frame);
+        main->move(0, 0);
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        main.reset();
+        unsetenv("KIVO_LOCK_DIR");
+        TextsTest::TearDown();
+    }
+    std::unique_ptr<TMain_F> main;
+};
+
+TEST_F(ECamFitInMain, OpensAndMaximisesInsideTheWindowArea) {
+    TE_CAM_F* form = OpenECamWindow(*main);
+    QApplication::processEvents();
+    QMdiSubWindow* sub = main->mdiArea()->subWindowList().front();
+    ASSERT_EQ(sub->widget(), form);
+    for (const std::string& f : test::CheckWindowFit(sub)) ADD_FAILURE() << f;
+    sub->showMaximized();
+    QApplication::processEvents();
+    for (const std::string& f : test::CheckWindowFit(sub)) ADD_FAILURE() << "maximised: " << f;
 }
 
 }  // namespace
