@@ -82,7 +82,7 @@ QWidget* TCapCmp_F::BuildArrayPage() {
     connect(cbAry, &TCategoryList::categoryCollapsed, this, [cbAry](int c, bool collapsed) {
         if (collapsed) cbAry->setCollapsed(c, false);
     });
-    cbAry->setMinimumHeight(10 * 27 + 40);
+    cbAry->setMinimumHeight(5 * 27 + 40);  // it scrolls
     left->addWidget(cbAry, 1);
     auto button = [page](QPushButton*& b, const char* name, const char* caption) {
         b = new QPushButton(caption, page);

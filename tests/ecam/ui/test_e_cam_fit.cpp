@@ -25,9 +25,11 @@
 namespace kivo {
 namespace {
 
-class ECamFit : public ::testing::Test {
+class ECamFit : public test::TextsTest {
 protected:
     void SetUp() override {
+        TextsTest::SetUp();
+        setenv("KIVO_LOCK_DIR", dir.str().c_str(), 1);
         SetShowMsgHandler([](const std::string&) {});
         w = std::make_unique<TE_CAM_F>();
         w->show();
@@ -40,6 +42,8 @@ protected:
     void TearDown() override {
         w.reset();
         SetShowMsgHandler(nullptr);
+        unsetenv("KIVO_LOCK_DIR");
+        TextsTest::TearDown();
     }
     // The findings of the window as it stands; a screenshot when asked for.
     std::string Findings(const std::string& shot) {

@@ -158,10 +158,10 @@ TEST_F(PrModeTest, TreeCaptionsMarksMemoAndHomingPicker) {
     pr->bModGlobal = false;
     pr->edP1_45->setText("7");
     EXPECT_TRUE(pr->bModGlobal);
-    EXPECT_EQ(pr->cbMain->button(1, 0)->text(), "電子齒輪比");
+    EXPECT_EQ(pr->cbMain->button(1, 0)->text(), "E-Gear Ratio");
     pr->bFilling = false;
     pr->edP1_45->setText("8");
-    EXPECT_EQ(pr->cbMain->button(1, 0)->text(), "電子齒輪比  *");
+    EXPECT_EQ(pr->cbMain->button(1, 0)->text(), "E-Gear Ratio  *");
     // Unticking "Enable" of P5-08 resets its text.
     pr->edP5_08->setText("5");
     pr->ckP5_08->setChecked(false);

@@ -1,0 +1,98 @@
+// The path editor and the capture/compare window on a 1366 x 768 screen:
+// every page and path type of the editor, and the capture/compare window,
+// fit the work area with nothing cut, covered or in Chinese.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "CapCmpFixture.h"
+#include "PrModeFixture.h"
+#include "WindowFit.h"
+#include "motion/PrWords.h"
+#include "shell/Texts.h"
+#include "shell/ui/Captions.h"
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+// The findings of a shown window, one a line; a screenshot when asked for.
+std::string Findings(QWidget* w, const std::string& shot) {
+    QApplication::processEvents();
+    if (const char* dir = std::getenv("KIVO_SHOTS")) w->grab().save(QString(dir) + "/" + shot.c_str() + ".png");
+    std::string all;
+    for (const std::string& f : CheckWindowFit(w)) all += f + "\n";
+    return all;
+}
+
+// At the size it opens with, at the work area's corner.
+void ShowAsNew(QWidget* w) {
+    w->move(0, 0);
+    w->show();
+    QApplication::processEvents();
+}
+
+TEST_F(PrModeTest, EveryPageAndPathTypeFits) {
+    OpenLoaded();
+    ShowAsNew(pr.get());
+    for (int cat = 0; cat < 3; ++cat)
+        for (int i = 0; i < pr->cbMain->buttonCount(cat); ++i) {
+            pr->cbMain->setSelected(cat, i);
+            const std::string name = "pr_page" + std::to_string(cat) + "_" + std::to_string(i);
+                EXPECT_EQ(Findings(pr.get(), name), "") << name;
+        }
+    pr->cbMain->setSelected(3, 0);
+    // A changed path and the run warning, as the editor shows them.
+    SetWords(2, 0x2, 1000, true);
+    pr->stInf->setText("To trigger Position Command, you have set Servo on firstly!");
+    for (int item = 0; item < pr->cbPathType->count(); ++item) {
+        pr->cbPathType->setCurrentIndex(item);
+        const std::string name = "pr_type" + std::to_string(item);
+        EXPECT_EQ(Findings(pr.get(), name), "") << name;
+    }
+}
+
+// The lists, pickers and path types read English in the English interface
+// and their Chinese texts in the Chinese one, from the shipped caption file,
+// and English again after a change back.
+TEST_F(PrModeTest, ShippedCaptionsGiveEachLanguageItsTexts) {
+    std::filesystem::copy_file(std::string(KIVO_SHIPPED_DATA) + "/Caption_1.ini", dir.file("Caption_1.ini"),
+                               std::filesystem::copy_options::overwrite_existing);
+    OpenLoaded();
+    auto texts = [&] {
+        return std::vector<std::string>{S(pr->cbPathType->itemText(1)),      S(pr->cbMain->button(1, 0)->text()),
+                                        S(pr->cbHome->categoryCaption(0)),    S(pr->cbP5_04_X->itemText(2)),
+                                        S(pr->cbGlobal->button(2, 0)->text())};
+    };
+    const std::vector<std::string> english = {"[1]: SPEED, constant speed", "E-Gear Ratio", "P5-04: Homing Mode",
+                                              "X=2: Forward homing, ORG: OFF->ON as home", "PL:"};
+    const std::vector<std::string> chinese = {"[1]：SPEED定速控制", "電子齒輪比", "P5-04：原點復歸模式",
+                                              "X=2： 正轉方向原點復歸ORG：ＯＦＦ－＞ＯＮ做為復歸原點", "PL："};
+    for (int language : {0, 1, 0}) {
+        gLanguage = language;
+        ASSERT_TRUE(Reload_INI_File());
+        pr->FormActivate();
+        EXPECT_EQ(texts(), language == 0 ? english : chinese) << language;
+    }
+    // The path type is read from its number in either language.
+    EXPECT_EQ(PrTypeOfText(chinese[0]), 1);
+    EXPECT_EQ(PrTypeOfText(english[0]), 1);
+    gLanguage = 0;
+}
+
+TEST_F(CapCmpTest, WindowFits) {
+    ShowAsNew(w.get());
+    w->FormActivate();
+    EXPECT_EQ(Findings(w.get(), "capcmp"), "");
+    w->pcPage->setCurrentWidget(w->tsAry);
+    EXPECT_EQ(Findings(w.get(), "capcmp_array"), "");
+}
+
+}  // namespace
