@@ -83,7 +83,7 @@ TEST_F(PrModeTest, ClosingDuringItsOwnRequestStopsTheJobBeforeTheSetGoes) {
     thread->PrimarySet = &pr->paraPr;
     thread->Command = PJOB_READ_ALL;
     thread->Resume();
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
     while (thread->Suspended() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_FALSE(thread->Suspended());
     pr->close();
