@@ -528,6 +528,7 @@ int TParaForm_F::OpenParaDlg(int code) {
         m_code = code;
         stCap->setFixedHeight(30);
         stCap->setText(Q(GetFormMsg(kSection, code, "")));
+        stCap->setVisible(!stCap->text().isEmpty());  // a page without a title shows no empty strip
         SetupPage(code);
         if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
             const QRect r = s->availableGeometry();

@@ -15,6 +15,7 @@
 #include "PrModeFixture.h"
 #include "WindowFit.h"
 #include "motion/PrWords.h"
+#include "params_ui/ParaForm.h"
 #include "shell/Texts.h"
 #include "shell/ui/Captions.h"
 
@@ -57,6 +58,22 @@ TEST_F(PrModeTest, EveryPageAndPathTypeFits) {
         const std::string name = "pr_type" + std::to_string(item);
         EXPECT_EQ(Findings(pr.get(), name), "") << name;
     }
+}
+
+// The dialog that asks which parts a write to the drive covers has no
+// title of its own: no empty strip stands above its choices.
+TEST_F(PrModeTest, WriteRangeDialogShowsNoEmptyTitleStrip) {
+    CreateParaForm(nullptr);
+    bool strip = true;
+    onPage = [&](TParaForm_F& f, int) {
+        f.show();
+        QApplication::processEvents();
+        strip = f.findChild<QLabel*>("stCap")->isVisible();
+        f.hide();
+        return static_cast<int>(PDLG_CANCEL);
+    };
+    ParaForm_F->OpenParaDlg(301);
+    EXPECT_FALSE(strip);
 }
 
 // The lists, pickers and path types read English in the English interface
