@@ -806,7 +806,7 @@ void TE_CAM_F::BuildForm() {
     CheckBox3 = Box("CheckBox3", "II", false, this);
     CheckBox3->hide();
     ed_nDetailY_No = Edit("ed_nDetailY_No", "145", this);
-    ed_nDetailY_No->setMaximumWidth(50);
+    ed_nDetailY_No->setMaximumWidth(60);
     auto* label7 = new ClickLabel("Detail points/area", this);
     label7->setToolTip("nDetailY_No");
     label7->onClick = [this] { ed_nDetailY_No->setText(QString::number(TblInf.nDetailY_No)); };

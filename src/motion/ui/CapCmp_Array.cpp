@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -135,7 +137,17 @@ QWidget* TCapCmp_F::BuildArrayPage() {
     bbOk->hide();
     left->addLayout(move);
     left->addWidget(button(bbClearAry, "bbClearAry", "Clear"));
-    lay->addLayout(left);
+    // The commands scroll in a low window; the grid keeps its height.
+    auto* commands = new QWidget;
+    commands->setObjectName("paAryCommands");
+    commands->setLayout(left);
+    auto* scroll = new QScrollArea(page);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(commands);
+    scroll->setMinimumWidth(commands->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
+    lay->addWidget(scroll);
 
     // The grid with its two buttons above the value and note columns.
     auto* right = new QVBoxLayout;

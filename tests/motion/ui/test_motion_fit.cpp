@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTabWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +18,9 @@
 #include "WindowFit.h"
 #include "motion/PrWords.h"
 #include "params_ui/ParaForm.h"
+#include "shell/TextsFixture.h"
+#include "shell/ui/MAIN.h"
+#include "link/Comm_base.h"
 #include "shell/Texts.h"
 #include "shell/ui/Captions.h"
 
@@ -111,5 +116,49 @@ TEST_F(CapCmpTest, WindowFits) {
     w->pcPage->setCurrentWidget(w->tsAry);
     EXPECT_EQ(Findings(w.get(), "capcmp_array"), "");
 }
+
+// Opened from the main window on the laptop screen: each window and its
+// minimum size stay inside the window area, also maximised.
+class MotionFitInMain : public TextsTest {
+protected:
+    void SetUp() override {
+        TextsTest::SetUp();
+        setenv("KIVO_LOCK_DIR", dir.str().c_str(), 1);
+        gOnLine = false;
+        main = std::make_unique<TMain_F>();
+        main->showSettingsDialog = [] {};
+        ConnectPrMode(*main);
+        ConnectCapCmp(*main);
+        main->show();
+        QApplication::processEvents();
+        const QSize frame = main->frameGeometry().size() - main->size();
+        main->resize(kWorkArea.size() - frame);
+        main->move(0, 0);
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) sub->close();
+        QApplication::processEvents();
+        main.reset();
+        unsetenv("KIVO_LOCK_DIR");
+        TextsTest::TearDown();
+    }
+    void Check(QWidget* form) {
+        ASSERT_TRUE(form);
+        QApplication::processEvents();
+        auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+        ASSERT_TRUE(sub);
+        for (const std::string& f : CheckWindowFit(sub)) ADD_FAILURE() << f;
+        sub->showMaximized();
+        QApplication::processEvents();
+        for (const std::string& f : CheckWindowFit(sub)) ADD_FAILURE() << "maximised: " << f;
+        sub->showNormal();
+    }
+    std::unique_ptr<TMain_F> main;
+};
+
+TEST_F(MotionFitInMain, PathEditorOpensInsideTheWindowArea) { Check(OpenPrModeWindow(*main)); }
+
+TEST_F(MotionFitInMain, CaptureCompareOpensInsideTheWindowArea) { Check(OpenCapCmpWindow(*main)); }
 
 }  // namespace
