@@ -82,11 +82,12 @@ TEST_F(PrModeTest, WriteRangeDialogShowsNoEmptyTitleStrip) {
 }
 
 // The lists, pickers and path types read English in the English interface
-// and their Chinese texts in the Chinese one, from the shipped caption file,
-// and English again after a change back.
+// and their Chinese texts in the two Chinese ones, from the shipped caption
+// files, and English again after a change back.
 TEST_F(PrModeTest, ShippedCaptionsGiveEachLanguageItsTexts) {
-    std::filesystem::copy_file(std::string(KIVO_SHIPPED_DATA) + "/Caption_1.ini", dir.file("Caption_1.ini"),
-                               std::filesystem::copy_options::overwrite_existing);
+    for (const char* file : {"Caption_1.ini", "Caption_2.ini"})
+        std::filesystem::copy_file(std::string(KIVO_SHIPPED_DATA) + "/" + file, dir.file(file),
+                                   std::filesystem::copy_options::overwrite_existing);
     OpenLoaded();
     auto texts = [&] {
         return std::vector<std::string>{S(pr->cbPathType->itemText(1)),      S(pr->cbMain->button(1, 0)->text()),
@@ -97,11 +98,13 @@ TEST_F(PrModeTest, ShippedCaptionsGiveEachLanguageItsTexts) {
                                               "X=2: Forward homing, ORG: OFF->ON as home", "PL:"};
     const std::vector<std::string> chinese = {"[1]：SPEED定速控制", "電子齒輪比", "P5-04：原點復歸模式",
                                               "X=2： 正轉方向原點復歸ORG：ＯＦＦ－＞ＯＮ做為復歸原點", "PL："};
-    for (int language : {0, 1, 0}) {
+    const std::vector<std::string> simplified = {"[1]：SPEED定速控制", "电子齿轮比", "P5-04：原点复归模式",
+                                                 "X=2： 正转方向原点复归ORG：ＯＦＦ－＞ＯＮ做为复归原点", "PL："};
+    for (int language : {0, 1, 2, 0}) {
         gLanguage = language;
         ASSERT_TRUE(Reload_INI_File());
         pr->FormActivate();
-        EXPECT_EQ(texts(), language == 0 ? english : chinese) << language;
+        EXPECT_EQ(texts(), language == 0 ? english : language == 1 ? chinese : simplified) << language;
     }
     // The path type is read from its number in either language.
     EXPECT_EQ(PrTypeOfText(chinese[0]), 1);
