@@ -384,7 +384,9 @@ void TE_CAM_F::BuildForm() {
             cbProfile1->addBeside(zoneCat, k, e);
         }
     }
-    cbProfile1->setFixedHeight(140);
+    // The whole list shows, its five zones without a scroll bar.
+    cbProfile1->setFixedHeight(cbProfile1->widget()->sizeHint().height() + 2 * cbProfile1->frameWidth());
+    cbProfile1->setMinimumWidth(cbProfile1->widget()->sizeHint().width() + 2 * cbProfile1->frameWidth());
     pro->addWidget(cbProfile1, 0, 0, 6, 3);
     tableProfile = new QWidget(tsProfile1);
     (new QVBoxLayout(tableProfile))->setContentsMargins(0, 0, 0, 0);
@@ -812,9 +814,7 @@ void TE_CAM_F::BuildForm() {
     label7->onClick = [this] { ed_nDetailY_No->setText(QString::number(TblInf.nDetailY_No)); };
     Label7 = label7;
     Label7->setObjectName("Label7");
-    for (QWidget* w : std::initializer_list<QWidget*>{ckY, ckY1, ckY2, cbShowPointPos, cbSecLine, cbCircuitPlusOffset,
-                                                      CheckBox3, Label7, ed_nDetailY_No})
-        show->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{ckY, ckY1, ckY2, cbShowPointPos}) show->addWidget(w);
     auto panel = [&](const char* name, QColor c) {
         auto* b = new QPushButton(this);
         b->setObjectName(name);
@@ -868,6 +868,7 @@ void TE_CAM_F::BuildForm() {
     lbNewV->hide();
     stVm2_Fnt->hide();
     Label14->hide();
+    for (QLineEdit* e : {edMaster_V, edPulseM, edPulseS, edUnit}) e->setMaximumWidth(110);
     info->addWidget(new QLabel("Master speed (pulse/s)"), 0, 0);
     info->addWidget(edMaster_V, 0, 1);
     info->addWidget(cbPulseM, 0, 2);
