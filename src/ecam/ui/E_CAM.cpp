@@ -468,6 +468,8 @@ void TE_CAM_F::BuildForm() {
     item("L", {edBigL, stLunit});
     item("Vm", {edVcp, stVcp});
     cbCutting->setMinimumWidth(cbCutting->widget()->sizeHint().width() + cbCutting->verticalScrollBar()->sizeHint().width() + 4);
+    // Every item shows; where the page is too low, the page scrolls.
+    cbCutting->setMinimumHeight(cbCutting->widget()->sizeHint().height() + 2 * cbCutting->frameWidth());
     cut->addWidget(cbCutting, 0, 0, 1, 2);
     cut->addWidget(stLrange, 1, 0, 1, 2);  // the L range under the knife diameter's list
     tableCutter = new QWidget(tsCutting);
@@ -530,11 +532,14 @@ void TE_CAM_F::BuildForm() {
     cut4->addRow(stCutIVinf);
     imgCutIV = QImage(480, 200, QImage::Format_RGB32);
     imgCutIV.fill(C(0xD0DFFF));
-    cutIVView = new CamImageView(this, &imgCutIV, false);
-    cutIVView->setParent(tsCuttingIV);
-    cutIVView->setObjectName("imgCutIV");
-    cut4->addRow(cutIVView);
+    for (QLineEdit* e : {edPS1, edPS2, edPS3, edPSS, edNNS}) e->setMaximumWidth(90);
     cut->addWidget(tsCuttingIV, 0, 4, 16, 1);
+    // The sketch of the dynamic sync under both columns: the page scrolls
+    // down rather than sideways.
+    cutIVView = new CamImageView(this, &imgCutIV, false);
+    cutIVView->setParent(tsCutting);
+    cutIVView->setObjectName("imgCutIV");
+    cut->addWidget(cutIVView, 16, 0, 1, 5, Qt::AlignLeft);
 
     tsPoly3 = page("tsPoly3", "3-Polynomial");
     BuildPoly3Page();
@@ -1346,6 +1351,7 @@ void TE_CAM_F::cbCreateTableChange(bool presets) {
     bbCreatTable->setVisible(way == kCamWayManual);
     gbLoadFromTable->setVisible(way == kCamWayManual);
     tsCuttingIV->setVisible(way == kCamWayDynSync);
+    cutIVView->setVisible(way == kCamWayDynSync);
     bbCreateCutIV->setVisible(way == kCamWayDynSync);
     bbCutterOk->setVisible(way == kCamWayCutting || way == kCamWayCuttingII);
     if ((cutter || way == kCamWayPrinter) && presets) {

@@ -134,7 +134,8 @@ void TE_CAM_F::BuildPoly3Page() {
     top->addStretch();
     poly->addLayout(top);
 
-    auto* body = new QHBoxLayout;
+    // The chart over the grids: the page scrolls down rather than sideways.
+    auto* body = new QVBoxLayout;
     auto* grids = new QTabWidget(tsPoly3);
     grids->setObjectName("pcPoly3Grid");
     auto* sga = new QWidget;
@@ -162,8 +163,7 @@ void TE_CAM_F::BuildPoly3Page() {
     sgM2->verticalHeader()->hide();
     sgM2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     (new QVBoxLayout(sgb))->addWidget(sgM2);
-    grids->setMinimumWidth(360);
-    body->addWidget(grids, 1);
+    grids->setMinimumHeight(150);
 
     pcPoly3Rlt = new QTabWidget(tsPoly3);
     pcPoly3Rlt->setObjectName("pcPoly3Rlt");
@@ -195,7 +195,8 @@ void TE_CAM_F::BuildPoly3Page() {
     auto* img = new QVBoxLayout(tsCubicImg);
     img->addWidget(poly3View);
     img->addStretch();
-    body->addWidget(pcPoly3Rlt, 0);
+    body->addWidget(pcPoly3Rlt, 0, Qt::AlignLeft);
+    body->addWidget(grids, 1);
     poly->addLayout(body, 1);
 
     auto* bottom = new QHBoxLayout;
