@@ -99,8 +99,11 @@ std::string DioFunctionText(const std::string& section, bool wide, std::uint16_t
     int code = 0;
     bool a = false;
     DecodeDioFunction(wide, value, code, a);
-    std::string text = GetSysMsg(section, code, std::to_string(code) + (a ? "(A)" : "(B)"));
-    if (!a) text += " (B)";
+    // The built-in text already names the contact; a text of the file gets
+    // " (B)" for a contact B.
+    const std::string builtIn = std::to_string(code) + (a ? "(A)" : "(B)");
+    std::string text = GetSysMsg(section, code, builtIn);
+    if (!a && text != builtIn) text += " (B)";
     return text;
 }
 

@@ -22,6 +22,7 @@
 #include "shell/MainState.h"
 #include "shell/Routines.h"
 #include "shell/Texts.h"
+#include "WindowFit.h"
 
 namespace kivo {
 namespace {
@@ -84,6 +85,24 @@ TEST_F(MonStateTest, NoTableForTheDriveShowsTheErrorAndCloses) {
     EXPECT_FALSE(FormOpen(FormId::MonState));
     Spin(20);
     EXPECT_FALSE(w && w->isVisible());
+}
+
+// Both pages within a 1366 x 695 work area, the category boxes named after
+// their categories, nothing cut or covered.
+TEST_F(MonStateTest, FitsALaptopScreen) {
+    Offline(4, 0);  // R7
+    ASSERT_TRUE(w);
+    ASSERT_FALSE(w->Failed());
+    EXPECT_LE(w->minimumSizeHint().height(), 695);
+    EXPECT_LE(w->minimumSizeHint().width(), 1366);
+    w->resize(1100, 620);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(w->cbSec[c]->text(), w->cbMonItem->topLevelItem(c)->text(0));
+    for (int page = 0; page < 2; ++page) {
+        w->pcMonSet->setCurrentIndex(page);
+        QApplication::processEvents();
+        for (const std::string& p : test::WindowFitProblems(w)) ADD_FAILURE() << "page " << page << ": " << p;
+        if (getenv("KIVO_SHOT")) w->grab().save(QString("/tmp/mon_%1.png").arg(page));
+    }
 }
 
 TEST_F(MonStateTest, GridShowsTheSelectedRowsAndOkWritesTheKeys) {
