@@ -17,6 +17,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QWidget>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,7 @@ inline std::vector<std::string> WindowFitProblems(QWidget* window, QSize area = 
         } else if (auto* tb = qobject_cast<QTabBar*>(w)) {
             for (int i = 0; i < tb->count(); ++i) {
                 text(tb, tb->tabText(i));
-                if (tb->isTabVisible(i) && fm.horizontalAdvance(tb->tabText(i)) > tb->tabRect(i).width())
+                if (tb->isTabVisible(i) && fm.horizontalAdvance(tb->tabText(i)) + 12 > tb->tabRect(i).width())
                     add(tb, "tab \"" + tb->tabText(i).toStdString() + "\" is cut");
             }
         } else if (auto* tw = qobject_cast<QTableWidget*>(w)) {
@@ -106,10 +107,19 @@ inline std::vector<std::string> WindowFitProblems(QWidget* window, QSize area = 
             }
             // A grid whose first row stands for its header.
             if (!h->isVisible() && tw->rowCount() > 0)
-                for (int c = 0; c < tw->columnCount(); ++c)
-                    if (const QTableWidgetItem* it = tw->item(0, c); it && !tw->isColumnHidden(c) &&
-                                                                    fm.horizontalAdvance(it->text()) + 6 > tw->columnWidth(c))
-                        add(tw, "heading \"" + it->text().toStdString() + "\" is cut");
+                for (int c = 0; c < tw->columnCount(); ++c) {
+                    const QTableWidgetItem* it = tw->item(0, c);
+                    if (!it || tw->isColumnHidden(c)) continue;
+                    // A wrapping grid needs room for its longest word (and rows as tall as their text).
+                    int need = 0;
+                    for (const QString& part : tw->wordWrap() ? it->text().split(' ', Qt::SkipEmptyParts)
+                                                              : QStringList{it->text()})
+                        need = std::max(need, fm.horizontalAdvance(part));
+                    if (need + 6 > tw->columnWidth(c)) add(tw, "heading \"" + it->text().toStdString() + "\" is cut");
+                    if (tw->wordWrap() && fm.boundingRect(QRect(0, 0, tw->columnWidth(c) - 6, 10000), Qt::TextWordWrap,
+                                                          it->text()).height() > tw->rowHeight(0))
+                        add(tw, "heading \"" + it->text().toStdString() + "\" is taller than its row");
+                }
             for (int r = 0; r < tw->rowCount(); ++r)
                 for (int c = 0; c < tw->columnCount(); ++c)
                     if (const QTableWidgetItem* it = tw->item(r, c)) text(tw, it->text());

@@ -56,7 +56,7 @@ TAnalogZero_F::TAnalogZero_F(QWidget* parent) : QWidget(parent) {
     stInfo = new QLabel(this);
     stInfo->setObjectName("stInfo");
     stNote = new QLabel(
-        "Note：Before using this software function, please ensure to short the internal circuit first or connect to "
+        "Note: Before using this software function, please ensure to short the internal circuit first or connect to "
         "the 0V output terminal of the controller in advance (shown as the figure below).",
         this);
     stNote->setObjectName("stNote");

@@ -14,6 +14,7 @@
 #include "params/ParaJobTest.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
+#include "WindowFit.h"
 
 namespace kivo {
 namespace {
@@ -106,6 +107,13 @@ TEST_F(AnalogZeroTest, OffLineTheCommandShowsTheLocksText) {
     EXPECT_EQ(w->stInfo->text().toStdString(), "Torque Zeroing Fail!");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("Off-Line"), std::string::npos);
+}
+
+TEST_F(AnalogZeroTest, FitsInEnglish) {
+    Open(2);
+    QApplication::processEvents();
+    for (const std::string& f : test::WindowFitProblems(w.get())) ADD_FAILURE() << f;
+    if (getenv("KIVO_SHOT")) w->grab().save("/tmp/zero.png");
 }
 
 }  // namespace
