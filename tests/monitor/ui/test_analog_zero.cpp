@@ -112,7 +112,7 @@ TEST_F(AnalogZeroTest, OffLineTheCommandShowsTheLocksText) {
 TEST_F(AnalogZeroTest, FitsInEnglish) {
     Open(2);
     QApplication::processEvents();
-    for (const std::string& f : test::WindowFitProblems(w.get())) ADD_FAILURE() << f;
+    for (const std::string& f : test::CheckWindowFit(w.get())) ADD_FAILURE() << f;
     if (getenv("KIVO_SHOT")) w->grab().save("/tmp/zero.png");
 }
 

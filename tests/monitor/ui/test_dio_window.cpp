@@ -242,7 +242,7 @@ TEST_F(DioWindowTest, FitsALaptopScreenWithEveryFamilysRows) {
         EXPECT_LE(w->minimumSizeHint().height(), 695);
         w->resize(hint.boundedTo(QSize(1366, 695)));
         QApplication::processEvents();
-        for (const std::string& p : test::WindowFitProblems(w.get())) ADD_FAILURE() << p;
+        for (const std::string& p : test::CheckWindowFit(w.get())) ADD_FAILURE() << p;
         if (getenv("KIVO_SHOT")) w->grab().save(QString("/tmp/dio_%1.png").arg(series));
         for (int i = 0; i < w->DICount; ++i) {
             const std::string t = w->itDI[i]->text().toStdString();

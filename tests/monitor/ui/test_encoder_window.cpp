@@ -252,7 +252,7 @@ TEST_F(EncoderWindowTest, EveryPageFitsInEnglish) {
         if (!p->isTabVisible(i)) continue;
         p->setCurrentIndex(i);
         QApplication::processEvents();
-        for (const std::string& f : test::WindowFitProblems(w.get())) ADD_FAILURE() << p->tabText(i).toStdString() << ": " << f;
+        for (const std::string& f : test::CheckWindowFit(w.get())) ADD_FAILURE() << p->tabText(i).toStdString() << ": " << f;
         if (getenv("KIVO_SHOT")) w->grab().save(QString("/tmp/alarm_%1.png").arg(i));
     }
 }

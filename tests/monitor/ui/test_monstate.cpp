@@ -100,7 +100,7 @@ TEST_F(MonStateTest, FitsALaptopScreen) {
     for (int page = 0; page < 2; ++page) {
         w->pcMonSet->setCurrentIndex(page);
         QApplication::processEvents();
-        for (const std::string& p : test::WindowFitProblems(w)) ADD_FAILURE() << "page " << page << ": " << p;
+        for (const std::string& p : test::CheckWindowFit(w)) ADD_FAILURE() << "page " << page << ": " << p;
         if (getenv("KIVO_SHOT")) w->grab().save(QString("/tmp/mon_%1.png").arg(page));
     }
 }
