@@ -254,7 +254,7 @@ bool DioCheckJogSpeed(const DeviceID& dev, const std::string& text, int& speed, 
         return false;
     }
     if (v < 1 || v > max) {
-        error = GetFormMsg("DIO_F", 49, "寸動速度超出極限!");
+        error = GetFormMsg("DIO_F", 49, "Jog speed out of range!");
         return false;
     }
     speed = static_cast<int>(v);

@@ -175,7 +175,7 @@ TEST_F(DioDriveTest, JogSpeedChecksJogAndStop) {
             bool ok;
             const char* error;
         };
-        for (const Case& c : {Case{"0", false, "寸動速度超出極限!"}, Case{"3001", false, "寸動速度超出極限!"},
+        for (const Case& c : {Case{"0", false, "Jog speed out of range!"}, Case{"3001", false, "Jog speed out of range!"},
                               Case{"abc", false, "abc is Not a Correct Speed !"}, Case{" 3000 ", true, ""}}) {
             SCOPED_TRACE(c.text);
             int speed = 100;

@@ -31,6 +31,7 @@
 #include "shell/Texts.h"
 #include "shell/ui/Captions.h"
 #include "shell/ui/MAIN.h"
+#include "shell/ui/ToolWindowSize.h"
 
 namespace kivo {
 
@@ -490,10 +491,7 @@ TMonState_F* OpenMonStateWindow(TMain_F& main) {
         return nullptr;
     }
     QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(10, 10));
-    // As wide and tall as the window area allows, up to 1100 x 720.
-    QSize room(1346, 675);
-    if (main.mdiArea()->isVisible()) room = room.boundedTo(main.mdiArea()->viewport()->size() - QSize(20, 20));
-    sub->resize(QSize(1100, 720).boundedTo(room));
+    SizeToolWindow(sub, QSize(1100, 720));
     // Activation of this child among the others.
     QObject::connect(main.mdiArea(), &QMdiArea::subWindowActivated, form, [form, sub](QMdiSubWindow* w) {
         if (w == sub) form->FormActivate();

@@ -1,0 +1,19 @@
+// The opening size of a tool window in the main window's window area.
+#pragma once
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSize>
+
+namespace kivo {
+
+// Gives a new tool window `wanted`, or as much of it as a 1366 x 695 work
+// area (and the window area, when it is shown) leaves from the window's place.
+inline void SizeToolWindow(QMdiSubWindow* sub, QSize wanted) {
+    QSize room = QSize(1366, 695) - QSize(sub->x(), sub->y());
+    if (QMdiArea* area = sub->mdiArea(); area && area->isVisible())
+        room = room.boundedTo(area->viewport()->size() - QSize(sub->x(), sub->y()));
+    sub->resize(wanted.boundedTo(room));
+}
+
+}  // namespace kivo

@@ -1,0 +1,108 @@
+// The engineering tool windows on a 1366 x 768 screen in the English
+// interface: every page of each (the pages inside pages too) fits, scrolls
+// where it is taller, and shows no Chinese text; the Chinese set still reads
+// the Chinese captions.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <functional>
+#include <memory>
+
+#include "WindowFit.h"
+#include "platform/ini/MemIniFile.h"
+#include "shell/MainState.h"
+#include "shell/Texts.h"
+#include "shell/ui/Controls.h"
+#include "shell/Routines.h"
+#include "tools/DevToolsSim.h"
+#include "tools/ui/EncoderRW.h"
+#include "tools/ui/KIVO_Tools.h"
+#include "tools/ui/ParaConfgTool.h"
+
+namespace kivo {
+namespace {
+
+class ToolsFitTest : public test::DevToolsTest {
+protected:
+    void SetUp() override {
+        DevToolsTest::SetUp();
+        SetShowMsgHandler([](const std::string&) {});
+    }
+    void TearDown() override {
+        SetShowMsgHandler(nullptr);
+        DevToolsTest::TearDown();
+    }
+    // Shows every page of every tab widget of `w` in turn and checks each view.
+    // `named` lists the controls whose caption is their own name by design:
+    // the developer-only windows' titles, pages and controls without function.
+    void CheckEveryPage(QWidget* w, const std::vector<std::string>& named) {
+        test::FitOptions opt;
+        for (const std::string& c : named)
+            opt.allow.push_back({"", c, test::FitRule::Placeholder, "a developer-only caption the window's design gives"});
+        w->resize(960, 600);  // as the window opens
+        w->show();
+        QApplication::processEvents();
+        for (const std::string& f : test::CheckWindowFit(w, opt)) ADD_FAILURE() << f;
+        for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (!tabs->isTabVisible(i)) continue;
+                tabs->setCurrentIndex(i);
+                // The pages that hold this tab widget are shown too.
+                for (QWidget* p = tabs; p && p != w; p = p->parentWidget())
+                    if (auto* outer = qobject_cast<QTabWidget*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
+                        outer->setCurrentWidget(p);
+                QApplication::processEvents();
+                if (!tabs->isVisible()) continue;
+                SCOPED_TRACE(tabs->objectName().toStdString() + " page " + tabs->tabText(i).toStdString());
+                for (const std::string& f : test::CheckWindowFit(w, opt)) ADD_FAILURE() << f;
+                if (getenv("KIVO_SHOT"))
+                    w->grab().save(QString("/tmp/%1_%2_%3.png").arg(w->objectName(), tabs->objectName()).arg(i));
+            }
+        }
+        w->close();
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(ToolsFitTest, DefinitionDatabaseTool) {
+    CheckEveryPage(new TParaConfgTool_F,
+                   {"ParaConfgTool_F", "qt_tabwidget_tabbar", "CheckBox9", "CheckBox11", "RadioGroup3"});
+}
+TEST_F(ToolsFitTest, DeveloperTools) {
+    CheckEveryPage(new TKIVO_Tools_F, {"KIVO_Tools_F", "qt_tabwidget_tabbar", "Label2", "Label3", "Button11", "Button14"});
+}
+TEST_F(ToolsFitTest, EncoderEditor) { CheckEveryPage(new TEncoderRW_F, {"EncoderRW_F", "qt_tabwidget_tabbar"}); }
+
+// The Chinese interface keeps the developer tools' Chinese captions: each
+// Chinese caption of the shipped file names a control of its window (or an
+// item of a radio group), so that the caption loader finds it.
+TEST_F(ToolsFitTest, TheChineseCaptionsNameControlsOfTheirWindows) {
+    CMemIniFile ini;
+    ASSERT_TRUE(ini.Open(KIVO_DATA_DIR "/Caption_1.ini", FileSetCodePage(1)));
+    std::unique_ptr<QWidget> tools(new TKIVO_Tools_F), cfg(new TParaConfgTool_F);
+    tools->setAttribute(Qt::WA_DeleteOnClose, false);
+    cfg->setAttribute(Qt::WA_DeleteOnClose, false);
+    for (QWidget* w : {tools.get(), cfg.get()}) {
+        const std::string section = w->objectName().toStdString();
+        const auto keys = ini.ReadSection(section);
+        EXPECT_GT(keys.size(), 20u) << section;
+        for (const std::string& key : keys) {
+            const std::string suffix = ".Cap.1";
+            if (key.size() <= suffix.size() || key.compare(key.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            const QString name = QString::fromStdString(key.substr(0, key.size() - suffix.size()));
+            bool found = w->findChild<QObject*>(name) != nullptr;
+            if (!found && name.back().isDigit())
+                found = qobject_cast<TRadioGroup*>(w->findChild<QObject*>(name.chopped(1))) != nullptr;
+            EXPECT_TRUE(found) << section << ": " << key << " names no control";
+        }
+    }
+    tools->close();
+    cfg->close();
+}
+
+}  // namespace
+}  // namespace kivo
