@@ -35,6 +35,7 @@
 #include "shell/Routines.h"
 #include "shell/ui/Captions.h"
 #include "shell/ui/MAIN.h"
+#include "shell/ui/ToolWindowSize.h"
 
 namespace kivo {
 
@@ -445,6 +446,7 @@ TAlarm_f* OpenAlarmWindow(TMain_F& main) {
     const bool existed = FormOpen(FormId::Alarm);
     TAlarm_f* form = OpenActivatedToolWindow<TAlarm_f>(main, FormId::Alarm);
     if (!form || existed) return form;
+    FitToolWindow(form);
     TMainGod_F* god = main.godDialog();
     form->EncRWEnabled = [god] { return god && god->cbEncRW && god->cbEncRW->isChecked(); };
     // The developer dialog's OK shows or hides the encoder tool pages at once.

@@ -28,6 +28,7 @@
 #include "shell/Texts.h"
 #include "shell/ui/Captions.h"
 #include "shell/ui/MAIN.h"
+#include "shell/ui/ToolWindowSize.h"
 
 namespace kivo {
 
@@ -608,7 +609,11 @@ void TDIO_F::BitBtn1Click() { OpenHelpTopic(kHelpTopic); }
 
 // ---------------------------------------------------------------- main window
 
-TDIO_F* OpenDIOWindow(TMain_F& main) { return OpenActivatedToolWindow<TDIO_F>(main, FormId::DIO); }
+TDIO_F* OpenDIOWindow(TMain_F& main) {
+    TDIO_F* form = OpenActivatedToolWindow<TDIO_F>(main, FormId::DIO);
+    FitToolWindow(form);
+    return form;
+}
 
 void ConnectDIO(TMain_F& main) {
     main.openDIO = [&main] { OpenDIOWindow(main); };

@@ -16,4 +16,10 @@ inline void SizeToolWindow(QMdiSubWindow* sub, QSize wanted) {
     sub->resize(wanted.boundedTo(room));
 }
 
+// Keeps the tool window that shows `form` within that room; a form that is
+// not in a window of the window area is left alone.
+inline void FitToolWindow(QWidget* form) {
+    if (auto* sub = form ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr) SizeToolWindow(sub, sub->size());
+}
+
 }  // namespace kivo

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -21,6 +24,7 @@
 #include "tools/ui/EncoderRW.h"
 #include "tools/ui/KIVO_Tools.h"
 #include "tools/ui/ParaConfgTool.h"
+#include "shell/ui/MAIN.h"
 
 namespace kivo {
 namespace {
@@ -102,6 +106,34 @@ TEST_F(ToolsFitTest, TheChineseCaptionsNameControlsOfTheirWindows) {
     }
     tools->close();
     cfg->close();
+}
+
+// Opened in a main window on a laptop screen, each tool lies within the
+// window area.
+TEST_F(ToolsFitTest, ToolsOpenWithinTheWindowArea) {
+    setenv("KIVO_LOCK_DIR", dir.str().c_str(), 1);
+    TMain_F main;
+    main.showSettingsDialog = [] {};
+    ConnectKIVOTools(main);
+    ConnectParaConfgTool(main);
+    ConnectEncoderRW(main);
+    main.show();
+    main.resize(1300, 640);  // the main window's own size is not this test's business
+    QApplication::processEvents();
+    test::FitOptions opt;
+    for (const char* c : {"KIVO_Tools_F", "ParaConfgTool_F", "EncoderRW_F", "qt_tabwidget_tabbar", "Label2", "Label3",
+                          "Button11", "Button14", "CheckBox9", "CheckBox11", "RadioGroup3"})
+        opt.allow.push_back({"", c, test::FitRule::Placeholder, "a developer-only caption the window's design gives"});
+    for (const auto& open : {main.openKIVOTools, main.openParaConfgTool, main.openEncoderRW}) {
+        open();
+        QApplication::processEvents();
+        QMdiSubWindow* sub = main.mdiArea()->activeSubWindow();
+        ASSERT_TRUE(sub);
+        for (const std::string& f : test::CheckWindowFit(sub, opt)) ADD_FAILURE() << f;
+        sub->close();
+        QApplication::processEvents();
+    }
+    unsetenv("KIVO_LOCK_DIR");
 }
 
 }  // namespace
