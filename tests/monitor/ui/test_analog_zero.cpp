@@ -49,10 +49,13 @@ protected:
         w->show();
         w->FormActivate();
     }
-    void Wait(int ms) {
+    // Runs the event loop until `done` holds, or 30 s pass on a loaded machine.
+    template <class Pred>
+    bool WaitUntil(Pred done) {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        while (!done() && t.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
     }
     W Writes() const {
         W out;
@@ -71,7 +74,7 @@ TEST_F(AnalogZeroTest, ATDriveShowsSignedOffsetsAndZeroesWithTheGuardWord) {
     w->bbSpeedClick();
     EXPECT_EQ(Writes(), (W{{0x0208, 0x5A5A}, {kRegZeroCommand, 7}}));
     EXPECT_EQ(w->stInfo->text().toStdString(), "");  // the drive measures
-    Wait(600);
+    EXPECT_TRUE(WaitUntil([&] { return !w->stInfo->text().isEmpty(); }));
     EXPECT_EQ(w->stInfo->text().toStdString(), "Speed Zeroing Success!");
     EXPECT_EQ(w->StaticText1->text().toStdString(), "0");
     EXPECT_EQ(w->StaticText2->text().toStdString(), "12");  // the torque offset is another command's

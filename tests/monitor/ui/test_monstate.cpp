@@ -59,6 +59,14 @@ protected:
         w->show();
         QApplication::processEvents();
     }
+    // Runs the event loop until `done` holds or a deadline far above its
+    // normal time passes (the machine may be loaded).
+    template <class Pred>
+    static bool WaitUntil(Pred done, int seconds = 30) {
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        while (!done() && Clock::now() < end) Spin(5);
+        return done();
+    }
     static void Spin(int ms) {
         const auto end = Clock::now() + std::chrono::milliseconds(ms);
         while (Clock::now() < end) {
@@ -83,8 +91,7 @@ TEST_F(MonStateTest, NoTableForTheDriveShowsTheErrorAndCloses) {
     EXPECT_EQ(shown[0].rfind("Mon State Error!\n", 0), 0u);
     EXPECT_GT(shown[0].size(), std::string("Mon State Error!\n").size());
     EXPECT_FALSE(FormOpen(FormId::MonState));
-    Spin(20);
-    EXPECT_FALSE(w && w->isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return !(w && w->isVisible()); }));
 }
 
 // Both pages within a 1366 x 695 work area, the category boxes named after
@@ -182,8 +189,7 @@ TEST_F(MonStateTest, RunPollsTheDriveAndClosingWaitsForTheSuspension) {
     EXPECT_EQ(w->Config.map[1], 0x0102u);
     EXPECT_EQ(w->Config.sel[3], 7);
     EXPECT_EQ(w->bbStop->text(), "Stop");
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < end && w->sgMon->item(1, 2) == nullptr) Spin(10);
+    WaitUntil([&] { return w->sgMon->item(1, 2) != nullptr; });
     EXPECT_EQ(Cell(1, 2), "42");
     ASSERT_FALSE(thread->Suspended());
     w->close();
@@ -201,8 +207,7 @@ TEST_F(MonStateTest, StopComesFromTheThread) {
     w->bbStopClick();
     Spin(50);
     w->bbStopClick();  // running: asks for the stop
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < end && w->bbStop->text() != "Run") Spin(10);
+    WaitUntil([&] { return w->bbStop->text() == "Run"; });
     EXPECT_EQ(w->bbStop->text(), "Run");
     EXPECT_EQ(w->LampColour(), 0x00FFFFu);
     EXPECT_TRUE(w->stMonInf->text().startsWith("MON_WH_STOP: \n"));
@@ -233,8 +238,7 @@ TEST_F(MonStateTest, RefusedWhileTheGainControlPanelIsOn) {
     gGainPanelOn = 0;
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], "The Control Panel in Auto Gain Tuning is OPEN! Please close it first!");
-    Spin(20);
-    EXPECT_FALSE(w && w->isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return !(w && w->isVisible()); }));
 }
 
 TEST_F(MonStateTest, FirstOnLineActivationStartsPolling) {
@@ -334,8 +338,7 @@ TEST_F(MonStateTest, MappingEditorReadsAtThePageChangeAndWritesOnlyRowsInRange) 
     w->pcMonSet->setCurrentWidget(w->tsItemShow);
     EXPECT_TRUE(Cell(1, 1).endsWith(QString(" [P1-%1:P1-%1]").arg(p1 - 1))) << Cell(1, 1).toStdString();
     w->bbStopClick();
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < end && Cell(1, 4).isEmpty()) Spin(10);
+    WaitUntil([&] { return !Cell(1, 4).isEmpty(); });
     EXPECT_EQ(Cell(1, 4), "[3],[-2]");
     w->close();
 }
