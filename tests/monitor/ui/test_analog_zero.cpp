@@ -116,7 +116,6 @@ TEST_F(AnalogZeroTest, FitsInEnglish) {
     Open(2);
     QApplication::processEvents();
     for (const std::string& f : test::CheckWindowFit(w.get())) ADD_FAILURE() << f;
-    if (getenv("KIVO_SHOT")) w->grab().save("/tmp/zero.png");
 }
 
 }  // namespace

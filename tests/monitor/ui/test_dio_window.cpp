@@ -243,7 +243,11 @@ TEST_F(DioWindowTest, FitsALaptopScreenWithEveryFamilysRows) {
         w->resize(hint.boundedTo(QSize(1366, 695)));
         QApplication::processEvents();
         for (const std::string& p : test::CheckWindowFit(w.get())) ADD_FAILURE() << p;
-        if (getenv("KIVO_SHOT")) w->grab().save(QString("/tmp/dio_%1.png").arg(series));
+        w->cbEditDIO->setChecked(true);  // the function editor's row too
+        w->cbEditDIOClick();
+        w->ItemClicked(0, 0);
+        QApplication::processEvents();
+        for (const std::string& p : test::CheckWindowFit(w.get())) ADD_FAILURE() << "editing: " << p;
         for (int i = 0; i < w->DICount; ++i) {
             const std::string t = w->itDI[i]->text().toStdString();
             EXPECT_EQ(t.find("(B) (B)"), std::string::npos) << t;

@@ -253,7 +253,6 @@ TEST_F(EncoderWindowTest, EveryPageFitsInEnglish) {
         p->setCurrentIndex(i);
         QApplication::processEvents();
         for (const std::string& f : test::CheckWindowFit(w.get())) ADD_FAILURE() << p->tabText(i).toStdString() << ": " << f;
-        if (getenv("KIVO_SHOT")) w->grab().save(QString("/tmp/alarm_%1.png").arg(i));
     }
 }
 

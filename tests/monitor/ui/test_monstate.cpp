@@ -94,21 +94,26 @@ TEST_F(MonStateTest, NoTableForTheDriveShowsTheErrorAndCloses) {
     EXPECT_TRUE(WaitUntil([&] { return !(w && w->isVisible()); }));
 }
 
-// Both pages within a 1366 x 695 work area, the category boxes named after
-// their categories, nothing cut or covered.
+// Every page (the developer's "Setting" page too) within a 1366 x 695 work
+// area for the R, T and R7 tables, the category boxes named after their
+// categories, nothing cut or covered.
 TEST_F(MonStateTest, FitsALaptopScreen) {
-    Offline(4, 0);  // R7
-    ASSERT_TRUE(w);
-    ASSERT_FALSE(w->Failed());
-    EXPECT_LE(w->minimumSizeHint().height(), 695);
-    EXPECT_LE(w->minimumSizeHint().width(), 1366);
-    w->resize(1100, 620);
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(w->cbSec[c]->text(), w->cbMonItem->topLevelItem(c)->text(0));
-    for (int page = 0; page < 2; ++page) {
-        w->pcMonSet->setCurrentIndex(page);
-        QApplication::processEvents();
-        for (const std::string& p : test::CheckWindowFit(w)) ADD_FAILURE() << "page " << page << ": " << p;
-        if (getenv("KIVO_SHOT")) w->grab().save(QString("/tmp/mon_%1.png").arg(page));
+    for (auto [series, subtype] : {std::pair{4, 0}, {1, 0}, {2, 0}}) {
+        SCOPED_TRACE("series " + std::to_string(series));
+        Offline(series, subtype);
+        ASSERT_TRUE(w);
+        ASSERT_FALSE(w->Failed());
+        EXPECT_LE(w->minimumSizeHint().height(), 695);
+        EXPECT_LE(w->minimumSizeHint().width(), 1366);
+        w->resize(1100, 620);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(w->cbSec[c]->text(), w->cbMonItem->topLevelItem(c)->text(0));
+        w->actDebugExecute();  // shows the "Setting" page's tab
+        for (int page = 0; page < 3; ++page) {
+            w->pcMonSet->setCurrentIndex(page);
+            QApplication::processEvents();
+            for (const std::string& p : test::CheckWindowFit(w)) ADD_FAILURE() << "page " << page << ": " << p;
+        }
+        delete w.data();
     }
 }
 

@@ -62,8 +62,6 @@ protected:
                 if (!tabs->isVisible()) continue;
                 SCOPED_TRACE(tabs->objectName().toStdString() + " page " + tabs->tabText(i).toStdString());
                 for (const std::string& f : test::CheckWindowFit(w, opt)) ADD_FAILURE() << f;
-                if (getenv("KIVO_SHOT"))
-                    w->grab().save(QString("/tmp/%1_%2_%3.png").arg(w->objectName(), tabs->objectName()).arg(i));
             }
         }
         w->close();
