@@ -283,6 +283,31 @@ private:
         return v;
     }
 
+    struct Branches {
+        std::string cond;
+        Tokens yes, no;
+    };
+    // The parts of an argument `cond ? yes : no` (at its top level).
+    static std::optional<Branches> Conditional(const Tokens& a) {
+        int depth = 0;
+        std::size_t q = a.size(), colon = a.size();
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i].kind != SrcToken::Punct) continue;
+            const std::string& x = a[i].text;
+            if (x == "(" || x == "[" || x == "{") ++depth;
+            if (x == ")" || x == "]" || x == "}") --depth;
+            if (depth != 0) continue;
+            if (x == "?" && q == a.size()) q = i;
+            else if (x == ":" && q != a.size() && colon == a.size()) colon = i;
+        }
+        if (q == a.size() || colon == a.size()) return std::nullopt;
+        Branches b;
+        for (std::size_t i = 0; i < q; ++i) b.cond += a[i].text + " ";
+        b.yes.assign(a.begin() + static_cast<long>(q) + 1, a.begin() + static_cast<long>(colon));
+        b.no.assign(a.begin() + static_cast<long>(colon) + 1, a.end());
+        return b;
+    }
+
     // A helper defined at `nameAt` (its name token) whose body only returns a look-up.
     std::optional<Wrapper> WrapperAt(const FileInfo& f, std::size_t nameAt, std::size_t& bodyEnd,
                                      const std::string& cls) const {
@@ -358,19 +383,37 @@ private:
             const std::size_t close = Closing(t, i + 1);
             const auto args = Arguments(t, i + 1, close);
             const std::string where = f.rel + ":" + std::to_string(t[i].line);
-            if (lookup) {
+            // `c ? a : b` in the arguments: the call once for each branch,
+            // when every such argument tests the same condition.
+            std::string cond;
+            bool oneCondition = true;
+            for (const Tokens& a : args)
+                if (auto c = Conditional(a)) {
+                    if (!cond.empty() && c->cond != cond) oneCondition = false;
+                    cond = c->cond;
+                }
+            if (!oneCondition) {
+                m_out.computed.push_back(where);
+                continue;
+            }
+            for (int branch = 0; branch < (cond.empty() ? 1 : 2); ++branch) {
+                auto value = [&](const Tokens& a) {
+                    const auto c = Conditional(a);
+                    return Evaluate(f, c ? (branch == 0 ? c->yes : c->no) : a, cls);
+                };
                 std::vector<ArgValue> values;
-                for (const Tokens& a : args) values.push_back(Evaluate(f, a, cls));
-                Record(name, values, where);
-            } else {
+                if (lookup) {
+                    for (const Tokens& a : args) values.push_back(value(a));
+                    Record(name, values, where);
+                    continue;
+                }
                 const Wrapper& w = wrappers[name];
-                std::vector<ArgValue> values;
                 for (std::size_t k = 0; k < w.param.size(); ++k) {
                     const int p = w.param[k];
                     if (p < 0)
                         values.push_back(w.fixed[k]);
                     else
-                        values.push_back(static_cast<std::size_t>(p) < args.size() ? Evaluate(f, args[p], cls) : ArgValue{});
+                        values.push_back(static_cast<std::size_t>(p) < args.size() ? value(args[p]) : ArgValue{});
                 }
                 Record(w.fn, values, where);
             }

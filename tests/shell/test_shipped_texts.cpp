@@ -159,6 +159,7 @@ TEST_F(ScanFixture, ReadsDirectCallsConstantsHelpersAndWindowNames) {
               "  label->setText(GetFormMsg(this, 0x10, \"Sixteen\"));\n"
               "  x = Cap(\"Cap\", \"Form\") + Cap(\"bbOK\", \"OK\");\n"
               "  y = GetCaptionMsg(\"R7_Mon_Item\", 200 + n, \"< Empty Item >\") + GetMsg(kForm, id, \"d\");\n"
+              "  z = GetMsg(\"P\", even ? 222 : 223, even ? \"Definition\" : \"Data\") + GetMsg(\"P\", a ? 1 : 2, b ? \"x\" : \"y\");\n"
               "}\n");
     const auto uses = Scan();
     std::vector<std::string> lines;
@@ -169,8 +170,10 @@ TEST_F(ScanFixture, ReadsDirectCallsConstantsHelpersAndWindowNames) {
                          "Message [Form_F] 16 = Sixteen",
                          "Caption [Form_F] Cap = Form",
                          "Caption [Form_F] bbOK.Cap = OK",
+                         "Message [P] 222 = Definition",
+                         "Message [P] 223 = Data",
                      }));
-    EXPECT_EQ(computed.size(), 2u);
+    EXPECT_EQ(computed.size(), 3u);  // 200 + n, id, and two conditions at once
     ASSERT_FALSE(uses.empty());
     EXPECT_EQ(uses[0].where, "a/Form.cpp:8");
 }
