@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -78,28 +81,45 @@ TEST_F(ToolsFitTest, DeveloperTools) {
 }
 TEST_F(ToolsFitTest, EncoderEditor) { CheckEveryPage(new TEncoderRW_F, {"EncoderRW_F", "qt_tabwidget_tabbar"}); }
 
-// The Chinese interface keeps the developer tools' Chinese captions: each
-// Chinese caption of the shipped file names a control of its window (or an
-// item of a radio group), so that the caption loader finds it.
-TEST_F(ToolsFitTest, TheChineseCaptionsNameControlsOfTheirWindows) {
+// The caption set names controls of the windows: each Chinese caption of
+// the shipped file names a control of its window (or an item of a radio
+// group), so that the caption loader finds it, and each English caption is
+// the text the control shows in the English interface.
+TEST_F(ToolsFitTest, TheShippedCaptionsNameControlsOfTheirWindows) {
     CMemIniFile ini;
     ASSERT_TRUE(ini.Open(KIVO_DATA_DIR "/Caption_1.ini", FileSetCodePage(1)));
     std::unique_ptr<QWidget> tools(new TKIVO_Tools_F), cfg(new TParaConfgTool_F);
     tools->setAttribute(Qt::WA_DeleteOnClose, false);
     cfg->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The text a control (or radio group item) shows; empty when there is none.
+    auto shown = [](QWidget* w, const QString& name, bool& found) -> QString {
+        found = true;
+        if (auto* o = w->findChild<QWidget*>(name)) {
+            if (auto* b = qobject_cast<QAbstractButton*>(o)) return b->text();
+            if (auto* l = qobject_cast<QLabel*>(o)) return l->text();
+            if (auto* g = qobject_cast<QGroupBox*>(o)) return g->title();
+            if (auto* m = qobject_cast<QPlainTextEdit*>(o)) return m->toPlainText().replace("\n", "\\n");
+            if (auto* tabs = o->parentWidget() ? qobject_cast<QTabWidget*>(o->parentWidget()->parentWidget()) : nullptr)
+                return tabs->tabText(tabs->indexOf(o));
+            return QString();
+        }
+        if (!name.isEmpty() && name.back().isDigit())
+            if (auto* r = w->findChild<TRadioGroup*>(name.chopped(1))) return r->itemText(name.back().digitValue());
+        found = false;
+        return QString();
+    };
     for (QWidget* w : {tools.get(), cfg.get()}) {
         const std::string section = w->objectName().toStdString();
         const auto keys = ini.ReadSection(section);
-        EXPECT_GT(keys.size(), 20u) << section;
+        EXPECT_GT(keys.size(), 40u) << section;
         for (const std::string& key : keys) {
-            const std::string suffix = ".Cap.1";
-            if (key.size() <= suffix.size() || key.compare(key.size() - suffix.size(), suffix.size(), suffix) != 0)
-                continue;
-            const QString name = QString::fromStdString(key.substr(0, key.size() - suffix.size()));
-            bool found = w->findChild<QObject*>(name) != nullptr;
-            if (!found && name.back().isDigit())
-                found = qobject_cast<TRadioGroup*>(w->findChild<QObject*>(name.chopped(1))) != nullptr;
+            const std::size_t cap = key.rfind(".Cap.");
+            if (cap == std::string::npos) continue;
+            bool found = false;
+            const QString text = shown(w, QString::fromStdString(key.substr(0, cap)), found);
             EXPECT_TRUE(found) << section << ": " << key << " names no control";
+            if (found && key.substr(cap) == ".Cap.0")
+                EXPECT_EQ(text.trimmed().toStdString(), ini.ReadString(section, key, "")) << section << ": " << key;
         }
     }
     tools->close();
