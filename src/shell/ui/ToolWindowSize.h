@@ -1,9 +1,12 @@
 // The opening size of a tool window in the main window's window area.
 #pragma once
 
+#include <QFrame>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollArea>
 #include <QSize>
+#include <QVBoxLayout>
 
 namespace kivo {
 
@@ -14,6 +17,22 @@ inline void SizeToolWindow(QMdiSubWindow* sub, QSize wanted) {
     if (QMdiArea* area = sub->mdiArea(); area && area->isVisible())
         room = room.boundedTo(area->viewport()->size() - QSize(sub->x(), sub->y()));
     sub->resize(wanted.boundedTo(room));
+}
+
+// Fills `form` with a scroll area (named "sbContent") and returns the widget
+// inside it, for a window whose content is taller or wider than a laptop's
+// window area: the content keeps its size and scrolls.
+inline QWidget* ScrollingContent(QWidget* form) {
+    auto* frame = new QVBoxLayout(form);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(form);
+    scroll->setObjectName("sbContent");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    scroll->setWidget(content);
+    frame->addWidget(scroll);
+    return content;
 }
 
 // Keeps the tool window that shows `form` within that room; a form that is

@@ -76,9 +76,11 @@ void Append(QPlainTextEdit* m, const std::vector<std::string>& lines, bool repla
 TKIVO_Tools_F::TKIVO_Tools_F(QWidget* parent) : QWidget(parent) {
     setObjectName("KIVO_Tools_F");
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle("KIVO_Tools_F");
-    auto* outer = new QVBoxLayout(this);
-    PageControl1 = Named(new QTabWidget(this), "PageControl1");
+    setWindowTitle("KIVO Tool");
+    // Taller than the window area while the message pane is open: it scrolls.
+    QWidget* content = ScrollingContent(this);
+    auto* outer = new QVBoxLayout(content);
+    PageControl1 = Named(new QTabWidget(content), "PageControl1");
     outer->addWidget(PageControl1);
     BuildEditPage();
     BuildLoadPage();
@@ -124,8 +126,8 @@ void TKIVO_Tools_F::BuildEditPage() {
     Button3 = Btn(TabSheet1, "Button3", "=== Add All Values of this Section to the Scratch Pad ==>");
     Button5 = Btn(TabSheet1, "Button5", "Export the INI File to Excel by Language");
     CheckBox2 = Named(new QCheckBox("Alarm.ini", TabSheet1), "CheckBox2");
-    Label2 = Named(new QLabel("Label2", TabSheet1), "Label2");
-    Label3 = Named(new QLabel("Label3", TabSheet1), "Label3");
+    Label2 = Named(new QLabel(TabSheet1), "Label2");  // the export's notices
+    Label3 = Named(new QLabel(TabSheet1), "Label3");
     for (QWidget* w :
          std::initializer_list<QWidget*>{Label1, ListBox1, Button2, Button3, Button5, CheckBox2, Label2, Label3})
         left->addWidget(w);
@@ -142,7 +144,7 @@ void TKIVO_Tools_F::BuildEditPage() {
     TabSheet6 = Named(new QWidget, "TabSheet6");
     ListBox2 = Named(new QListWidget(TabSheet6), "ListBox2");
     (new QVBoxLayout(TabSheet6))->addWidget(ListBox2);
-    PageControl2->addTab(TabSheet6, "TabSheet6");
+    PageControl2->addTab(TabSheet6, "List");
     TabSheet7 = Named(new QWidget, "TabSheet7");
     auto* t7 = new QVBoxLayout(TabSheet7);
     auto* panel = new QHBoxLayout;
@@ -235,11 +237,11 @@ void TKIVO_Tools_F::BuildLoadPage() {
     auto* g5l = new QGridLayout(g5);
     Label4 = Named(new QLabel("Total Lag. No ", g5), "Label4");
     Edit7 = Edit(g5, "Edit7", "4");
-    Button11 = Btn(g5, "Button11", "Button11");
+    Button11 = Btn(g5, "Button11", "Reserved");
     Button11->setEnabled(false);
     Button12 = Btn(g5, "Button12", "2. Create an Empty INI");
     Button13 = Btn(g5, "Button13", "3. Convert Each Language File into the Destination");
-    Button14 = Btn(g5, "Button14", "Button14");
+    Button14 = Btn(g5, "Button14", "Reserved");
     Button15 = Btn(g5, "Button15", "1. Third Language xls TO TMP.int");
     g5l->addWidget(Label4, 0, 0);
     g5l->addWidget(Edit7, 0, 1);

@@ -17,7 +17,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolTip>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <tuple>
 #include <algorithm>
@@ -102,17 +101,10 @@ constexpr const char* kSqlTemplate =
 TParaConfgTool_F::TParaConfgTool_F(QWidget* parent) : QWidget(parent) {
     setObjectName("ParaConfgTool_F");
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle("ParaConfgTool_F");
+    setWindowTitle("Para. Cfg. Tool");
     // The pages are taller than a laptop's screen (the alarm page's language
     // rows grow with their number): the window's content scrolls.
-    auto* frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = Named(new QScrollArea(this), "sbContent");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    scroll->setWidget(content);
-    frame->addWidget(scroll);
+    QWidget* content = ScrollingContent(this);
     auto* outer = new QVBoxLayout(content);
     auto* top = new QWidget(content);
     BuildTop(top);
@@ -129,7 +121,7 @@ TParaConfgTool_F::TParaConfgTool_F(QWidget* parent) : QWidget(parent) {
     Memo2 = Memo(TabSheet5, "Memo2");
     t5->addWidget(Memo2);
     t5->addWidget(Btn(TabSheet5, "Button4", "Create New Version"));
-    PageControl1->addTab(TabSheet5, "Memo2");
+    PageControl1->addTab(TabSheet5, "Log");
     PageControl1->addTab(Named(new QWidget, "TabSheet7"), "-------");
     BuildAlarmPage();
     BuildIniPage();
@@ -181,7 +173,7 @@ void TParaConfgTool_F::BuildEditPage() {
     row->addWidget(cbFixedFieldWidth);
     row->addWidget(edFixFieldWIdth);
     row->addWidget(cbEditing);
-    row->addWidget(Check(TabSheet8, "CheckBox11", "CheckBox11"));
+    row->addWidget(Check(TabSheet8, "CheckBox11", "Reserved"));
     row->addStretch();
     v->addLayout(row);
     DBGrid1 = Grid(TabSheet8, "DBGrid1");
@@ -318,7 +310,7 @@ void TParaConfgTool_F::BuildSearchPage() {
     RadioGroup1->setItemIndex(0);
     PageControl2->addTab(RadioGroup1, "16bit");
     RadioGroup3 = Named(new TRadioGroup, "RadioGroup3");
-    RadioGroup3->setTitle("RadioGroup3");
+    RadioGroup3->setTitle("32-bit attribute bits");
     items.clear();
     for (const ATTR_BIT& b : AttrBits32()) items << b.caption;
     RadioGroup3->setItems(items);
@@ -330,8 +322,8 @@ void TParaConfgTool_F::BuildSearchPage() {
     Memo5 = Memo(t13, "Memo5");
     t13l->addWidget(BitBtn1);
     t13l->addWidget(Memo5);
-    PageControl2->addTab(t13, "TabSheet13");
-    PageControl2->addTab(Named(new QWidget, "TabSheet14"), "TabSheet14");
+    PageControl2->addTab(t13, "Captions");
+    PageControl2->addTab(Named(new QWidget, "TabSheet14"), "Spare");
     PageControl2->setCurrentWidget(t13);
     pl->addWidget(PageControl2, r, 0, 1, 2);
     sg2 = Grid(split, "sg2");
@@ -417,7 +409,7 @@ void TParaConfgTool_F::BuildAlarmPage() {
     CheckBox1 = Check(TabSheet10, "CheckBox1", "Format1: all names and contents in the top table", false, false);
     CheckBox2 = Check(TabSheet10, "CheckBox2", "Format2: all names and tables in each alarm's table", false, false);
     CheckBox3 = Check(TabSheet10, "CheckBox3", "Delete every alarm but CODE=0", false, false);
-    CheckBox9 = Check(TabSheet10, "CheckBox9", "CheckBox9", false, false);
+    CheckBox9 = Check(TabSheet10, "CheckBox9", "Reserved", false, false);
     for (QCheckBox* b : {CheckBox1, CheckBox2, CheckBox3, CheckBox9}) v->addWidget(b);
     auto* g8 = Named(new QGroupBox("Load One Language", TabSheet10), "GroupBox8");
     auto* g8l = new QGridLayout(g8);
@@ -466,7 +458,7 @@ void TParaConfgTool_F::BuildIniPage() {
 
 void TParaConfgTool_F::BuildConsolePage() {
     TabSheet15 = Named(new QWidget, "TabSheet15");
-    PageControl1->addTab(TabSheet15, "TabSheet15");
+    PageControl1->addTab(TabSheet15, "Console");
     auto* v = new QVBoxLayout(TabSheet15);
     auto* row = new QHBoxLayout;
     edAddr = Edit(TabSheet15, "edAddr", "0x0000");

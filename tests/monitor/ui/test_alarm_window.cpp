@@ -276,13 +276,15 @@ TEST_F(AlarmRoute, MenuEntryAndToolButtonOpenOneWindow) {
 // Opened from the menu in a main window on a laptop screen, each window lies
 // within the window area with nothing cut or covered.
 TEST_F(AlarmRoute, WindowsOpenWithinTheWindowArea) {
-    main->resize(1300, 640);  // the main window's own size is not this test's business
-    QApplication::processEvents();
     gDevice.family = 3;
     gDevice.series = 4;  // an R7: the monitor's longest table
     TMonState_F::AutoStart = false;
+    // The window area off-line, and with the message pane open.
+    for (int height : {640, 470})
     for (const char* entry : {"muAlarm", "muDIO", "muMon", "muAnalog"}) {
-        SCOPED_TRACE(entry);
+        SCOPED_TRACE(std::string(entry) + " " + std::to_string(height));
+        main->resize(1300, height);  // the main window's own size is not this test's business
+        QApplication::processEvents();
         ASSERT_TRUE(main->findChild<QAction*>(entry));
         main->findChild<QAction*>(entry)->trigger();
         QApplication::processEvents();

@@ -43,12 +43,8 @@ protected:
         DevToolsTest::TearDown();
     }
     // Shows every page of every tab widget of `w` in turn and checks each view.
-    // `named` lists the controls whose caption is their own name by design:
-    // the developer-only windows' titles, pages and controls without function.
-    void CheckEveryPage(QWidget* w, const std::vector<std::string>& named) {
-        test::FitOptions opt;
-        for (const std::string& c : named)
-            opt.allow.push_back({"", c, test::FitRule::Placeholder, "a developer-only caption the window's design gives"});
+    void CheckEveryPage(QWidget* w) {
+        const test::FitOptions opt;
         w->resize(960, 600);  // as the window opens
         w->show();
         QApplication::processEvents();
@@ -72,14 +68,9 @@ protected:
     }
 };
 
-TEST_F(ToolsFitTest, DefinitionDatabaseTool) {
-    CheckEveryPage(new TParaConfgTool_F,
-                   {"ParaConfgTool_F", "qt_tabwidget_tabbar", "CheckBox9", "CheckBox11", "RadioGroup3"});
-}
-TEST_F(ToolsFitTest, DeveloperTools) {
-    CheckEveryPage(new TKIVO_Tools_F, {"KIVO_Tools_F", "qt_tabwidget_tabbar", "Label2", "Label3", "Button11", "Button14"});
-}
-TEST_F(ToolsFitTest, EncoderEditor) { CheckEveryPage(new TEncoderRW_F, {"EncoderRW_F", "qt_tabwidget_tabbar"}); }
+TEST_F(ToolsFitTest, DefinitionDatabaseTool) { CheckEveryPage(new TParaConfgTool_F); }
+TEST_F(ToolsFitTest, DeveloperTools) { CheckEveryPage(new TKIVO_Tools_F); }
+TEST_F(ToolsFitTest, EncoderEditor) { CheckEveryPage(new TEncoderRW_F); }
 
 // The caption set names controls of the windows: each Chinese caption of
 // the shipped file names a control of its window (or an item of a radio
@@ -136,18 +127,17 @@ TEST_F(ToolsFitTest, ToolsOpenWithinTheWindowArea) {
     ConnectParaConfgTool(main);
     ConnectEncoderRW(main);
     main.show();
-    main.resize(1300, 640);  // the main window's own size is not this test's business
-    QApplication::processEvents();
-    test::FitOptions opt;
-    for (const char* c : {"KIVO_Tools_F", "ParaConfgTool_F", "EncoderRW_F", "qt_tabwidget_tabbar", "Label2", "Label3",
-                          "Button11", "Button14", "CheckBox9", "CheckBox11", "RadioGroup3"})
-        opt.allow.push_back({"", c, test::FitRule::Placeholder, "a developer-only caption the window's design gives"});
+    // The window area off-line, and with the message pane open.
+    for (int height : {640, 470})
     for (const auto& open : {main.openKIVOTools, main.openParaConfgTool, main.openEncoderRW}) {
+        SCOPED_TRACE(height);
+        main.resize(1300, height);  // the main window's own size is not this test's business
+        QApplication::processEvents();
         open();
         QApplication::processEvents();
         QMdiSubWindow* sub = main.mdiArea()->activeSubWindow();
         ASSERT_TRUE(sub);
-        for (const std::string& f : test::CheckWindowFit(sub, opt)) ADD_FAILURE() << f;
+        for (const std::string& f : test::CheckWindowFit(sub)) ADD_FAILURE() << f;
         sub->close();
         QApplication::processEvents();
     }
