@@ -309,7 +309,7 @@ private:
     }
 
     // A helper defined at `nameAt` (its name token) whose body only returns a look-up.
-    std::optional<Wrapper> WrapperAt(const FileInfo& f, std::size_t nameAt, std::size_t& bodyEnd,
+    std::optional<Wrapper> WrapperAt(const FileInfo& f, std::size_t nameAt, std::size_t& bodyCall,
                                      const std::string& cls) const {
         const Tokens& t = f.tokens;
         const std::size_t open = nameAt + 1;
@@ -349,7 +349,10 @@ private:
             w.fixed.push_back(p < 0 ? Evaluate(f, a, cls) : ArgValue{});
             if (p < 0 && !w.fixed.back().known) return std::nullopt;
         }
-        bodyEnd = end;
+        // A helper that passes on none of its parameters is a text of its own:
+        // its look-up is read where it stands.
+        if (std::all_of(w.param.begin(), w.param.end(), [](int p) { return p < 0; })) return std::nullopt;
+        bodyCall = call;
         return w;
     }
 
@@ -357,25 +360,26 @@ private:
         const Tokens& t = f.tokens;
         std::map<std::string, Wrapper> wrappers;
         std::string cls;
-        std::size_t skipUntil = 0;
+        std::size_t skipCall = 0;  // the forwarding look-up inside a helper
         for (std::size_t i = 0; i + 1 < t.size(); ++i) {
             if (t[i].kind != SrcToken::Ident) continue;
             if (i + 3 < t.size() && Is(t[i + 1], "::") && t[i + 2].kind == SrcToken::Ident && Is(t[i + 3], "(") &&
                 m_formOf.count(t[i].text))
                 cls = t[i].text;
-            if (!Is(t[i + 1], "(") || i < skipUntil) continue;
+            if (!Is(t[i + 1], "(") || (skipCall != 0 && i == skipCall)) continue;
             const std::string& name = t[i].text;
             const bool lookup = LookupFns().count(name) != 0;
             const bool wrapped = wrappers.count(name) != 0;
             // A definition: a type name before the function's name.
             const bool declared = i > 0 && (t[i - 1].kind == SrcToken::Ident || Is(t[i - 1], "&") || Is(t[i - 1], "*") ||
                                             Is(t[i - 1], ">")) &&
-                                  !Is(t[i - 1], "return") && !Is(t[i - 1], "throw");
+                                  !Is(t[i - 1], "return") && !Is(t[i - 1], "throw") && !Is(t[i - 1], "else") &&
+                                  !Is(t[i - 1], "case") && !Is(t[i - 1], "do") && !Is(t[i - 1], "co_return");
             if (declared) {
-                std::size_t end = 0;
-                if (auto w = WrapperAt(f, i, end, cls); w && !lookup) {
+                std::size_t call = 0;
+                if (auto w = WrapperAt(f, i, call, cls); w && !lookup) {
                     wrappers[name] = *w;
-                    skipUntil = end;
+                    skipCall = call;
                 }
                 continue;
             }

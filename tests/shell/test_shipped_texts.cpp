@@ -150,6 +150,7 @@ TEST_F(ScanFixture, ReadsDirectCallsConstantsHelpersAndWindowNames) {
               "namespace { constexpr const char* kForm = \"Form_F\";\n"
               "std::string Txt(int id, const std::string& def) { return GetMsg(kForm, id, def); }\n"
               "QString Cap(const std::string& key, const std::string& def) { return Q(GetCaption(kForm, key, def)); }\n"
+              "std::string Ok19() { return GetMsg(\"E\", 19, \"Download OK!\"); }\n"
               "}\n"
               "TForm_F::TForm_F(QWidget* p) : QWidget(p) { setObjectName(\"Form_F\"); }\n"
               "void TForm_F::Go() {\n"
@@ -165,6 +166,7 @@ TEST_F(ScanFixture, ReadsDirectCallsConstantsHelpersAndWindowNames) {
     std::vector<std::string> lines;
     for (const auto& u : uses) lines.push_back(Line(u));
     EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Message [E] 19 = Download OK!",
                          "Message [Form_F] 7 = Seven \"quoted\"",
                          "SysMessage [Global value] 1 = Scope is Running!",
                          "Message [Form_F] 16 = Sixteen",
@@ -174,8 +176,8 @@ TEST_F(ScanFixture, ReadsDirectCallsConstantsHelpersAndWindowNames) {
                          "Message [P] 223 = Data",
                      }));
     EXPECT_EQ(computed.size(), 3u);  // 200 + n, id, and two conditions at once
-    ASSERT_FALSE(uses.empty());
-    EXPECT_EQ(uses[0].where, "a/Form.cpp:8");
+    ASSERT_GE(uses.size(), 2u);
+    EXPECT_EQ(uses[1].where, "a/Form.cpp:9");
 }
 
 // ---------------------------------------------------------------- the files
