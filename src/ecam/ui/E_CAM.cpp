@@ -51,6 +51,7 @@
 #include "shell/Texts.h"
 #include "shell/ui/Captions.h"
 #include "shell/ui/MAIN.h"
+#include "shell/ui/ToolWindowSize.h"
 
 namespace kivo {
 
@@ -212,14 +213,7 @@ void TE_CAM_F::BuildForm() {
     // Everything scrolls in a window smaller than its content (a small
     // screen); each setting page scrolls on its own, so the widest page does
     // not widen the window.
-    auto* frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName("saE_CAM");
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    frame->addWidget(m_scroll);
-    m_content = new QWidget;
+    m_content = ScrollingContent(this);
     m_content->setObjectName("paContent");
     auto* whole = new QVBoxLayout(m_content);
     auto* tools = new QHBoxLayout;
@@ -1051,7 +1045,6 @@ void TE_CAM_F::BuildForm() {
     unmark->setShortcut(QKeySequence("Ctrl+D"));
     connect(unmark, &QAction::triggered, this, [this] { ActUnMarkExecute(); });
     addAction(unmark);
-    m_scroll->setWidget(m_content);
     MasterSpeedChange();
 }
 
@@ -1911,8 +1904,7 @@ TE_CAM_F* OpenECamWindow(TMain_F& main) {
     if (auto* open = RaiseToolWindow<TE_CAM_F>(main, FormId::E_CAM)) return open;
     auto* form = new TE_CAM_F;
     QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(0, 0));
-    // Inside the window area; what does not fit scrolls.
-    sub->resize(sub->sizeHint().boundedTo(main.mdiArea()->viewport()->size()));
+    SizeToolWindow(sub, sub->sizeHint());  // inside the window area; what does not fit scrolls
     sub->show();
     return form;
 }

@@ -36,7 +36,6 @@ class QGroupBox;
 class QButtonGroup;
 class QPlainTextEdit;
 class QTableView;
-class QScrollArea;
 
 namespace kivo {
 
@@ -390,7 +389,6 @@ private:
     bool m_inTimer2 = false;
 
     bool m_diagShown = false;
-    QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
 };
 

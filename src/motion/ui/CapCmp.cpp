@@ -10,7 +10,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -31,6 +30,7 @@
 #include "shell/ui/Captions.h"
 #include "shell/ui/Controls.h"
 #include "shell/ui/MAIN.h"
+#include "shell/ui/ToolWindowSize.h"
 
 namespace kivo {
 
@@ -452,8 +452,8 @@ TCapCmp_F* OpenCapCmpWindow(TMain_F& main) {
     const bool open = FormOpen(FormId::CapCmp);
     TCapCmp_F* form = OpenActivatedToolWindow<TCapCmp_F>(main, FormId::CapCmp, QPoint(0, 0));
     // A new window within the window area; what does not fit scrolls.
-    if (!open && form && form->parentWidget())
-        form->parentWidget()->resize(QSize(1040, 680).boundedTo(main.mdiArea()->viewport()->size()));
+    if (!open && form)
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) SizeToolWindow(sub, QSize(1040, 680));
     return form;
 }
 

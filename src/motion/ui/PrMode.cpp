@@ -38,6 +38,7 @@
 #include "shell/ui/Captions.h"
 #include "shell/ui/Controls.h"
 #include "shell/ui/MAIN.h"
+#include "shell/ui/ToolWindowSize.h"
 
 namespace kivo {
 
@@ -1774,11 +1775,8 @@ TPrMode_F* OpenPrModeWindow(TMain_F& main) {
         SetFormOpen(FormId::PrMode, false);
         return nullptr;
     }
-    QMdiSubWindow* sub = ShowActivatedToolWindow(main, form, QPoint(20, 20));
-    // Within the window area; what does not fit scrolls.
-    const QSize room = main.mdiArea()->viewport()->size();
-    if (sub->width() > room.width() - 20 || sub->height() > room.height() - 20) sub->move(0, 0);
-    sub->resize(sub->size().boundedTo(room));
+    ShowActivatedToolWindow(main, form, QPoint(20, 20));
+    FitToolWindow(form);  // within the window area; what does not fit scrolls
     return form;
 }
 
