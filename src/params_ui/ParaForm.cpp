@@ -269,8 +269,8 @@ void TParaForm_F::BuildCommandPages() {
         });
         connect(bbFile, &QPushButton::clicked, this, [this] {
             QFileDialog d(this, QString(), QString(),
-                          "Parameter File [ *.par ] (*.par *.PAR);;Word File [*.doc] (*.doc);;Execel File [*.xls] "
-                          "(*.xls);;Text File [*.txt] (*.txt);;All [*.*] (*)");
+                          "Parameter File [ *.par ] (*.par *.PAR);;Word File [*.doc] (*.doc *.docx);;Execel File [*.xls] "
+                          "(*.xls *.xlsx);;Text File [*.txt] (*.txt);;All [*.*] (*)");
             d.setOption(QFileDialog::DontUseNativeDialog);
             d.setDefaultSuffix("par");
             d.setFileMode(QFileDialog::ExistingFile);

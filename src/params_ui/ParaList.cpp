@@ -294,6 +294,7 @@ void TParaList_F::BuildForm() {
     SetCommand(tbCmpaPara, [this] { tbCmpaParaClick(); });
     SetCommand(tbCverPara, [this] { tbCverParaClick(); });
     SetCommand(tbConfig, [this] { tbConfigClick(); });
+    SetCommand(tbPW, [this] { tbPWClick(); });
     // The other buttons wait for their commands.
     SetToolBarEnabled(true);
     connect(tbStop, &QToolButton::clicked, this, &TParaList_F::tbStopClick);

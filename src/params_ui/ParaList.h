@@ -203,6 +203,8 @@ public:
     void tbCmpaParaClick();
     void tbCverParaClick();
     void tbConfigClick();
+    // The multi-page dialog's password page, once the worker is idle.
+    void tbPWClick();
     // The multi-page dialog, given this window's sets.
     TParaForm_F* Dlg();
     void muMessageViewClick();

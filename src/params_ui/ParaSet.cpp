@@ -1535,8 +1535,10 @@ const CPara_Info* TParaSet_F::SetRecOf(int g, int i) const {
 }
 
 void TParaSet_F::ShowP002Picture() {
-    // Item 18 of the monitor list comes with a picture of what it shows.
-    if (cbItemsX->currentIndex() != 18) {
+    // Monitor item 18 comes with a picture of what it shows; the list skips
+    // the numbers without a name, so the item is found by its number.
+    const int k = cbItemsX->currentIndex();
+    if (k < 0 || static_cast<size_t>(k) >= m_items.size() || m_items[static_cast<size_t>(k)].number != 18) {
         Image1->hide();
         return;
     }

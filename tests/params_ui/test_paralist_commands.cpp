@@ -562,14 +562,43 @@ TEST_F(ParaListCommands, CompareWithAFileOfAnotherSeriesIsRefused) {
     EXPECT_EQ(values(), before);
     EXPECT_EQ(w->ParaMain.Device.series, 4);
     EXPECT_TRUE(w->tbCmpaPara->isEnabled());
-    // An exchange file is refused before the worker is given anything.
-    const int ends = w->JobEnds;
+    // A file of no known kind is refused by the worker and changes nothing.
+    dir.write("set.csv", "P1-34,1\n");
     shown.clear();
-    AnswerCompare(3, dir.file("set.xlsx"));
-    w->tbCmpaParaClick();
-    EXPECT_EQ(w->JobEnds, ends);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind("Don't support this file format!", 0), 0u);
+    AnswerCompare(3, dir.file("set.csv"));
+    RunJob(*w, [&] { w->tbCmpaParaClick(); });
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back().find("Don't support this file format!"), std::string::npos) << shown.back();
+    EXPECT_EQ(values(), before);
+    EXPECT_TRUE(w->tbCmpaPara->isEnabled());
+}
+
+// The exchange files the list saves compare like its parameter files.
+TEST_F(ParaListCommands, CompareWithAnExchangeFileMarksTheChangedRow) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    CPara_Info* p = Rec(*w, 1, 34);
+    ASSERT_NE(p, nullptr);
+    const std::int64_t saved = p->GetValue();
+    for (const char* name : {"set.txt", "set.xlsx", "set.docx", "set.par"}) {
+        SCOPED_TRACE(name);
+        p->SetValue(static_cast<std::int32_t>(saved));
+        fileName = dir.file(name);
+        RunJob(*w, [&] { w->tbSaveClick(); });
+        ASSERT_EQ(w->EventCount[PEV_SAVE_FAILED], 0) << gLastError.get();
+        p->SetValue(static_cast<std::int32_t>(saved + 1));  // changed in the window since
+        shown.clear();
+        AnswerCompare(3, fileName);
+        RunJob(*w, [&] { w->tbCmpaParaClick(); });
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), "Parameters Compare Finished !");
+        ASSERT_GE(w->CmpPage, 0);
+        EXPECT_EQ(w->CmpGrid->rowCount(), 2);  // one difference and the empty row
+        EXPECT_EQ(TParaList_F::CellText(w->CmpGrid, 0, 0), "P1 - 34");
+        EXPECT_EQ(Rec(*w, 1, 34)->GetValue(), saved + 1);  // the working set keeps its value
+        EXPECT_TRUE(w->tbCmpaPara->isEnabled());
+    }
 }
 
 // ---------------------------------------------------------------- dialog pages

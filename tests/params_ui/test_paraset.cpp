@@ -238,6 +238,48 @@ TEST_F(ParaSetTest, GroupZeroAndMotionSheetsComposeIntoTheSet) {
     EXPECT_TRUE(drive->WriteLog().empty());
 }
 
+// P0-02's picture belongs to monitor item 18, wherever the list shows it:
+// the shipped list skips numbers, so item 18 is not the list's 19th entry.
+TEST_F(ParaSetTest, MonitorItemPictureFollowsTheItemsNumber) {
+    IniStore cap = IniCaption();
+    ASSERT_TRUE(cap);
+    for (const int n : {0, 1, 2, 6, 8, 10, 12, 18, 19, 20, 21, 22, 23, 24, 25, 26, 29, 30, 31, 39, 40, 42, 50, 200, 300})
+        for (int l = 0; l < 3; ++l)
+            cap->WriteString("R7_Mon_Item", std::to_string(n) + "." + std::to_string(l), "Item " + std::to_string(n));
+    std::filesystem::create_directories(dir.file("icons"));
+    RGB_IMAGE picture;
+    picture.width = picture.height = 8;
+    picture.rgb.assign(8 * 8 * 3, 200);
+    ASSERT_TRUE(EncodeJpegFile(dir.file("icons/P0-02-18.JPG"), picture, 90, nullptr));
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    Helper(0, 2, [](TParaSet_F& f) {
+        EXPECT_EQ(f.cbItemsX->count(), 24);  // 300 is past the list's limit
+        const struct {
+            int position;
+            const char* code;
+            bool picture;
+        } cases[] = {{7, "18", true}, {18, "31", false}, {3, "6", false}, {23, "200", false}, {7, "18", true}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.position);
+            f.cbItemsX->setCurrentIndex(c.position);
+            EXPECT_EQ(f.edVal->text().toStdString(), c.code);
+            EXPECT_EQ(f.Image1->isHidden(), !c.picture);
+            if (c.picture) {
+                EXPECT_FALSE(f.Image1->pixmap().isNull());
+            }
+        }
+        return 2;
+    });
+    // Opened on a value of 18, the dialog shows the picture at once.
+    Rec(*w, 0, 2)->SetValue(18);
+    Helper(0, 2, [](TParaSet_F& f) {
+        EXPECT_EQ(f.cbItemsX->currentIndex(), 7);
+        EXPECT_FALSE(f.Image1->isHidden());
+        return 2;
+    });
+}
+
 // The rows whose result is more than the value: the monitor selection with
 // "Set the following parameter", the mapping pairs with "Set both" and the
 // PR paths' definition and data words.
@@ -274,16 +316,6 @@ TEST_F(ParaSetTest, RowsThatHandOverTheirSheetsBoxes) {
         return f.result();
     });
     EXPECT_EQ(Rec(*w, 0, 17)->GetValue(), 7);
-
-    // P0-02: item 18 comes with its picture.
-    Helper(0, 2, [](TParaSet_F& f) {
-        f.cbItemsX->setCurrentIndex(18);
-        EXPECT_FALSE(f.Image1->isHidden());
-        EXPECT_FALSE(f.Image1->pixmap().isNull());
-        f.cbItemsX->setCurrentIndex(3);
-        EXPECT_TRUE(f.Image1->isHidden());
-        return 2;
-    });
 
     // P0-25 with "Set both": the mapping word goes along; without it only the value.
     Helper(0, 25, [](TParaSet_F& f) {
