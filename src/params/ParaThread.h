@@ -94,7 +94,16 @@ enum PARA_THREAD_EVENT : std::int32_t {
     PEV_NO_HIDDEN_GROUPS = 103,  // hidden groups asked for, the file holds none
     PEV_JOB_END = 201,
     PEV_JOB_START = 202,  // lParam: job code
-    PEV_PROGRESS = 203,   // job 28: step code 20001..20005, then the elapsed ms
+    PEV_PROGRESS = 203,   // job 28: step code 20001..20005 (PSTEP_...), then the elapsed ms
+};
+
+// The steps of job 28 as event 203 reports them.
+enum PARA_READ_STEP : std::intptr_t {
+    PSTEP_START = 20001,
+    PSTEP_LOOK_UP = 20002,
+    PSTEP_IDENTITY = 20003,
+    PSTEP_DEFINITIONS = 20004,
+    PSTEP_VALUES = 20005,
 };
 
 // lParam of event 0.

@@ -185,6 +185,8 @@ public:
     // false with the reason in gLastError.
     bool PrepareThread();
     // Writes the job code and resumes the worker (after PrepareThread).
+    // Gives the read of the drive (job 28) and follows it.
+    void StartDriveRead();
     void StartJob(int job);
     void MsgHdlr_ParaRead(int event, std::intptr_t lParam);
     // The events the worker waits on (gUiAck).
@@ -333,6 +335,20 @@ private:
     bool m_closed = false;
     bool m_openPending = false;      // a file is being opened, not yet taken
     bool m_activatePending = false;  // an activation came while a job ran
+    // A read from the drive under way: where it has got to (the parameter
+    // after the last one placed), whether it completed, and what the window
+    // held before it, for a read that ends before it replaced the set.
+    struct READ_STATE {
+        bool running = false, complete = false;
+        int group = 0, pos = 0;
+        bool oldDataLoaded = false;
+        int oldContentKind = 11;
+    } m_read;
+    void ReadProgress(int g, int pos, int n);
+    // The end of a read that did not complete: the pages and values read stay,
+    // the set is marked incomplete, and the user is told where it stopped.
+    void ReadIncomplete();
+    std::string ReadStopText() const;
     std::string m_openName;
     int m_cmpLastPage = -1, m_cvtLastPage = -1;
     bool m_replacePending = false, m_replaceOk = false;

@@ -24,6 +24,7 @@
 #include "link/Comm_base.h"
 #include "link/DeviceID.h"
 #include "params/ParaThread.h"
+#include "params_ui/ParaListRules.h"
 #include "params_ui/ParaSetParts.h"
 #include "params_ui/ParaSetRules.h"
 #include "shell/Globals.h"
@@ -1733,23 +1734,42 @@ void TParaSet_F::P598Changed() {
 }
 
 bool TParaSet_F::ReadValueBox() {
-    const auto v = ParseSetValueText(S(edVal->text()), ParaCopy.GetDecimals());
-    if (!v) {
-        ShowMsg(GetMsg(kSection, 2, "Parameter Value Input Error!"));
+    // The value box is checked as the list's grid checks an entry, with the
+    // grid's messages: a refused text keeps the dialog open.
+    const PARA_TYPED typed = ParaTextToValue(*pParaSet, ParaCopy, S(edVal->text()));
+    if (!typed.ok) {
+        ShowMsg(typed.message);
         return false;
     }
-    nValue = *v;
+    nValue = typed.value;
+    return true;
+}
+
+bool TParaSet_F::ResultsAccepted() const {
+    for (const PARA_RESULT& r : Results()) {
+        int pos = -1;
+        if (!CParaThread::Find_Para_Index(nullptr, pParaSet, r.group, r.index, pos)) continue;
+        const CPara_Info* target = pParaSet->GetPara(r.group, pos);
+        if (!target || ParaReadOnly(*target)) continue;
+        const bool edited = r.group == nGroup && r.index == nIndex;
+        if (!edited && r.text == target->GetValueText()) continue;  // handed over unchanged
+        const PARA_TYPED typed = ParaTextToValue(*pParaSet, *target, r.text);
+        if (!typed.ok) {
+            ShowMsg(edited ? typed.message : target->GetName() + " : " + typed.message);
+            return false;
+        }
+    }
     return true;
 }
 
 void TParaSet_F::bbOKClick() {
     bWriteToDrive = false;
-    if (!PathAccepted()) return;
-    if (ReadValueBox()) done(1);
+    if (!PathAccepted() || !ReadValueBox() || !ResultsAccepted()) return;
+    done(1);
 }
 
 void TParaSet_F::bbWriteClick() {
-    if (!PathAccepted() || !ReadValueBox()) return;
+    if (!PathAccepted() || !ReadValueBox() || !ResultsAccepted()) return;
     bWriteToDrive = true;
     done(1);
 }

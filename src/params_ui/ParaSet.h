@@ -239,6 +239,9 @@ private:
     void Show(const char* sheet);
     void Compose(std::int64_t v);
     bool ReadValueBox();
+    // Every value the dialog hands over passes the list's entry check; false
+    // (the reason shown) keeps the dialog open.
+    bool ResultsAccepted() const;
     std::int64_t SetValueOf(int group, int index) const;
     std::string SetTextOf(int group, int index) const;
     int Model() const;

@@ -601,6 +601,76 @@ TEST_F(ParaListCommands, CompareWithAnExchangeFileMarksTheChangedRow) {
     }
 }
 
+// ---------------------------------------------------------------- a read cut short
+
+// The link fails part-way through a Read (definitions or values), or the
+// main window stops the job as it goes off-line: the pages and the values
+// read stay, the set is marked incomplete until a read completes, and the
+// user is told where the read stopped.
+TEST_F(ParaListCommands, AReadCutPartWayKeepsWhatItRead) {
+    const struct {
+        const char* name;
+        int defs, values;  // the cut after this many events of each kind
+        bool stop;         // the job is also stopped (the main window going off-line)
+    } cuts[] = {
+        {"definitions", 5, 0, false},
+        {"first values", 0, 3, false},
+        {"later values", 0, 30, false},
+        {"values, stopped", 0, 12, true},
+    };
+    for (const sim::Framing framing : {sim::Framing::RTU, sim::Framing::ASCII})
+        for (const auto& c : cuts) {
+            SCOPED_TRACE(std::string(framing == sim::Framing::RTU ? "RTU " : "ASCII ") + c.name);
+            StartDrive(4, framing);
+            gDevice = DeviceID{3, 4, 0, 1003, 0, 0};
+            w = std::make_unique<TParaList_F>(thread.get());
+            const int ends = w->JobEnds;
+            shown.clear();
+            panel.clear();
+            w->tbReadParaClick();
+            ASSERT_TRUE(Pump([&] {
+                return w->EventCount[PEV_DEF_STORED] >= c.defs && w->EventCount[PEV_VALUE_READ] >= c.values;
+            }));
+            drive->SetFault(sim::Fault::NoReply);
+            if (c.stop) thread->Command = 0;
+            // What the window shows at the cut: every value cell filled so far.
+            std::map<std::pair<int, int>, QString> seen;
+            for (int g = 0; g < w->PageCount; ++g)
+                for (int r = 0; r < w->GroupGrid[g]->rowCount(); ++r)
+                    if (const QString v = Cell(*w, g, r, TParaList_F::kColValue); !v.isEmpty()) seen[{g, r}] = v;
+            const int pages = w->PageCount;
+            ASSERT_TRUE(Pump([&] { return w->JobEnds > ends && thread->Suspended(); }));
+            ASSERT_GT(pages, 0);
+            EXPECT_GE(w->PageCount, pages);
+            if (c.values > 0) EXPECT_GE(seen.size(), static_cast<size_t>(c.values));
+            for (const auto& [at, v] : seen) EXPECT_EQ(Cell(*w, at.first, at.second, TParaList_F::kColValue), v);
+            EXPECT_NE(w->windowTitle().toStdString().find("Open Failed"), std::string::npos)
+                << w->windowTitle().toStdString();
+            EXPECT_TRUE(PanelHasPrefix("The read stopped at P")) << (panel.empty() ? "" : panel.back());
+            if (!c.stop) {
+                ASSERT_FALSE(shown.empty());
+                EXPECT_NE(shown.back().find("The read stopped at P"), std::string::npos) << shown.back();
+            }
+            EXPECT_TRUE(w->tbSave->isEnabled());
+            shown.clear();
+            w->tbSaveClick();
+            w->tbWriteParaClick();
+            EXPECT_EQ(shown, (std::vector<std::string>{"No Parameters can be Saved !", "No Parameters Opened !"}));
+
+            // The line is back: the next read completes and the set is whole again.
+            drive->SetFault(sim::Fault::None);
+            gOnLine = true;
+            shown.clear();
+            RunJob(*w, [&] { w->tbReadParaClick(); });
+            EXPECT_EQ(w->EventCount[PEV_READ_ALL_DONE], 1) << gLastError.get();
+            EXPECT_EQ(w->windowTitle().toStdString().find("Open Failed"), std::string::npos);
+            EXPECT_TRUE(w->DataLoaded);
+            w.reset();
+            GetComm()->CloseCom();
+            drive.reset();
+        }
+}
+
 // ---------------------------------------------------------------- dialog pages
 
 TEST_F(ParaListCommands, RegisterTestRefusesBeforeSendingAndReadsSigned) {

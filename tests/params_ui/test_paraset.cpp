@@ -119,7 +119,7 @@ TEST_F(ParaSetTest, DoubleClickOpensTheRowsSheetAndWritesTheComposedValue) {
         f.edVal->setText("1x");
         shown.clear();
         f.bbOKClick();
-        EXPECT_EQ(shown, std::vector<std::string>{"Parameter Value Input Error!"});
+        EXPECT_EQ(shown, std::vector<std::string>{"Input error! : 1x"});
         f.rgP303->setItemIndex(1);
         f.bbCancel->click();
         return 2;
@@ -236,6 +236,77 @@ TEST_F(ParaSetTest, GroupZeroAndMotionSheetsComposeIntoTheSet) {
     EXPECT_EQ(opened, "tsP503");
     EXPECT_EQ(Rec(*w, 5, 3)->GetValue(), 0x10000005);
     EXPECT_TRUE(drive->WriteLog().empty());
+}
+
+// Bad input in the dialog is refused with the grid's messages: the dialog
+// stays open and neither the set, its marks nor the drive change.
+TEST_F(ParaSetTest, BadInputKeepsTheDialogOpenAndChangesNothing) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    int row = -1;
+    const CPara_Info* rec = Rec(*w, 1, 34, &row);
+    ASSERT_NE(rec, nullptr);
+    ASSERT_EQ(rec->GetDecimals(), 0);
+    const std::int64_t value = rec->GetValue();
+    const std::string maxText = rec->GetMaxText(), minText = rec->GetMinText();
+    const std::string tooBig = std::to_string(rec->GetMax() + 1), tooSmall = std::to_string(rec->GetMin() - 1);
+    const std::string limit = "Value Exceeds Min or Max Limit !\n\n";
+    const struct {
+        std::string text, message;
+    } cases[] = {
+        {tooBig, limit + "Max Value is : " + maxText},
+        {tooSmall, limit + "Min Value is : " + minText},
+        {"abc", "Input error! : abc"},
+        {"12abc", "Input error! : 12abc"},
+        {"0xZZ", "Input error! : 0xZZ"},
+        {"0xFFFF0", limit + "Max Value is : " + maxText},
+        {"0x7FFFFFFFF", "Input error! : 0x7FFFFFFFF"},
+        {"", "Input error! : "},
+    };
+    drive->ClearWriteLog();
+    for (const bool write : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE((write ? "Write To Servo: '" : "OK: '") + c.text + "'");
+            int result = -1;
+            Helper(1, 34, [&](TParaSet_F& f) {
+                f.setResult(0);
+                EXPECT_FALSE(f.edVal->isReadOnly());
+                f.edVal->setText(QString::fromStdString(c.text));
+                shown.clear();
+                write ? f.bbWriteClick() : f.bbOKClick();
+                EXPECT_EQ(shown, std::vector<std::string>{c.message});
+                result = f.result();
+                return 2;  // the user gives up
+            });
+            EXPECT_EQ(result, 0);  // still open
+            EXPECT_EQ(Rec(*w, 1, 34)->GetValue(), value);
+            EXPECT_EQ(Cell(*w, 1, row, 7), "");
+        }
+    EXPECT_TRUE(drive->WriteLog().empty());
+
+    // Hex is taken as the grid takes it, and goes on to the drive.
+    Helper(1, 34, [](TParaSet_F& f) {
+        f.edVal->setText("0x10");
+        f.bbWriteClick();
+        return f.result();
+    });
+    EXPECT_EQ(Rec(*w, 1, 34)->GetValue(), 16);
+    EXPECT_EQ(drive->Reg(0x0144), 16);
+    EXPECT_EQ(Cell(*w, 1, row, 7), "");
+
+    // A box of another parameter on the sheet is checked as well.
+    Helper(1, 44, [&](TParaSet_F& f) {
+        f.setResult(0);
+        f.edP145->setText("abc");
+        shown.clear();
+        f.bbOKClick();
+        EXPECT_EQ(shown, std::vector<std::string>{"P1 - 45 : Input error! : abc"});
+        EXPECT_EQ(f.result(), 0);
+        return 2;
+    });
+    int r45 = -1;
+    ASSERT_NE(Rec(*w, 1, 45, &r45), nullptr);
+    EXPECT_EQ(Cell(*w, 1, r45, 7), "");
 }
 
 // P0-02's picture belongs to monitor item 18, wherever the list shows it:
