@@ -20,9 +20,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -134,9 +137,29 @@ struct MODEL_INFO {
     std::int16_t nModel2 = 0;  // P5-01 of a 16-bit drive
 };
 
+// The item handshake's flag: the worker clears it and posts an item, the
+// window sets it to 1 once the item is shown. Setting it wakes a worker
+// waiting for it.
+class CUiAck {
+public:
+    CUiAck& operator=(std::uint8_t v) {
+        store(v);
+        return *this;
+    }
+    void store(std::uint8_t v);
+    std::uint8_t load() const { return m_value.load(); }
+    // Waits until the flag is set or `slice` has passed; true when set.
+    bool WaitSet(std::chrono::microseconds slice) const;
+
+private:
+    std::atomic<std::uint8_t> m_value{0};
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_set;
+};
+
 // Module globals of the worker, shared with the windows without a lock
 // (see the discipline above).
-extern std::atomic<std::uint8_t> gUiAck;            // item handshake: the window sets 1
+extern CUiAck gUiAck;                               // item handshake: the window sets 1
 extern CSharedText gParaNote;                       // reason note of the next item event
 extern CPara_Info gParaScratch;                     // one parameter handed to the window
 extern CPara_Info gConvertScratch;                  // old-version parameter of a conversion
