@@ -5,8 +5,9 @@
 // RTU 8E1. The reference, in the same run, does the same frames on the same
 // link with the same 1 ms pause after each block and no worker: the floor of
 // the job. Counters: "job_ms", "reference_ms" and "ratio" (job over
-// reference; the goal is 1.05 at most), and "wire_ms" with "wire_ratio"
-// (the job over the frames' wire time alone).
+// reference; the goal is 1.05 at most), "wire_ms" with "wire_ratio" (the
+// job over the frames' wire time alone) and "paper_floor_ms" (the wire time
+// plus 1 ms per block, without what a pty and a sleep cost on this machine).
 #include <benchmark/benchmark.h>
 
 #include "BenchProgramDir.h"
@@ -157,6 +158,9 @@ void BM_ReadAllJob(benchmark::State& state) {
         state.counters["ratio"] = perJob / perReference;
         state.counters["wire_ms"] = wire * 1000.0;
         state.counters["wire_ratio"] = perJob / wire;
+        // The frames' wire time plus the pause after each block, on paper.
+        const double pauses = double(kGroups * kPerGroup / 5) * 0.001;
+        state.counters["paper_floor_ms"] = (wire + pauses) * 1000.0;
     }
 }
 

@@ -592,6 +592,10 @@ bool TParaList_F::CreateNew_Page(int position, int rows, bool editable) {
                 << Q(Txt(19, "   Description"));
         for (int w : {60, 3, 80, 80, 80, 400}) widths.push_back(w);
         grid->setHorizontalHeaderLabels(headers);
+        // The wide description column starts its caption at its left edge, so
+        // that the caption shows while the column runs past the grid's right.
+        if (QTableWidgetItem* h = grid->horizontalHeaderItem(ColDesc()))
+            h->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         // The name column at least as wide as a name in the grid's font.
         widths[0] = std::max(widths[0], grid->fontMetrics().horizontalAdvance("H10 - 00") + 8);
         for (int c = 0; c < ColCount(); ++c) grid->setColumnWidth(c, widths[static_cast<size_t>(c)]);
@@ -1776,6 +1780,16 @@ bool TParaList_F::SetParaValue(int g, int pos, const std::string& text, bool wri
 
 // ---------------------------------------------------------------- main window
 
+QMdiSubWindow* ShowParaChild(QMdiArea& area, QWidget* form, QSize preferred) {
+    QMdiSubWindow* sub = area.addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    const QSize room = area.viewport() ? area.viewport()->size() : area.size();
+    sub->resize(preferred.boundedTo(room));
+    sub->move(0, 0);
+    sub->show();
+    return sub;
+}
+
 TParaList_F* OpenParaListWindow(TMain_F& main, const std::string& fileName) {
     TParaList_F* form = nullptr;
     if (FormOpen(FormId::ParaList)) {
@@ -1790,10 +1804,7 @@ TParaList_F* OpenParaListWindow(TMain_F& main, const std::string& fileName) {
     if (!form) {
         gParaListAutoRead = fileName.empty() ? 1 : 0;
         form = new TParaList_F(main.gParaThread.get());
-        QMdiSubWindow* sub = main.mdiArea()->addSubWindow(form);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->resize(900, 560);
-        sub->show();
+        ShowParaChild(*main.mdiArea(), form, QSize(900, 560));
     }
     if (!fileName.empty() && !form->OpenParameterFiles(fileName)) ShowMsg(gLastError.get());
     return form;

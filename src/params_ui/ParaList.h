@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QSize>
 #include <QWidget>
 #include <array>
 #include <atomic>
@@ -28,6 +29,9 @@ class QTableWidget;
 class QTextDocument;
 class QToolBar;
 class QToolButton;
+
+class QMdiArea;
+class QMdiSubWindow;
 
 namespace kivo {
 
@@ -375,5 +379,8 @@ void ConnectParaList(TMain_F& main);
 // Opens (or shows) the parameter list window of the main window; with a file
 // name the window opens that file.
 TParaList_F* OpenParaListWindow(TMain_F& main, const std::string& fileName);
+// Adds a parameter editor to the MDI area and shows it at its preferred
+// size, kept inside the area's visible part.
+QMdiSubWindow* ShowParaChild(QMdiArea& area, QWidget* form, QSize preferred);
 
 }  // namespace kivo

@@ -191,9 +191,9 @@ TEST_F(WizardTest, PulseTypePicturesAndTheirChoice) {
     EXPECT_EQ(wiz->lbP100Zt->text().toStdString(), "Nagative Logic");
     wiz->ShowPulseTypePicture(101);  // no such file: no picture, the texts all the same
     EXPECT_TRUE(wiz->Image12->pixmap().isNull());
-    EXPECT_EQ(wiz->lbP100Xt->text().toStdString(), "正逆轉 ");
+    EXPECT_EQ(wiz->lbP100Xt->text().toStdString(), "CW + CCW Pulse");
     wiz->ShowPulseTypePicture(7);  // no such type: nothing changes
-    EXPECT_EQ(wiz->lbP100Xt->text().toStdString(), "正逆轉 ");
+    EXPECT_EQ(wiz->lbP100Xt->text().toStdString(), "CW + CCW Pulse");
 
     // A click on the picture opens the choice; option 2 is CW/CCW in positive logic.
     onPage = [](TParaForm_F& d, int page) {
