@@ -247,7 +247,7 @@ TEST_F(ParaListCommands, AFailedConvertLeavesTheSetAndItsPages) {
     RunJob(*w, [&] { w->tbCverParaClick(); });
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(pages, std::vector<int>{103});
-    Pump([&] { return w->DataLoaded; }, 5);
+    Pump([&] { return w->DataLoaded; });
     EXPECT_TRUE(w->DataLoaded);
     EXPECT_EQ(w->ParaMain.Device.firmware, 1003);
     EXPECT_EQ(w->ParaMain.nTotGpNo, groups);
@@ -288,7 +288,7 @@ TEST_F(ParaListCommands, AnOlderSetIsConvertedToTheDrivesVersionAndWritten) {
         w->tbWriteParaClick();
         EXPECT_FALSE(w->DataLoaded);  // until the chain has rebuilt the set
         // The chain of jobs 4 and 19 ends with the report.
-        Pump([&] { return PanelHas("Version Conversion OK !") && thread->Suspended(); }, 30);
+        Pump([&] { return PanelHas("Version Conversion OK !") && thread->Suspended(); });
         ASSERT_TRUE(w->DataLoaded) << gLastError.get();
         EXPECT_EQ(asked.back(),
                   "Version of Workspace is NOT Equal to the Driver's !\n\nConvert it to the same "
@@ -383,7 +383,7 @@ TEST_F(ParaListCommands, AConversionAsksForWhatItCannotCarryOver) {
     };
     RunJob(*w, [&] { w->tbCverParaClick(); });
     ASSERT_FALSE(HasFatalFailure());
-    Pump([&] { return w->DataLoaded && thread->Suspended(); }, 20);
+    Pump([&] { return w->DataLoaded && thread->Suspended(); });
     ASSERT_TRUE(w->DataLoaded) << gLastError.get();
     EXPECT_EQ(w->ParaMain.Device.firmware, 1010);
     ASSERT_EQ(seen.size(), 2u);
@@ -423,7 +423,7 @@ TEST_F(ParaListCommands, AConversionAsksForWhatItCannotCarryOver) {
         return static_cast<int>(PDLG_CANCEL);
     };
     RunJob(*w, [&] { w->tbCverParaClick(); });
-    Pump([&] { return w->DataLoaded && thread->Suspended(); }, 20);
+    Pump([&] { return w->DataLoaded && thread->Suspended(); });
     EXPECT_EQ(w->ParaMain.Device.firmware, 1003);
     EXPECT_LE(static_cast<int>(seen.size()), asked + 1);
 }
@@ -846,7 +846,7 @@ TEST_F(ParaListCommands, ConfigFromTheStoreLoadsTheStoredVersion) {
         return static_cast<int>(PDLG_OK);
     };
     RunJob(*w, [&] { w->tbConfigClick(); });
-    Pump([&] { return w->DataLoaded; }, 5);
+    Pump([&] { return w->DataLoaded; });
     EXPECT_TRUE(w->DataLoaded) << gLastError.get();
     EXPECT_EQ(w->PageCount, w->ParaMain.nTotGpNo);
     EXPECT_EQ(w->ContentKind, 7);

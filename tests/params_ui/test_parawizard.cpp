@@ -233,7 +233,7 @@ TEST_F(WizardTest, ClosingDuringAReadEndsTheJobAndFreesNothingInUse) {
     EXPECT_FALSE(wiz->tbRead->isEnabled());
     delete wiz;  // cancels the read and waits for the worker to let go of the sets
     wiz = nullptr;
-    ASSERT_TRUE(Pump([&] { return thread->Suspended(); }, 20));
+    ASSERT_TRUE(Pump([&] { return thread->Suspended(); }));
     // The list's next job runs.
     RunJob(*w, [&] {
         ASSERT_TRUE(w->PrepareThread());
