@@ -671,6 +671,26 @@ TEST_F(ParaListCommands, AReadCutPartWayKeepsWhatItRead) {
         }
 }
 
+// A Read that fails before the drive's definitions arrive leaves the set it
+// was given: its pages come back with their values, and it stays usable.
+TEST_F(ParaListCommands, AReadFailingBeforeTheDefinitionsKeepsTheOldSet) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    const int pages = w->PageCount;
+    int row = -1;
+    ASSERT_NE(Rec(*w, 1, 34, &row), nullptr);
+    const QString value = Cell(*w, 1, row, TParaList_F::kColValue);
+    drive->SetFault(sim::Fault::NoReply);
+    shown.clear();
+    RunJob(*w, [&] { w->tbReadParaClick(); });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(w->EventCount[PEV_READ_ALL_FAILED], 1);
+    EXPECT_EQ(w->PageCount, pages);
+    EXPECT_EQ(Cell(*w, 1, row, TParaList_F::kColValue), value);
+    EXPECT_TRUE(w->DataLoaded);
+    EXPECT_EQ(w->windowTitle().toStdString().find("Open Failed"), std::string::npos);
+}
+
 // ---------------------------------------------------------------- dialog pages
 
 TEST_F(ParaListCommands, RegisterTestRefusesBeforeSendingAndReadsSigned) {
