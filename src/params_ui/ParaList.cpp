@@ -42,6 +42,7 @@
 #include "platform/help/Help.h"
 #include "platform/process/ProgramDir.h"
 #include "platform/sync/TimeOut.h"
+#include "shell/ui/ToolWindowSize.h"
 #include "shell/ui/Captions.h"
 #include "shell/Globals.h"
 #include "shell/ui/MAIN.h"
@@ -1783,9 +1784,8 @@ bool TParaList_F::SetParaValue(int g, int pos, const std::string& text, bool wri
 QMdiSubWindow* ShowParaChild(QMdiArea& area, QWidget* form, QSize preferred) {
     QMdiSubWindow* sub = area.addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    const QSize room = area.viewport() ? area.viewport()->size() : area.size();
-    sub->resize(preferred.boundedTo(room));
     sub->move(0, 0);
+    SizeToolWindow(sub, preferred);
     sub->show();
     return sub;
 }
