@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QCoreApplication>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -820,7 +819,7 @@ void TSysDist_F::tbSaveClick() {
         !askYesNo(Msg("ParaList_F", 5, "File Existed, Overwrite it ?"), Msg("ParaList_F", 6, "Write Parameter file")))
         return;
     const BODE_DS& set = saveB ? bode_b : bode_a;
-    if (WriteDitFile(name, set, S(QCoreApplication::applicationVersion())))
+    if (WriteDitFile(name, set, gSoftwareVersionText.get()))
         ShowMsg("OK");
     else
         ShowMsg(gLastError.get());
