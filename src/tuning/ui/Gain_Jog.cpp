@@ -28,6 +28,7 @@
 #include "shell/ui/Captions.h"
 #include "shell/ui/MAIN.h"
 #include "tuning/TuningState.h"
+#include "tuning/ui/FitCaption.h"
 
 namespace kivo {
 
@@ -37,7 +38,6 @@ TGain_Jog_F* Gain_Jog_F = nullptr;
 namespace {
 
 constexpr const char* kSection = "Gain_Jog_F";
-constexpr int kWidePanel = 118, kNarrowPanel = 47;
 
 std::string Text(const QLineEdit* e) { return S(e->text()); }
 
@@ -167,6 +167,9 @@ void TGain_Jog_F::BuildForm() {
     ProgressBarTune->hide();
     left->addWidget(ProgressBarTune);
 
+    auto* buttons = new QHBoxLayout;
+    left->addLayout(buttons);
+
     // Result columns.
     auto* result = new QGroupBox(body);
     result->setObjectName("GroupBoxResult");
@@ -282,12 +285,12 @@ void TGain_Jog_F::BuildForm() {
     cbSelectAll->setChecked(true);
     rg->addWidget(cbSelectAll, 5, 0);
 
-    // Buttons.
-    auto* buttons = new QHBoxLayout;
-    left->addLayout(buttons);
+    // Buttons (under the method pages, above the result columns, so that
+    // they show without scrolling).
     auto button = [&](const char* name, const char* text) {
         auto* b = new QPushButton(QString::fromUtf8(text), body);
         b->setObjectName(name);
+        FitCaption(b);
         buttons->addWidget(b);
         return b;
     };
@@ -390,7 +393,12 @@ void TGain_Jog_F::SelectMachineType(const DeviceID& dev) {
 }
 
 void TGain_Jog_F::SetFormWidth(int w, int scrollRange) {
-    m_scroll->widget()->setMinimumWidth(scrollRange);
+    // Never narrower than the content needs: a squeezed row would cut its captions.
+    QWidget* body = m_scroll->widget();
+    body->setMinimumWidth(0);
+    const int need = body->minimumSizeHint().width();
+    body->setMinimumWidth(std::max(scrollRange, need));
+    w = std::max(w, body->minimumWidth() + (w - scrollRange));
     QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
     if (frame->isMaximized()) return;
     const int extra = frame == this ? 0 : frame->width() - width();
@@ -418,8 +426,6 @@ void TGain_Jog_F::cbMacTypeChange() {
              edP2_44, edP2_45, edP2_46,     stC2_43,      stC2_44,      stC2_45,      stC2_46,     lbP2_43,
              lbP2_44, lbP2_45, lbP2_46,     CheckBox[12], CheckBox[13], CheckBox[14], CheckBox[15]})
         w->setVisible(wide);
-    pnlCompute2->setFixedHeight(wide ? kWidePanel : kNarrowPanel);
-    pnlUpload2->setFixedHeight(wide ? kWidePanel : kNarrowPanel);
     lbP225unit->setVisible(t == MAC_R7);
 }
 
@@ -542,6 +548,13 @@ TGain_Jog_F* OpenGainJogWindow(TMain_F& main) {
     QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(10, 10));
     sub->resize(form->width() + 16, 620);
     form->cbMacTypeChange();  // the width rule, now that the frame exists
+    // As tall as the content, as far as the main window's client area lets it
+    // (the rest scrolls).
+    const QSize room = main.mdiArea()->viewport()->size();
+    const int frameH = sub->height() - form->height();
+    const int want = form->m_scroll->widget()->sizeHint().height() + 2 * form->m_scroll->frameWidth() + frameH;
+    sub->resize(std::min(sub->width(), std::max(200, room.width() - 10)),
+                std::min(want, std::max(200, room.height() - 10)));
     sub->show();
     return form;
 }

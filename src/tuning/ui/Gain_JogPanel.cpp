@@ -424,7 +424,7 @@ void TGain_Jog_F::edJogSpdExit() {
         return;
     }
     const QString text =
-        v ? Msg(49, "寸動速度超出極限 ! ( 1 ~ 3000 )") : Q(t) + Msg(50, " is Not a Correct Speed !") + " : (1~3000)";
+        v ? Msg(49, "Jog speed out of range ! ( 1 ~ 3000 )") : Q(t) + Msg(50, " is Not a Correct Speed !") + " : (1~3000)";
     edJogSpd->setText(QString::number(Panel.PanelSpeed));
     edJogSpd->setFocus();
     ShowMsg(S(text));

@@ -159,11 +159,11 @@ void TMotorDistinguish_F::BuildForm() {
         g->setItems(items);
         g->setItemIndex(0);
     };
-    radio(rgPM_00, "rgPM_00", "PM-00", {QString::fromUtf8("永磁同步馬達"), QString::fromUtf8("永磁同步線性馬達")});
+    radio(rgPM_00, "rgPM_00", "PM-00", {"PM synchronous motor", "PM synchronous linear motor"});
     radio(rgPM01_X, "rgPM01_X", "PM-01.X", {"0 : A/B pulse", "1 : sin/cos signal"});
     radio(rgPM01_Y, "rgPM01_Y", "PM-01.Y Hole", {"0 : No", "1 : Yes"});
-    radio(rgPM06X, "rgPM06X", "PM06.X UVW", {QString::fromUtf8("0 : 相同"), QString::fromUtf8("1 : 相反")});
-    radio(rgPM06Y, "rgPM06Y", "PM-06.Y", {QString::fromUtf8("0 : 相同"), QString::fromUtf8("1 : 相反")});
+    radio(rgPM06X, "rgPM06X", "PM06.X UVW", {"0 : Same", "1 : Opposite"});
+    radio(rgPM06Y, "rgPM06Y", "PM-06.Y", {"0 : Same", "1 : Opposite"});
     connect(rgPM_00, &TRadioGroup::itemIndexChanged, this, &TMotorDistinguish_F::rgPM_00Click);
     connect(rgPM01_X, &TRadioGroup::itemIndexChanged, this, &TMotorDistinguish_F::rgPM01_XClick);
     connect(rgPM01_Y, &TRadioGroup::itemIndexChanged, this, &TMotorDistinguish_F::rgPM01_YClick);
@@ -173,7 +173,7 @@ void TMotorDistinguish_F::BuildForm() {
         t->setObjectName(name);
     };
     title(stPart1, "stPart1", "Motor Parameters");
-    title(stPart2, "stPart2", QString::fromUtf8("電流環增益"));
+    title(stPart2, "stPart2", "Current Loop Gain");
     title(stPart3, "stPart3", "Feedback Setting");
     sgPart1 = MakeGrid("sgPart1", 14, 36);
     sgPart2 = MakeGrid("sgPart2", 4, 36);

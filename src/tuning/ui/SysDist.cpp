@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -45,6 +46,7 @@
 #include "tuning/Bode_view.h"
 #include "tuning/DitFile.h"
 #include "tuning/SysDist.h"
+#include "tuning/ui/FitCaption.h"
 #include "tuning/ui/SysDistDlg.h"
 
 namespace kivo {
@@ -254,7 +256,9 @@ void TSysDist_F::BuildForm() {
     auto edit = [&](QWidget* parent, QLineEdit*& e, const char* name, const char* text) {
         e = new QLineEdit(text, parent);
         e->setObjectName(name);
-        e->setMaximumWidth(70);
+        // Room for the largest point count, 4194304.
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance("4194304") + 16);
+        e->setMaximumWidth(std::max(70, e->minimumWidth()));
         return e;
     };
     auto box = [&](QWidget* parent, QCheckBox*& b, const char* name, const char* text, bool on) {
@@ -263,7 +267,7 @@ void TSysDist_F::BuildForm() {
         b->setChecked(on);
         return b;
     };
-    auto* dev = new QHBoxLayout;
+    auto* dev = new QVBoxLayout;
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName("GroupBox1");
     {
@@ -280,6 +284,7 @@ void TSysDist_F::BuildForm() {
         h->addWidget(box(GroupBox1, cbCH1x, "cbCH1x", "CH1 x", false));
         h->addWidget(box(GroupBox1, cbCH2y, "cbCH2y", "CH2 y", false));
         h->addWidget(box(GroupBox1, cbGridLine, "cbGridLine", "Grid", true));
+        h->addStretch();
         SetBoxColour(cbCH1x, QColor(0, 128, 128));
         SetBoxColour(cbCH2y, TColorToQColor(0x8000FF));
         SetBoxColour(cbGridLine, QColor(192, 192, 192));
@@ -309,7 +314,8 @@ void TSysDist_F::BuildForm() {
         h->addWidget(edit(GroupBox4, edHzInc, "edHzInc", "4096"));
         lab(stHzOffset, "stHzOffset", "H2-34 (%/ms)");
         h->addWidget(edit(GroupBox4, edHzOffset, "edHzOffset", "100"));
-        h->addWidget(box(GroupBox4, cbAllowMoveMac, "cbAllowMoveMac", "H2-28 Flag允許機台移動", false));
+        h->addWidget(box(GroupBox4, cbAllowMoveMac, "cbAllowMoveMac", "H2-28 Flag: allow the machine to move", false));
+        h->addStretch();
     }
     GroupBox1->setVisible(false);
     GroupBox4->setVisible(false);
@@ -504,6 +510,7 @@ void TSysDist_F::BuildDataPage(QWidget* page) {
     auto button = [&](QPushButton*& b, const char* name, const char* text) {
         b = new QPushButton(text, page);
         b->setObjectName(name);
+        FitCaption(b);
         bar->addWidget(b);
     };
     button(BitBtn1, "BitBtn1", "Show Data-original");
@@ -1022,9 +1029,14 @@ void TSysDist_F::actDebugExecute() {
     const bool show = !GroupBox1->isVisible();
     GroupBox1->setVisible(show);
     GroupBox4->setVisible(show);
-    if (auto* w = parentWidget(); w && w->inherits("QMdiSubWindow"))
-        w->resize(w->width(), show ? 800 : 600);
-    else
+    if (layout()) layout()->activate();  // the minimum height without the strip, before the resize
+    if (auto* w = parentWidget(); w && w->inherits("QMdiSubWindow")) {
+        // No taller than the main window's client area below the window's top.
+        int h = show ? 800 : 600;
+        if (auto* area = qobject_cast<QMdiArea*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+            h = std::min(h, std::max(300, area->viewport()->height() - w->y()));
+        w->resize(w->width(), h);
+    } else
         resize(width(), show ? 800 : 600);
     sgInfo->setVisible(!sgInfo->isVisible());
     stFrqLog->setVisible(!stFrqLog->isVisible());
@@ -1100,7 +1112,13 @@ void TSysDist_F::BitBtn6Click() {
 TSysDist_F* OpenSysDistWindow(TMain_F& main) {
     const bool isNew = !FormOpen(FormId::SysDist);
     TSysDist_F* form = OpenActivatedToolWindow<TSysDist_F>(main, FormId::SysDist);
-    if (isNew && form->parentWidget()) form->parentWidget()->resize(1000 + 16, 600 + 32);
+    if (isNew && form->parentWidget()) {
+        // Inside the main window's client area.
+        const QSize room = main.mdiArea()->viewport()->size();
+        QWidget* sub = form->parentWidget();
+        sub->resize(std::min(1000 + 16, std::max(300, room.width() - sub->x())),
+                    std::min(600 + 32, std::max(300, room.height() - sub->y())));
+    }
     return form;
 }
 
