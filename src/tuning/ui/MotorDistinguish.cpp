@@ -30,6 +30,7 @@
 #include "shell/ui/Controls.h"
 #include "shell/ui/MAIN.h"
 #include "tuning/ui/MotorDistinguish_Step.h"
+#include "tuning/ui/FitCaption.h"
 
 namespace kivo {
 
@@ -146,6 +147,7 @@ void TMotorDistinguish_F::BuildForm() {
     outer->addWidget(bar);
     auto* bar2 = new QHBoxLayout;
     bbRunStep = new QPushButton("Run Motor Analysis", this);
+    FitCaption(bbRunStep);
     bbRunStep->setObjectName("bbRunStep");
     connect(bbRunStep, &QPushButton::clicked, this, &TMotorDistinguish_F::bbRunStepClick);
     bar2->addWidget(bbRunStep);
@@ -559,7 +561,13 @@ void TMotorDistinguish_F::bbRunStepClick() {
 TMotorDistinguish_F* OpenMotorDistinguishWindow(TMain_F& main) {
     const bool isNew = !FormOpen(FormId::MotorDistinguish);
     TMotorDistinguish_F* form = OpenActivatedToolWindow<TMotorDistinguish_F>(main, FormId::MotorDistinguish);
-    if (isNew && form->parentWidget()) form->parentWidget()->resize(852 + 16, 631 + 32);
+    if (isNew && form->parentWidget()) {
+        // Inside the main window's client area.
+        QWidget* sub = form->parentWidget();
+        const QSize room = main.mdiArea()->viewport()->size();
+        sub->resize(std::min(852 + 16, std::max(300, room.width() - sub->x())),
+                    std::min(631 + 32, std::max(300, room.height() - sub->y())));
+    }
     return form;
 }
 

@@ -13,6 +13,7 @@
 #include "shell/MainState.h"
 #include "shell/Routines.h"
 #include "shell/ui/Captions.h"
+#include "tuning/ui/FitCaption.h"
 
 namespace kivo {
 
@@ -28,6 +29,7 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text, bool wrap 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
+    FitCaption(b);
     return b;
 }
 

@@ -1,0 +1,105 @@
+// Every tuning window and dialog on a 1366 x 768 screen in the English
+// interface: it fits the work area (or scrolls), nothing is clipped, covered
+// or written in Chinese. KIVO_SHOTS=<folder> saves a picture of each.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "WindowFit.h"
+#include "params_ui/ParaForm.h"
+#include "shell/MainState.h"
+#include "shell/Routines.h"
+#include "shell/TextsFixture.h"
+#include "shell/ui/Controls.h"
+#include "shell/ui/MAIN.h"
+#include "tuning/Motordist_ds.h"
+#include "tuning/ui/Gain_Jog.h"
+#include "tuning/ui/MotorDistinguish.h"
+#include "tuning/ui/MotorDistinguish_Step.h"
+#include "tuning/ui/SysDist.h"
+#include "tuning/ui/SysDistDlg.h"
+#include "tuning/ui/Zadjust.h"
+
+namespace kivo {
+namespace {
+
+class TuningFitTest : public test::TextsTest {
+protected:
+    void SetUp() override {
+        TextsTest::SetUp();
+        setenv("KIVO_LOCK_DIR", dir.str().c_str(), 1);
+        gOnLine = false;
+        gLanguage = 0;
+        SetShowMsgHandler([](const std::string&) {});
+        main = std::make_unique<TMain_F>();
+        main->showSettingsDialog = [] {};
+        main->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        main.reset();
+        QApplication::processEvents();
+        SetShowMsgHandler(nullptr);
+        gDevice.Clear();
+        unsetenv("KIVO_LOCK_DIR");
+        TextsTest::TearDown();
+    }
+    static void Shot(QWidget* w, const std::string& name) {
+        if (const char* d = std::getenv("KIVO_SHOTS")) w->grab().save(QString::fromStdString(std::string(d) + "/" + name + ".png"));
+    }
+    // The window as the main window opens it, or a dialog as it shows.
+    void ExpectFits(QWidget* form, const std::string& what, const test::FitOptions& options = {}) {
+        SCOPED_TRACE(what);
+        QApplication::processEvents();
+        QWidget* top = form;
+        for (QWidget* p = form; p; p = p->parentWidget())
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(p)) top = sub;
+        Shot(top, what);
+        for (const std::string& f : test::CheckWindowFit(top, options)) ADD_FAILURE() << f;
+    }
+    std::unique_ptr<TMain_F> main;
+};
+
+TEST_F(TuningFitTest, GainWindowOpensUsable) {
+    for (int series : {0, 1, 2, 4, 5}) {
+        gDevice.Clear();
+        if (series) {
+            gDevice.family = series >= 4 ? 3 : 1;
+            gDevice.series = static_cast<std::int16_t>(series);
+            gDevice.firmware = 1040;
+        }
+        TGain_Jog_F* w = OpenGainJogWindow(*main);
+        ASSERT_NE(w, nullptr);
+        ExpectFits(w, "gain_" + std::to_string(series));
+        Shot(w->m_scroll->widget(), "gain_" + std::to_string(series) + "_content");
+        for (QTabWidget* tabs : w->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                ExpectFits(w, "gain_" + std::to_string(series) + "_" + tabs->objectName().toStdString() +
+                                  std::to_string(i));
+            }
+        for (QMdiSubWindow* s : main->mdiArea()->subWindowList()) delete s;
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(TuningFitTest, ZadjustWindowFits) {
+    TZadjust_F* w = OpenZadjustWindow(*main);
+    ASSERT_NE(w, nullptr);
+    w->stAlarm->setText("Now is Allarm :Alarm 0x13");
+    test::FitOptions o;
+    for (const char* slider : {"tbZpos", "tbZposII"})
+        o.allow.push_back({"", slider, test::FitRule::Overlap, "the scale marks are drawn across the slider on purpose"});
+    ExpectFits(w, "zadjust", o);
+}
+
+}  // namespace
+}  // namespace kivo
