@@ -528,6 +528,7 @@ int TParaForm_F::OpenParaDlg(int code) {
         m_code = code;
         stCap->setFixedHeight(30);
         stCap->setText(Q(GetFormMsg(kSection, code, "")));
+        stCap->setVisible(!stCap->text().isEmpty());  // no empty bar above a page without a caption
         SetupPage(code);
         if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
             const QRect r = s->availableGeometry();
@@ -623,6 +624,12 @@ void TParaForm_F::SetupPage(int code) {
     default: throw KivoError("There is no page of this type!");
     }
     pcType->setCurrentWidget(page);
+    // The form takes the size of the page it shows, not of the largest page.
+    for (int i = 0; i < pcType->count(); ++i) {
+        const QSizePolicy::Policy p = pcType->widget(i) == page ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        pcType->widget(i)->setSizePolicy(p, p);
+    }
+    pcType->updateGeometry();
     if (code == 114) {
         FitCvtWritePage();
         return;

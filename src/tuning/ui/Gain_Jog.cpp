@@ -28,7 +28,7 @@
 #include "shell/ui/Captions.h"
 #include "shell/ui/MAIN.h"
 #include "tuning/TuningState.h"
-#include "tuning/ui/FitCaption.h"
+#include "tuning/ui/Fit.h"
 
 namespace kivo {
 

@@ -30,7 +30,7 @@
 #include "shell/ui/Controls.h"
 #include "shell/ui/MAIN.h"
 #include "tuning/ui/MotorDistinguish_Step.h"
-#include "tuning/ui/FitCaption.h"
+#include "tuning/ui/Fit.h"
 
 namespace kivo {
 
@@ -127,7 +127,9 @@ QTableWidget* TMotorDistinguish_F::MakeGrid(const char* name, int rows, int name
 void TMotorDistinguish_F::BuildForm() {
     setWindowTitle("Motor Parameter Editor");
     resize(852, 631);
-    auto* outer = new QVBoxLayout(this);
+    // The content scrolls when the window is smaller than the grids need.
+    QWidget* content = ScrollBody(this);
+    auto* outer = new QVBoxLayout(content);
     auto* bar = new QToolBar(this);
     bar->setObjectName("ToolBar1");
     auto tool = [&](QToolButton*& b, const char* name, const char* text, void (TMotorDistinguish_F::*fn)()) {
@@ -208,7 +210,7 @@ void TMotorDistinguish_F::BuildForm() {
     body->addLayout(right, 1);
     outer->addLayout(body, 1);
 
-    edInput = new QLineEdit(this);
+    edInput = new QLineEdit(content);
     edInput->setObjectName("edInput");
     edInput->hide();
     edInput->installEventFilter(this);
@@ -478,7 +480,7 @@ void TMotorDistinguish_F::SelectCell(QTableWidget* grid, int row, int col) {
     m_editGrid = grid;
     m_editRow = row;
     const QRect cell = grid->visualItemRect(grid->item(row, 1));
-    const QPoint at = grid->viewport()->mapTo(this, cell.topLeft());
+    const QPoint at = grid->viewport()->mapTo(edInput->parentWidget(), cell.topLeft());
     edInput->setGeometry(QRect(at, QSize(grid->columnWidth(1), kRowHeight + 2)));
     edInput->setText(Cell(grid, row));
     edInput->show();

@@ -46,7 +46,7 @@
 #include "tuning/Bode_view.h"
 #include "tuning/DitFile.h"
 #include "tuning/SysDist.h"
-#include "tuning/ui/FitCaption.h"
+#include "tuning/ui/Fit.h"
 #include "tuning/ui/SysDistDlg.h"
 
 namespace kivo {
@@ -214,7 +214,8 @@ void TSysDist_F::FormActivate() {
 // ---------------------------------------------------------------- form
 
 void TSysDist_F::BuildForm() {
-    auto* top = new QVBoxLayout(this);
+    // The content scrolls when the window is smaller than the plots and the readout need.
+    auto* top = new QVBoxLayout(ScrollBody(this));
     top->setContentsMargins(4, 4, 4, 4);
     auto* bar = new QHBoxLayout;
     auto tool = [&](QToolButton*& b, const char* name, const char* text, const char* hint) {

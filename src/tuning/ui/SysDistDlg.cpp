@@ -13,7 +13,7 @@
 #include "shell/MainState.h"
 #include "shell/Routines.h"
 #include "shell/ui/Captions.h"
-#include "tuning/ui/FitCaption.h"
+#include "tuning/ui/Fit.h"
 
 namespace kivo {
 

@@ -91,6 +91,63 @@ TEST_F(TuningFitTest, GainWindowOpensUsable) {
     }
 }
 
+TEST_F(TuningFitTest, SystemAnalysisWindowAndItsStepsFit) {
+    TSysDist_F* w = OpenSysDistWindow(*main);
+    ASSERT_NE(w, nullptr);
+    ExpectFits(w, "sysdist");
+    // The developer view (Ctrl+D) and its strip of hidden settings.
+    w->actDebugExecute();
+    ExpectFits(w, "sysdist_developer");
+    for (QTabWidget* tabs : w->findChildren<QTabWidget*>())
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            ExpectFits(w, "sysdist_page" + std::to_string(i));
+        }
+    w->actDebugExecute();
+    TSysDistDlg_F& d = *w->SysDistDlg_F;
+    d.pBode = &w->bode_a;
+    d.chItems = w->chItems;
+    d.setModal(false);
+    d.show();  // off-line: the preparation fails onto the error page
+    for (int i = 0; i < d.pcAllStep->count(); ++i) {
+        d.pcAllStep->setCurrentIndex(i);
+        d.stErr->setText("Read P0-01 failed! \nThe link to the drive was lost!");
+        d.stErrSataus->setText("Wrtie H2-32 failed! \nThe link to the drive was lost!");
+        ExpectFits(&d, "sysdist_step" + std::to_string(i));
+    }
+    d.hide();
+}
+
+TEST_F(TuningFitTest, DitOptionPagesFit) {
+    TParaForm_F* f = CreateParaForm(nullptr);
+    ASSERT_NE(f, nullptr);
+    for (int code : {401, 402}) {
+        TParaForm_F::showModal = [&](TParaForm_F& form, int) {
+            form.show();
+            ExpectFits(&form, "paraform_" + std::to_string(code));
+            form.hide();
+            return static_cast<int>(PDLG_CANCEL);
+        };
+        f->OpenParaDlg(code);
+    }
+    TParaForm_F::showModal = nullptr;
+}
+
+TEST_F(TuningFitTest, MotorWindowsFit) {
+    TMotorDistinguish_F* w = OpenMotorDistinguishWindow(*main);
+    ASSERT_NE(w, nullptr);
+    ExpectFits(w, "motor_editor");
+    w->rgPM01_Y->setItemIndex(1);  // the Hall rows
+    ExpectFits(w, "motor_editor_hall");
+    MOTOR_PARA_CLASS set;
+    TMotorDistinguish_Step_F step(&set);
+    step.show();
+    for (int i = 0; i < step.pc1->count(); ++i) {
+        step.pc1->setCurrentIndex(i);
+        ExpectFits(&step, "motor_step" + std::to_string(i));
+    }
+}
+
 TEST_F(TuningFitTest, ZadjustWindowFits) {
     TZadjust_F* w = OpenZadjustWindow(*main);
     ASSERT_NE(w, nullptr);
