@@ -102,7 +102,13 @@ void TGain_Jog_F::BuildForm() {
     outer->addWidget(m_scroll);
     auto* body = new QWidget;
     m_scroll->setWidget(body);
-    auto* h = new QHBoxLayout(body);
+    auto* column = new QVBoxLayout(body);
+    auto* h = new QHBoxLayout;
+    column->addLayout(h);
+    // The content's least width, below which the window scrolls; the
+    // content's own minimum still holds when it needs more.
+    m_floor = new QSpacerItem(540, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    column->addItem(m_floor);
 
     auto* left = new QVBoxLayout;
     h->addLayout(left);
@@ -395,14 +401,17 @@ void TGain_Jog_F::SelectMachineType(const DeviceID& dev) {
 void TGain_Jog_F::SetFormWidth(int w, int scrollRange) {
     // Never narrower than the content needs: a squeezed row would cut its captions.
     QWidget* body = m_scroll->widget();
-    body->setMinimumWidth(0);
-    const int need = body->minimumSizeHint().width();
-    body->setMinimumWidth(std::max(scrollRange, need));
-    w = std::max(w, body->minimumWidth() + (w - scrollRange));
+    m_floor->changeSize(scrollRange, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    body->layout()->invalidate();
+    w = std::max(w, body->minimumSizeHint().width() + (w - scrollRange));
     QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
     if (frame->isMaximized()) return;
     const int extra = frame == this ? 0 : frame->width() - width();
-    frame->resize(w + extra, frame->height());
+    int frameW = w + extra;
+    // Inside the main window's client area (the content scrolls beyond it).
+    if (auto* area = frame == this ? nullptr : qobject_cast<QMdiArea*>(frame->parentWidget()->parentWidget()))
+        frameW = std::min(frameW, std::max(300, area->viewport()->width() - frame->x()));
+    frame->resize(frameW, frame->height());
 }
 
 void TGain_Jog_F::cbMacTypeChange() {

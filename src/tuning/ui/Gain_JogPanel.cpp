@@ -341,6 +341,7 @@ void TGain_Jog_F::cbxEnabelPanelClick() {
             gGainPanelOn = 1;
             Panel.TeachChanged = true;
             GroupBoxPanel->setVisible(true);
+            SetFormWidth(831, 810);  // room for the panel's rows beside the results
             UnlockCom();
         } catch (const std::exception& e) {
             if (locked) UnlockCom();

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QMdiSubWindow>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -86,6 +88,11 @@ TEST_F(TuningFitTest, GainWindowOpensUsable) {
                 ExpectFits(w, "gain_" + std::to_string(series) + "_" + tabs->objectName().toStdString() +
                                   std::to_string(i));
             }
+        if (w->cbxEnabelPanel->isVisibleTo(w)) {
+            // The control panel as an enabled panel shows it.
+            w->GroupBoxPanel->show();
+            ExpectFits(w, "gain_" + std::to_string(series) + "_panel");
+        }
         for (QMdiSubWindow* s : main->mdiArea()->subWindowList()) delete s;
         QApplication::processEvents();
     }
