@@ -162,7 +162,9 @@ protected:
         std::set<std::uint16_t> written;
         for (const sim::SimWrite& wr : drive->WriteLog()) {
             // P2-30's commands (-1, -7) are the low word; its high word stays 0 throughout.
-            if (wr.addr == 0x023D) EXPECT_EQ(wr.value, 0) << "P2-30 high word";
+            if (wr.addr == 0x023D) {
+                EXPECT_EQ(wr.value, 0) << "P2-30 high word";
+            }
             written.insert(static_cast<std::uint16_t>(wr.addr & 0xFFFE));
             written.insert(static_cast<std::uint16_t>(wr.addr | 1));
         }
