@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace kivo {
@@ -13,6 +14,15 @@ namespace kivo {
 inline void FitCaption(QAbstractButton* b) {
     b->setMinimumWidth(b->fontMetrics().horizontalAdvance(QString(b->text()).remove('&')) +
                        2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) + 4);
+}
+
+// A page control as large as the page it shows, not as its largest page.
+inline void FitPagesToCurrent(QTabWidget* tabs) {
+    for (int i = 0; i < tabs->count(); ++i) {
+        const QSizePolicy::Policy p = i == tabs->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        tabs->widget(i)->setSizePolicy(p, p);
+    }
+    tabs->updateGeometry();
 }
 
 // The form's content goes into the returned widget, which scrolls when the

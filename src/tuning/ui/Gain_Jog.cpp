@@ -337,6 +337,7 @@ void TGain_Jog_F::BuildForm() {
     connect(cbDelay, &QCheckBox::clicked, this, [this] { cbDelayClick(); });
     connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
     connect(pgctlMethod, &QTabWidget::currentChanged, this, [this](int i) { pgctlMethodChange(i); });
+    FitPagesToCurrent(pgctlMethod);
     connect(cbSelectAll, &QCheckBox::clicked, this, [this](bool on) {
         for (std::size_t i = 1; i < CheckBox.size(); ++i) CheckBox[i]->setChecked(on);
     });

@@ -33,6 +33,7 @@
 #include "tuning/GainTransfer.h"
 #include "tuning/TuningState.h"
 #include "tuning/ui/Gain_Jog.h"
+#include "tuning/ui/Fit.h"
 
 namespace kivo {
 
@@ -719,6 +720,7 @@ void TGain_Jog_F::cbP247Change() {
 // ---------------------------------------------------------------- auto tuning
 
 void TGain_Jog_F::pgctlMethodChange(int index) {
+    FitPagesToCurrent(pgctlMethod);
     ActiveMethod = index;
     UpdateComputeButton();
     {
@@ -731,6 +733,7 @@ void TGain_Jog_F::pgctlMethodChange(int index) {
     auto back = [this](const std::string& text) {
         const QSignalBlocker block(pgctlMethod);
         pgctlMethod->setCurrentIndex(0);
+        FitPagesToCurrent(pgctlMethod);
         ActiveMethod = 0;
         UpdateComputeButton();
         ProgressBarTune->hide();

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QMdiSubWindow>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "shell/ui/Controls.h"
 #include "shell/ui/MAIN.h"
 #include "tuning/Motordist_ds.h"
+#include "tuning/ui/Fit.h"
 #include "tuning/ui/Gain_Jog.h"
 #include "tuning/ui/MotorDistinguish.h"
 #include "tuning/ui/MotorDistinguish_Step.h"
@@ -32,6 +34,14 @@
 
 namespace kivo {
 namespace {
+
+// The Z-adjust window's scale marks cross its sliders on purpose.
+test::FitOptions ZadjustMarks() {
+    test::FitOptions o;
+    for (const char* slider : {"tbZpos", "tbZposII"})
+        o.allow.push_back({"", slider, test::FitRule::Overlap, "the scale marks are drawn across the slider on purpose"});
+    return o;
+}
 
 class TuningFitTest : public test::TextsTest {
 protected:
@@ -60,7 +70,8 @@ protected:
     // The window as the main window opens it, or a dialog as it shows.
     void ExpectFits(QWidget* form, const std::string& what, const test::FitOptions& options = {}) {
         SCOPED_TRACE(what);
-        QApplication::processEvents();
+        // A layout change settles over a few passes (the content, then its scroll area).
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
         QWidget* top = form;
         for (QWidget* p = form; p; p = p->parentWidget())
             if (auto* sub = qobject_cast<QMdiSubWindow*>(p)) top = sub;
@@ -71,27 +82,44 @@ protected:
 };
 
 TEST_F(TuningFitTest, GainWindowOpensUsable) {
-    for (int series : {0, 1, 2, 4, 5}) {
+    struct Family {
+        const char* name;
+        std::int16_t series, subtype;  // series 0: no drive
+    };
+    const Family families[] = {{"none", 0, 0}, {"R", 1, 0}, {"RPlus", 1, 1}, {"RT", 1, 4}, {"T", 2, 0},
+                               {"R7", 4, 0},   {"T7", 5, 0}, {"T7J", 5, 1},  {"K", 6, 0},  {"R7S", 8, 0}};
+    for (const Family& f : families) {
         gDevice.Clear();
-        if (series) {
-            gDevice.family = series >= 4 ? 3 : 1;
-            gDevice.series = static_cast<std::int16_t>(series);
+        if (f.series) {
+            gDevice.family = 3;
+            gDevice.series = f.series;
+            gDevice.subtype = f.subtype;
             gDevice.firmware = 1040;
         }
+        const std::string series = f.name;
         TGain_Jog_F* w = OpenGainJogWindow(*main);
         ASSERT_NE(w, nullptr);
-        ExpectFits(w, "gain_" + std::to_string(series));
-        Shot(w->m_scroll->widget(), "gain_" + std::to_string(series) + "_content");
-        for (QTabWidget* tabs : w->findChildren<QTabWidget*>())
-            for (int i = 0; i < tabs->count(); ++i) {
-                tabs->setCurrentIndex(i);
-                ExpectFits(w, "gain_" + std::to_string(series) + "_" + tabs->objectName().toStdString() +
-                                  std::to_string(i));
+        ExpectFits(w, "gain_" + series);
+        Shot(w->m_scroll->widget(), "gain_" + series + "_content");
+        // Each visible page as it shows on-line (off-line the auto tuning page refuses to open).
+        for (int i = 0; i < w->pgctlMethod->count(); ++i) {
+            if (!w->pgctlMethod->isTabVisible(i)) continue;
+            {
+                const QSignalBlocker block(w->pgctlMethod);
+                w->pgctlMethod->setCurrentIndex(i);
             }
+            FitPagesToCurrent(w->pgctlMethod);
+            ExpectFits(w, "gain_" + series + "_page" + std::to_string(i));
+        }
+        {
+            const QSignalBlocker block(w->pgctlMethod);
+            w->pgctlMethod->setCurrentIndex(0);
+        }
+        FitPagesToCurrent(w->pgctlMethod);
         if (w->cbxEnabelPanel->isVisibleTo(w)) {
             // The control panel as an enabled panel shows it.
             w->GroupBoxPanel->show();
-            ExpectFits(w, "gain_" + std::to_string(series) + "_panel");
+            ExpectFits(w, "gain_" + series + "_panel");
         }
         for (QMdiSubWindow* s : main->mdiArea()->subWindowList()) delete s;
         QApplication::processEvents();
@@ -155,14 +183,27 @@ TEST_F(TuningFitTest, MotorWindowsFit) {
     }
 }
 
+// On-line the main window's message pane leaves the windows a client area
+// of about 1366 x 399: each window opens inside it and scrolls its content.
+TEST_F(TuningFitTest, WindowsOpenInsideASmallClientArea) {
+    main->resize(main->width(), main->height() - (main->mdiArea()->viewport()->height() - 399));
+    QApplication::processEvents();
+    ASSERT_LE(main->mdiArea()->viewport()->height(), 400);
+    gDevice.Clear();
+    gDevice.family = 3;
+    gDevice.series = 4;
+    gDevice.firmware = 1040;
+    ExpectFits(OpenGainJogWindow(*main), "small_gain");
+    ExpectFits(OpenSysDistWindow(*main), "small_sysdist");
+    ExpectFits(OpenMotorDistinguishWindow(*main), "small_motor");
+    ExpectFits(OpenZadjustWindow(*main), "small_zadjust", ZadjustMarks());
+}
+
 TEST_F(TuningFitTest, ZadjustWindowFits) {
     TZadjust_F* w = OpenZadjustWindow(*main);
     ASSERT_NE(w, nullptr);
     w->stAlarm->setText("Now is Allarm :Alarm 0x13");
-    test::FitOptions o;
-    for (const char* slider : {"tbZpos", "tbZposII"})
-        o.allow.push_back({"", slider, test::FitRule::Overlap, "the scale marks are drawn across the slider on purpose"});
-    ExpectFits(w, "zadjust", o);
+    ExpectFits(w, "zadjust", ZadjustMarks());
 }
 
 }  // namespace
