@@ -11,8 +11,10 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QLabel>
 #include <QTabWidget>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -197,6 +199,42 @@ TEST_F(TuningFitTest, WindowsOpenInsideASmallClientArea) {
     ExpectFits(OpenSysDistWindow(*main), "small_sysdist");
     ExpectFits(OpenMotorDistinguishWindow(*main), "small_motor");
     ExpectFits(OpenZadjustWindow(*main), "small_zadjust", ZadjustMarks());
+}
+
+// The warnings before motion and the identification's captions read in the
+// interface's language from the shipped caption files: English by default,
+// Chinese in the Chinese sets.
+TEST_F(TuningFitTest, WarningsAndCaptionsFollowTheLanguage) {
+    for (const char* file : {"Caption_1.ini", "Caption_2.ini"})
+        std::filesystem::copy_file(std::string(KIVO_SHIPPED_DATA) + "/" + file, dir.file(file));
+    struct Case {
+        int language;
+        bool chinese;
+    };
+    for (const Case& c : {Case{0, false}, Case{1, true}, Case{2, true}}) {
+        SCOPED_TRACE(c.language);
+        Open(c.language);
+        TSysDist_F* w = OpenSysDistWindow(*main);
+        TSysDistDlg_F& d = *w->SysDistDlg_F;
+        d.pBode = &w->bode_a;
+        d.chItems = w->chItems;
+        d.setModal(false);
+        d.show();
+        for (QLabel* l : {d.stStep1_2, d.stStep2_2, d.stStep2_3, d.stStep2_4})
+            EXPECT_EQ(test::HasCjk(l->text()), c.chinese) << l->objectName().toStdString() << ": " << l->text().toStdString();
+        d.hide();
+        TMotorDistinguish_F* m = OpenMotorDistinguishWindow(*main);
+        m->FormActivate();
+        EXPECT_EQ(test::HasCjk(m->stPart2->text()), c.chinese) << m->stPart2->text().toStdString();
+        EXPECT_EQ(test::HasCjk(m->rgPM_00->itemText(0)), c.chinese);
+        MOTOR_PARA_CLASS set;
+        TMotorDistinguish_Step_F step(&set);
+        step.show();
+        step.FormActivate();
+        EXPECT_EQ(test::HasCjk(step.stStep6Inf->text()), c.chinese) << step.stStep6Inf->text().toStdString();
+        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) delete sub;
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(TuningFitTest, ZadjustWindowFits) {
