@@ -92,6 +92,12 @@ template <std::size_t N>
 void ReadSaved(BASE_COMM& c, std::uint16_t reg, std::array<std::uint16_t, N>& w) {
     if (!c.Read_N(reg, static_cast<std::uint16_t>(N), w.data())) throw Fail(gLastError.get());
 }
+// A value kept only to be given back: a drive that does not answer for it
+// gets the fixed restore value instead.
+template <std::size_t N>
+bool TrySave(BASE_COMM& c, std::uint16_t reg, std::array<std::uint16_t, N>& w) {
+    return c.Read_N(reg, static_cast<std::uint16_t>(N), w.data());
+}
 // P2-30's sweep-end command: the word -7 with a high word of 0, as the
 // drive takes it; a sign-extended -7 would leave 0xFFFF in the high word.
 constexpr std::uint16_t kP230SweepEnd[2] = {0xFFF9, 0x0000};
@@ -155,11 +161,10 @@ bool CSysDist::PrepareAnalysis(int& nextStep) {
         // What the preparation changes goes back at the restore, both words each.
         ReadSaved(c, kP2_47, p247);
         ReadSaved(c, kP1_01, p101);
-        ReadSaved(c, kP2_30, p230);
+        p247Saved = p101Saved = true;
+        p230Saved = TrySave(c, kP2_30, p230);
         const std::int32_t code = d.DeviceTypeCode();
-        if (code == DEV_R7) ReadSaved(c, kP5_01, p501);
-        p247Saved = true;
-        settingsSaved = true;
+        p501Saved = code == DEV_R7 && TrySave(c, kP5_01, p501);
         p501Changed = false;
         channelsSaved = sweepSaved = false;
         m_a.asSampleTime = Now();
@@ -270,14 +275,8 @@ bool CSysDist::StartAnalysis(HWND notify) {
         attached = true;
         c.ClearErrCounters();
         c.PatchEnabled = 0;
-        if (!channelsSaved) {
-            ReadSaved(c, SCP_REG_SEL_CH1, channels);
-            channelsSaved = true;
-        }
-        if (!sweepSaved) {
-            ReadSaved(c, kH2_29, sweep);
-            sweepSaved = true;
-        }
+        if (!channelsSaved) channelsSaved = TrySave(c, SCP_REG_SEL_CH1, channels);
+        if (!sweepSaved) sweepSaved = TrySave(c, kH2_29, sweep);
         W32(c, SCP_REG_SEL_CH1, m_items[0]->nIdxCmd, "CH1:");
         W32(c, SCP_REG_SEL_CH2, m_items[1]->nIdxCmd, "CH2:");
         W32(c, SCP_REG_SEL_CH3, m_items[2]->nIdxCmd, "CH3:");
@@ -380,7 +379,7 @@ bool CSysDist::RestoreDrive(std::string& collected) {
     // The control mode goes back whole (both words, as it was read).
     const auto mode = static_cast<std::uint16_t>(m_a.nSavedCtrlMode);
     auto restoreMode = [&](const std::string& head) {
-        if (settingsSaved)
+        if (p101Saved)
             TryN(b, kP1_01, p101.data(), 2, head, collected);
         else
             Try1(b, kP1_01, mode, head, collected);
@@ -390,7 +389,7 @@ bool CSysDist::RestoreDrive(std::string& collected) {
         if (p501Changed) {
             Try1(b, kP2_08, words.r7Mode, "", collected);
             Try1(b, kP5_01, 0, "", collected);
-            if (Try1(b, kP5_01, settingsSaved ? p501[0] : 1, "", collected)) p501Changed = false;
+            if (Try1(b, kP5_01, p501Saved ? p501[0] : 1, "", collected)) p501Changed = false;
         }
     } else if (code == DEV_T7) {
         Try1(b, kP2_08, words.t7Unlock1, "Wrtie P2-08=" + Hex(words.t7Unlock1) + " failed!", collected);
@@ -414,7 +413,7 @@ bool CSysDist::RestoreDrive(std::string& collected) {
         sweepSaved = !all;
     }
     Try1(b, kH2_28, 0, "Wrtie H2-28=0failed! ", collected);
-    if (settingsSaved)
+    if (p230Saved)
         TryN(b, kP2_30, p230.data(), 2, "Write P2-30=0", collected);
     else
         Try1(b, kP2_30, 0, "Write P2-30=0", collected);
