@@ -75,7 +75,8 @@ protected:
         // A layout change settles over a few passes (the content, then its scroll area).
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
         QWidget* top = form;
-        for (QWidget* p = form; p; p = p->parentWidget())
+        // An MDI child is checked with its frame; a dialog on its own.
+        for (QWidget* p = form; p && !p->isWindow(); p = p->parentWidget())
             if (auto* sub = qobject_cast<QMdiSubWindow*>(p)) top = sub;
         Shot(top, what);
         for (const std::string& f : test::CheckWindowFit(top, options)) ADD_FAILURE() << f;
