@@ -2,11 +2,8 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QFrame>
-#include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace kivo {
 
@@ -23,23 +20,6 @@ inline void FitPagesToCurrent(QTabWidget* tabs) {
         tabs->widget(i)->setSizePolicy(p, p);
     }
     tabs->updateGeometry();
-}
-
-// The form's content goes into the returned widget, which scrolls when the
-// form is smaller than the content needs (nothing is squeezed or covered).
-inline QWidget* ScrollBody(QWidget* form, QScrollArea** area = nullptr) {
-    auto* outer = new QVBoxLayout(form);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(form);
-    scroll->setObjectName("sbBody");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* body = new QWidget;
-    body->setObjectName("pnlBody");
-    scroll->setWidget(body);
-    if (area) *area = scroll;
-    return body;
 }
 
 }  // namespace kivo

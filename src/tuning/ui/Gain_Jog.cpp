@@ -29,6 +29,7 @@
 #include "shell/ui/MAIN.h"
 #include "tuning/TuningState.h"
 #include "tuning/ui/Fit.h"
+#include "shell/ui/ToolWindowSize.h"
 
 namespace kivo {
 
@@ -408,11 +409,10 @@ void TGain_Jog_F::SetFormWidth(int w, int scrollRange) {
     QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
     if (frame->isMaximized()) return;
     const int extra = frame == this ? 0 : frame->width() - width();
-    int frameW = w + extra;
-    // Inside the main window's client area (the content scrolls beyond it).
-    if (auto* area = frame == this ? nullptr : qobject_cast<QMdiArea*>(frame->parentWidget()->parentWidget()))
-        frameW = std::min(frameW, std::max(300, area->viewport()->width() - frame->x()));
-    frame->resize(frameW, frame->height());
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frame))
+        SizeToolWindow(sub, QSize(w + extra, frame->height()));  // the content scrolls beyond the window area
+    else
+        frame->resize(w + extra, frame->height());
 }
 
 void TGain_Jog_F::cbMacTypeChange() {
@@ -558,13 +558,10 @@ TGain_Jog_F* OpenGainJogWindow(TMain_F& main) {
     QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(10, 10));
     sub->resize(form->width() + 16, 620);
     form->cbMacTypeChange();  // the width rule, now that the frame exists
-    // As tall as the content, as far as the main window's client area lets it
-    // (the rest scrolls).
-    const QSize room = main.mdiArea()->viewport()->size();
+    // As tall as the content, as far as the window area lets it (the rest scrolls).
     const int frameH = sub->height() - form->height();
     const int want = form->m_scroll->widget()->sizeHint().height() + 2 * form->m_scroll->frameWidth() + frameH;
-    sub->resize(std::min(sub->width(), std::max(200, room.width() - 10)),
-                std::min(want, std::max(200, room.height() - 10)));
+    SizeToolWindow(sub, QSize(sub->width(), want));
     sub->show();
     return form;
 }

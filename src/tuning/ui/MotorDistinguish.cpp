@@ -31,6 +31,7 @@
 #include "shell/ui/MAIN.h"
 #include "tuning/ui/MotorDistinguish_Step.h"
 #include "tuning/ui/Fit.h"
+#include "shell/ui/ToolWindowSize.h"
 
 namespace kivo {
 
@@ -128,7 +129,7 @@ void TMotorDistinguish_F::BuildForm() {
     setWindowTitle("Motor Parameter Editor");
     resize(852, 631);
     // The content scrolls when the window is smaller than the grids need.
-    QWidget* content = ScrollBody(this);
+    QWidget* content = ScrollingContent(this);
     auto* outer = new QVBoxLayout(content);
     auto* bar = new QToolBar(this);
     bar->setObjectName("ToolBar1");
@@ -563,13 +564,8 @@ void TMotorDistinguish_F::bbRunStepClick() {
 TMotorDistinguish_F* OpenMotorDistinguishWindow(TMain_F& main) {
     const bool isNew = !FormOpen(FormId::MotorDistinguish);
     TMotorDistinguish_F* form = OpenActivatedToolWindow<TMotorDistinguish_F>(main, FormId::MotorDistinguish);
-    if (isNew && form->parentWidget()) {
-        // Inside the main window's client area.
-        QWidget* sub = form->parentWidget();
-        const QSize room = main.mdiArea()->viewport()->size();
-        sub->resize(std::min(852 + 16, std::max(300, room.width() - sub->x())),
-                    std::min(631 + 32, std::max(300, room.height() - sub->y())));
-    }
+    if (auto* sub = isNew ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr)
+        SizeToolWindow(sub, QSize(852 + 16, 631 + 32));
     return form;
 }
 

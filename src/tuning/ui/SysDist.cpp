@@ -48,6 +48,7 @@
 #include "tuning/SysDist.h"
 #include "tuning/ui/Fit.h"
 #include "tuning/ui/SysDistDlg.h"
+#include "shell/ui/ToolWindowSize.h"
 
 namespace kivo {
 
@@ -215,7 +216,7 @@ void TSysDist_F::FormActivate() {
 
 void TSysDist_F::BuildForm() {
     // The content scrolls when the window is smaller than the plots and the readout need.
-    auto* top = new QVBoxLayout(ScrollBody(this));
+    auto* top = new QVBoxLayout(ScrollingContent(this));
     top->setContentsMargins(4, 4, 4, 4);
     auto* bar = new QHBoxLayout;
     auto tool = [&](QToolButton*& b, const char* name, const char* text, const char* hint) {
@@ -1031,13 +1032,9 @@ void TSysDist_F::actDebugExecute() {
     GroupBox1->setVisible(show);
     GroupBox4->setVisible(show);
     if (layout()) layout()->activate();  // the minimum height without the strip, before the resize
-    if (auto* w = parentWidget(); w && w->inherits("QMdiSubWindow")) {
-        // No taller than the main window's client area below the window's top.
-        int h = show ? 800 : 600;
-        if (auto* area = qobject_cast<QMdiArea*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
-            h = std::min(h, std::max(300, area->viewport()->height() - w->y()));
-        w->resize(w->width(), h);
-    } else
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        SizeToolWindow(sub, QSize(sub->width(), show ? 800 : 600));  // no taller than the window area
+    else
         resize(width(), show ? 800 : 600);
     sgInfo->setVisible(!sgInfo->isVisible());
     stFrqLog->setVisible(!stFrqLog->isVisible());
@@ -1113,13 +1110,8 @@ void TSysDist_F::BitBtn6Click() {
 TSysDist_F* OpenSysDistWindow(TMain_F& main) {
     const bool isNew = !FormOpen(FormId::SysDist);
     TSysDist_F* form = OpenActivatedToolWindow<TSysDist_F>(main, FormId::SysDist);
-    if (isNew && form->parentWidget()) {
-        // Inside the main window's client area.
-        const QSize room = main.mdiArea()->viewport()->size();
-        QWidget* sub = form->parentWidget();
-        sub->resize(std::min(1000 + 16, std::max(300, room.width() - sub->x())),
-                    std::min(600 + 32, std::max(300, room.height() - sub->y())));
-    }
+    if (auto* sub = isNew ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr)
+        SizeToolWindow(sub, QSize(1000 + 16, 600 + 32));
     return form;
 }
 
