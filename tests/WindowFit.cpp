@@ -81,7 +81,7 @@ void UseLaptopScreen() {
     const QString path = QDir::temp().filePath(QStringLiteral("kivo_laptop_screen.json"));
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(QStringLiteral(R"({"screens":[{"name":"laptop","x":0,"y":0,"width":%1,"height":%2,)"
+        f.write(QStringLiteral(R"({"windowFrameMargins":false,"screens":[{"name":"laptop","x":0,"y":0,"width":%1,"height":%2,)"
                                R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
                     .arg(kScreenWidth)
                     .arg(kScreenHeight)
@@ -145,7 +145,8 @@ private:
                 return;
         QString line = Describe(m_form) + QStringLiteral(": ");
         if (control && control != m_window && control != m_form) line += Describe(control) + QLatin1Char(' ');
-        if (!text.isEmpty()) line += QLatin1Char('"') + text.left(80) + QStringLiteral("\" ");
+        if (!text.isEmpty())
+            line += QLatin1Char('"') + text.left(80).replace(QLatin1Char('\n'), QStringLiteral(" / ")) + QStringLiteral("\" ");
         line += QStringLiteral("[") + QLatin1String(FitRuleName(rule)) + QStringLiteral("] ") + reason;
         m_findings.push_back(line.toStdString());
     }
@@ -198,6 +199,12 @@ private:
     static bool Plumbing(const QWidget* w) {
         return qobject_cast<const QSizeGrip*>(w) || qobject_cast<const QRubberBand*>(w) ||
                qobject_cast<const QFocusFrame*>(w) || w->objectName().startsWith(QLatin1String("qt_"));
+    }
+    // A bare line or tick mark (a frame at most 3 pixels thick, with nothing
+    // in it) drawn over another control on purpose.
+    static bool IsMarkerLine(const QWidget* w) {
+        if (qstrcmp(w->metaObject()->className(), "QFrame") != 0 || !w->children().isEmpty()) return false;
+        return w->width() <= 3 || w->height() <= 3;
     }
     // A control whose box is a visual frame for the controls laid on it.
     static bool IsBackdrop(const QWidget* w) {
@@ -252,7 +259,7 @@ private:
             for (size_t j = i + 1; j < shown.size(); ++j) {
                 QWidget* a = shown[i];
                 QWidget* b = shown[j];
-                if (Plumbing(a) || Plumbing(b)) continue;
+                if (Plumbing(a) || Plumbing(b) || IsMarkerLine(a) || IsMarkerLine(b)) continue;
                 const QRect ra = a->geometry(), rb = b->geometry();
                 if (ra.isEmpty() || rb.isEmpty() || !ra.intersects(rb)) continue;
                 if ((rb.contains(ra) && IsBackdrop(b)) || (ra.contains(rb) && IsBackdrop(a))) continue;
@@ -296,11 +303,25 @@ private:
         if (auto* h = qobject_cast<QHeaderView*>(w)) return CheckHeader(h);
         if (auto* c = qobject_cast<QComboBox*>(w)) {
             for (int i = 0; i < c->count(); ++i) CheckText(c->itemText(i), c, QStringLiteral("item %1").arg(i), false);
+            if (!c->isEditable()) {
+                QStyleOptionComboBox opt;
+                opt.initFrom(c);
+                opt.editable = false;
+                opt.currentText = c->currentText();
+                const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+                CheckEntryWidth(c, c->currentText(), field.width());
+            }
             return;
         }
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             CheckText(e->text(), e, QStringLiteral("text"), false);
-            CheckText(e->placeholderText(), e, QStringLiteral("placeholder"));
+            CheckText(e->placeholderText(), e, QStringLiteral("placeholder"), false);
+            if (e->echoMode() == QLineEdit::Normal) {
+                const QMargins m = e->textMargins();
+                const int frame = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e) : 0;
+                // QLineEdit keeps two pixels on each side of its text.
+                CheckEntryWidth(e, e->text(), e->width() - 2 * frame - m.left() - m.right() - 4);
+            }
             return;
         }
         if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
@@ -318,6 +339,17 @@ private:
             for (QAction* a : m->actions()) CheckMenu(a, m);
             return;
         }
+    }
+
+    // An entry box or list box must show its whole value or at least five
+    // digits of it; a longer value may scroll.
+    void CheckEntryWidth(QWidget* w, const QString& text, int have) {
+        if (text.isEmpty()) return;
+        const QFontMetrics fm(w->font());
+        const int need = qMin(fm.horizontalAdvance(text), fm.horizontalAdvance(QStringLiteral("00000")));
+        if (need > have)
+            Add(FitRule::TextCut, w, text,
+                QStringLiteral("shows %1 pixels of its value, which needs %2").arg(qMax(0, have)).arg(need));
     }
 
     void CheckMenu(QAction* a, const QWidget* bar, int depth = 0) {
@@ -382,14 +414,17 @@ private:
         return doc.toPlainText();
     }
 
+    // A button's text must lie inside the part of the button the style
+    // leaves for its label (inside the bevel), beside its icon and menu arrow.
     void CheckButton(QAbstractButton* b) {
         const QString text = Shown(b->text());
         if (text.isEmpty()) return;
         CheckText(text, b, QStringLiteral("caption"));
-        int need = 0;
+        const QFontMetrics fm(b->font());
+        const int textWidth = fm.size(Qt::TextShowMnemonic, text).width();
+        QStyle* style = b->style();
+        int need = 0, have = b->width();
         if (auto* p = qobject_cast<QPushButton*>(b)) {
-            // The push button's own size logic, without the style's floor of
-            // 80 pixels for a button with text.
             QStyleOptionButton opt;
             opt.initFrom(p);
             opt.features = QStyleOptionButton::None;
@@ -397,28 +432,29 @@ private:
             if (p->menu()) opt.features |= QStyleOptionButton::HasMenu;
             if (p->autoDefault()) opt.features |= QStyleOptionButton::AutoDefaultButton;
             if (p->isDefault()) opt.features |= QStyleOptionButton::DefaultButton;
-            const QFontMetrics fm(p->font());
-            int w = 0, h = 0;
-            if (!p->icon().isNull()) {
-                w += p->iconSize().width() + 4;
-                h = p->iconSize().height();
+            opt.text = p->text();
+            opt.icon = p->icon();
+            opt.iconSize = p->iconSize();
+            need = textWidth + (p->icon().isNull() ? 0 : p->iconSize().width() + 4);
+            if (p->menu()) need += style->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, p);
+            have = style->subElementRect(QStyle::SE_PushButtonContents, &opt, p).width();
+        } else if (auto* t = qobject_cast<QToolButton*>(b)) {
+            const bool icon = !t->icon().isNull();
+            switch (icon ? t->toolButtonStyle() : Qt::ToolButtonTextOnly) {
+            case Qt::ToolButtonIconOnly: return;
+            case Qt::ToolButtonTextBesideIcon: need = t->iconSize().width() + 4 + textWidth; break;
+            case Qt::ToolButtonTextUnderIcon: need = qMax(t->iconSize().width(), textWidth); break;
+            default: need = textWidth; break;
             }
-            const QSize t = fm.size(Qt::TextShowMnemonic, text);
-            w += t.width();
-            h = qMax(h, t.height());
-            if (p->menu()) w += p->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, p);
-            opt.rect.setSize(QSize(w, h));
-            need = p->style()->sizeFromContents(QStyle::CT_PushButton, &opt, QSize(w, h), p).width();
-        } else if (qobject_cast<QToolButton*>(b)) {
-            auto* t = static_cast<QToolButton*>(b);
-            if (t->toolButtonStyle() == Qt::ToolButtonIconOnly && !t->icon().isNull()) return;
-            need = t->sizeHint().width();
+            have = t->width() - 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, t);
+            if (t->popupMode() == QToolButton::MenuButtonPopup)
+                have -= style->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, t);
         } else {
             // Check boxes and radio buttons: indicator, spacing and text.
             need = b->sizeHint().width();
         }
-        if (need > b->width())
-            Add(FitRule::TextCut, b, text, QStringLiteral("needs %1 pixels of width and has %2").arg(need).arg(b->width()));
+        if (need > have)
+            Add(FitRule::TextCut, b, text, QStringLiteral("needs %1 pixels of width and has %2").arg(need).arg(have));
     }
 
     void CheckGroupBox(QGroupBox* g) {

@@ -9,12 +9,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -111,15 +113,18 @@ TEST(WindowFit, CaptionsNarrowerThanTheirTextAreCut) {
     f.Add<QPushButton>("btRun", {10, 90, 30, 24})->setText("Run Analysis");
     f.Add<QCheckBox>("cbShow", {10, 120, 40, 20})->setText("Show every channel");
     f.Add<QGroupBox>("gbGain", {10, 150, 50, 60})->setTitle("Position loop gain");
-    // Fitting neighbours stay quiet.
+    f.Add<QLineEdit>("edGain", {10, 220, 14, 24})->setText("100");
+    // Fitting neighbours stay quiet; a long value in a box wide enough for
+    // several digits scrolls.
+    f.Add<QLineEdit>("edPath", {200, 220, 120, 24})->setText("/home/user/servo/drive_settings_backup.par");
     f.Add<QLabel>("lbOk", {200, 10, 190, 20})->setText("Speed");
     f.Add<QPushButton>("btOk", {200, 90, 60, 24})->setText("OK");
     f.Add<QCheckBox>("cbOk", {200, 120, 190, 20})->setText("Show");
     Show(f.dlg);
     const auto findings = CheckWindowFit(&f.dlg);
-    for (const char* name : {"lbModel", "lbWarn", "lbLow", "btRun", "cbShow", "gbGain"})
+    for (const char* name : {"lbModel", "lbWarn", "lbLow", "btRun", "cbShow", "gbGain", "edGain"})
         EXPECT_TRUE(Has(findings, name, FitRule::TextCut)) << name << Joined(findings);
-    EXPECT_EQ(findings.size(), 6u) << Joined(findings);
+    EXPECT_EQ(findings.size(), 7u) << Joined(findings);
 }
 
 TEST(WindowFit, TabsAndHeaderSectionsNarrowerThanTheirTextAreCut) {
@@ -154,6 +159,9 @@ TEST(WindowFit, OverlappingSiblingsAreFoundButControlsOnABackdropAreNot) {
     auto* frame = f.Add<QFrame>("frBack", {10, 50, 300, 100});
     frame->setFrameShape(QFrame::Box);
     f.Add<QPushButton>("btOnFrame", {20, 60, 80, 24})->setText("Stop");
+    // A tick mark drawn across a slider.
+    f.Add<QSlider>("tbPos", {10, 160, 300, 24});
+    f.Add<QFrame>("shZero", {160, 156, 1, 32})->setFrameShape(QFrame::VLine);
     // A label that covers part of a combo box is a fault.
     f.Add<QComboBox>("cbMode", {10, 200, 120, 24});
     f.Add<QLabel>("lbMode", {100, 200, 60, 24})->setText("Mode");
@@ -164,6 +172,7 @@ TEST(WindowFit, OverlappingSiblingsAreFoundButControlsOnABackdropAreNot) {
         << Joined(findings);
     EXPECT_FALSE(Has(findings, "btOnFrame", FitRule::Overlap)) << Joined(findings);
     EXPECT_FALSE(Has(findings, "frBack", FitRule::Overlap)) << Joined(findings);
+    EXPECT_FALSE(Has(findings, "tbPos", FitRule::Overlap)) << Joined(findings);
 }
 
 TEST(WindowFit, ControlsPastTheirWindowOrParentAreFound) {

@@ -1,0 +1,315 @@
+// Every window of KIVO_Soft on a 1366 x 768 laptop screen, in the English
+// interface, for each drive family: the main window, every window its menu
+// items, tool buttons and open hooks bring up, and the modal dialogs they
+// raise, each checked by the window-fit checker.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "WindowFit.h"
+#include "ecam/ui/E_CAM.h"
+#include "link/Connect.h"
+#include "link/ui/Setting.h"
+#include "monitor/ui/Alarm.h"
+#include "monitor/ui/AnalogZero.h"
+#include "monitor/ui/DIO.h"
+#include "monitor/ui/MonState.h"
+#include "motion/ui/CapCmp.h"
+#include "motion/ui/PrMode.h"
+#include "params/Datatype.h"
+#include "params_ui/ParaForm.h"
+#include "params_ui/ParaList.h"
+#include "scope/ui/ScopeALL.h"
+#include "scope/ui/ScopeRType.h"
+#include "shell/TextsFixture.h"
+#include "shell/MainState.h"
+#include "shell/Routines.h"
+#include "shell/Texts.h"
+#include "shell/ui/MAIN.h"
+#include "shell/ui/MSG.h"
+#include "tools/ui/EncoderRW.h"
+#include "tools/ui/KIVO_Tools.h"
+#include "tools/ui/ParaConfgTool.h"
+#include "tuning/ui/Gain_Jog.h"
+#include "tuning/ui/MotorDistinguish.h"
+#include "tuning/ui/SysDist.h"
+#include "tuning/ui/Zadjust.h"
+
+namespace kivo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Family {
+    const char* name;
+    int model;  // index in the settings dialog's model list; -1: set by identity
+    std::int16_t series;
+};
+void PrintTo(const Family& f, std::ostream* os) { *os << f.name; }
+
+// Off-line, the settings dialog gives gDevice from the chosen model; the K
+// and the R7S are not in its list and are only met on-line.
+const Family kFamilies[] = {
+    {"R", MODEL_R, 0},   {"RPlus", MODEL_R_PLUS, 0}, {"RT", MODEL_RT, 0}, {"T", MODEL_T, 0},
+    {"R7", MODEL_R7, 0}, {"T7", MODEL_T7, 0},        {"T7J", MODEL_T7J, 0}, {"K", -1, 6},
+    {"R7S", -1, 8},
+};
+
+void Pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    do QApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (t.elapsed() < ms);
+}
+
+// Menu commands that open no window of this program: the language switch,
+// file choosers, other programs, and the window arrangement.
+const std::set<std::string> kNotWindows = {
+    "muLagEng",   "muLagBig5",     "MuLagGB",        "muTurkish",      "muKorean",    "muThai",
+    "muOpenFiles", "muOpenParaFile", "muOpenScopeFile", "FileCloseItem", "muBurnDriver", "muBurnKeyPad",
+    "T7BurnFuntion1", "muPelmora",  "muCascade",      "muHorizon",      "muVertical",  "muMinAll",
+    "muArrangeAll",
+};
+const std::set<std::string> kNotWindowButtons = {"tbCascade", "tbHorizon", "tbVertical"};
+
+class AllWindows : public test::TextsTest, public ::testing::WithParamInterface<Family> {
+protected:
+    void SetUp() override {
+        TextsTest::SetUp();
+        // The shipped language files, in a program folder of this test.
+        for (const fs::directory_entry& e : fs::directory_iterator(KIVO_DATA_DIR)) {
+            const fs::path to = fs::path(dir.str()) / e.path().filename();
+            if (e.path().filename() == "defaults")
+                fs::copy(e.path(), dir.str(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            else
+                fs::copy(e.path(), to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        }
+        Open(0);
+        setenv("KIVO_LOCK_DIR", dir.str().c_str(), 1);
+        gOnLine = false;
+        gDevice.Clear();
+        gOpenSettingsAtStart = false;
+        TSetting_F::askUser = [](const std::string&, bool) { return false; };
+        InstallMessageBox();
+        // Modal dialogs (the start-up settings dialog among them) are checked
+        // and closed as they come up.
+        step = "start-up";
+        catcher.setInterval(100);
+        QObject::connect(&catcher, &QTimer::timeout, [this] { CatchModal(); });
+        catcher.start();
+
+        main = std::make_unique<TMain_F>();
+        ASSERT_FALSE(main->InitFailed());
+        msgForm = new TMSG_F(main.get());
+        setting = std::make_unique<TSetting_F>(main.get(), main->gBgThread.get());
+        ConnectMainWindow(*main, *setting);
+        ConnectParaList(*main);
+        ConnectGainJog(*main);
+        ConnectECam(*main);
+        ConnectMonState(*main);
+        ConnectScope(*main);
+        ConnectAlarm(*main);
+        ConnectDIO(*main);
+        ConnectAnalogZero(*main);
+        ConnectKIVOTools(*main);
+        ConnectMotorDistinguish(*main);
+        ConnectSysDist(*main);
+        ConnectZadjust(*main);
+        ConnectPrMode(*main);
+        ConnectCapCmp(*main);
+        ConnectParaConfgTool(*main);
+        ConnectEncoderRW(*main);
+        QApplication::setApplicationName("Norva KIVO-Soft");
+        main->showMaximized();
+        ConnectScopeRType(*main);
+        Pump(100);
+        // As a window manager maximises it: over the work area, above the
+        // task bar (the offscreen screen has no task bar).
+        main->setWindowState(main->windowState() & ~Qt::WindowMaximized);
+        main->setGeometry(test::kWorkArea);
+        ChooseFamily(GetParam());
+
+        Pump(300);
+    }
+    void TearDown() override {
+        catcher.stop();
+        if (main) {
+            for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) sub->close();
+            Pump(200);
+        }
+        setting.reset();
+        main.reset();
+        SetShowMsgHandler(nullptr);
+        unsetenv("KIVO_LOCK_DIR");
+        gDevice.Clear();
+        TextsTest::TearDown();
+        // Every finding of the run, for reading beside the test output.
+        std::ofstream out(std::string("winfit_") + GetParam().name + ".txt");
+        for (const std::string& f : findings) out << f << "\n";
+    }
+
+    // As the settings dialog does when it closes off-line with a model chosen.
+    void ChooseFamily(const Family& f) {
+        if (f.model >= 0) {
+            setting->cbDevType->setCurrentIndex(f.model);
+            setting->cbDevTypeChange();
+            gDevice.Clear();
+            setting->reject();
+        } else {
+            gDevice = ModelDeviceID(MODEL_R7);
+            gDevice.series = f.series;
+            SetStatusText(4, GetDeviceName(gDevice));
+        }
+        Pump(50);
+    }
+
+    void Report(const std::string& where, QWidget* w) {
+        // KIVO_WINFIT_SHOTS=<folder>: a picture of every window checked.
+        if (const char* shots = std::getenv("KIVO_WINFIT_SHOTS")) {
+            std::string name = std::string(GetParam().name) + "_" + where;
+            for (char& c : name)
+                if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+            w->grab().save(QString::fromStdString(std::string(shots) + "/" + name + ".png"));
+        }
+        for (const std::string& f : test::CheckWindowFit(w)) {
+            const std::string line = std::string(GetParam().name) + " | " + where + " | " + f;
+            findings.push_back(line);
+            ADD_FAILURE() << line;
+        }
+    }
+
+    void CatchModal() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || closing.count(modal)) return;
+        closing.insert(modal);
+        const std::string key = modal->metaObject()->className() + (":" + modal->windowTitle().toStdString());
+        if (seen.insert(key).second) Report(step + " (modal)", modal);
+        if (auto* d = qobject_cast<QDialog*>(modal))
+            d->done(QDialog::Rejected);
+        else
+            modal->close();
+        closing.erase(modal);
+    }
+
+    // Checks what a command brought up that was not checked yet, then closes it.
+    void CheckNewWindows() {
+        Pump(150);
+        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) {
+            if (!sub->isVisible()) continue;
+            QWidget* form = sub->widget() ? sub->widget() : sub;
+            if (seen.insert(form->metaObject()->className()).second) Report(step, sub);
+        }
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top == main.get() || !top->isVisible() || top->windowType() == Qt::Popup ||
+                top->windowType() == Qt::ToolTip)
+                continue;
+            if (seen.insert(std::string(top->metaObject()->className()) + ":" + top->windowTitle().toStdString())
+                    .second)
+                Report(step, top);
+            top->hide();
+        }
+        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) sub->close();
+        Pump(100);
+    }
+
+    void Run(const std::string& what, const std::function<void()>& open) {
+        step = what;
+        if (std::getenv("KIVO_WINFIT_TRACE")) std::fprintf(stderr, "step: %s\n", what.c_str());
+        open();
+        CheckNewWindows();
+    }
+
+    static void MenuActions(QMenu* menu, std::vector<QAction*>& out) {
+        for (QAction* a : menu->actions()) {
+            if (a->menu())
+                MenuActions(a->menu(), out);
+            else if (!a->isSeparator())
+                out.push_back(a);
+        }
+    }
+
+    std::unique_ptr<TMain_F> main;
+    TMSG_F* msgForm = nullptr;
+    std::unique_ptr<TSetting_F> setting;
+    QTimer catcher;
+    std::string step;
+    std::set<std::string> seen;
+    std::set<QWidget*> closing;
+    std::vector<std::string> findings;
+};
+
+TEST_P(AllWindows, EveryWindowFitsALaptopScreen) {
+    step = "main window";
+    Report(step, main.get());
+
+    std::vector<QAction*> actions;
+    for (QAction* a : main->menuBar()->actions())
+        if (a->menu()) MenuActions(a->menu(), actions);
+    for (QAction* a : actions) {
+        const std::string name = a->objectName().toStdString();
+        if (kNotWindows.count(name) || !a->isEnabled()) continue;
+        Run("menu " + name, [a] { a->trigger(); });
+        if (name == "muProject") {
+            step = "main window with the project pane";
+            Report(step, main.get());
+            a->trigger();
+        }
+    }
+    for (QToolBar* bar : main->findChildren<QToolBar*>())
+        for (QToolButton* b : bar->findChildren<QToolButton*>()) {
+            const std::string name = b->objectName().toStdString();
+            if (name.empty() || kNotWindowButtons.count(name) || !b->isEnabled() || !b->isVisible()) continue;
+            Run("tool button " + name, [b] { b->click(); });
+        }
+
+    // Windows reached through the developer options and hidden menus.
+    const std::pair<const char*, std::function<void()>> opens[] = {
+        {"openParaWizard", main->openParaWizard},   {"openMotorEditor", main->openMotorEditor},
+        {"openKIVOTools", main->openKIVOTools},     {"openParaConfgTool", main->openParaConfgTool},
+        {"openEncoderRW", main->openEncoderRW},     {"openZadjust", main->openZadjust},
+        {"openAnalogZero", main->openAnalogZero},   {"openSysDist", main->openSysDist},
+    };
+    for (const auto& [name, open] : opens)
+        if (open) Run(std::string("hook ") + name, open);
+    Run("developer options (Ctrl+Alt+G)", [this] { main->actGodExecute(); });
+    Run("FFT analyser", [] {
+        if (TGain_Jog_F::showFftAnalyser) TGain_Jog_F::showFftAnalyser(nullptr);
+    });
+    Run("message panel", [this] { msgForm->show(); });
+    Run("multi-page parameter dialog", [] {
+        if (ParaForm_F) ParaForm_F->show();
+    });
+    step = "main window with the debug pages and the message pane";
+    main->actDebugInfExecute();
+    main->ShowMsgPanel(true);
+    Pump(100);
+    Report(step, main.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, AllWindows, ::testing::ValuesIn(kFamilies),
+                         [](const ::testing::TestParamInfo<Family>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace kivo
