@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFocusFrame>
@@ -78,7 +79,11 @@ bool HasCjk(const QString& text) {
 void UseLaptopScreen() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform && *platform && std::string(platform).rfind("offscreen", 0) != 0) return;
-    const QString path = QDir::temp().filePath(QStringLiteral("kivo_laptop_screen.json"));
+    // One file per test program: programs run in parallel must not read a
+    // file another is writing.
+    static const QString path =
+        QDir::temp().filePath(QStringLiteral("kivo_laptop_screen_%1.json").arg(QCoreApplication::applicationPid()));
+    std::atexit([] { QFile::remove(path); });
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(QStringLiteral(R"({"windowFrameMargins":false,"screens":[{"name":"laptop","x":0,"y":0,"width":%1,"height":%2,)"

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -13,6 +14,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -28,8 +31,10 @@
 #include <string>
 #include <vector>
 
+#include "DriveSim.h"
 #include "WindowFit.h"
 #include "ecam/ui/E_CAM.h"
+#include "link/Comm_base.h"
 #include "link/Connect.h"
 #include "link/ui/Setting.h"
 #include "monitor/ui/Alarm.h"
@@ -45,6 +50,7 @@
 #include "scope/ui/ScopeRType.h"
 #include "shell/TextsFixture.h"
 #include "shell/MainState.h"
+#include "shell/IniSettings.h"
 #include "shell/Routines.h"
 #include "shell/Texts.h"
 #include "shell/ui/MAIN.h"
@@ -66,6 +72,7 @@ struct Family {
     const char* name;
     int model;  // index in the settings dialog's model list; -1: set by identity
     std::int16_t series;
+    bool online = false;  // on-line with a simulated drive of the model
 };
 void PrintTo(const Family& f, std::ostream* os) { *os << f.name; }
 
@@ -75,7 +82,10 @@ const Family kFamilies[] = {
     {"R", MODEL_R, 0},   {"RPlus", MODEL_R_PLUS, 0}, {"RT", MODEL_RT, 0}, {"T", MODEL_T, 0},
     {"R7", MODEL_R7, 0}, {"T7", MODEL_T7, 0},        {"T7J", MODEL_T7J, 0}, {"K", -1, 6},
     {"R7S", -1, 8},
+    // On-line: a T on a serial port, an R7 on its USB port.
+    {"OnlineT", MODEL_T, 2, true}, {"OnlineR7", MODEL_R7, 4, true},
 };
+constexpr int kCom = 5;
 
 void Pump(int ms) {
     QElapsedTimer t;
@@ -149,7 +159,7 @@ protected:
         // task bar (the offscreen screen has no task bar).
         main->setWindowState(main->windowState() & ~Qt::WindowMaximized);
         main->setGeometry(test::kWorkArea);
-        ChooseFamily(GetParam());
+        ASSERT_NO_FATAL_FAILURE(ChooseFamily(GetParam()));
 
         Pump(300);
     }
@@ -159,8 +169,13 @@ protected:
             for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) sub->close();
             Pump(200);
         }
+        if (gOnLine && main && main->connectRoute) main->connectRoute(false);
+        if (auto c = GetComm()) c->CloseCom();
+        gOnLine = false;
         setting.reset();
         main.reset();
+        drive.reset();
+        gComm = std::make_shared<BASE_COMM>();
         SetShowMsgHandler(nullptr);
         unsetenv("KIVO_LOCK_DIR");
         gDevice.Clear();
@@ -170,9 +185,42 @@ protected:
         for (const std::string& f : findings) out << f << "\n";
     }
 
+    // A simulated drive of the family, reached as the settings dialog reaches it.
+    void GoOnLine(const Family& f) {
+        sim::SimConfig c;
+        c.station = 1;
+        c.framing = sim::Framing::RTU;
+        c.series = f.series;
+        c.baud = f.series == 4 ? 921600 : 38400;
+        c.zrw = f.series == 4;
+        drive = std::make_unique<sim::CDriveSim>(c);
+        ASSERT_TRUE(drive->Start());
+        IniSettings()->WriteString("Ports", "COM" + std::to_string(kCom), drive->PtyPath());
+        setting->cbDevType->setCurrentIndex(f.model);
+        setting->cbDevTypeChange();
+        if (c.zrw) {
+            setting->cbUserSetUSB->setChecked(true);
+            setting->cbUserSetUSBClick();
+            setting->cbxPort->setCurrentIndex(kCom - 1);
+            setting->cbxStation->setEditText("1");
+            ASSERT_EQ(main->connectRoute(true), 1) << gLastError.get();
+        } else {
+            setting->cbxPort->setCurrentIndex(kCom - 1);
+            setting->cbxStation->setEditText("1");
+            setting->cbxBaud->setCurrentIndex(3);
+            setting->cbxProtocol->setCurrentIndex(6);
+            setting->rbOnLine->setChecked(true);
+            ASSERT_TRUE(setting->ApplySetting()) << gLastError.get();
+        }
+        ASSERT_TRUE(gOnLine);
+        ASSERT_EQ(gDevice.series, f.series);
+    }
+
     // As the settings dialog does when it closes off-line with a model chosen.
     void ChooseFamily(const Family& f) {
-        if (f.model >= 0) {
+        if (f.online) {
+            GoOnLine(f);
+        } else if (f.model >= 0) {
             setting->cbDevType->setCurrentIndex(f.model);
             setting->cbDevTypeChange();
             gDevice.Clear();
@@ -231,6 +279,13 @@ protected:
             top->hide();
         }
         for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) sub->close();
+        // The message pane a window opened is closed as the user would, so
+        // that the next window gets the whole window area.
+        if (main->messagePane()->isVisible()) {
+            if (std::getenv("KIVO_WINFIT_TRACE"))
+                std::fprintf(stderr, "message pane: %s\n", main->errMemo()->toPlainText().toStdString().c_str());
+            main->ShowMsgPanel(false);
+        }
         Pump(100);
     }
 
@@ -250,6 +305,7 @@ protected:
         }
     }
 
+    std::unique_ptr<sim::CDriveSim> drive;
     std::unique_ptr<TMain_F> main;
     TMSG_F* msgForm = nullptr;
     std::unique_ptr<TSetting_F> setting;
