@@ -44,7 +44,14 @@
 #include "motion/ui/CapCmp.h"
 #include "motion/ui/PrMode.h"
 #include "params/Datatype.h"
+#include "params/Para_ds.h"
+#include "ecam/ui/ECAM_FastInput.h"
 #include "params_ui/ParaForm.h"
+#include "params_ui/ParaKpdFiles.h"
+#include "params_ui/ParaSet.h"
+#include "scope/ui/ScopeFFT.h"
+#include "tuning/Bode_ds.h"
+#include "tuning/ui/SysDistDlg.h"
 #include "params_ui/ParaList.h"
 #include "scope/ui/ScopeALL.h"
 #include "scope/ui/ScopeRType.h"
@@ -252,7 +259,8 @@ protected:
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible() || closing.count(modal)) return;
         closing.insert(modal);
-        const std::string key = modal->metaObject()->className() + (":" + modal->windowTitle().toStdString());
+        const std::string key =
+            step + "|" + modal->metaObject()->className() + (":" + modal->windowTitle().toStdString());
         if (seen.insert(key).second) Report(step + " (modal)", modal);
         if (auto* d = qobject_cast<QDialog*>(modal))
             d->done(QDialog::Rejected);
@@ -354,9 +362,35 @@ TEST_P(AllWindows, EveryWindowFitsALaptopScreen) {
         if (TGain_Jog_F::showFftAnalyser) TGain_Jog_F::showFftAnalyser(nullptr);
     });
     Run("message panel", [this] { msgForm->show(); });
-    Run("multi-page parameter dialog", [] {
-        if (ParaForm_F) ParaForm_F->show();
-    });
+    // The multi-page dialog, page by page, as the windows open it: with the
+    // parameter sets of a window that prepared a job (the list's are gone
+    // with the list).
+    PARA_CLASS work, ref;
+    work.Device = ref.Device = gDevice;
+    if (ParaForm_F) {
+        ParaForm_F->WorkPara = &work;
+        ParaForm_F->RefPara = &ref;
+    }
+    for (int code : {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 114, 201, 211, 301, 401, 402,
+                     501, 601})
+        Run("multi-page dialog page " + std::to_string(code), [code] {
+            if (ParaForm_F) ParaForm_F->OpenParaDlg(code);
+        });
+    // Dialogs the windows raise in the middle of a command, shown on their own.
+    auto dialog = [this](const char* what, QDialog* d) {
+        Run(what, [d] { d->show(); });
+        delete d;
+    };
+    dialog("cam editor's fast input", new TECAM_FastInput_F(main.get()));
+    BODE_DS bode;
+    auto* run = new TSysDistDlg_F(main.get());
+    run->pBode = &bode;  // as the system analysis window sets it before the run
+    dialog("system analysis run dialog", run);
+    dialog("single-parameter dialog", new TParaSet_F(main.get()));
+    dialog("scope FFT", new TScopeFFT_F(main.get()));
+    dialog("scope stop condition", new TScopeStop_F(main.get()));
+    dialog("keypad files", new TParaKpdFiles_F(main->gParaThread.get(), main.get()));
+    if (ParaForm_F) ParaForm_F->WorkPara = ParaForm_F->RefPara = nullptr;
     step = "main window with the debug pages and the message pane";
     main->actDebugInfExecute();
     main->ShowMsgPanel(true);
