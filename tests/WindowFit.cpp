@@ -423,6 +423,13 @@ private:
     // leaves for its label (inside the bevel), beside its icon and menu arrow.
     void CheckButton(QAbstractButton* b) {
         const QString text = Shown(b->text());
+        auto* tool = qobject_cast<QToolButton*>(b);
+        // A colour swatch shows its colour through a style sheet.
+        const bool swatch = b->styleSheet().contains(QLatin1String("background"));
+        if (text.isEmpty() && b->icon().isNull() && !swatch &&
+            (qobject_cast<QPushButton*>(b) || (tool && tool->arrowType() == Qt::NoArrow)) &&
+            !b->objectName().startsWith(QLatin1String("qt_")))
+            Add(FitRule::TextCut, b, {}, QStringLiteral("a button with neither a caption nor a picture"));
         if (text.isEmpty()) return;
         CheckText(text, b, QStringLiteral("caption"));
         const QFontMetrics fm(b->font());

@@ -114,6 +114,7 @@ TEST(WindowFit, CaptionsNarrowerThanTheirTextAreCut) {
     f.Add<QCheckBox>("cbShow", {10, 120, 40, 20})->setText("Show every channel");
     f.Add<QGroupBox>("gbGain", {10, 150, 50, 60})->setTitle("Position loop gain");
     f.Add<QLineEdit>("edGain", {10, 220, 14, 24})->setText("100");
+    f.Add<QPushButton>("btBlank", {10, 250, 80, 24});
     // Fitting neighbours stay quiet; a long value in a box wide enough for
     // several digits scrolls.
     f.Add<QLineEdit>("edPath", {200, 220, 120, 24})->setText("/home/user/servo/drive_settings_backup.par");
@@ -122,9 +123,9 @@ TEST(WindowFit, CaptionsNarrowerThanTheirTextAreCut) {
     f.Add<QCheckBox>("cbOk", {200, 120, 190, 20})->setText("Show");
     Show(f.dlg);
     const auto findings = CheckWindowFit(&f.dlg);
-    for (const char* name : {"lbModel", "lbWarn", "lbLow", "btRun", "cbShow", "gbGain", "edGain"})
+    for (const char* name : {"lbModel", "lbWarn", "lbLow", "btRun", "cbShow", "gbGain", "edGain", "btBlank"})
         EXPECT_TRUE(Has(findings, name, FitRule::TextCut)) << name << Joined(findings);
-    EXPECT_EQ(findings.size(), 7u) << Joined(findings);
+    EXPECT_EQ(findings.size(), 8u) << Joined(findings);
 }
 
 TEST(WindowFit, TabsAndHeaderSectionsNarrowerThanTheirTextAreCut) {
