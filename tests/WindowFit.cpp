@@ -424,8 +424,9 @@ private:
     void CheckButton(QAbstractButton* b) {
         const QString text = Shown(b->text());
         auto* tool = qobject_cast<QToolButton*>(b);
-        // A colour swatch shows its colour through a style sheet.
-        const bool swatch = b->styleSheet().contains(QLatin1String("background"));
+        // A colour swatch: a small button that shows its colour through a
+        // style sheet (a wide blank button is a missing caption all the same).
+        const bool swatch = b->styleSheet().contains(QLatin1String("background")) && b->width() <= 48;
         if (text.isEmpty() && b->icon().isNull() && !swatch &&
             (qobject_cast<QPushButton*>(b) || (tool && tool->arrowType() == Qt::NoArrow)) &&
             !b->objectName().startsWith(QLatin1String("qt_")))

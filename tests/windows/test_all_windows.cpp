@@ -292,7 +292,7 @@ protected:
         if (main->messagePane()->isVisible()) {
             if (std::getenv("KIVO_WINFIT_TRACE"))
                 std::fprintf(stderr, "message pane: %s\n", main->errMemo()->toPlainText().toStdString().c_str());
-            main->ShowMsgPanel(false);
+            main->messagePane()->hide();  // as its close button does
         }
         Pump(100);
     }
@@ -391,9 +391,10 @@ TEST_P(AllWindows, EveryWindowFitsALaptopScreen) {
     dialog("scope stop condition", new TScopeStop_F(main.get()));
     dialog("keypad files", new TParaKpdFiles_F(main->gParaThread.get(), main.get()));
     if (ParaForm_F) ParaForm_F->WorkPara = ParaForm_F->RefPara = nullptr;
-    step = "main window with the debug pages and the message pane";
+    step = "main window with the debug pages, the project pane and the message pane";
     main->actDebugInfExecute();
     main->ShowMsgPanel(true);
+    main->N19Click();
     Pump(100);
     Report(step, main.get());
 }
