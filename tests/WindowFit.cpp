@@ -170,28 +170,40 @@ private:
     void CheckWindow() {
         QRect area = m_opt.workArea;
         QString where = QStringLiteral("the work area ") + Rect(area);
+        QRect minArea = area;
+        QString minWhere = where;
+        bool scrollsH = false, scrollsV = false;
         if (m_sub && m_sub->mdiArea()) {
-            QWidget* vp = m_sub->mdiArea()->viewport();
+            QMdiArea* mdi = m_sub->mdiArea();
+            QWidget* vp = mdi->viewport();
             area = QRect(QPoint(0, 0), vp->size());
             where = QStringLiteral("its window area ") + Rect(area);
+            minArea = m_opt.windowArea.isEmpty() ? area : QRect(QPoint(0, 0), m_opt.windowArea);
+            minWhere = QStringLiteral("the window area ") + Rect(minArea);
+            // An MDI area with scroll bars brings any part of a window into view.
+            scrollsH = mdi->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+            scrollsV = mdi->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
             const QRect global(vp->mapToGlobal(QPoint(0, 0)), vp->size());
             if (!m_opt.workArea.contains(global))
-                Add(FitRule::WindowTooLarge, m_sub->mdiArea(), {},
+                Add(FitRule::WindowTooLarge, mdi, {},
                     QStringLiteral("the window area ") + Rect(global) + QStringLiteral(" reaches past the work area ") +
                         Rect(m_opt.workArea));
         }
         const QRect frame = m_sub ? m_sub->geometry() : m_window->frameGeometry();
+        const bool insideH = frame.left() >= area.left() && frame.right() <= area.right();
+        const bool insideV = frame.top() >= area.top() && frame.bottom() <= area.bottom();
         // A maximised top-level window is as large as the window manager makes it.
-        if (!(m_window->isMaximized() && !m_sub) && !m_window->isMinimized() && !area.contains(frame))
+        if (!(m_window->isMaximized() && !m_sub) && !m_window->isMinimized() &&
+            ((!insideH && !scrollsH) || (!insideV && !scrollsV)))
             Add(FitRule::WindowTooLarge, nullptr, {},
                 QStringLiteral("the window ") + Rect(frame) + QStringLiteral(" reaches past ") + where);
         const QSize smallest = SmallestSize(m_window);
-        if (smallest.width() > area.width() || smallest.height() > area.height())
+        if (smallest.width() > minArea.width() || smallest.height() > minArea.height())
             Add(FitRule::MinimumTooLarge, nullptr, {},
                 QStringLiteral("the minimum size %1x%2 does not fit %3")
                     .arg(smallest.width())
                     .arg(smallest.height())
-                    .arg(where));
+                    .arg(minWhere));
     }
 
     // Controls Qt stacks or lays over each other itself.

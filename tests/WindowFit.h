@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ struct FitAllowance {
 
 struct FitOptions {
     QRect workArea = kWorkArea;
+    // MDI children: the window area their minimum size must fit (the main
+    // window's MDI area with its panes closed); empty: the MDI area as it is.
+    QSize windowArea;
     std::vector<FitAllowance> allow;
     // Rows and columns of an item view looked at for text.
     int maxViewRows = 400;
@@ -59,7 +63,8 @@ struct FitOptions {
 
 // Checks a shown top-level window or MDI child (the QMdiSubWindow or the form
 // inside it) and returns one readable line per finding; empty when it fits.
-// An MDI child must also lie, and be able to shrink, inside its window area.
+// An MDI child must lie inside its MDI area (in a direction the area does not
+// scroll) and be able to shrink into the window area.
 std::vector<std::string> CheckWindowFit(QWidget* window, const FitOptions& options = {});
 
 // True when `text` holds a Chinese, Japanese or Korean character (ideographs,

@@ -167,8 +167,12 @@ protected:
         main->setWindowState(main->windowState() & ~Qt::WindowMaximized);
         main->setGeometry(test::kWorkArea);
         ASSERT_NO_FATAL_FAILURE(ChooseFamily(GetParam()));
-
         Pump(300);
+        // The window area with the main window's panes closed: every tool
+        // window must be able to shrink into it.
+        main->messagePane()->hide();
+        Pump(50);
+        windowArea = main->mdiArea()->viewport()->size();
     }
     void TearDown() override {
         catcher.stop();
@@ -241,6 +245,8 @@ protected:
     }
 
     void Report(const std::string& where, QWidget* w) {
+        test::FitOptions options;
+        options.windowArea = windowArea;
         // KIVO_WINFIT_SHOTS=<folder>: a picture of every window checked.
         if (const char* shots = std::getenv("KIVO_WINFIT_SHOTS")) {
             std::string name = std::string(GetParam().name) + "_" + where;
@@ -248,7 +254,7 @@ protected:
                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
             w->grab().save(QString::fromStdString(std::string(shots) + "/" + name + ".png"));
         }
-        for (const std::string& f : test::CheckWindowFit(w)) {
+        for (const std::string& f : test::CheckWindowFit(w, options)) {
             const std::string line = std::string(GetParam().name) + " | " + where + " | " + f;
             findings.push_back(line);
             ADD_FAILURE() << line;
@@ -318,6 +324,7 @@ protected:
     TMSG_F* msgForm = nullptr;
     std::unique_ptr<TSetting_F> setting;
     QTimer catcher;
+    QSize windowArea;
     std::string step;
     std::set<std::string> seen;
     std::set<QWidget*> closing;

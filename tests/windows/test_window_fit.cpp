@@ -241,6 +241,23 @@ TEST(WindowFit, AnMdiChildMustFitItsWindowArea) {
     // The main window does not report its children's content.
     const auto mainFindings = CheckWindowFit(&main);
     EXPECT_TRUE(mainFindings.empty()) << Joined(mainFindings);
+
+    // An area that scrolls brings the window's far side into view; its
+    // minimum size must still fit the area with the main window's panes closed.
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    form->setMinimumSize(900, 300);
+    sub->resize(1100, 900);
+    QApplication::processEvents();
+    FitOptions options;
+    options.windowArea = QSize(1000, 500);
+    auto scrolled = CheckWindowFit(form, options);
+    EXPECT_FALSE(Has(scrolled, "TCam_F", FitRule::WindowTooLarge)) << Joined(scrolled);
+    EXPECT_FALSE(Has(scrolled, "TCam_F", FitRule::MinimumTooLarge)) << Joined(scrolled);
+    form->setMinimumSize(900, 600);
+    QApplication::processEvents();
+    scrolled = CheckWindowFit(form, options);
+    EXPECT_TRUE(Has(scrolled, "TCam_F", FitRule::MinimumTooLarge)) << Joined(scrolled);
 }
 
 TEST(WindowFit, CjkCharactersAreFound) {
