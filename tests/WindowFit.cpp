@@ -52,6 +52,7 @@ const char* FitRuleName(FitRule rule) {
     case FitRule::MinimumTooLarge: return "minimum size past the work area";
     case FitRule::CjkText: return "CJK text";
     case FitRule::Placeholder: return "placeholder text";
+    case FitRule::NoCaption: return "no caption";
     }
     return "?";
 }
@@ -267,8 +268,39 @@ private:
             CheckControl(w);
         }
         if (!OwnsItsChildren(parent) && !scrolledContent) CheckOverlaps(shown);
+        CheckUnlabelled(shown);
         for (QWidget* w : shown)
             if (!qobject_cast<QMdiArea*>(w)) Walk(w);
+    }
+
+    // A check box or radio button without text needs a label on its row,
+    // close beside it; one in an item view's cell takes its column's header.
+    void CheckUnlabelled(const std::vector<QWidget*>& shown) {
+        for (QWidget* w : shown) {
+            auto* b = qobject_cast<QAbstractButton*>(w);
+            if (!b || !(qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) || !b->text().isEmpty() ||
+                !b->icon().isNull() || InItemView(b))
+                continue;
+            const QRect r = b->geometry();
+            bool labelled = false;
+            for (QWidget* o : shown) {
+                auto* l = qobject_cast<QLabel*>(o);
+                if (!l || l->text().isEmpty()) continue;
+                const QRect lr = l->geometry();
+                const int gap = lr.left() >= r.right() ? lr.left() - r.right() : r.left() - lr.right();
+                if (qAbs(lr.center().y() - r.center().y()) <= qMax(r.height(), lr.height()) / 2 + 4 && gap <= 150) {
+                    labelled = true;
+                    break;
+                }
+            }
+            if (!labelled)
+                Add(FitRule::NoCaption, b, {}, QStringLiteral("no caption and no label beside it"));
+        }
+    }
+    static bool InItemView(const QWidget* w) {
+        for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (qobject_cast<const QAbstractItemView*>(p)) return true;
+        return false;
     }
 
     void CheckOverlaps(const std::vector<QWidget*>& shown) {
@@ -442,7 +474,7 @@ private:
         if (text.isEmpty() && b->icon().isNull() && !swatch &&
             (qobject_cast<QPushButton*>(b) || (tool && tool->arrowType() == Qt::NoArrow)) &&
             !b->objectName().startsWith(QLatin1String("qt_")))
-            Add(FitRule::TextCut, b, {}, QStringLiteral("a button with neither a caption nor a picture"));
+            Add(FitRule::NoCaption, b, {}, QStringLiteral("a button with neither a caption nor a picture"));
         if (text.isEmpty()) return;
         CheckText(text, b, QStringLiteral("caption"));
         const QFontMetrics fm(b->font());

@@ -38,6 +38,7 @@ enum class FitRule {
     MinimumTooLarge, // the window cannot be made small enough for the work area
     CjkText,         // Chinese, Japanese or Korean text in the English interface
     Placeholder,     // a caption shows a designer's default name or a text key
+    NoCaption,       // a button, or a check box with no label beside it, that says nothing
 };
 const char* FitRuleName(FitRule rule);
 

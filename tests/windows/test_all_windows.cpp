@@ -14,8 +14,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -255,24 +257,53 @@ protected:
             w->grab().save(QString::fromStdString(std::string(shots) + "/" + name + ".png"));
         }
         for (const std::string& f : test::CheckWindowFit(w, options)) {
+            if (!reported.insert(f).second) continue;  // seen on another page of the window
             const std::string line = std::string(GetParam().name) + " | " + where + " | " + f;
             findings.push_back(line);
             ADD_FAILURE() << line;
         }
     }
 
+    // Checks the window and then each page of its tab widgets (and of the
+    // tab widgets on those pages), as the user turns to them.
+    void ReportPages(const std::string& where, QWidget* window, QWidget* root = nullptr, int depth = 0) {
+        if (!root) {
+            Report(where, window);
+            root = window;
+        }
+        for (QTabWidget* tabs : root->findChildren<QTabWidget*>()) {
+            if (!tabs->isVisible()) continue;
+            const int current = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (i == current || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i)) continue;
+                tabs->setCurrentIndex(i);
+                Pump(20);
+                const std::string page = where + " / tab \"" + tabs->tabText(i).toStdString() + "\"";
+                Report(page, window);
+                if (depth < 2) ReportPages(page, window, tabs->widget(i), depth + 1);
+            }
+            tabs->setCurrentIndex(current);
+        }
+    }
+
     void CatchModal() {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible() || closing.count(modal)) return;
+        // One that refused to close on the last tick is hidden, which ends its loop.
+        if (modal == refused) {
+            modal->hide();
+            return;
+        }
         closing.insert(modal);
         const std::string key =
             step + "|" + modal->metaObject()->className() + (":" + modal->windowTitle().toStdString());
-        if (seen.insert(key).second) Report(step + " (modal)", modal);
+        if (seen.insert(key).second) ReportPages(step + " (modal)", modal);
         if (auto* d = qobject_cast<QDialog*>(modal))
             d->done(QDialog::Rejected);
         else
             modal->close();
         closing.erase(modal);
+        refused = modal->isVisible() ? modal : nullptr;
     }
 
     // Checks what a command brought up that was not checked yet, then closes it.
@@ -281,7 +312,7 @@ protected:
         for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) {
             if (!sub->isVisible()) continue;
             QWidget* form = sub->widget() ? sub->widget() : sub;
-            if (seen.insert(form->metaObject()->className()).second) Report(step, sub);
+            if (seen.insert(form->metaObject()->className()).second) ReportPages(step, sub);
         }
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (top == main.get() || !top->isVisible() || top->windowType() == Qt::Popup ||
@@ -289,7 +320,7 @@ protected:
                 continue;
             if (seen.insert(std::string(top->metaObject()->className()) + ":" + top->windowTitle().toStdString())
                     .second)
-                Report(step, top);
+                ReportPages(step, top);
             top->hide();
         }
         for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) sub->close();
@@ -328,6 +359,8 @@ protected:
     std::string step;
     std::set<std::string> seen;
     std::set<QWidget*> closing;
+    std::set<std::string> reported;
+    QPointer<QWidget> refused;
     std::vector<std::string> findings;
 };
 
@@ -403,7 +436,7 @@ TEST_P(AllWindows, EveryWindowFitsALaptopScreen) {
     main->ShowMsgPanel(true);
     main->N19Click();
     Pump(100);
-    Report(step, main.get());
+    ReportPages(step, main.get());
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, AllWindows, ::testing::ValuesIn(kFamilies),

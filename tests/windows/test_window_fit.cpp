@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
@@ -114,7 +115,7 @@ TEST(WindowFit, CaptionsNarrowerThanTheirTextAreCut) {
     f.Add<QCheckBox>("cbShow", {10, 120, 40, 20})->setText("Show every channel");
     f.Add<QGroupBox>("gbGain", {10, 150, 50, 60})->setTitle("Position loop gain");
     f.Add<QLineEdit>("edGain", {10, 220, 14, 24})->setText("100");
-    f.Add<QPushButton>("btBlank", {10, 250, 80, 24});
+
     // Fitting neighbours stay quiet; a long value in a box wide enough for
     // several digits scrolls.
     f.Add<QLineEdit>("edPath", {200, 220, 120, 24})->setText("/home/user/servo/drive_settings_backup.par");
@@ -123,9 +124,27 @@ TEST(WindowFit, CaptionsNarrowerThanTheirTextAreCut) {
     f.Add<QCheckBox>("cbOk", {200, 120, 190, 20})->setText("Show");
     Show(f.dlg);
     const auto findings = CheckWindowFit(&f.dlg);
-    for (const char* name : {"lbModel", "lbWarn", "lbLow", "btRun", "cbShow", "gbGain", "edGain", "btBlank"})
+    for (const char* name : {"lbModel", "lbWarn", "lbLow", "btRun", "cbShow", "gbGain", "edGain"})
         EXPECT_TRUE(Has(findings, name, FitRule::TextCut)) << name << Joined(findings);
-    EXPECT_EQ(findings.size(), 8u) << Joined(findings);
+    EXPECT_EQ(findings.size(), 7u) << Joined(findings);
+}
+
+TEST(WindowFit, ControlsThatSayNothingAreFound) {
+    FixedDialog f;
+    f.Add<QPushButton>("btBlank", {10, 10, 200, 24});
+    // A colour swatch is a small button that shows its colour.
+    f.Add<QPushButton>("paColour", {220, 10, 20, 14})->setStyleSheet("background-color: #00ff00");
+    // A row of a set-up grid: the check box's label is beside it.
+    f.Add<QCheckBox>("cbRow", {10, 50, 20, 20});
+    f.Add<QLabel>("lbRow", {40, 50, 60, 20})->setText("P1-37");
+    // Beside buttons with captions, a bare check box still says nothing.
+    f.Add<QRadioButton>("rbAll", {10, 90, 100, 20})->setText("Select all");
+    f.Add<QCheckBox>("cbSec1", {120, 90, 20, 20});
+    Show(f.dlg);
+    const auto findings = CheckWindowFit(&f.dlg);
+    EXPECT_TRUE(Has(findings, "btBlank", FitRule::NoCaption)) << Joined(findings);
+    EXPECT_TRUE(Has(findings, "cbSec1", FitRule::NoCaption)) << Joined(findings);
+    EXPECT_EQ(findings.size(), 2u) << Joined(findings);
 }
 
 TEST(WindowFit, TabsAndHeaderSectionsNarrowerThanTheirTextAreCut) {
