@@ -247,6 +247,8 @@ protected:
     }
 
     void Report(const std::string& where, QWidget* w) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(w);
+        checked.insert((sub && sub->widget() ? sub->widget() : w)->metaObject()->className());
         test::FitOptions options;
         options.windowArea = windowArea;
         // KIVO_WINFIT_SHOTS=<folder>: a picture of every window checked.
@@ -360,6 +362,7 @@ protected:
     std::set<std::string> seen;
     std::set<QWidget*> closing;
     std::set<std::string> reported;
+    std::set<std::string> checked;  // class names of the windows checked
     QPointer<QWidget> refused;
     std::vector<std::string> findings;
 };
@@ -437,6 +440,22 @@ TEST_P(AllWindows, EveryWindowFitsALaptopScreen) {
     main->N19Click();
     Pump(100);
     ReportPages(step, main.get());
+
+    // Each window was reached, so a way in that stops opening its window
+    // does not pass unseen.
+    for (const char* form :
+         {"kivo::TSetting_F", "kivo::TScopeALL_F", "kivo::TGain_Jog_F", "kivo::TDIO_F", "kivo::TMonState_F",
+          "kivo::TAlarm_f", "kivo::TParaList_F", "kivo::TParaWizard_F", "kivo::TE_CAM_F", "kivo::TPrMode_F",
+          "kivo::TCapCmp_F", "kivo::TSysDist_F", "kivo::TMotorDistinguish_F", "kivo::TKIVO_Tools_F",
+          "kivo::TParaConfgTool_F", "kivo::TEncoderRW_F", "kivo::TZadjust_F", "kivo::TAnalogZero_F",
+          "kivo::TKIVO_R_About_F", "kivo::TMainGod_F", "kivo::TScopeRType_F", "kivo::TMSG_F", "kivo::TParaForm_F",
+          "kivo::TECAM_FastInput_F", "kivo::TSysDistDlg_F", "kivo::TParaSet_F", "kivo::TScopeFFT_F",
+          "kivo::TScopeStop_F", "kivo::TParaKpdFiles_F"}) {
+        // The status monitor has no item list for a K or an R7S and says so.
+        const bool noMonitor = GetParam().series == 6 || GetParam().series == 8;
+        if (noMonitor && std::string(form) == "kivo::TMonState_F") continue;
+        EXPECT_TRUE(checked.count(form)) << form << " was not opened";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, AllWindows, ::testing::ValuesIn(kFamilies),
