@@ -400,6 +400,14 @@ TEST_P(AllWindows, EveryWindowFitsALaptopScreen) {
     };
     for (const auto& [name, open] : opens)
         if (open) Run(std::string("hook ") + name, open);
+    // The file routes, with a file that is not there: the window and what it says.
+    const std::pair<const char*, std::function<void(const std::string&)>> files[] = {
+        {"openParaList", main->openParaList},   {"openEcdFile", main->openEcdFile},
+        {"openScopeFile", main->openScopeFile}, {"openCacFile", main->openCacFile},
+        {"openDitFile", main->openDitFile},
+    };
+    for (const auto& [name, open] : files)
+        if (open) Run(std::string("hook ") + name + " (missing file)", [&open = open, this] { open(dir.file("missing.x")); });
     Run("developer options (Ctrl+Alt+G)", [this] { main->actGodExecute(); });
     Run("FFT analyser", [] {
         if (TGain_Jog_F::showFftAnalyser) TGain_Jog_F::showFftAnalyser(nullptr);
