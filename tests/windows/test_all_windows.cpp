@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -266,8 +267,8 @@ protected:
         }
     }
 
-    // Checks the window and then each page of its tab widgets (and of the
-    // tab widgets on those pages), as the user turns to them.
+    // Checks the window and then each page of its tab widgets and stacked
+    // pages (and of those on the pages), as the user turns to them.
     void ReportPages(const std::string& where, QWidget* window, QWidget* root = nullptr, int depth = 0) {
         if (!root) {
             Report(where, window);
@@ -279,12 +280,27 @@ protected:
             for (int i = 0; i < tabs->count(); ++i) {
                 if (i == current || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i)) continue;
                 tabs->setCurrentIndex(i);
-                Pump(20);
+                Pump(10);
                 const std::string page = where + " / tab \"" + tabs->tabText(i).toStdString() + "\"";
                 Report(page, window);
                 if (depth < 2) ReportPages(page, window, tabs->widget(i), depth + 1);
             }
             tabs->setCurrentIndex(current);
+        }
+        // Pages a window turns itself (wizard steps and the like).
+        for (QStackedWidget* stack : root->findChildren<QStackedWidget*>()) {
+            if (!stack->isVisible() || qobject_cast<QTabWidget*>(stack->parentWidget())) continue;
+            const int current = stack->currentIndex();
+            for (int i = 0; i < stack->count(); ++i) {
+                if (i == current) continue;
+                stack->setCurrentIndex(i);
+                Pump(10);
+                const std::string page = where + " / page " + std::to_string(i) + " (" +
+                                         stack->widget(i)->objectName().toStdString() + ")";
+                Report(page, window);
+                if (depth < 2) ReportPages(page, window, stack->widget(i), depth + 1);
+            }
+            stack->setCurrentIndex(current);
         }
     }
 
@@ -310,7 +326,7 @@ protected:
 
     // Checks what a command brought up that was not checked yet, then closes it.
     void CheckNewWindows() {
-        Pump(150);
+        Pump(60);
         for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) {
             if (!sub->isVisible()) continue;
             QWidget* form = sub->widget() ? sub->widget() : sub;
@@ -333,7 +349,7 @@ protected:
                 std::fprintf(stderr, "message pane: %s\n", main->errMemo()->toPlainText().toStdString().c_str());
             main->messagePane()->hide();  // as its close button does
         }
-        Pump(100);
+        Pump(30);
     }
 
     void Run(const std::string& what, const std::function<void()>& open) {
