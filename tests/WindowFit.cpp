@@ -60,18 +60,18 @@ const char* FitRuleName(FitRule rule) {
 
 bool HasCjk(const QString& text) {
     for (char32_t c : text.toUcs4()) {
-        if ((c >= 0x1100 && c <= 0x11FF)       // Hangul Jamo
-            || (c >= 0x2E80 && c <= 0x2FDF)    // CJK radicals, Kangxi radicals
-            || (c >= 0x3000 && c <= 0x303F)    // CJK symbols and punctuation
-            || (c >= 0x3040 && c <= 0x30FF)    // Hiragana, Katakana
-            || (c >= 0x3100 && c <= 0x31FF)    // Bopomofo, Hangul compatibility jamo, ...
-            || (c >= 0x3200 && c <= 0x4DBF)    // enclosed CJK, compatibility, extension A
-            || (c >= 0x4E00 && c <= 0x9FFF)    // CJK unified ideographs
-            || (c >= 0xA960 && c <= 0xA97F)    // Hangul Jamo extended A
-            || (c >= 0xAC00 && c <= 0xD7FF)    // Hangul syllables, Jamo extended B
-            || (c >= 0xF900 && c <= 0xFAFF)    // CJK compatibility ideographs
-            || (c >= 0xFE30 && c <= 0xFE4F)    // CJK compatibility forms
-            || (c >= 0xFF00 && c <= 0xFFEF)    // half-width and full-width forms
+        if ((c >= 0x1100 && c <= 0x11FF)        // Hangul Jamo
+            || (c >= 0x2E80 && c <= 0x2FDF)     // CJK radicals, Kangxi radicals
+            || (c >= 0x3000 && c <= 0x303F)     // CJK symbols and punctuation
+            || (c >= 0x3040 && c <= 0x30FF)     // Hiragana, Katakana
+            || (c >= 0x3100 && c <= 0x31FF)     // Bopomofo, Hangul compatibility jamo, ...
+            || (c >= 0x3200 && c <= 0x4DBF)     // enclosed CJK, compatibility, extension A
+            || (c >= 0x4E00 && c <= 0x9FFF)     // CJK unified ideographs
+            || (c >= 0xA960 && c <= 0xA97F)     // Hangul Jamo extended A
+            || (c >= 0xAC00 && c <= 0xD7FF)     // Hangul syllables, Jamo extended B
+            || (c >= 0xF900 && c <= 0xFAFF)     // CJK compatibility ideographs
+            || (c >= 0xFE30 && c <= 0xFE4F)     // CJK compatibility forms
+            || (c >= 0xFF00 && c <= 0xFFEF)     // half-width and full-width forms
             || (c >= 0x20000 && c <= 0x3FFFF))  // supplementary ideographic planes
             return true;
     }
@@ -87,8 +87,9 @@ void UseLaptopScreen() {
     const QString own = path + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid());
     QFile f(own);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(QStringLiteral(R"({"windowFrameMargins":false,"screens":[{"name":"laptop","x":0,"y":0,"width":%1,"height":%2,)"
-                               R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
+        f.write(QStringLiteral(
+                    R"({"windowFrameMargins":false,"screens":[{"name":"laptop","x":0,"y":0,"width":%1,"height":%2,)"
+                    R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
                     .arg(kScreenWidth)
                     .arg(kScreenHeight)
                     .toUtf8());
@@ -137,6 +138,10 @@ public:
     }
 
     std::vector<std::string> Run() {
+        for (const FitAllowance& a : m_opt.allow)
+            if (a.why.empty())
+                m_findings.push_back("an allowance for " + a.window + " " + a.control + " [" + FitRuleName(a.rule) +
+                                     "] gives no reason");
         CheckWindow();
         CheckText(m_window->windowTitle(), m_window, QStringLiteral("window title"));
         if (m_sub) CheckText(m_form->windowTitle(), m_form, QStringLiteral("window title"));
@@ -153,7 +158,8 @@ private:
         QString line = Describe(m_form) + QStringLiteral(": ");
         if (control && control != m_window && control != m_form) line += Describe(control) + QLatin1Char(' ');
         if (!text.isEmpty())
-            line += QLatin1Char('"') + text.left(80).replace(QLatin1Char('\n'), QStringLiteral(" / ")) + QStringLiteral("\" ");
+            line += QLatin1Char('"') + text.left(80).replace(QLatin1Char('\n'), QStringLiteral(" / ")) +
+                    QStringLiteral("\" ");
         line += QStringLiteral("[") + QLatin1String(FitRuleName(rule)) + QStringLiteral("] ") + reason;
         m_findings.push_back(line.toStdString());
     }
@@ -294,8 +300,7 @@ private:
                     break;
                 }
             }
-            if (!labelled)
-                Add(FitRule::NoCaption, b, {}, QStringLiteral("no caption and no label beside it"));
+            if (!labelled) Add(FitRule::NoCaption, b, {}, QStringLiteral("no caption and no label beside it"));
         }
     }
     static bool InItemView(const QWidget* w) {
@@ -317,9 +322,8 @@ private:
                 Add(FitRule::Overlap, a, Caption(a),
                     QStringLiteral("its box ") + Rect(ra) + QStringLiteral(" and ") + Describe(b) +
                         (Caption(b).isEmpty() ? QString() : QStringLiteral(" \"") + Caption(b) + QLatin1Char('"')) +
-                        QLatin1Char(' ') + Rect(rb) + QStringLiteral(" share %1x%2 pixels")
-                                                     .arg(common.width())
-                                                     .arg(common.height()));
+                        QLatin1Char(' ') + Rect(rb) +
+                        QStringLiteral(" share %1x%2 pixels").arg(common.width()).arg(common.height()));
             }
     }
 
@@ -358,7 +362,8 @@ private:
                 opt.initFrom(c);
                 opt.editable = false;
                 opt.currentText = c->currentText();
-                const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+                const QRect field =
+                    c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
                 CheckEntryWidth(c, c->currentText(), field.width());
             }
             return;
@@ -412,9 +417,9 @@ private:
     void CheckLabel(QLabel* l) {
         const QString text = l->text();
         if (text.isEmpty()) return;
-        const bool rich = l->textFormat() == Qt::RichText ||
-                          (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
-        QString plain = rich ? QTextDocumentFragmentPlain(text) : text;
+        const bool rich =
+            l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        QString plain = rich ? PlainOf(text) : text;
         if (l->buddy()) plain = Shown(plain);
         CheckText(plain, l, QStringLiteral("label"));
         const QRect box = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
@@ -458,7 +463,7 @@ private:
                 QStringLiteral("needs %1 pixels of height and has %2").arg(height).arg(box.height()));
     }
 
-    static QString QTextDocumentFragmentPlain(const QString& html) {
+    static QString PlainOf(const QString& html) {
         QTextDocument doc;
         doc.setHtml(html);
         return doc.toPlainText();

@@ -30,15 +30,15 @@ inline const QRect kWorkArea{0, 0, 1366, 695};
 
 // What a finding is about; an allowance names one of these.
 enum class FitRule {
-    Outside,         // a control reaches past its window's edge
-    OutsideParent,   // a control reaches past its parent's edge
-    TextCut,         // a caption is narrower (or lower) than its text
-    Overlap,         // two sibling controls cover each other
-    WindowTooLarge,  // the window reaches past the work area
-    MinimumTooLarge, // the window cannot be made small enough for the work area
-    CjkText,         // Chinese, Japanese or Korean text in the English interface
-    Placeholder,     // a caption shows a designer's default name or a text key
-    NoCaption,       // a button, or a check box with no label beside it, that says nothing
+    Outside,          // a control reaches past its window's edge
+    OutsideParent,    // a control reaches past its parent's edge
+    TextCut,          // a caption is narrower (or lower) than its text
+    Overlap,          // two sibling controls cover each other
+    WindowTooLarge,   // the window reaches past the work area
+    MinimumTooLarge,  // the window cannot be made small enough for the work area
+    CjkText,          // Chinese, Japanese or Korean text in the English interface
+    Placeholder,      // a caption shows a designer's default name or a text key
+    NoCaption,        // a button, or a check box with no label beside it, that says nothing
 };
 const char* FitRuleName(FitRule rule);
 

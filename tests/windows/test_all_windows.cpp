@@ -89,11 +89,18 @@ void PrintTo(const Family& f, std::ostream* os) { *os << f.name; }
 // Off-line, the settings dialog gives gDevice from the chosen model; the K
 // and the R7S are not in its list and are only met on-line.
 const Family kFamilies[] = {
-    {"R", MODEL_R, 0},   {"RPlus", MODEL_R_PLUS, 0}, {"RT", MODEL_RT, 0}, {"T", MODEL_T, 0},
-    {"R7", MODEL_R7, 0}, {"T7", MODEL_T7, 0},        {"T7J", MODEL_T7J, 0}, {"K", -1, 6},
+    {"R", MODEL_R, 0},
+    {"RPlus", MODEL_R_PLUS, 0},
+    {"RT", MODEL_RT, 0},
+    {"T", MODEL_T, 0},
+    {"R7", MODEL_R7, 0},
+    {"T7", MODEL_T7, 0},
+    {"T7J", MODEL_T7J, 0},
+    {"K", -1, 6},
     {"R7S", -1, 8},
     // On-line: a T on a serial port, an R7 on its USB port.
-    {"OnlineT", MODEL_T, 2, true}, {"OnlineR7", MODEL_R7, 4, true},
+    {"OnlineT", MODEL_T, 2, true},
+    {"OnlineR7", MODEL_R7, 4, true},
 };
 constexpr int kCom = 5;
 
@@ -107,10 +114,10 @@ void Pump(int ms) {
 // Menu commands that open no window of this program: the language switch,
 // file choosers, other programs, and the window arrangement.
 const std::set<std::string> kNotWindows = {
-    "muLagEng",   "muLagBig5",     "MuLagGB",        "muTurkish",      "muKorean",    "muThai",
-    "muOpenFiles", "muOpenParaFile", "muOpenScopeFile", "FileCloseItem", "muBurnDriver", "muBurnKeyPad",
-    "T7BurnFuntion1", "muPelmora",  "muCascade",      "muHorizon",      "muVertical",  "muMinAll",
-    "muArrangeAll",
+    "muLagEng",     "muLagBig5",    "MuLagGB",        "muTurkish",       "muKorean",
+    "muThai",       "muOpenFiles",  "muOpenParaFile", "muOpenScopeFile", "FileCloseItem",
+    "muBurnDriver", "muBurnKeyPad", "T7BurnFuntion1", "muPelmora",       "muCascade",
+    "muHorizon",    "muVertical",   "muMinAll",       "muArrangeAll",
 };
 const std::set<std::string> kNotWindowButtons = {"tbCascade", "tbHorizon", "tbVertical"};
 
@@ -295,8 +302,8 @@ protected:
                 if (i == current) continue;
                 stack->setCurrentIndex(i);
                 Pump(10);
-                const std::string page = where + " / page " + std::to_string(i) + " (" +
-                                         stack->widget(i)->objectName().toStdString() + ")";
+                const std::string page =
+                    where + " / page " + std::to_string(i) + " (" + stack->widget(i)->objectName().toStdString() + ")";
                 Report(page, window);
                 if (depth < 2) ReportPages(page, window, stack->widget(i), depth + 1);
             }
@@ -409,10 +416,10 @@ TEST_P(AllWindows, EveryWindowFitsALaptopScreen) {
 
     // Windows reached through the developer options and hidden menus.
     const std::pair<const char*, std::function<void()>> opens[] = {
-        {"openParaWizard", main->openParaWizard},   {"openMotorEditor", main->openMotorEditor},
-        {"openKIVOTools", main->openKIVOTools},     {"openParaConfgTool", main->openParaConfgTool},
-        {"openEncoderRW", main->openEncoderRW},     {"openZadjust", main->openZadjust},
-        {"openAnalogZero", main->openAnalogZero},   {"openSysDist", main->openSysDist},
+        {"openParaWizard", main->openParaWizard}, {"openMotorEditor", main->openMotorEditor},
+        {"openKIVOTools", main->openKIVOTools},   {"openParaConfgTool", main->openParaConfgTool},
+        {"openEncoderRW", main->openEncoderRW},   {"openZadjust", main->openZadjust},
+        {"openAnalogZero", main->openAnalogZero}, {"openSysDist", main->openSysDist},
     };
     for (const auto& [name, open] : opens)
         if (open) Run(std::string("hook ") + name, open);
@@ -423,7 +430,8 @@ TEST_P(AllWindows, EveryWindowFitsALaptopScreen) {
         {"openDitFile", main->openDitFile},
     };
     for (const auto& [name, open] : files)
-        if (open) Run(std::string("hook ") + name + " (missing file)", [&open = open, this] { open(dir.file("missing.x")); });
+        if (open)
+            Run(std::string("hook ") + name + " (missing file)", [&open = open, this] { open(dir.file("missing.x")); });
     Run("developer options (Ctrl+Alt+G)", [this] { main->actGodExecute(); });
     Run("FFT analyser", [] {
         if (TGain_Jog_F::showFftAnalyser) TGain_Jog_F::showFftAnalyser(nullptr);
@@ -438,8 +446,8 @@ TEST_P(AllWindows, EveryWindowFitsALaptopScreen) {
         ParaForm_F->WorkPara = &work;
         ParaForm_F->RefPara = &ref;
     }
-    for (int code : {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 114, 201, 211, 301, 401, 402,
-                     501, 601})
+    for (int code :
+         {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 114, 201, 211, 301, 401, 402, 501, 601})
         Run("multi-page dialog page " + std::to_string(code), [code] {
             if (ParaForm_F) ParaForm_F->OpenParaDlg(code);
         });
@@ -467,14 +475,35 @@ TEST_P(AllWindows, EveryWindowFitsALaptopScreen) {
 
     // Each window was reached, so a way in that stops opening its window
     // does not pass unseen.
-    for (const char* form :
-         {"kivo::TSetting_F", "kivo::TScopeALL_F", "kivo::TGain_Jog_F", "kivo::TDIO_F", "kivo::TMonState_F",
-          "kivo::TAlarm_f", "kivo::TParaList_F", "kivo::TParaWizard_F", "kivo::TE_CAM_F", "kivo::TPrMode_F",
-          "kivo::TCapCmp_F", "kivo::TSysDist_F", "kivo::TMotorDistinguish_F", "kivo::TKIVO_Tools_F",
-          "kivo::TParaConfgTool_F", "kivo::TEncoderRW_F", "kivo::TZadjust_F", "kivo::TAnalogZero_F",
-          "kivo::TKIVO_R_About_F", "kivo::TMainGod_F", "kivo::TScopeRType_F", "kivo::TMSG_F", "kivo::TParaForm_F",
-          "kivo::TECAM_FastInput_F", "kivo::TSysDistDlg_F", "kivo::TParaSet_F", "kivo::TScopeFFT_F",
-          "kivo::TScopeStop_F", "kivo::TParaKpdFiles_F"}) {
+    for (const char* form : {"kivo::TSetting_F",
+                             "kivo::TScopeALL_F",
+                             "kivo::TGain_Jog_F",
+                             "kivo::TDIO_F",
+                             "kivo::TMonState_F",
+                             "kivo::TAlarm_f",
+                             "kivo::TParaList_F",
+                             "kivo::TParaWizard_F",
+                             "kivo::TE_CAM_F",
+                             "kivo::TPrMode_F",
+                             "kivo::TCapCmp_F",
+                             "kivo::TSysDist_F",
+                             "kivo::TMotorDistinguish_F",
+                             "kivo::TKIVO_Tools_F",
+                             "kivo::TParaConfgTool_F",
+                             "kivo::TEncoderRW_F",
+                             "kivo::TZadjust_F",
+                             "kivo::TAnalogZero_F",
+                             "kivo::TKIVO_R_About_F",
+                             "kivo::TMainGod_F",
+                             "kivo::TScopeRType_F",
+                             "kivo::TMSG_F",
+                             "kivo::TParaForm_F",
+                             "kivo::TECAM_FastInput_F",
+                             "kivo::TSysDistDlg_F",
+                             "kivo::TParaSet_F",
+                             "kivo::TScopeFFT_F",
+                             "kivo::TScopeStop_F",
+                             "kivo::TParaKpdFiles_F"}) {
         // The status monitor has no item list for a K or an R7S and says so.
         const bool noMonitor = GetParam().series == 6 || GetParam().series == 8;
         if (noMonitor && std::string(form) == "kivo::TMonState_F") continue;

@@ -286,13 +286,15 @@ TEST(WindowFit, CjkCharactersAreFound) {
     } cases[] = {
         {"Speed loop gain", false},
         {"Version : 1.02", false},
-        {"\xc2\xb0" "C, \xc2\xb5m, \xc3\xa9", false},  // degree, micro, accented latin
+        {"\xc2\xb0"
+         "C, \xc2\xb5m, \xc3\xa9",
+         false},                                                                 // degree, micro, accented latin
         {"\xe9\x9b\xbb\xe5\xad\x90\xe9\xbd\x92\xe8\xbc\xaa\xe6\xaf\x94", true},  // ideographs
-        {"Version \xef\xbc\x9a", true},                   // full-width colon
-        {"[1]\xe3\x80\x81", true},                        // ideographic comma
-        {"\xe3\x83\xa2\xe3\x83\xbc\xe3\x82\xbf", true},   // katakana
-        {"\xea\xb2\x8c\xec\x9d\xb8", true},               // hangul
-        {"\xef\xbd\xb1", true},                           // half-width katakana
+        {"Version \xef\xbc\x9a", true},                                          // full-width colon
+        {"[1]\xe3\x80\x81", true},                                               // ideographic comma
+        {"\xe3\x83\xa2\xe3\x83\xbc\xe3\x82\xbf", true},                          // katakana
+        {"\xea\xb2\x8c\xec\x9d\xb8", true},                                      // hangul
+        {"\xef\xbd\xb1", true},                                                  // half-width katakana
     };
     for (const Case& c : cases) EXPECT_EQ(HasCjk(QString::fromUtf8(c.text)), c.cjk) << c.text;
 
@@ -342,6 +344,11 @@ TEST(WindowFit, AnAllowanceExcusesOnlyItsControlAndRule) {
     const auto findings = CheckWindowFit(&f.dlg, options);
     EXPECT_FALSE(Has(findings, "lbTrace", FitRule::TextCut)) << Joined(findings);
     EXPECT_TRUE(Has(findings, "lbOther", FitRule::TextCut)) << Joined(findings);
+    // An allowance must say why.
+    options.allow = {{"dlg", "lbOther", FitRule::TextCut, ""}};
+    const auto unexplained = CheckWindowFit(&f.dlg, options);
+    EXPECT_TRUE(Has(unexplained, "lbOther", FitRule::TextCut)) << Joined(unexplained);
+    EXPECT_FALSE(Has(unexplained, "\"Trace of channel 2\"", FitRule::TextCut)) << Joined(unexplained);
 }
 
 }  // namespace
