@@ -54,6 +54,8 @@
 #include "params_ui/ParaSet.h"
 #include "scope/ui/ScopeFFT.h"
 #include "tuning/Bode_ds.h"
+#include "tuning/Motordist_ds.h"
+#include "tuning/ui/MotorDistinguish_Step.h"
 #include "tuning/ui/SysDistDlg.h"
 #include "params_ui/ParaList.h"
 #include "scope/ui/ScopeALL.h"
@@ -465,6 +467,9 @@ TEST_P(AllWindows, EveryWindowFitsALaptopScreen) {
     dialog("scope FFT", new TScopeFFT_F(main.get()));
     dialog("scope stop condition", new TScopeStop_F(main.get()));
     dialog("keypad files", new TParaKpdFiles_F(main->gParaThread.get(), main.get()));
+    MOTOR_PARA_CLASS motor;
+    motor.device = gDevice;
+    dialog("motor identification steps", new TMotorDistinguish_Step_F(&motor, main.get()));
     if (ParaForm_F) ParaForm_F->WorkPara = ParaForm_F->RefPara = nullptr;
     step = "main window with the debug pages, the project pane and the message pane";
     main->actDebugInfExecute();
