@@ -504,6 +504,10 @@ void TParaForm_F::BuildCommandPages() {
         bbVerDiff = Closer(tsCvtWrite, "bbVerDiff", "Version Differences", PDLG_VERSION_DIFF);
         bbCW_OK->adjustSize();
         bbVerDiff->adjustSize();
+        // Below the text until the page is fitted on opening.
+        const int y = 12 + stCvtWriteOK->height() + 16;
+        bbCW_OK->move(12, y);
+        bbVerDiff->move(12 + bbCW_OK->width() + 12, y);
     }
 }
 

@@ -108,7 +108,7 @@ void TCapCmp_F::BuildForm() {
     tool(tbNewEdit, "tbNewEdit", "New");
     tool(tbLoadFromDrv, "tbLoadFromDrv", "Load from Drive");
     tool(tbWriteToDrv, "tbWriteToDrv", "Write to Drive");
-    tool(ToolButton6, "ToolButton6", "");
+    ToolBar1->addSeparator();  // between the drive commands and the password
     tool(tbPW, "tbPW", "Password");
     ToolBar1->actions().at(2)->setVisible(false);  // tbNewEdit
     ToolBar1->actions().at(4)->setVisible(false);  // tbWriteToDrv

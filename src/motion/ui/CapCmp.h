@@ -136,7 +136,7 @@ public:
     // ---- controls ----
     QToolBar* ToolBar1 = nullptr;
     QToolButton *tbSave = nullptr, *tbOpen = nullptr, *tbNewEdit = nullptr, *tbLoadFromDrv = nullptr,
-                *tbWriteToDrv = nullptr, *ToolButton6 = nullptr, *tbPW = nullptr;
+                *tbWriteToDrv = nullptr, *tbPW = nullptr;
     QTabWidget* pcPage = nullptr;
     QWidget *tsCAC = nullptr, *tsAry = nullptr;
     QLabel* stInfo = nullptr;

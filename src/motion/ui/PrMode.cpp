@@ -553,6 +553,7 @@ void TPrMode_F::BuildHomingPage() {
     for (const char* b :
          {"PATH:", "ACC:", "DEC1:", "DEC2:", "DLY:", "BOOT: (first Servo ON after power-up)", "", "P6-01: Home Position"})
         cbHome->addButton(2, b);
+    cbHome->button(2, 6)->parentWidget()->hide();  // the empty row between BOOT and P6-01 holds nothing
     cbP5_04_X = Combo(tsHome, "cbP5_04_X", 380);
     for (const char* t :
          {"X=0: Forward homing, PL as home", "X=1: Reverse homing, NL as home",
@@ -620,9 +621,10 @@ void TPrMode_F::BuildPrPage() {
     cbMode->setButtonColors(Bgr(0xEDF0E6), Bgr(0xEDF0E6));
     l->addWidget(cbMode, 1);
     cbMode->addCategory("Type", Bgr(0x87DEDC));
-    cbMode->addButton(0, "");
+    cbMode->addButton(0, "TYPE");
     cbMode->addCategory("OPT", Bgr(0x75C6FB));
-    for (const char* b : {"INS", "AUTO/OVLP", "Unit", "INC", "", ""}) cbMode->addButton(1, b);
+    // The last two rows carry the options of an index position.
+    for (const char* b : {"INS", "AUTO/OVLP", "Unit", "INC", "S_LOW", "AUTO"}) cbMode->addButton(1, b);
     cbMode->addCategory("ACC, DEC, SPD, DLY", Bgr(0xF3CFD5));
     for (const char* b : {"ACC:", "DEC:", "SPD:", "DLY:"}) cbMode->addButton(2, b);
     cbMode->addCategory("Data", Bgr(0xE3FFC8));
@@ -1392,7 +1394,7 @@ void TPrMode_F::cbPathTypeChange() {
             rgOPT_UNIT->setItemText(1, "1 : YES");
             cbMode->setCategoryCaption(2, cap("cbMode.Category2_2", "PAR, DLY"));
             button(2, 0, cap("cbMode.Category2.Button0_1", "Destination"));
-            button(2, 1, "");
+            button(2, 1, "-");
             button(2, 2, "-");
             cbPr_ACC->hide();
             cbPr_DEC->hide();
