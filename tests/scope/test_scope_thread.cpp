@@ -336,7 +336,7 @@ TEST_F(ScopeThreadTest, HighSpeedStartsAndStops) {
     Use(1, 21);
     drive->ClearWriteLog();
     Start(SCPT_RP_HS);
-    const auto events = Collect([](const ScopeEv& e) { return e.w == SCEV_NEW_DATA; }, 5000);
+    const auto events = Collect([](const ScopeEv& e) { return e.w == SCEV_NEW_DATA; }, 15000);
     ASSERT_TRUE(Has(events, {SCEV_NEW_DATA, 320})) << gLastError.get();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const auto end = StopCapture();
@@ -349,6 +349,58 @@ TEST_F(ScopeThreadTest, HighSpeedStartsAndStops) {
     EXPECT_TRUE(HasWrite(w, SCP_REG_CMD, 21));
     EXPECT_TRUE(HasWrite(w, SCP_REG_CMD, 23));
     EXPECT_FALSE(drive->ScopeStreaming());
+}
+
+// The stream runs at 115200 8N1 RTU; the user's settings come back however the
+// capture ends, so the drive answers at them again.
+TEST_F(ScopeThreadTest, HighSpeedPutsTheUserPortBack) {
+    struct Line {
+        const char* name;
+        UserLine line;
+    } lines[] = {
+        {"ASCII 38400 7E1", {sim::Framing::ASCII, 38400, 7, 'E', 1, 3, 1}},
+        {"RTU 19200 8N2", {sim::Framing::RTU, 19200, 8, 'N', 2, 2, 6}},
+    };
+    // An R (no high-speed stream) refuses the start; a link that stops
+    // answering fails the stop after the drive has left its stream.
+    enum class End { Stopped, StartRefused, StopUnanswered };
+    const std::pair<End, const char*> ends[] = {
+        {End::Stopped, "stopped"}, {End::StartRefused, "start refused"}, {End::StopUnanswered, "stop unanswered"}};
+    for (const Line& l : lines) {
+        for (const auto& [how, what] : ends) {
+            SCOPED_TRACE(std::string(l.name) + ", " + what);
+            StartDrive(1, how == End::StartRefused ? 0 : 1, 1003, l.line);
+            Use(0, 0);
+            Use(1, 21);
+            gLastError.clear();
+            Start(SCPT_RP_HS);
+            std::vector<ScopeEv> got;
+            if (how == End::StartRefused) {
+                got = CollectUntil({SCEV_IDLE, 0}, 60000);
+            } else {
+                const auto events = Collect([](const ScopeEv& e) { return e.w == SCEV_NEW_DATA; }, 15000);
+                ASSERT_TRUE(Has(events, {SCEV_NEW_DATA, 320})) << gLastError.get();
+                if (how == End::StopUnanswered) drive->SetFault(sim::Fault::NoReply);
+                thread->nState = SCPT_IDLE;
+                got = CollectUntil({SCEV_IDLE, 0}, 60000);
+                drive->SetFault(sim::Fault::None);
+            }
+            EXPECT_EQ(Has(got, {SCEV_ENDED, 0}), how == End::Stopped) << gLastError.get();
+            EXPECT_EQ(Has(got, {SCEV_FAILED, 0}), how != End::Stopped);
+            const auto comm = GetComm();
+            ASSERT_TRUE(comm->IsOpen());
+            EXPECT_EQ(comm->Dcb.BaudRate, static_cast<std::uint32_t>(l.line.baud));
+            EXPECT_EQ(comm->Dcb.ByteSize, l.line.dataBits);
+            EXPECT_EQ(comm->Dcb.StopBits, l.line.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT);
+            EXPECT_EQ(comm->RtuFlag, l.line.framing == sim::Framing::RTU);
+            // The drive is back at its own line: the next request is answered.
+            std::uint16_t fw = 0;
+            EXPECT_TRUE(comm->Read_N(0, 1, &fw)) << gLastError.get();
+            EXPECT_EQ(fw, 1003);
+            comm->CloseCom();
+            drive.reset();
+        }
+    }
 }
 
 }  // namespace

@@ -1092,7 +1092,7 @@ void TScopeALL_F::OnScopeMessage(int event, std::intptr_t value) {
         ShowStoppedState();
         gScopeRunning = 0;
         ShowMsg(gLastError.get());
-        if (auto comm = GetComm()) comm->OpenCom();
+        if (auto comm = GetComm(); comm && !comm->IsOpen()) comm->OpenCom();
         break;
     case SCEV_STEP:
         pgBarScp->setValue(pgBarScp->value() + 1);

@@ -174,6 +174,20 @@ void TScopeALL_F::rgHRateClick() {
             }
         }
     };
+    // Back from the higher rate: CH2 and CH4 are checked, and a channel the
+    // higher rate refused is usable again (CH4 not while it carries the upper
+    // half of a 32-bit CH2).
+    auto restoreBoxes = [&] {
+        showBoxes(true, false);
+        ReadControls();
+        for (std::size_t i : {1u, 3u}) {
+            SCOPE_CH_CONTROLS& c = Controls[i];
+            if ((i == 3 && Controls[1].b32Checked) || c.comboEnabled) continue;
+            c.comboEnabled = c.adrEnabled = c.b32Enabled = true;
+            Ch[i].bUsed = 1;
+        }
+        ApplyControls();
+    };
     if (t == SCOPE_R7_OLD || t == SCOPE_R7_8K || t == SCOPE_R7_16K || t == SCOPE_LOW_BAUD) {
         if (ckOldScp->isChecked()) {
             ScpInf.nScopeType = SCOPE_R7_OLD;
@@ -183,7 +197,7 @@ void TScopeALL_F::rgHRateClick() {
             showBoxes(false, false);
             ScpInf.nScopeType = SCOPE_R7_16K;
         } else {
-            showBoxes(true, false);
+            restoreBoxes();
             ScpInf.nScopeType = SCOPE_R7_8K;
         }
     } else if (t == SCOPE_T7_2K || t == SCOPE_T7_4K) {
@@ -191,7 +205,7 @@ void TScopeALL_F::rgHRateClick() {
             showBoxes(false, true);
             ScpInf.nScopeType = SCOPE_T7_4K;
         } else {
-            showBoxes(true, false);
+            restoreBoxes();
             ScpInf.nScopeType = SCOPE_T7_2K;
         }
     }
