@@ -1,6 +1,8 @@
 // The scope window: life cycle, the form, run control and the capture events.
 #include "scope/ui/ScopeALL.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -18,6 +20,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QMdiArea>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -272,7 +277,21 @@ std::array<const CSCP_CHITEM_II*, 4> TScopeALL_F::Items() const { return {&Ch[0]
 // ---------------------------------------------------------------- the form
 
 void TScopeALL_F::BuildForm() {
-    auto* top = new QVBoxLayout(this);
+    // Everything but the status bar scrolls, so the window can be as small as
+    // the screen leaves it and the plot keeps its least size.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    sbContent = new QScrollArea(this);
+    sbContent->setObjectName("sbContent");
+    sbContent->setWidgetResizable(true);
+    sbContent->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(sbContent);
+    content->setObjectName("paContent");
+    sbContent->setWidget(content);
+    outer->addWidget(sbContent, 1);
+    auto* top = new QVBoxLayout(content);
+    ContentLayout = top;
     top->setContentsMargins(2, 2, 2, 2);
     auto* bar = new QHBoxLayout;
     tbOpen = ToolButton(this, bar, "tbOpen", "Open");
@@ -369,7 +388,7 @@ void TScopeALL_F::BuildForm() {
     stPanel1 = new QLabel(StatusBar_Scope);
     StatusBar_Scope->addWidget(stPanel0, 1);
     StatusBar_Scope->addWidget(stPanel1, 2);
-    top->addWidget(StatusBar_Scope);
+    outer->addWidget(StatusBar_Scope);
 
     lbTmrInf = new QLabel("Tmr", this);
     lbTmrInf->setObjectName("lbTmrInf");
@@ -519,7 +538,7 @@ QWidget* TScopeALL_F::BuildChannelBox(int i) {
 
 QWidget* TScopeALL_F::BuildOptions() {
     auto* side = new QWidget(this);
-    side->setMaximumWidth(300);
+    side->setMaximumWidth(330);
     auto* l = new QVBoxLayout(side);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(BuildSidePanelHeader(side));
@@ -642,7 +661,9 @@ QWidget* TScopeALL_F::BuildOptions() {
             auto*& e = edRange[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
             e = new QLineEdit("0", ar);
             e->setObjectName(QString("edCH%1%2").arg(i + 1).arg(suffix[k]));
-            e->setMaximumWidth(60);
+            // Wide enough for a whole 16-bit value.
+            e->setMinimumWidth(e->fontMetrics().horizontalAdvance("-32768") + 10);
+            e->setMaximumWidth(70);
             agl->addWidget(e, i + 1, k + 1);
         }
     }
@@ -676,7 +697,8 @@ QWidget* TScopeALL_F::BuildOptions() {
     paClRep = Panel(tbProper, "paClRep", clRep);
     int r = 0;
     for (QWidget* w :
-         std::initializer_list<QWidget*>{cbShowGridLine, cbImgRamge, cbKeepSameSize, rgSameCoordinate, cbXYimg, ckFFT})
+         std::initializer_list<QWidget*>{cbShowGridLine, cbImgRamge, cbKeepSameSize, rgSameCoordinate, cbXYimg, ckFFT,
+                                         cbDoFFTavg})
         pl->addWidget(w, r++, 0, 1, 4);
     pl->addWidget(paBKclr, r, 0);
     pl->addWidget(paIMGclr, r, 1);
@@ -701,9 +723,32 @@ QWidget* TScopeALL_F::BuildOptions() {
     rl->addWidget(rgRepDrawWay);
     cbNotSendP308 = Check(tsRep, "cbNotSendP308", "Not Send P3-08", false);
     rl->addWidget(cbNotSendP308);
+    // The developer's sample tools: list the patch points, log the shown
+    // samples, replace the samples by their differences.
+    auto* tools = new QGridLayout;
+    auto toolButton = [&](const char* name, const char* text, int row, int column) {
+        auto* b = new QPushButton(text, tsRep);
+        b->setObjectName(name);
+        b->hide();
+        tools->addWidget(b, row, column);
+        return b;
+    };
+    bbFindRepPoint = toolButton("bbFindRepPoint", "Find Patch Points", 0, 0);
+    bbShowPoints = toolButton("bbShowPoints", "Show Val", 0, 1);
+    bbMinusPoint = toolButton("bbMinusPoint", "Next - Previous", 1, 0);
+    rl->addLayout(tools);
+    stMinusInf = new QLabel("The values are replaced by their differences", tsRep);
+    stMinusInf->setObjectName("stMinusInf");
+    stMinusInf->setWordWrap(true);
+    stMinusInf->hide();
+    rl->addWidget(stMinusInf);
     Memo3 = new QPlainTextEdit(tsRep);
     Memo3->setObjectName("Memo3");
+    Memo3->hide();
     rl->addWidget(Memo3);
+    connect(bbFindRepPoint, &QPushButton::clicked, this, [this] { bbFindRepPointClick(); });
+    connect(bbShowPoints, &QPushButton::clicked, this, [this] { bbShowPointsClick(); });
+    connect(bbMinusPoint, &QPushButton::clicked, this, [this] { bbMinusPointClick(); });
     rl->addStretch(1);
     PageControl2->addTab(tsRep, "Patch");
     PageControl2->setTabVisible(PageControl2->indexOf(tsRep), false);
@@ -1312,6 +1357,20 @@ void TScopeALL_F::tbSecBuffClick() {
 
 // ---------------------------------------------------------------- main window
 
+// The window as large as its content wants, but inside the main window's
+// window area (the content scrolls in what is left).
+void TScopeALL_F::FitWindowArea() {
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (sub == nullptr || sub->mdiArea() == nullptr) return;
+    const QSize area = sub->mdiArea()->viewport()->size();
+    const QSize frame = sub->sizeHint() - sizeHint();  // title bar and borders
+    QSize want = sbContent->widget()->sizeHint() + QSize(0, StatusBar_Scope->sizeHint().height()) + frame;
+    want = want.boundedTo(area);
+    const int x = std::clamp(sub->x(), 0, std::max(0, area.width() - want.width()));
+    const int y = std::clamp(sub->y(), 0, std::max(0, area.height() - want.height()));
+    sub->setGeometry(QRect(QPoint(x, y), want));
+}
+
 TScopeALL_F* OpenScopeWindow(TMain_F& main) {
     if (auto* open = RaiseToolWindow<TScopeALL_F>(main, FormId::ScopeALL)) return open;
     auto* form = new TScopeALL_F(main.gScopeThread.get(), main.gMonThread.get());
@@ -1321,6 +1380,7 @@ TScopeALL_F* OpenScopeWindow(TMain_F& main) {
     }
     QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(10, 10));
     sub->show();
+    form->FitWindowArea();
     return form;
 }
 

@@ -370,8 +370,10 @@ void TScopeALL_F::DrawTimeScale() {
                 ++row;
             }
         }
+        // The unit goes on a row of its own below the labels, so it never
+        // covers the last label of a row.
         p.setPen(ColourOf(clGrid));
-        p.drawText(SCRLOC.Right + 30, SCRLOC.Bottom + 40, "(ms)");
+        p.drawText(SCRLOC.Right + 30, SCRLOC.Bottom + std::max(row, 1) * 10 + 17, "(ms)");
     } catch (const std::exception& e) {
         gLastError = std::string("Draw Time Scale Falied! \n") + e.what();
     }
