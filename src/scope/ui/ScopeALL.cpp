@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -83,6 +84,14 @@ QCheckBox* Check(QWidget* parent, const char* name, const char* text, bool on) {
     c->setObjectName(name);
     c->setChecked(on);
     return c;
+}
+
+// The open list of a channel box as wide as its longest item.
+void WidenPopup(QComboBox* cb) {
+    int widest = 0;
+    for (int i = 0; i < cb->count(); ++i)
+        widest = std::max(widest, cb->view()->fontMetrics().horizontalAdvance(cb->itemText(i)));
+    cb->view()->setMinimumWidth(widest + 30);
 }
 
 QPushButton* Panel(QWidget* parent, const QString& name, std::int32_t colour) {
@@ -485,6 +494,14 @@ QWidget* TScopeALL_F::BuildChannelBox(int i) {
     cb = new QComboBox(g);
     cb->setObjectName("cbxCh" + n);
     cb->setMinimumWidth(170);
+    // Long item names must not widen the window: the box keeps its width and
+    // the open list is as wide as its longest name.
+    cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cb->setMinimumContentsLength(16);
+    cb->view()->setTextElideMode(Qt::ElideNone);
+    cb->view()->setMinimumWidth(0);
+    connect(cb->model(), &QAbstractItemModel::modelReset, cb, [cb] { WidenPopup(cb); });
+    connect(cb->model(), &QAbstractItemModel::rowsInserted, cb, [cb] { WidenPopup(cb); });
     auto& pa = paClCh[static_cast<std::size_t>(i)];
     pa = Panel(g, "paClCh" + n, Ch[static_cast<std::size_t>(i)].nColor);
     auto& adr = ckByAddr[static_cast<std::size_t>(i)];

@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <cmath>
 #include <cstdlib>
@@ -149,6 +150,9 @@ TEST_F(ScopeLayoutTest, TheWindowFitsALaptopScreen) {
         for (QMdiSubWindow* s : main->mdiArea()->subWindowList())
             if (auto* x = qobject_cast<TScopeALL_F*>(s->widget())) form = x, sub = s;
         ASSERT_TRUE(form);
+        // Long item names do not widen the window past the window area: only
+        // its height scrolls.
+        EXPECT_LE(form->sbContent->widget()->sizeHint().width(), main->mdiArea()->viewport()->width());
         for (bool developer : {false, true}) {
             SCOPED_TRACE(developer ? "developer view" : "user view");
             if (developer) form->actDataInfExecute();
