@@ -500,8 +500,6 @@ QWidget* TScopeALL_F::BuildChannelBox(int i) {
     cb->setMinimumContentsLength(16);
     cb->view()->setTextElideMode(Qt::ElideNone);
     cb->view()->setMinimumWidth(0);
-    connect(cb->model(), &QAbstractItemModel::modelReset, cb, [cb] { WidenPopup(cb); });
-    connect(cb->model(), &QAbstractItemModel::rowsInserted, cb, [cb] { WidenPopup(cb); });
     auto& pa = paClCh[static_cast<std::size_t>(i)];
     pa = Panel(g, "paClCh" + n, Ch[static_cast<std::size_t>(i)].nColor);
     auto& adr = ckByAddr[static_cast<std::size_t>(i)];
@@ -794,6 +792,7 @@ void TScopeALL_F::ApplyControls() {
         cb->clear();
         cb->setEditable(c.comboEditable);
         for (const std::string& t : c.comboItems) cb->addItem(Q(t));
+        WidenPopup(cb);
         if (c.comboEditable)
             cb->setEditText(Q(c.comboText));
         else
@@ -1374,14 +1373,19 @@ void TScopeALL_F::tbSecBuffClick() {
 
 // ---------------------------------------------------------------- main window
 
+QSize TScopeALL_F::sizeHint() const {
+    if (sbContent == nullptr || sbContent->widget() == nullptr) return QWidget::sizeHint();
+    return sbContent->widget()->sizeHint() + QSize(0, StatusBar_Scope ? StatusBar_Scope->sizeHint().height() : 0);
+}
+
 // The window as large as its content wants, but inside the main window's
 // window area (the content scrolls in what is left).
 void TScopeALL_F::FitWindowArea() {
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
     if (sub == nullptr || sub->mdiArea() == nullptr) return;
     const QSize area = sub->mdiArea()->viewport()->size();
-    const QSize frame = sub->sizeHint() - sizeHint();  // title bar and borders
-    QSize want = sbContent->widget()->sizeHint() + QSize(0, StatusBar_Scope->sizeHint().height()) + frame;
+    const QSize frame = sub->frameGeometry().size() - size();  // title bar and borders
+    QSize want = sizeHint() + frame;
     want = want.boundedTo(area);
     const int x = std::clamp(sub->x(), 0, std::max(0, area.width() - want.width()));
     const int y = std::clamp(sub->y(), 0, std::max(0, area.height() - want.height()));

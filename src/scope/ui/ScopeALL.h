@@ -95,6 +95,8 @@ public:
     bool Failed() const { return m_failed; }
     // Sizes the MDI frame to the content, inside the main window's area.
     void FitWindowArea();
+    // The content's own size (the scroll area alone would ask for little).
+    QSize sizeHint() const override;
 
     // ---- records ----
     std::array<CSCP_CHITEM_II, 4> Ch;
