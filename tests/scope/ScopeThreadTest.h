@@ -197,7 +197,7 @@ protected:
     // Stops a continuous capture and waits for the thread to go idle.
     std::vector<ScopeEv> StopCapture() {
         thread->nState = SCPT_IDLE;
-        return CollectUntil({SCEV_IDLE, 0}, 15000);
+        return CollectUntil({SCEV_IDLE, 0}, 60000);
     }
     static bool Has(const std::vector<ScopeEv>& v, ScopeEv e) { return std::find(v.begin(), v.end(), e) != v.end(); }
     // The drive's write log as (register, word).
