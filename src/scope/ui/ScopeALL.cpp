@@ -41,6 +41,7 @@
 #include "scope/ScopeThread_KIVO.h"
 #include "scope/ui/ScopeFFT.h"
 #include "scope/ui/ScopeWidgets.h"
+#include "shell/ui/ToolWindowSize.h"
 #include "shell/Common.h"
 #include "shell/Globals.h"
 #include "shell/MainState.h"
@@ -798,6 +799,7 @@ void TScopeALL_F::ApplyControls() {
         else
             cb->setCurrentIndex(c.comboIndex);
         cb->setEnabled(c.comboEnabled);
+        cb->setToolTip(cb->currentText());  // the whole name where the box cuts it
         cb->setProperty("Tag", c.comboTag);
         ckCh[i]->setChecked(c.showChecked);
         ckCh[i]->setEnabled(c.showEnabled);
@@ -1379,17 +1381,16 @@ QSize TScopeALL_F::sizeHint() const {
 }
 
 // The window as large as its content wants, but inside the main window's
-// window area (the content scrolls in what is left).
+// area (the content scrolls in what is left); a window placed too far right
+// or down moves back into the area first.
 void TScopeALL_F::FitWindowArea() {
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
     if (sub == nullptr || sub->mdiArea() == nullptr) return;
+    const QSize want = sizeHint() + (sub->frameGeometry().size() - size());  // with title bar and borders
     const QSize area = sub->mdiArea()->viewport()->size();
-    const QSize frame = sub->frameGeometry().size() - size();  // title bar and borders
-    QSize want = sizeHint() + frame;
-    want = want.boundedTo(area);
-    const int x = std::clamp(sub->x(), 0, std::max(0, area.width() - want.width()));
-    const int y = std::clamp(sub->y(), 0, std::max(0, area.height() - want.height()));
-    sub->setGeometry(QRect(QPoint(x, y), want));
+    sub->move(std::clamp(sub->x(), 0, std::max(0, area.width() - want.width())),
+              std::clamp(sub->y(), 0, std::max(0, area.height() - want.height())));
+    SizeToolWindow(sub, want);
 }
 
 TScopeALL_F* OpenScopeWindow(TMain_F& main) {
