@@ -790,10 +790,15 @@ void TScopeALL_F::ApplyControls() {
         const SCOPE_CH_CONTROLS& c = Controls[i];
         QComboBox* cb = cbxCh[i];
         const QSignalBlocker block(cb);
-        cb->clear();
-        cb->setEditable(c.comboEditable);
-        for (const std::string& t : c.comboItems) cb->addItem(Q(t));
-        WidenPopup(cb);
+        // The list is filled again only when its items changed.
+        bool same = cb->isEditable() == c.comboEditable && cb->count() == static_cast<int>(c.comboItems.size());
+        for (int k = 0; same && k < cb->count(); ++k) same = S(cb->itemText(k)) == c.comboItems[static_cast<std::size_t>(k)];
+        if (!same) {
+            cb->clear();
+            cb->setEditable(c.comboEditable);
+            for (const std::string& t : c.comboItems) cb->addItem(Q(t));
+            WidenPopup(cb);
+        }
         if (c.comboEditable)
             cb->setEditText(Q(c.comboText));
         else
