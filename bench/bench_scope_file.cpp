@@ -1,16 +1,24 @@
 // The .scp file of four channels of 1.92 M samples: saved (the bytes built
 // and written through a temporary file, flushed and renamed) and loaded
 // (read, checked and turned into a recording), each beside writing and
-// reading the same bytes plainly (one write and a flush; one read).
+// reading the same bytes plainly (one write and a flush; one read() of the
+// whole file into a buffer of its size). The load's goal is at most three
+// times the plain read; the last benchmark times both in each iteration and
+// reports their ratio (load_over_read), median of five repetitions. In that
+// loop the read's buffer is fresh memory as the load's arrays are (the load
+// frees what the allocator would otherwise hand the read back warm); the
+// read alone (BM_ReadSameBytesPlainly) reuses a warm buffer, so compare the
+// load with both.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -82,36 +90,80 @@ void BM_WriteSameBytesPlainly(benchmark::State& state) {
     std::remove(file.c_str());
 }
 
-void BM_LoadScopeFile(benchmark::State& state) {
-    const std::string file = Path("load") + ".scp";
-    if (!Save_Scope_Data_V1002(file, Rec().in, "ScopeALL_F")) state.SkipWithError("save failed");
-    for (auto _ : state) {
-        CFileObj f(file);
-        SCOPE_RECORDING rec;
-        std::string error;
-        if (!f.bOpen || !ScopeFileRecording(f, rec, &error, "ScopeALL_F")) state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(rec.channels.data());
+// Opens the file as the scope window does: read and checked whole, then the
+// recording taken from it.
+bool LoadOnce(const std::string& file) {
+    CFileObj f(file);
+    SCOPE_RECORDING rec;
+    std::string error;
+    if (!f.bOpen || !ScopeFileRecording(std::move(f), rec, &error, "ScopeALL_F")) return false;
+    benchmark::DoNotOptimize(rec.channels.data());
+    return rec.channels.size() == 4;
+}
+
+// The reference: the file's size, a buffer of that size, one read().
+bool ReadOnce(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok) {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        std::unique_ptr<std::uint8_t[]> b(new std::uint8_t[size]);
+        ok = ::read(fd, b.get(), size) == static_cast<ssize_t>(size);
+        benchmark::DoNotOptimize(b.get());
     }
+    ::close(fd);
+    return ok;
+}
+
+std::string SavedFile(const char* name) {
+    const std::string file = Path(name) + ".scp";
+    if (!Save_Scope_Data_V1002(file, Rec().in, "ScopeALL_F")) return {};
+    return file;
+}
+
+void BM_LoadScopeFile(benchmark::State& state) {
+    const std::string file = SavedFile("load");
+    if (file.empty()) state.SkipWithError("save failed");
+    for (auto _ : state)
+        if (!LoadOnce(file)) state.SkipWithError("load failed");
     std::remove(file.c_str());
 }
 
 void BM_ReadSameBytesPlainly(benchmark::State& state) {
-    const std::string file = Path("read") + ".scp";
-    {
-        std::ofstream o(file, std::ios::binary);
-        o.write(reinterpret_cast<const char*>(Rec().bytes.data()), static_cast<std::streamsize>(Rec().bytes.size()));
-    }
+    const std::string file = SavedFile("read");
+    if (file.empty()) state.SkipWithError("save failed");
+    for (auto _ : state)
+        if (!ReadOnce(file)) state.SkipWithError("read failed");
+    std::remove(file.c_str());
+}
+
+// Both in each iteration; their ratio as a counter (goal: at most 3).
+void BM_LoadAgainstOneRead(benchmark::State& state) {
+    const std::string file = SavedFile("ratio");
+    if (file.empty()) state.SkipWithError("save failed");
+    using Clock = std::chrono::steady_clock;
+    double load = 0, read = 0;
     for (auto _ : state) {
-        std::ifstream i(file, std::ios::binary);
-        std::vector<char> b((std::istreambuf_iterator<char>(i)), std::istreambuf_iterator<char>());
-        benchmark::DoNotOptimize(b.data());
+        const auto t0 = Clock::now();
+        if (!LoadOnce(file)) state.SkipWithError("load failed");
+        const auto t1 = Clock::now();
+        if (!ReadOnce(file)) state.SkipWithError("read failed");
+        const auto t2 = Clock::now();
+        load += std::chrono::duration<double>(t1 - t0).count();
+        read += std::chrono::duration<double>(t2 - t1).count();
     }
     std::remove(file.c_str());
+    state.counters["load_ms"] = 1000 * load / static_cast<double>(state.iterations());
+    state.counters["read_ms"] = 1000 * read / static_cast<double>(state.iterations());
+    state.counters["load_over_read"] = read > 0 ? load / read : 0;
 }
 
 BENCHMARK(BM_SaveScopeFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSameBytesPlainly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadScopeFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSameBytesPlainly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAgainstOneRead)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -97,6 +97,20 @@ public:
     std::int32_t SpanStart() const { return m_spanStart; }
     std::int32_t SpanEnd() const { return m_spanEnd; }
     std::int32_t Oldest() const { return m_oldest; }
+    // The contiguous run of slots from `pos` on: at most `n` slots, cut at
+    // the end of the arrays (a run that wraps takes a second call from slot
+    // 0). Empty (null, 0) without arrays or for a position outside them. For
+    // passes over many slots that the producer is not writing meanwhile (no
+    // producer active, or slots it has already written in this lap).
+    struct SLOTS {
+        const std::int32_t* values = nullptr;
+        const std::uint8_t* flags = nullptr;
+        std::int32_t n = 0;
+    };
+    SLOTS Slots(std::int32_t pos, std::int32_t n) const {
+        if (!m_allocated || !ValidPos(pos) || n <= 0) return {};
+        return {m_values.get() + pos, m_flags.get() + pos, n < m_capacity - pos ? n : m_capacity - pos};
+    }
     // Slot contents without moving the cursor; 0 outside the arrays.
     std::int32_t ValueAt(std::int32_t pos) const;
     float TimeStepAt(std::int32_t pos) const;

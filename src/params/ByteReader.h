@@ -17,6 +17,7 @@ class CByteReader {
 public:
     // The bytes stay owned by the caller and must outlive the reader.
     explicit CByteReader(const std::vector<std::uint8_t>& bytes) : m_data(bytes.data()), m_size(bytes.size()) {}
+    CByteReader(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
 
     std::size_t Pos() const { return m_pos; }
     std::size_t Size() const { return m_size; }

@@ -1,12 +1,18 @@
 #include "params/FileObj.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <iterator>
+#include <memory>
+#include <new>
 #include <fstream>
 
 #include "params/ByteReader.h"
@@ -17,12 +23,15 @@ namespace kivo {
 
 // The cursor over the bytes of one file, with the text fields of the .scp
 // and .par headers.
+// The file's bytes as read: a buffer of the file's size, filled by the read
+// itself (no zero fill first).
 struct CFileObjBytes {
-    std::vector<std::uint8_t> bytes;
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
 };
 class CFileObj::Reader : private CFileObjBytes, public CByteReader {
 public:
-    explicit Reader(std::vector<std::uint8_t> b) : CFileObjBytes{std::move(b)}, CByteReader(bytes) {}
+    explicit Reader(CFileObjBytes b) : CFileObjBytes{std::move(b)}, CByteReader(bytes.get(), size) {}
 
     // A text field: u16 length L, L bytes, padding to 16 * (floor((L + 2) / 16) + 1).
     std::string Text(const std::string& lenText, const std::string& bodyText, const std::string& padText) {
@@ -42,6 +51,68 @@ std::string ToLower(std::string s) {
 }
 
 std::string Num(std::uint64_t v) { return std::to_string(v); }
+
+// Reads a whole data file of at most kMaxDataFileSize bytes with plain
+// reads into a buffer of its size; false when it cannot be read whole.
+bool ReadWholeFile(const std::string& name, CFileObjBytes& out) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<std::uint64_t>(st.st_size) <= kMaxDataFileSize;
+    if (ok) {
+        out.size = static_cast<std::size_t>(st.st_size);
+        out.bytes.reset(new (std::nothrow) std::uint8_t[out.size > 0 ? out.size : 1]);
+        ok = out.bytes != nullptr;
+        std::size_t got = 0;
+        while (ok && got < out.size) {
+            const ssize_t n = ::read(fd, out.bytes.get() + got, out.size - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ok = false;  // an error, or the file got shorter meanwhile
+            else got += static_cast<std::size_t>(n);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Decodes on the fly, so that vector::assign fills each array once (no zero
+// fill first): little-endian 32-bit words, and the bits of a mark block.
+template <class T, class Decode>
+struct DecodingIterator {
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = T;
+    const std::uint8_t* p;
+    std::ptrdiff_t i;
+    T operator*() const { return Decode{}(p, i); }
+    DecodingIterator& operator++() { return ++i, *this; }
+    DecodingIterator operator++(int) { return {p, i++}; }
+    DecodingIterator& operator--() { return --i, *this; }
+    DecodingIterator& operator+=(difference_type d) { return i += d, *this; }
+    T operator[](difference_type d) const { return Decode{}(p, i + d); }
+    difference_type operator-(const DecodingIterator& o) const { return i - o.i; }
+    bool operator==(const DecodingIterator& o) const { return i == o.i; }
+    bool operator!=(const DecodingIterator& o) const { return i != o.i; }
+};
+struct Le32 {
+    std::int32_t operator()(const std::uint8_t* p, std::ptrdiff_t i) const {
+        const std::uint8_t* q = p + 4 * i;
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(q[0]) | static_cast<std::uint32_t>(q[1]) << 8 |
+                                         static_cast<std::uint32_t>(q[2]) << 16 |
+                                         static_cast<std::uint32_t>(q[3]) << 24);
+    }
+};
+struct MarkBit {
+    std::uint8_t operator()(const std::uint8_t* p, std::ptrdiff_t j) const {
+        return static_cast<std::uint8_t>((p[j / 8] >> (j % 8)) & 1u);
+    }
+};
+template <class T, class Decode>
+void AssignDecoded(std::vector<T>& out, const std::uint8_t* p, std::uint64_t n) {
+    out.assign(DecodingIterator<T, Decode>{p, 0}, DecodingIterator<T, Decode>{p, static_cast<std::ptrdiff_t>(n)});
+}
 
 }  // namespace
 
@@ -127,8 +198,8 @@ bool CFileObj::OpenFile(const std::string& fileName, bool ecamOnly) {
             throw KivoError("Don't support this file format!");
         }
 
-        std::vector<std::uint8_t> bytes;
-        if (!LoadDataFile(fileName, bytes)) throw KivoError("Open " + asFormatDesc + " Failed !");
+        CFileObjBytes bytes;
+        if (!ReadWholeFile(fileName, bytes)) throw KivoError("Open " + asFormatDesc + " Failed !");
         Reader r(std::move(bytes));
 
         nFileCode = r.U16("Read FILE CODE Failed !");
@@ -536,9 +607,7 @@ bool CFileObj::ReadScpV1002(Reader& r) {
                 for (std::size_t c = 0; c < static_cast<std::size_t>(nChNo); ++c) {
                     const std::string cs = Num(c + 1);
                     const std::string text = "Read Channel " + cs + " Data Error !";
-                    if (4 * n > r.Left()) throw KivoError(text);
-                    Data[c].resize(nDataNo);
-                    for (std::uint64_t j = 0; j < n; ++j) Data[c][j] = static_cast<std::int32_t>(r.U32(text));
+                    AssignDecoded<std::int32_t, Le32>(Data[c], r.Take(4 * n, text), n);
                     r.Skip(Padded(4 * n) - 4 * n, "Skip CH" + cs + "Data Blank failed!");
                     if (ScpSec[1] == 1) ReadScpTimeStamps(r, c);
                 }
@@ -552,10 +621,7 @@ bool CFileObj::ReadScpV1002(Reader& r) {
                 for (std::size_t c = 0; c < static_cast<std::size_t>(nChNo); ++c) {
                     const std::string cs = Num(c + 1);
                     const std::uint8_t* p = r.Take(bytes, "Read Channel " + cs + " Bool Mark Error !");
-                    std::vector<std::uint8_t>& marks = BoolMark[c];
-                    marks.resize(nDataNo);
-                    for (std::uint64_t j = 0; j < n; ++j)
-                        marks[j] = static_cast<std::uint8_t>((p[j / 8] >> (j % 8)) & 1u);
+                    AssignDecoded<std::uint8_t, MarkBit>(BoolMark[c], p, n);
                     r.Skip(Padded(bytes) - bytes, "Skip CH" + cs + " Bool Mark Blank failed!");
                 }
                 break;
@@ -616,8 +682,8 @@ bool CFileObj::FindSection(std::uint16_t id, std::uint32_t& start) {
 bool CFileObj::ReadModelInfo(std::uint8_t* buffer) {
     try {
         if (!bOpen) throw KivoError("File Header Not Init Ok!");
-        std::vector<std::uint8_t> bytes;
-        if (!LoadDataFile(asFileName, bytes)) throw KivoError("Load Parameter File Init Failed ! :" + asFileName);
+        CFileObjBytes bytes;
+        if (!ReadWholeFile(asFileName, bytes)) throw KivoError("Load Parameter File Init Failed ! :" + asFileName);
         Reader r(std::move(bytes));
 
         const std::uint64_t g = std::uint64_t{nVisibleGrp} + nHiddenGrp;

@@ -127,6 +127,17 @@ void DrawTraceEnvelope(PLOT_IMAGE& img, const TRACE_VIEW& v, const CQueue_Short&
         while (v.X(last) <= c) ++last;
         last = std::min(last - 1, n);
         const std::int32_t slot = SlotOf(q, start + k);
+        // The samples at the next columns' ends are read one by one; asking
+        // for them now hides the wait for memory behind this column.
+        for (const std::int64_t columns : {2}) {
+            const std::int64_t ahead = start + last + columns * (last - k + 1);
+            if (ahead >= start + n) break;
+            const CQueue_Short::SLOTS next = q.Slots(SlotOf(q, ahead), 1);
+            if (next.n > 0) {
+                __builtin_prefetch(next.values);
+                __builtin_prefetch(next.flags);
+            }
+        }
         const CScopeEnvelope::Span s = env.Range(q, slot, static_cast<std::int32_t>(last - k + 1));
         if (s.patched) {
             for (std::int64_t j = k; j <= last; ++j) {

@@ -9,6 +9,8 @@ namespace kivo {
 
 namespace {
 constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::max();
+constexpr int kLevel0Shift = 7;
+static_assert(CScopeEnvelope::kLevel0 == 1 << kLevel0Shift);
 void Merge(CScopeEnvelope::Span& s, std::int32_t mn, std::int32_t mx, bool patched) {
     if (mn > mx) return;  // empty block
     if (!s.any) {
@@ -21,26 +23,69 @@ void Merge(CScopeEnvelope::Span& s, std::int32_t mn, std::int32_t mx, bool patch
     }
     s.patched = s.patched || patched;
 }
+// Least and largest value and least flag of a run of slots; plain loops over
+// the arrays, which the compiler turns into vector code.
+void BlockSummary(const CQueue_Short::SLOTS& s, std::int32_t& mn, std::int32_t& mx, bool& patched) {
+    std::int32_t lo = kNone, hi = std::numeric_limits<std::int32_t>::min();
+    for (std::int32_t i = 0; i < s.n; ++i) {
+        lo = std::min(lo, s.values[i]);
+        hi = std::max(hi, s.values[i]);
+    }
+    std::uint8_t flag = 1;
+    for (std::int32_t i = 0; i < s.n; ++i) flag = std::min(flag, s.flags[i]);
+    mn = std::min(mn, lo);
+    mx = std::max(mx, hi);
+    patched = patched || flag == 0;
+}
+// Merges slots a .. b - 1 (no wrap) into s.
+void MergeRun(const CQueue_Short& q, std::int32_t a, std::int32_t b, CScopeEnvelope::Span& s) {
+    std::int32_t mn = kNone, mx = std::numeric_limits<std::int32_t>::min();
+    bool patched = false;
+    BlockSummary(q.Slots(a, b - a), mn, mx, patched);
+    Merge(s, mn, mx, patched);
+}
 }  // namespace
 
 void CScopeEnvelope::Rebuild(const CQueue_Short& q) {
-    m_capacity = q.Allocated() ? q.Capacity() : 0;
-    m_levels.clear();
+    const std::int32_t cap = q.Allocated() ? q.Capacity() : 0;
     m_lastWrite = q.WriteIndex();
     m_lastCount = q.Count();
-    if (m_capacity <= 0) return;
-    std::int32_t blocks = (m_capacity + kLevel0 - 1) / kLevel0;
-    while (true) {
-        Level l;
-        l.mn.assign(static_cast<std::size_t>(blocks), kNone);
-        l.mx.assign(static_cast<std::size_t>(blocks), std::numeric_limits<std::int32_t>::min());
-        l.patched.assign(static_cast<std::size_t>(blocks), 0);
-        m_levels.push_back(std::move(l));
-        if (blocks == 1) break;
-        blocks = (blocks + 1) / 2;
+    if (cap <= 0) {
+        m_capacity = 0;
+        m_levels.clear();
+        return;
     }
-    const std::int32_t n0 = static_cast<std::int32_t>(m_levels[0].mn.size());
-    for (std::int32_t b = 0; b < n0; ++b) RecomputeBlock(q, b);
+    if (cap != m_capacity || m_levels.empty()) {  // the levels of a new size
+        m_capacity = cap;
+        m_levels.clear();
+        std::int32_t blocks = (m_capacity + kLevel0 - 1) / kLevel0;
+        while (true) {
+            Level l;
+            l.e.assign(static_cast<std::size_t>(blocks), Entry{kNone, std::numeric_limits<std::int32_t>::min(), 0});
+            m_levels.push_back(std::move(l));
+            if (blocks == 1) break;
+            blocks = (blocks + 1) / 2;
+        }
+    }
+    // Level 0 in one walk over the ring's arrays: whole blocks of a fixed
+    // size, then the short last block.
+    Level& l0 = m_levels[0];
+    const std::int32_t n0 = static_cast<std::int32_t>(l0.e.size());
+    const CQueue_Short::SLOTS all = q.Slots(0, m_capacity);
+    const std::int32_t whole = all.n / kLevel0;
+    for (std::int32_t b = 0; b < whole; ++b) {
+        const std::int32_t* v = all.values + static_cast<std::ptrdiff_t>(b) * kLevel0;
+        const std::uint8_t* f = all.flags + static_cast<std::ptrdiff_t>(b) * kLevel0;
+        std::int32_t lo = kNone, hi = std::numeric_limits<std::int32_t>::min();
+        for (int i = 0; i < kLevel0; ++i) {
+            lo = std::min(lo, v[i]);
+            hi = std::max(hi, v[i]);
+        }
+        std::uint8_t flag = 1;
+        for (int i = 0; i < kLevel0; ++i) flag = std::min(flag, f[i]);
+        l0.e[static_cast<std::size_t>(b)] = {lo, hi, static_cast<std::uint8_t>(flag == 0 ? 1 : 0)};
+    }
+    for (std::int32_t b = whole; b < n0; ++b) RecomputeBlock(q, b);
     RecomputeParents(0, n0 - 1);
 }
 
@@ -66,7 +111,7 @@ void CScopeEnvelope::Sync(const CQueue_Short& q) {
     }
     // Slots m_lastWrite .. write - 1 (wrapping) were written.
     const std::int32_t from = m_lastWrite >= cap ? 0 : m_lastWrite;
-    const std::int32_t n0 = static_cast<std::int32_t>(m_levels[0].mn.size());
+    const std::int32_t n0 = static_cast<std::int32_t>(m_levels[0].e.size());
     auto touch = [&](std::int32_t a, std::int32_t b) {  // slots a..b inclusive
         const std::int32_t ba = a / kLevel0, bb = b / kLevel0;
         for (std::int32_t k = ba; k <= bb && k < n0; ++k) RecomputeBlock(q, k);
@@ -83,21 +128,15 @@ void CScopeEnvelope::Sync(const CQueue_Short& q) {
     m_lastCount = count;
 }
 
+
 void CScopeEnvelope::RecomputeBlock(const CQueue_Short& q, std::int32_t block) {
     const std::int32_t a = block * kLevel0;
     const std::int32_t b = std::min(a + kLevel0, m_capacity);
     std::int32_t mn = kNone, mx = std::numeric_limits<std::int32_t>::min();
     bool patched = false;
-    for (std::int32_t s = a; s < b; ++s) {
-        const std::int32_t v = q.ValueAt(s);
-        mn = std::min(mn, v);
-        mx = std::max(mx, v);
-        patched = patched || q.FlagAt(s) == 0;
-    }
-    Level& l = m_levels[0];
-    l.mn[static_cast<std::size_t>(block)] = mn;
-    l.mx[static_cast<std::size_t>(block)] = mx;
-    l.patched[static_cast<std::size_t>(block)] = patched ? 1 : 0;
+    // A block never crosses the end of the ring: one run of slots.
+    BlockSummary(q.Slots(a, b - a), mn, mx, patched);
+    m_levels[0].e[static_cast<std::size_t>(block)] = {mn, mx, static_cast<std::uint8_t>(patched ? 1 : 0)};
 }
 
 void CScopeEnvelope::RecomputeParents(std::int32_t first, std::int32_t last) {
@@ -106,19 +145,17 @@ void CScopeEnvelope::RecomputeParents(std::int32_t first, std::int32_t last) {
         last /= 2;
         const Level& c = m_levels[L - 1];
         Level& p = m_levels[L];
-        const auto nc = static_cast<std::int32_t>(c.mn.size());
+        const auto nc = static_cast<std::int32_t>(c.e.size());
         for (std::int32_t k = first; k <= last; ++k) {
             const std::int32_t i = 2 * k, j = 2 * k + 1;
-            std::int32_t mn = c.mn[static_cast<std::size_t>(i)], mx = c.mx[static_cast<std::size_t>(i)];
-            std::uint8_t pt = c.patched[static_cast<std::size_t>(i)];
+            Entry e = c.e[static_cast<std::size_t>(i)];
             if (j < nc) {
-                mn = std::min(mn, c.mn[static_cast<std::size_t>(j)]);
-                mx = std::max(mx, c.mx[static_cast<std::size_t>(j)]);
-                pt = static_cast<std::uint8_t>(pt | c.patched[static_cast<std::size_t>(j)]);
+                const Entry& f = c.e[static_cast<std::size_t>(j)];
+                e.mn = std::min(e.mn, f.mn);
+                e.mx = std::max(e.mx, f.mx);
+                e.patched = static_cast<std::uint8_t>(e.patched | f.patched);
             }
-            p.mn[static_cast<std::size_t>(k)] = mn;
-            p.mx[static_cast<std::size_t>(k)] = mx;
-            p.patched[static_cast<std::size_t>(k)] = pt;
+            p.e[static_cast<std::size_t>(k)] = e;
         }
     }
 }
@@ -126,30 +163,28 @@ void CScopeEnvelope::RecomputeParents(std::int32_t first, std::int32_t last) {
 // Slots a .. b - 1 of the ring, no wrap.
 void CScopeEnvelope::Linear(const CQueue_Short& q, std::int32_t a, std::int32_t b, Span& s) const {
     std::int32_t p = a;
-    auto one = [&](std::int32_t slot) {
-        const std::int32_t v = q.ValueAt(slot);
-        Merge(s, v, v, q.FlagAt(slot) == 0);
-    };
     while (p < b) {
         if (p % kLevel0 != 0 || m_levels.empty()) {
             const std::int32_t stop = m_levels.empty() ? b : std::min(b, (p / kLevel0 + 1) * kLevel0);
-            for (; p < stop; ++p) one(p);
+            MergeRun(q, p, stop, s);
+            p = stop;
             continue;
         }
-        // p is block aligned: the largest whole block that fits.
+        // p is block aligned: the largest whole block that fits (sizes are
+        // powers of two, so alignment is a mask).
         std::size_t L = 0;
         std::int64_t size = kLevel0;
-        while (L + 1 < m_levels.size() && p % (size * 2) == 0 && p + size * 2 <= b) {
+        while (L + 1 < m_levels.size() && (p & (size * 2 - 1)) == 0 && p + size * 2 <= b) {
             size *= 2;
             ++L;
         }
-        if (p + size > b) {  // not even one level-0 block: the tail sample by sample
-            for (; p < b; ++p) one(p);
+        if (p + size > b) {  // not even one level-0 block: the tail's slots
+            MergeRun(q, p, b, s);
             break;
         }
-        const auto k = static_cast<std::size_t>(p / size);
-        const Level& l = m_levels[L];
-        Merge(s, l.mn[k], l.mx[k], l.patched[k] != 0);
+        const auto k = static_cast<std::size_t>(p) >> (L + kLevel0Shift);
+        const Entry& e = m_levels[L].e[k];
+        Merge(s, e.mn, e.mx, e.patched != 0);
         p = static_cast<std::int32_t>(p + size);
     }
 }
@@ -162,14 +197,10 @@ CScopeEnvelope::Span CScopeEnvelope::Range(const CQueue_Short& q, std::int32_t s
     slot = ((slot % cap) + cap) % cap;
     const bool fresh = cap == m_capacity && !m_levels.empty();
     auto linear = [&](std::int32_t a, std::int32_t b) {
-        if (fresh) {
+        if (fresh)
             Linear(q, a, b, s);
-        } else {
-            for (std::int32_t p = a; p < b; ++p) {
-                const std::int32_t v = q.ValueAt(p);
-                Merge(s, v, v, q.FlagAt(p) == 0);
-            }
-        }
+        else
+            MergeRun(q, a, b, s);
     };
     const std::int64_t end = static_cast<std::int64_t>(slot) + n;
     if (end <= cap) {

@@ -18,7 +18,7 @@ class CQueue_Short;
 
 class CScopeEnvelope {
 public:
-    static constexpr int kLevel0 = 64;  // slots of a level-0 block
+    static constexpr int kLevel0 = 128;  // slots of a level-0 block
 
     struct Span {
         std::int32_t min = 0, max = 0;
@@ -38,9 +38,13 @@ private:
     void RecomputeParents(std::int32_t firstBlock, std::int32_t lastBlock);
     void Linear(const CQueue_Short& q, std::int32_t a, std::int32_t b, Span& s) const;
 
+    // One block's summary in one place, so a lookup touches one cache line.
+    struct Entry {
+        std::int32_t mn, mx;
+        std::uint8_t patched;
+    };
     struct Level {
-        std::vector<std::int32_t> mn, mx;
-        std::vector<std::uint8_t> patched;
+        std::vector<Entry> e;
     };
     std::vector<Level> m_levels;
     std::int32_t m_capacity = 0;

@@ -234,7 +234,7 @@ bool SaveScopeText(const std::string& fileName, const std::array<const CSCP_CHIT
     return true;
 }
 
-bool ScopeFileRecording(const CFileObj& f, SCOPE_RECORDING& out, std::string* error, const std::string& formName) {
+bool ScopeFileRecording(CFileObj&& f, SCOPE_RECORDING& out, std::string* error, const std::string& formName) {
     auto fail = [&](const std::string& t) {
         if (error) *error = t;
         return false;
@@ -276,15 +276,12 @@ bool ScopeFileRecording(const CFileObj& f, SCOPE_RECORDING& out, std::string* er
         c.scale = it.dScale;
         c.format = it.asFormat;
         c.name = it.asName;
-        c.values = f.Data[k];
+        c.values = std::move(f.Data[k]);
         if (r.inf.nScopeType == SCOPE_R_CONTI && k < f.TimeStamp.size()) {
-            for (std::uint32_t bits : f.TimeStamp[k]) {
-                float v;
-                std::memcpy(&v, &bits, 4);
-                c.steps.push_back(v);
-            }
+            c.steps.resize(f.TimeStamp[k].size());
+            if (!c.steps.empty()) std::memcpy(c.steps.data(), f.TimeStamp[k].data(), 4 * c.steps.size());
         }
-        if (flags && k < f.BoolMark.size()) c.flags = f.BoolMark[k];
+        if (flags && k < f.BoolMark.size()) c.flags = std::move(f.BoolMark[k]);
         r.channels.push_back(std::move(c));
     }
     out = std::move(r);

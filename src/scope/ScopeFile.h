@@ -78,6 +78,7 @@ struct SCOPE_RECORDING {
 // Checks and converts what CFileObj read: the code must be 0x6630 (else
 // message 34) and the type and time factor must give a valid queue. False
 // with the text in *error.
-bool ScopeFileRecording(const CFileObj& f, SCOPE_RECORDING& out, std::string* error, const std::string& formName);
+// The sample arrays are moved out of `f`, not copied.
+bool ScopeFileRecording(CFileObj&& f, SCOPE_RECORDING& out, std::string* error, const std::string& formName);
 
 }  // namespace kivo

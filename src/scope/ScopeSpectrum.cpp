@@ -168,15 +168,22 @@ bool CScopeSpectrum::SaveDataText(const std::string& fileName) const {
     return true;
 }
 
-double HzPerLine(int type, long halfSize) {
+double HzPerLine(const CSCP_INF* inf, long halfSize) {
     double f = 1;
+    const int type = inf ? inf->nScopeType : 0;
     switch (type) {
-    case SCOPE_R7_OLD:
     case SCOPE_R7_8K: f = 4000; break;
     case SCOPE_R7_16K: f = 8000; break;
-    case SCOPE_LOW_BAUD: f = 500; break;
     case SCOPE_T7_2K: f = 1000; break;
     case SCOPE_T7_4K: f = 2000; break;
+    case SCOPE_R7_OLD:
+    case SCOPE_LOW_BAUD: {
+        const double ts = type == SCOPE_R7_OLD && inf->nH_L_Baud_old == 1 ? 0.125 : inf->nL_T_Unit;
+        // A record without its sample time (a fixed-rate stream) keeps the
+        // stream's own rate.
+        f = ts > 0 ? 500.0 / ts : type == SCOPE_R7_OLD ? 4000 : 500;
+        break;
+    }
     default: break;
     }
     return halfSize > 0 ? f / static_cast<double>(halfSize) : f;

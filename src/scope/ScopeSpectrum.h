@@ -14,6 +14,7 @@
 namespace kivo {
 
 class CSCP_CHITEM_II;
+struct CSCP_INF;
 
 // The smallest power of two not below n (2 for n of 1 or 2); 0 for n < 1.
 long SpectrumSize(long n);
@@ -57,9 +58,12 @@ private:
     double m_magScale = 1;
 };
 
-// The frequency of one line: F / (N/2) with F by the scope type (4000 for
-// 201 and 202, 8000 for 203, 500 for 211, 1000 for 302, 2000 for 303, else 1).
-double HzPerLine(int scopeType, long halfSize);
+// The frequency of one line: F / (N/2), F the half of the capture's sample
+// rate: 4000 for 202, 8000 for 203, 1000 for 302, 2000 for 303; on 201 and
+// 211, whose sample time the capture chose, 500 / that time in ms (201 with
+// the old high baud rate 0.125 ms, else nL_T_Unit); 1 for every other type
+// (the axis then runs from 0 to 1 over all lines).
+double HzPerLine(const CSCP_INF* inf, long halfSize);
 // The step of an axis over `span`: 10^trunc(log10 span), halved when fewer
 // than five steps fit. For the value axis L - 1 is taken when log10 < 0.
 double FrequencyStep(double span);

@@ -69,6 +69,11 @@ bool ReadUnlockWords(UnlockWords& w) {
 void Relock(BASE_COMM& comm, const UnlockWords& w) {
     if (comm.Write_1(SCP_REG_P2_08, 0)) comm.Write_1(SCP_REG_P2_08, w.w2);
 }
+// Puts the port back to the user's settings after a stream ran at its own.
+bool ReopenUserPort(BASE_COMM& comm) {
+    comm.CloseCom();
+    return comm.OpenCom();
+}
 
 }  // namespace
 
@@ -376,6 +381,11 @@ void CScpRThread::RunHighSpeed() {
             Log(text);
             Raise(text);
         }
+        // The drive answers at the user's settings again once the stream is off.
+        if (!ReopenUserPort(*comm)) {
+            gScopeErrCode = ".0050";
+            Raise(GetMsg(kSection, 0, "Com Port Open Failed !"));
+        }
         Relock(*comm, words);
         nState = SCPT_IDLE;
         Post(SCEV_ENDED, 0);
@@ -383,7 +393,11 @@ void CScpRThread::RunHighSpeed() {
     } catch (const StepError& e) {
         gLastError = gLastError.get() + "\n\n#SErr12001 " + gScopeErrCode.get() + "\n" +
                      GetMsg(kSection, 52, "Scope Error!") + "\n\n" + e.text;
-        comm->CloseCom();
+        // Whatever step failed, the port goes back to the user's settings and
+        // the internal registers are closed again where the drive still answers.
+        const std::string error = gLastError.get();
+        if (ReopenUserPort(*comm)) Relock(*comm, words);
+        gLastError = error;
         lock.Release();
         Post(SCEV_FAILED, 0);
         nState = SCPT_IDLE;
@@ -463,8 +477,7 @@ void CScpRThread::RunTStream() {
             }
             r = parse.realign;
         }
-        comm->CloseCom();
-        comm->OpenCom();
+        ReopenUserPort(*comm);
         lock.Release();
         nState = SCPT_IDLE;
     } catch (const StepError& e) {

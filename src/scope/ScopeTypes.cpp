@@ -106,6 +106,12 @@ bool SetupScopeQueueSize(int type, CSCP_INF& inf, const std::array<CSCP_CHITEM_I
     return true;
 }
 
+bool ChannelOfType(int type, int channel) {
+    if (channel < 2) return true;
+    const bool stream = IsStreamScopeType(type);
+    return channel == 2 ? type == SCOPE_R_CONTI || stream : stream;
+}
+
 std::int32_t DefaultChannelItem(int type, int channel) {
     static constexpr std::int32_t kNone = 255;
     switch (type) {
@@ -136,14 +142,13 @@ void SetupChannelsForType(int type, SCOPE_CONTROLS& c, const std::array<CSCP_CHI
         c[0].b32Checked = false;
         c[1].b32Checked = false;
     }
-    c[0].b32Enabled = stream;
-    c[1].b32Enabled = stream;
-    const bool used[4] = {true, true, type == SCOPE_R_CONTI || stream, stream};
+    // Every channel's state comes from this type alone, whatever an earlier
+    // type left disabled.
     for (int k = 0; k < 4; ++k) {
-        if (ch[k]) ch[k]->bUsed = used[k] ? 1 : 0;
-        if (!used[k]) {
-            c[k].showEnabled = c[k].comboEnabled = c[k].colourEnabled = c[k].adrEnabled = c[k].b32Enabled = false;
-        }
+        const bool used = ChannelOfType(type, k);
+        if (ch[k]) ch[k]->bUsed = used ? 1 : 0;
+        c[k].showEnabled = c[k].comboEnabled = c[k].colourEnabled = c[k].adrEnabled = used;
+        c[k].b32Enabled = used && stream;
     }
     view.ckFFT = false;
     if (type == SCOPE_RP_HS || type == SCOPE_T) {
@@ -157,6 +162,10 @@ void SetupChannelsForType(int type, SCOPE_CONTROLS& c, const std::array<CSCP_CHI
     if (type == SCOPE_R7_OLD || type == SCOPE_R7_8K || type == SCOPE_R7_16K || type == SCOPE_LOW_BAUD)
         c[0].showChecked = c[1].showChecked = c[3].showChecked = true;
     view.stopGroupVisible = true;
+    // The upper half of a 32-bit CH1 or CH2 keeps its partner's controls.
+    if (stream)
+        for (int k = 0; k < 2; ++k)
+            if (c[k].b32Checked) Pair32Bit(k, c);
     for (int k = 0; k < 4; ++k) {
         if (ch[k] == nullptr) continue;
         SetChComobBoxItems(k, c[k].b32Checked, c[k].adrChecked, type, false, DefaultChannelItem(type, k), c[k], *ch[k]);

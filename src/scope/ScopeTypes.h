@@ -162,6 +162,10 @@ struct SCOPE_TYPE_VIEW {
     bool stopGroupVisible = true;
 };
 
+// Whether channel 0..3 exists (`bUsed`) on a type: CH3 on type 1 and the
+// streaming types, CH4 on the streaming types only.
+bool ChannelOfType(int type, int channel);
+
 // The default item of a channel for a type (255 selects nothing).
 std::int32_t DefaultChannelItem(int type, int channel);
 

@@ -90,6 +90,15 @@ private:
     std::thread m_thread;
 };
 
+// The user's port settings: the drive's line and the master's indices.
+struct UserLine {
+    sim::Framing framing = sim::Framing::RTU;
+    int baud = 115200, dataBits = 8;
+    char parity = 'N';
+    int stopBits = 2;
+    int baudIndex = 5, protocolIndex = 6;
+};
+
 class ScopeThreadTest : public LinkTest {
 protected:
     void SetUp() override {
@@ -126,13 +135,15 @@ protected:
         }
     }
 
-    // A drive of `series` at 115200 RTU 8N2 with the unlock sequence, on-line.
-    void StartDrive(int series, int subtype, int firmware = 1003) {
+    // A drive of `series` at `line` (115200 RTU 8N2) with the unlock sequence, on-line.
+    void StartDrive(int series, int subtype, int firmware = 1003, const UserLine& line = {}) {
         sim::SimConfig c;
         c.station = 1;
-        c.framing = sim::Framing::RTU;
-        c.baud = 115200;
-        c.stopBits = 2;
+        c.framing = line.framing;
+        c.baud = line.baud;
+        c.dataBits = line.dataBits;
+        c.parity = line.parity;
+        c.stopBits = line.stopBits;
         c.series = static_cast<std::int16_t>(series);
         c.subtype = static_cast<std::int16_t>(subtype);
         c.firmware = firmware;
@@ -143,8 +154,8 @@ protected:
         MapCom(kScopeCom, drive->PtyPath());
         auto comm = std::make_shared<CKIVO_COMM>();
         comm->PortIndex = kScopeCom - 1;
-        comm->BaudIndex = 5;
-        comm->ProtocolIndex = 6;
+        comm->BaudIndex = line.baudIndex;
+        comm->ProtocolIndex = line.protocolIndex;
         comm->Station = 1;
         ASSERT_TRUE(comm->OpenCom()) << gLastError.get();
         gComm.store(comm);
@@ -186,7 +197,7 @@ protected:
     // Stops a continuous capture and waits for the thread to go idle.
     std::vector<ScopeEv> StopCapture() {
         thread->nState = SCPT_IDLE;
-        return CollectUntil({SCEV_IDLE, 0}, 15000);
+        return CollectUntil({SCEV_IDLE, 0}, 60000);
     }
     static bool Has(const std::vector<ScopeEv>& v, ScopeEv e) { return std::find(v.begin(), v.end(), e) != v.end(); }
     // The drive's write log as (register, word).

@@ -2,12 +2,15 @@
 // polyline, and the view rules of grid, scales, show all and the bound checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
 #include "link/Scope_ds.h"
 #include "scope/ScopeDraw.h"
 #include "scope/ScopeEnvelope.h"
+#include "scope/ScopeSpectrum.h"
 #include "scope/ScopeTypes.h"
 #include "scope/ScopeView.h"
 
@@ -222,6 +225,51 @@ TEST(ScopeView, HistoryKeepsNineteenViewsNewestFirst) {
         EXPECT_EQ(out.ch[0][0], k);
     }
     EXPECT_FALSE(h.Pop(out));
+}
+
+// A tone of known frequency lands on its frequency whatever sample time the
+// capture chose; the fixed-rate types keep their own rate.
+TEST(ScopeSpectrum, AToneLandsOnItsFrequency) {
+    struct Case {
+        const char* name;
+        int type;
+        int unitMs;     // nL_T_Unit
+        int oldHigh;    // nH_L_Baud_old
+        double ts;      // the capture's sample time, ms
+        double toneHz;
+    } cases[] = {
+        {"low baud at 2 ms", SCOPE_LOW_BAUD, 2, 0, 2, 60},
+        {"low baud at 5 ms", SCOPE_LOW_BAUD, 5, 0, 5, 60},
+        {"old rate at 4 ms", SCOPE_R7_OLD, 4, 0, 4, 30},
+        {"old rate, high baud", SCOPE_R7_OLD, -1, 1, 0.125, 1500},
+        {"8K", SCOPE_R7_8K, -1, 0, 0.125, 1500},
+        {"T7 4K", SCOPE_T7_4K, -1, 0, 0.25, 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQueue_Short q;
+        ASSERT_TRUE(q.SetSize(4096));
+        CSCP_CHITEM_II ch;
+        ch.bUsed = ch.bShow = 1;
+        ch.queue = &q;
+        CSCP_CHITEM_II* items[1] = {&ch};
+        CScopeSpectrum spec;
+        ASSERT_TRUE(spec.SetChannels(1, items));
+        float** in = nullptr;
+        constexpr long kN = 2048;
+        ASSERT_TRUE(spec.PrepareBuffers(&in, kN));
+        for (long k = 0; k < kN; ++k)
+            in[0][k] = static_cast<float>(1000 * std::sin(2 * 3.14159265358979 * c.toneHz * k * c.ts / 1000));
+        spec.ComputeSpectrum();
+        const float* mag = spec.Magnitudes(0);
+        const long peak = std::max_element(mag + 1, mag + spec.HalfSize()) - mag;
+        CSCP_INF inf;
+        inf.nScopeType = static_cast<std::int16_t>(c.type);
+        inf.nL_T_Unit = static_cast<std::int16_t>(c.unitMs);
+        inf.nH_L_Baud_old = static_cast<std::int16_t>(c.oldHigh);
+        const double hz = HzPerLine(&inf, spec.HalfSize());
+        EXPECT_NEAR(peak * hz, c.toneHz, hz);
+    }
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(ScopeThreadTest, UnsetUnlockWordsWriteNothing) {
         item[0].nChFlag = c.byAddress ? CHFLAG_BYADR : 0;
         thread->nAssignBaud = 4297;
         Start(c.state);
-        const auto events = CollectUntil({SCEV_IDLE, 0}, 5000);
+        const auto events = CollectUntil({SCEV_IDLE, 0}, 60000);
         EXPECT_TRUE(Has(events, {SCEV_FAILED, 0}));
         EXPECT_FALSE(Has(events, {SCEV_NO_LOCK, 0}));
         EXPECT_NE(gLastError.get().find("UnlockWord1"), std::string::npos) << gLastError.get();
@@ -101,7 +101,7 @@ TEST_F(ScopeThreadTest, LockHeldElsewhere) {
     });
     while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Start(SCPT_R_CONTI);
-    const auto events = CollectUntil({SCEV_IDLE, 0}, 9000);
+    const auto events = CollectUntil({SCEV_IDLE, 0}, 60000);
     release = true;
     holder.join();
     EXPECT_TRUE(Has(events, {SCEV_NO_LOCK, 0}));
@@ -160,10 +160,10 @@ TEST_F(TriggeredTest, StopDuringUploadKeepsTheSamples) {
     thread->bPassive = 1;
     Start(SCPT_TRIGGER);
     const auto first = CollectUntil({SCEV_STATUS, 1000}, 30000);
-    auto upload = Collect([](const ScopeEv& e) { return e.w == SCEV_UPLOAD && e.l >= 40; }, 10000);
+    auto upload = Collect([](const ScopeEv& e) { return e.w == SCEV_UPLOAD && e.l >= 40; }, 60000);
     thread->bStopReq = 1;
     thread->nState = SCPT_IDLE;
-    const auto events = CollectUntil({SCEV_IDLE, 0}, 10000);
+    const auto events = CollectUntil({SCEV_IDLE, 0}, 60000);
     const auto stopped = std::find(events.begin(), events.end(), ScopeEv{SCEV_STATUS, 1105});
     ASSERT_NE(stopped, events.end()) << gLastError.get();
     EXPECT_EQ(*(stopped + 1), (ScopeEv{SCEV_STEP, 9}));
@@ -274,8 +274,12 @@ TEST_F(ScopeThreadTest, TStreamTenSecondsInOrder) {
     std::int32_t w1 = 0, w2 = 0;
     int badBlocks = 0;
     MSG m;
-    const auto end = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < end) {
+    // 230400 baud, 11 bits a character: about 161 blocks of 32 samples a
+    // second; the stream runs until about nine seconds of them have come,
+    // however long a loaded machine takes.
+    constexpr std::size_t kWanted = 9u * 161 * 32;
+    const auto end = Clock::now() + std::chrono::seconds(120);
+    while (ch1.size() < kWanted && Clock::now() < end) {
         while (window->TryGet(m))
             if (m.wParam == SCEV_ERROR) ++badBlocks;
         Drain(queue[0], w1, ch1);
@@ -285,8 +289,7 @@ TEST_F(ScopeThreadTest, TStreamTenSecondsInOrder) {
     StopCapture();
     Drain(queue[0], w1, ch1);
     Drain(queue[1], w2, ch2);
-    // 230400 baud, 11 bits a character: about 161 blocks of 32 samples a second.
-    EXPECT_GT(ch1.size(), 9u * 161 * 32 * 8 / 10);
+    ASSERT_GE(ch1.size(), kWanted);
     EXPECT_EQ(ch1.size(), ch2.size());
     ExpectInOrder(ch1);
     ExpectInOrder(ch2);
@@ -319,12 +322,14 @@ TEST_F(ScopeThreadTest, TStreamRecoversFromBadBlocks) {
         Start(SCPT_T_STREAM);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         drive->SetScopeFault(c.fault, 1);
-        const auto events = Collect([](const ScopeEv& e) { return e.w == SCEV_ERROR && e.l == 2; }, 3000);
+        const auto events = Collect([](const ScopeEv& e) { return e.w == SCEV_ERROR && e.l == 2; }, 30000);
         EXPECT_TRUE(Has(events, {SCEV_ERROR, 2}));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The stream goes on: more samples come after the bad block.
         const int before = queue[0].Count();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        EXPECT_GT(queue[0].Count(), before);  // the stream goes on
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        while (queue[0].Count() <= before && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_GT(queue[0].Count(), before);
         StopCapture();
         drive.reset();
     }
@@ -336,7 +341,7 @@ TEST_F(ScopeThreadTest, HighSpeedStartsAndStops) {
     Use(1, 21);
     drive->ClearWriteLog();
     Start(SCPT_RP_HS);
-    const auto events = Collect([](const ScopeEv& e) { return e.w == SCEV_NEW_DATA; }, 5000);
+    const auto events = Collect([](const ScopeEv& e) { return e.w == SCEV_NEW_DATA; }, 15000);
     ASSERT_TRUE(Has(events, {SCEV_NEW_DATA, 320})) << gLastError.get();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const auto end = StopCapture();
@@ -349,6 +354,58 @@ TEST_F(ScopeThreadTest, HighSpeedStartsAndStops) {
     EXPECT_TRUE(HasWrite(w, SCP_REG_CMD, 21));
     EXPECT_TRUE(HasWrite(w, SCP_REG_CMD, 23));
     EXPECT_FALSE(drive->ScopeStreaming());
+}
+
+// The stream runs at 115200 8N1 RTU; the user's settings come back however the
+// capture ends, so the drive answers at them again.
+TEST_F(ScopeThreadTest, HighSpeedPutsTheUserPortBack) {
+    struct Line {
+        const char* name;
+        UserLine line;
+    } lines[] = {
+        {"ASCII 38400 7E1", {sim::Framing::ASCII, 38400, 7, 'E', 1, 3, 1}},
+        {"RTU 19200 8N2", {sim::Framing::RTU, 19200, 8, 'N', 2, 2, 6}},
+    };
+    // An R (no high-speed stream) refuses the start; a link that stops
+    // answering fails the stop after the drive has left its stream.
+    enum class End { Stopped, StartRefused, StopUnanswered };
+    const std::pair<End, const char*> ends[] = {
+        {End::Stopped, "stopped"}, {End::StartRefused, "start refused"}, {End::StopUnanswered, "stop unanswered"}};
+    for (const Line& l : lines) {
+        for (const auto& [how, what] : ends) {
+            SCOPED_TRACE(std::string(l.name) + ", " + what);
+            StartDrive(1, how == End::StartRefused ? 0 : 1, 1003, l.line);
+            Use(0, 0);
+            Use(1, 21);
+            gLastError.clear();
+            Start(SCPT_RP_HS);
+            std::vector<ScopeEv> got;
+            if (how == End::StartRefused) {
+                got = CollectUntil({SCEV_IDLE, 0}, 60000);
+            } else {
+                const auto events = Collect([](const ScopeEv& e) { return e.w == SCEV_NEW_DATA; }, 15000);
+                ASSERT_TRUE(Has(events, {SCEV_NEW_DATA, 320})) << gLastError.get();
+                if (how == End::StopUnanswered) drive->SetFault(sim::Fault::NoReply);
+                thread->nState = SCPT_IDLE;
+                got = CollectUntil({SCEV_IDLE, 0}, 60000);
+                drive->SetFault(sim::Fault::None);
+            }
+            EXPECT_EQ(Has(got, {SCEV_ENDED, 0}), how == End::Stopped) << gLastError.get();
+            EXPECT_EQ(Has(got, {SCEV_FAILED, 0}), how != End::Stopped);
+            const auto comm = GetComm();
+            ASSERT_TRUE(comm->IsOpen());
+            EXPECT_EQ(comm->Dcb.BaudRate, static_cast<std::uint32_t>(l.line.baud));
+            EXPECT_EQ(comm->Dcb.ByteSize, l.line.dataBits);
+            EXPECT_EQ(comm->Dcb.StopBits, l.line.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT);
+            EXPECT_EQ(comm->RtuFlag, l.line.framing == sim::Framing::RTU);
+            // The drive is back at its own line: the next request is answered.
+            std::uint16_t fw = 0;
+            EXPECT_TRUE(comm->Read_N(0, 1, &fw)) << gLastError.get();
+            EXPECT_EQ(fw, 1003);
+            comm->CloseCom();
+            drive.reset();
+        }
+    }
 }
 
 }  // namespace

@@ -13,6 +13,10 @@
 //                           pulses, CW/CCW pulses, pulse and sign) in positive
 //                           and negative logic: two input lines, the forward
 //                           run left of the dashed line, the reverse run right
+//   DownUp1.bmp   16 x 16   the scope's channel-panel button while the panel
+//                           is open (a chevron down: fold it)
+//   DownUp2.bmp   16 x 16   the same button while the panel is folded (a
+//                           chevron up: open it)
 //
 // Everything is drawn from shapes given as signed distances (negative
 // inside), so edges are anti-aliased and the output is the same on every run.
@@ -490,6 +494,28 @@ kivo::RGB_IMAGE PulseType(int type, bool negative) {
     return c.ToImage();
 }
 
+// ---- panel button ------------------------------------------------------------
+
+// A chevron on the window colour, pointing down or up.
+kivo::RGB_IMAGE PanelChevron(bool down) {
+    constexpr int kSide = 16;
+    Canvas c(kSide, kSide);
+    c.Fill([](double, double) { return Color{240, 240, 240}; });
+    const Color ink{40, 48, 64};
+    // Two strokes of half-width 1.1 meeting at the tip.
+    const double tipY = down ? 11.0 : 5.0, armY = down ? 5.0 : 11.0;
+    auto stroke = [&](double ax, double ay, double bx, double by) {
+        c.Shape(0, 0, kSide, kSide, [=](double x, double y) {
+            const double dx = bx - ax, dy = by - ay;
+            const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+            return std::hypot(x - (ax + t * dx), y - (ay + t * dy)) - 1.1;
+        }, [=](double, double) { return ink; });
+    };
+    stroke(3, armY, 8, tipY);
+    stroke(8, tipY, 13, armY);
+    return c.ToImage();
+}
+
 // 24-bit uncompressed BMP (BITMAPINFOHEADER, rows bottom-up, padded to 4 bytes).
 bool WriteBmp(const std::string& path, const kivo::RGB_IMAGE& img) {
     const uint32_t rowBytes = (static_cast<uint32_t>(img.width) * 3 + 3) & ~3u;
@@ -572,7 +598,8 @@ int main(int argc, char** argv) {
         kivo::RGB_IMAGE image;
     };
     for (const Bmp& b : {Bmp{"ON.bmp", Lamp(true)}, Bmp{"OFF.bmp", Lamp(false)}, Bmp{"CN3.bmp", ConnectorCN3()},
-                         Bmp{"CN4.bmp", ConnectorCN4()}}) {
+                         Bmp{"CN4.bmp", ConnectorCN4()}, Bmp{"DownUp1.bmp", PanelChevron(true)},
+                         Bmp{"DownUp2.bmp", PanelChevron(false)}}) {
         const std::string path = dir + "/" + b.name;
         if (!WriteBmp(path, b.image)) {
             std::fprintf(stderr, "Cannot write %s\n", path.c_str());

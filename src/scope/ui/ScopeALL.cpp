@@ -1,8 +1,11 @@
 // The scope window: life cycle, the form, run control and the capture events.
 #include "scope/ui/ScopeALL.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,6 +21,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QMdiArea>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -35,6 +41,7 @@
 #include "scope/ScopeThread_KIVO.h"
 #include "scope/ui/ScopeFFT.h"
 #include "scope/ui/ScopeWidgets.h"
+#include "shell/ui/ToolWindowSize.h"
 #include "shell/Common.h"
 #include "shell/Globals.h"
 #include "shell/MainState.h"
@@ -78,6 +85,14 @@ QCheckBox* Check(QWidget* parent, const char* name, const char* text, bool on) {
     c->setObjectName(name);
     c->setChecked(on);
     return c;
+}
+
+// The open list of a channel box as wide as its longest item.
+void WidenPopup(QComboBox* cb) {
+    int widest = 0;
+    for (int i = 0; i < cb->count(); ++i)
+        widest = std::max(widest, cb->view()->fontMetrics().horizontalAdvance(cb->itemText(i)));
+    cb->view()->setMinimumWidth(widest + 30);
 }
 
 QPushButton* Panel(QWidget* parent, const QString& name, std::int32_t colour) {
@@ -272,7 +287,21 @@ std::array<const CSCP_CHITEM_II*, 4> TScopeALL_F::Items() const { return {&Ch[0]
 // ---------------------------------------------------------------- the form
 
 void TScopeALL_F::BuildForm() {
-    auto* top = new QVBoxLayout(this);
+    // Everything but the status bar scrolls, so the window can be as small as
+    // the screen leaves it and the plot keeps its least size.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    sbContent = new QScrollArea(this);
+    sbContent->setObjectName("sbContent");
+    sbContent->setWidgetResizable(true);
+    sbContent->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(sbContent);
+    content->setObjectName("paContent");
+    sbContent->setWidget(content);
+    outer->addWidget(sbContent, 1);
+    auto* top = new QVBoxLayout(content);
+    ContentLayout = top;
     top->setContentsMargins(2, 2, 2, 2);
     auto* bar = new QHBoxLayout;
     tbOpen = ToolButton(this, bar, "tbOpen", "Open");
@@ -369,7 +398,7 @@ void TScopeALL_F::BuildForm() {
     stPanel1 = new QLabel(StatusBar_Scope);
     StatusBar_Scope->addWidget(stPanel0, 1);
     StatusBar_Scope->addWidget(stPanel1, 2);
-    top->addWidget(StatusBar_Scope);
+    outer->addWidget(StatusBar_Scope);
 
     lbTmrInf = new QLabel("Tmr", this);
     lbTmrInf->setObjectName("lbTmrInf");
@@ -466,6 +495,12 @@ QWidget* TScopeALL_F::BuildChannelBox(int i) {
     cb = new QComboBox(g);
     cb->setObjectName("cbxCh" + n);
     cb->setMinimumWidth(170);
+    // Long item names must not widen the window: the box keeps its width and
+    // the open list is as wide as its longest name.
+    cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cb->setMinimumContentsLength(16);
+    cb->view()->setTextElideMode(Qt::ElideNone);
+    cb->view()->setMinimumWidth(0);
     auto& pa = paClCh[static_cast<std::size_t>(i)];
     pa = Panel(g, "paClCh" + n, Ch[static_cast<std::size_t>(i)].nColor);
     auto& adr = ckByAddr[static_cast<std::size_t>(i)];
@@ -519,7 +554,7 @@ QWidget* TScopeALL_F::BuildChannelBox(int i) {
 
 QWidget* TScopeALL_F::BuildOptions() {
     auto* side = new QWidget(this);
-    side->setMaximumWidth(300);
+    side->setMaximumWidth(330);
     auto* l = new QVBoxLayout(side);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(BuildSidePanelHeader(side));
@@ -642,7 +677,9 @@ QWidget* TScopeALL_F::BuildOptions() {
             auto*& e = edRange[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
             e = new QLineEdit("0", ar);
             e->setObjectName(QString("edCH%1%2").arg(i + 1).arg(suffix[k]));
-            e->setMaximumWidth(60);
+            // Wide enough for a whole 16-bit value.
+            e->setMinimumWidth(e->fontMetrics().horizontalAdvance("-32768") + 10);
+            e->setMaximumWidth(70);
             agl->addWidget(e, i + 1, k + 1);
         }
     }
@@ -676,7 +713,8 @@ QWidget* TScopeALL_F::BuildOptions() {
     paClRep = Panel(tbProper, "paClRep", clRep);
     int r = 0;
     for (QWidget* w :
-         std::initializer_list<QWidget*>{cbShowGridLine, cbImgRamge, cbKeepSameSize, rgSameCoordinate, cbXYimg, ckFFT})
+         std::initializer_list<QWidget*>{cbShowGridLine, cbImgRamge, cbKeepSameSize, rgSameCoordinate, cbXYimg, ckFFT,
+                                         cbDoFFTavg})
         pl->addWidget(w, r++, 0, 1, 4);
     pl->addWidget(paBKclr, r, 0);
     pl->addWidget(paIMGclr, r, 1);
@@ -701,9 +739,32 @@ QWidget* TScopeALL_F::BuildOptions() {
     rl->addWidget(rgRepDrawWay);
     cbNotSendP308 = Check(tsRep, "cbNotSendP308", "Not Send P3-08", false);
     rl->addWidget(cbNotSendP308);
+    // The developer's sample tools: list the patch points, log the shown
+    // samples, replace the samples by their differences.
+    auto* tools = new QGridLayout;
+    auto toolButton = [&](const char* name, const char* text, int row, int column) {
+        auto* b = new QPushButton(text, tsRep);
+        b->setObjectName(name);
+        b->hide();
+        tools->addWidget(b, row, column);
+        return b;
+    };
+    bbFindRepPoint = toolButton("bbFindRepPoint", "Find Patch Points", 0, 0);
+    bbShowPoints = toolButton("bbShowPoints", "Show Val", 0, 1);
+    bbMinusPoint = toolButton("bbMinusPoint", "Next - Previous", 1, 0);
+    rl->addLayout(tools);
+    stMinusInf = new QLabel("The values are replaced by their differences", tsRep);
+    stMinusInf->setObjectName("stMinusInf");
+    stMinusInf->setWordWrap(true);
+    stMinusInf->hide();
+    rl->addWidget(stMinusInf);
     Memo3 = new QPlainTextEdit(tsRep);
     Memo3->setObjectName("Memo3");
+    Memo3->hide();
     rl->addWidget(Memo3);
+    connect(bbFindRepPoint, &QPushButton::clicked, this, [this] { bbFindRepPointClick(); });
+    connect(bbShowPoints, &QPushButton::clicked, this, [this] { bbShowPointsClick(); });
+    connect(bbMinusPoint, &QPushButton::clicked, this, [this] { bbMinusPointClick(); });
     rl->addStretch(1);
     PageControl2->addTab(tsRep, "Patch");
     PageControl2->setTabVisible(PageControl2->indexOf(tsRep), false);
@@ -729,14 +790,21 @@ void TScopeALL_F::ApplyControls() {
         const SCOPE_CH_CONTROLS& c = Controls[i];
         QComboBox* cb = cbxCh[i];
         const QSignalBlocker block(cb);
-        cb->clear();
-        cb->setEditable(c.comboEditable);
-        for (const std::string& t : c.comboItems) cb->addItem(Q(t));
+        // The list is filled again only when its items changed.
+        bool same = cb->isEditable() == c.comboEditable && cb->count() == static_cast<int>(c.comboItems.size());
+        for (int k = 0; same && k < cb->count(); ++k) same = S(cb->itemText(k)) == c.comboItems[static_cast<std::size_t>(k)];
+        if (!same) {
+            cb->clear();
+            cb->setEditable(c.comboEditable);
+            for (const std::string& t : c.comboItems) cb->addItem(Q(t));
+            WidenPopup(cb);
+        }
         if (c.comboEditable)
             cb->setEditText(Q(c.comboText));
         else
             cb->setCurrentIndex(c.comboIndex);
         cb->setEnabled(c.comboEnabled);
+        cb->setToolTip(cb->currentText());  // the whole name where the box cuts it
         cb->setProperty("Tag", c.comboTag);
         ckCh[i]->setChecked(c.showChecked);
         ckCh[i]->setEnabled(c.showEnabled);
@@ -1092,7 +1160,7 @@ void TScopeALL_F::OnScopeMessage(int event, std::intptr_t value) {
         ShowStoppedState();
         gScopeRunning = 0;
         ShowMsg(gLastError.get());
-        if (auto comm = GetComm()) comm->OpenCom();
+        if (auto comm = GetComm(); comm && !comm->IsOpen()) comm->OpenCom();
         break;
     case SCEV_STEP:
         pgBarScp->setValue(pgBarScp->value() + 1);
@@ -1312,6 +1380,24 @@ void TScopeALL_F::tbSecBuffClick() {
 
 // ---------------------------------------------------------------- main window
 
+QSize TScopeALL_F::sizeHint() const {
+    if (sbContent == nullptr || sbContent->widget() == nullptr) return QWidget::sizeHint();
+    return sbContent->widget()->sizeHint() + QSize(0, StatusBar_Scope ? StatusBar_Scope->sizeHint().height() : 0);
+}
+
+// The window as large as its content wants, but inside the main window's
+// area (the content scrolls in what is left); a window placed too far right
+// or down moves back into the area first.
+void TScopeALL_F::FitWindowArea() {
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (sub == nullptr || sub->mdiArea() == nullptr) return;
+    const QSize want = sizeHint() + (sub->frameGeometry().size() - size());  // with title bar and borders
+    const QSize area = sub->mdiArea()->viewport()->size();
+    sub->move(std::clamp(sub->x(), 0, std::max(0, area.width() - want.width())),
+              std::clamp(sub->y(), 0, std::max(0, area.height() - want.height())));
+    SizeToolWindow(sub, want);
+}
+
 TScopeALL_F* OpenScopeWindow(TMain_F& main) {
     if (auto* open = RaiseToolWindow<TScopeALL_F>(main, FormId::ScopeALL)) return open;
     auto* form = new TScopeALL_F(main.gScopeThread.get(), main.gMonThread.get());
@@ -1321,6 +1407,7 @@ TScopeALL_F* OpenScopeWindow(TMain_F& main) {
     }
     QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(10, 10));
     sub->show();
+    form->FitWindowArea();
     return form;
 }
 

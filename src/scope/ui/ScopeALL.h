@@ -47,6 +47,8 @@ class QTableView;
 class QTableWidget;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
+class QVBoxLayout;
 class QSlider;
 class QStatusBar;
 class QTabWidget;
@@ -91,6 +93,10 @@ public:
     ~TScopeALL_F() override;
 
     bool Failed() const { return m_failed; }
+    // Sizes the MDI frame to the content, inside the main window's area.
+    void FitWindowArea();
+    // The content's own size (the scroll area alone would ask for little).
+    QSize sizeHint() const override;
 
     // ---- records ----
     std::array<CSCP_CHITEM_II, 4> Ch;
@@ -129,6 +135,8 @@ public:
     QToolButton *tbZoomIn = nullptr, *tbZoomOut = nullptr, *tbPrivous = nullptr, *tbShiftLeft = nullptr;
     QToolButton *tbShiftRight = nullptr, *tbShiftUp = nullptr, *tbShiftDown = nullptr, *tbPrinter = nullptr;
     QToolButton *tbSecBuff = nullptr, *tbClear = nullptr, *tbHelp = nullptr;
+    QScrollArea* sbContent = nullptr;     // all but the status bar
+    QVBoxLayout* ContentLayout = nullptr;  // its layout
     QPushButton* bbRun = nullptr;
     QComboBox* cbScopeType = nullptr;
     QLabel* stState = nullptr;
@@ -184,6 +192,8 @@ public:
     QCheckBox *cbShowInPoint = nullptr, *cbDoFFTavg = nullptr, *cbNotSendP308 = nullptr;
     QLineEdit *edShiftOffset = nullptr, *edZoomMultiple = nullptr;
     QPlainTextEdit* Memo3 = nullptr;
+    QPushButton *bbFindRepPoint = nullptr, *bbShowPoints = nullptr, *bbMinusPoint = nullptr;
+    QLabel* stMinusInf = nullptr;
     QWidget* paButton = nullptr;
     QPushButton* bbPanelHide = nullptr;
 

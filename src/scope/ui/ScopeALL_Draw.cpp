@@ -370,8 +370,10 @@ void TScopeALL_F::DrawTimeScale() {
                 ++row;
             }
         }
+        // The unit goes on a row of its own below the labels, so it never
+        // covers the last label of a row.
         p.setPen(ColourOf(clGrid));
-        p.drawText(SCRLOC.Right + 30, SCRLOC.Bottom + 40, "(ms)");
+        p.drawText(SCRLOC.Right + 30, SCRLOC.Bottom + std::max(row, 1) * 10 + 17, "(ms)");
     } catch (const std::exception& e) {
         gLastError = std::string("Draw Time Scale Falied! \n") + e.what();
     }
@@ -583,12 +585,16 @@ void TScopeALL_F::ShowStoppedState() {
     bbRun->setText("Run");
     gScopeRunning = 0;
     ShowChannelCaption(0);
+    // The channels of the type come back; CH3 and CH4 stay off while they
+    // carry the upper half of a 32-bit CH1 or CH2.
+    const int t = ScpInf.nScopeType;
+    const bool locked = t == SCOPE_T || t == SCOPE_RP_HS;
     for (std::size_t i = 0; i < 4; ++i) {
-        ckCh[i]->setEnabled(ScpInf.nScopeType != SCOPE_T);
-        cbxCh[i]->setEnabled(true);
+        const bool upperHalf = i >= 2 && ck32bit[i - 2]->isChecked() && IsStreamScopeType(t);
+        const bool used = ChannelOfType(t, static_cast<int>(i)) && !upperHalf;
+        ckCh[i]->setEnabled(used && !(i < 2 && locked));
+        cbxCh[i]->setEnabled(used);
     }
-    ckCh[2]->setEnabled(ScpInf.nScopeType == SCOPE_R_CONTI);
-    cbxCh[2]->setEnabled(ScpInf.nScopeType == SCOPE_R_CONTI);
     QPalette p = stState->palette();
     p.setColor(QPalette::Window, ColourOf(0x808000));
     stState->setPalette(p);

@@ -183,8 +183,8 @@ void TScopeALL_F::BuildExportCommands() {
     new CEventHook(Label15, {QEvent::MouseButtonRelease}, [this](QEvent* e) {
         if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) Label15Click();
     });
-    PageControl1->addTab(TabSheet5, "TabSheet5");
-    auto grid = [this](const char* page, const char* name, QWidget*& sheet, bool values) {
+    PageControl1->addTab(TabSheet5, "Files");
+    auto grid = [this](const char* page, const char* caption, const char* name, QWidget*& sheet, bool values) {
         sheet = new QWidget(PageControl1);
         sheet->setObjectName(page);
         auto* l = new QVBoxLayout(sheet);
@@ -195,17 +195,17 @@ void TScopeALL_F::BuildExportCommands() {
         v->horizontalHeader()->hide();
         v->verticalHeader()->hide();
         l->addWidget(v);
-        PageControl1->addTab(sheet, page);
+        PageControl1->addTab(sheet, caption);
         return v;
     };
-    sgV = grid("TabSheet6", "sgV", TabSheet6, true);
-    sgTv = grid("TabSheet8", "sgTv", TabSheet8, false);
+    sgV = grid("TabSheet6", "Values", "sgV", TabSheet6, true);
+    sgTv = grid("TabSheet8", "Times", "sgTv", TabSheet8, false);
     sgV->setColumnWidth(0, 30);
     connect(sgV, &QTableView::doubleClicked, this, [this] { sgVDblClick(); });
     connect(sgV->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& i) { sgVSelectCell(i.column(), i.row()); });
     PageControl1->hide();
-    if (auto* top = qobject_cast<QVBoxLayout*>(layout())) top->insertWidget(top->indexOf(paButton) + 1, PageControl1);
+    ContentLayout->insertWidget(ContentLayout->indexOf(paButton) + 1, PageControl1);
 }
 
 // ---------------------------------------------------------------- column texts

@@ -88,7 +88,7 @@ bool TScopeALL_F::ReadScopeFile(const std::string& fileName) {
         CFileObj f(fileName);
         if (!f.bOpen) return fail(gLastError.get());
         std::string error;
-        if (!ScopeFileRecording(f, rec, &error, kForm)) return fail(error);
+        if (!ScopeFileRecording(std::move(f), rec, &error, kForm)) return fail(error);
     }
     // Sized first: a queue that cannot be made leaves the window as it was.
     CSCP_INF inf = rec.inf;

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
@@ -79,12 +80,20 @@ void TScopeALL_F::ApplyPanelColour(const std::string& panel, std::int32_t bgr) {
         for (std::size_t i = 0; i < 4; ++i) {
             if (panel != "paClCh" + std::to_string(i + 1)) continue;
             Ch[i].nColor = bgr;
-            QPalette p = ckCh[i]->palette();
-            p.setColor(QPalette::WindowText, ColourOf(bgr));
-            ckCh[i]->setPalette(p);
-            QPalette q = cbxCh[i]->palette();
-            q.setColor(QPalette::Button, ColourOf(bgr));
-            cbxCh[i]->setPalette(q);
+            // The channel's caption and list in its colour, their text in
+            // black or white, whichever reads on it.
+            const QColor colour = ColourOf(bgr);
+            const double light = 0.299 * colour.red() + 0.587 * colour.green() + 0.114 * colour.blue();
+            const QColor text = light >= 128 ? QColor(Qt::black) : QColor(Qt::white);
+            for (QWidget* w : std::initializer_list<QWidget*>{ckCh[i], cbxCh[i]}) {
+                QPalette p = w->palette();
+                p.setColor(QPalette::Button, colour);
+                p.setColor(QPalette::Window, colour);
+                p.setColor(QPalette::ButtonText, text);
+                p.setColor(QPalette::WindowText, text);
+                w->setPalette(p);
+            }
+            ckCh[i]->setAutoFillBackground(true);
         }
     }
     if (QueueReady(nBaseCh)) {
@@ -174,6 +183,20 @@ void TScopeALL_F::rgHRateClick() {
             }
         }
     };
+    // Back from the higher rate: CH2 and CH4 are checked, and a channel the
+    // higher rate refused is usable again (CH4 not while it carries the upper
+    // half of a 32-bit CH2).
+    auto restoreBoxes = [&] {
+        showBoxes(true, false);
+        ReadControls();
+        for (std::size_t i : {1u, 3u}) {
+            SCOPE_CH_CONTROLS& c = Controls[i];
+            if ((i == 3 && Controls[1].b32Checked) || c.comboEnabled) continue;
+            c.comboEnabled = c.adrEnabled = c.b32Enabled = true;
+            Ch[i].bUsed = 1;
+        }
+        ApplyControls();
+    };
     if (t == SCOPE_R7_OLD || t == SCOPE_R7_8K || t == SCOPE_R7_16K || t == SCOPE_LOW_BAUD) {
         if (ckOldScp->isChecked()) {
             ScpInf.nScopeType = SCOPE_R7_OLD;
@@ -183,7 +206,7 @@ void TScopeALL_F::rgHRateClick() {
             showBoxes(false, false);
             ScpInf.nScopeType = SCOPE_R7_16K;
         } else {
-            showBoxes(true, false);
+            restoreBoxes();
             ScpInf.nScopeType = SCOPE_R7_8K;
         }
     } else if (t == SCOPE_T7_2K || t == SCOPE_T7_4K) {
@@ -191,7 +214,7 @@ void TScopeALL_F::rgHRateClick() {
             showBoxes(false, true);
             ScpInf.nScopeType = SCOPE_T7_4K;
         } else {
-            showBoxes(true, false);
+            restoreBoxes();
             ScpInf.nScopeType = SCOPE_T7_2K;
         }
     }
@@ -331,15 +354,18 @@ void TScopeALL_F::actDataInfExecute() {
     const bool v = !bDebugInf;
     bDebugInf = v;
     lbTmrInf->setVisible(v);
+    const std::initializer_list<QWidget*> tools{cbShowInPoint,  bbMinusPoint, stMinusInf,
+                                                bbFindRepPoint, bbShowPoints, Memo3};
+    for (QWidget* w : tools)
+        w->setVisible(v);
     PageControl2->setTabVisible(PageControl2->indexOf(tsRep),
                                 !PageControl2->isTabVisible(PageControl2->indexOf(tsRep)));
     cbXYimg->setVisible(v);
     if (PageControl1->isHidden() == v) {
         PageControl1->setVisible(v);
         // The developer pages come below the channels: the window grows by
-        // their height, so the plot keeps its size.
-        if (QWidget* frame = parentWidget())
-            frame->resize(frame->width(), frame->height() + (v ? 1 : -1) * PageControl1->height());
+        // their height as far as the window area lets it (the rest scrolls).
+        FitWindowArea();
     }
     cbScopeTypeChange();
 }

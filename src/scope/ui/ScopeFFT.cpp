@@ -201,7 +201,7 @@ void TScopeFFT_F::DrawSpectrum(long a, long b, double t, double u) {
     p.setFont(f);
     // Frequency axis.
     m_freqLabels.clear();
-    const double hz = HzPerLine(pScpInf ? pScpInf->nScopeType : 0, h);
+    const double hz = HzPerLine(pScpInf, h);
     double span = (m_to - m_from) * hz;
     if (span < 0) {
         ShowMsg(std::to_string(span));
@@ -210,6 +210,7 @@ void TScopeFFT_F::DrawSpectrum(long a, long b, double t, double u) {
     const double fstep = FrequencyStep(span);
     const double f0 = m_from * hz;
     double fv = std::trunc(f0 / fstep) * fstep;
+    int labelEnd = -1000;
     for (int i = 0; i < 9; ++i) {
         fv += fstep;
         if (fv < f0) continue;
@@ -217,7 +218,15 @@ void TScopeFFT_F::DrawSpectrum(long a, long b, double t, double u) {
         p.setPen(Qt::white);
         p.drawLine(x, m_plotH + 1, x, m_plotH + 9);
         p.setPen(ColourOf(0xFF00FF));
-        p.drawText(x - 8, m_plotH + 24, QString::number(fv));
+        // A label near the right edge moves left so it is shown whole; one
+        // that would then cover the label before it keeps only its tick.
+        const QString label = QString::number(fv);
+        const int width = p.fontMetrics().horizontalAdvance(label);
+        const int tx = std::min(x - 8, img.width() - width - 1);
+        if (tx > labelEnd + 3) {
+            p.drawText(tx, m_plotH + 24, label);
+            labelEnd = tx + width;
+        }
         m_freqLabels.push_back(fv);
     }
     // Value axis, in units of the magnitude scale.

@@ -222,7 +222,11 @@ public:
         }
         w->bbRunClick();
         ASSERT_EQ(gScopeRunning.load(), 1) << (shown.empty() ? "" : shown.back());
-        Spin(60000);
+        // A minute of the drive's rows, however long a loaded machine takes
+        // to stream them (the queues hold 80 s).
+        const std::uint64_t minute = 60ull * (sixteenK ? 16000 : 8000);
+        const auto deadline = Clock::now() + std::chrono::seconds(300);
+        while (drive->Stream().rows < minute && Clock::now() < deadline) Spin(100);
         w->bbRunClick();
         Spin(300);  // the last batch
         const sim::StreamStats st = drive->Stream();
