@@ -86,6 +86,7 @@ void TGain_Jog_F::BuildPanel(QWidget*) {
         auto* e = new QLineEdit(QString::fromUtf8(text), GroupBoxPanel);
         e->setObjectName(name);
         e->setMaximumWidth(80);
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 14);  // five digits whole
         return e;
     };
     auto button = [this](const char* name, const char* text) {
