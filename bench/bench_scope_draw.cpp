@@ -25,7 +25,7 @@ struct Capture {
         for (int k = 0; k < 4; ++k) {
             for (int i = 0; i < kSamples; ++i)
                 v[static_cast<std::size_t>(i)] =
-                    static_cast<std::int32_t>(20000 * std::sin(i * 0.0001 * (k + 1)) + (i * 7919 % 257));
+                    static_cast<std::int32_t>(20000 * std::sin(i * 0.0001 * (k + 1)) + (static_cast<std::int64_t>(i) * 7919 % 257));
             raw[k] = v;
             q[k].SetSize(kSamples);
             q[k].IN_N(v.data(), kSamples, 1);
