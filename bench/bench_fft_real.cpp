@@ -5,9 +5,10 @@
 //
 // BM_FFTRealAgainstFftw times the three in turn in each iteration and gives
 // the ratios (ours over each FFTW plan) as counters, with the largest error
-// of ours and of FFTW float against FFTW in double precision; five
-// repetitions, of which the median is the figure (goal: ours_over_estimate
-// at most 1.5 with err_ours at most err_fftwf).
+// of ours and of both FFTW float plans against FFTW in double precision;
+// five repetitions, of which the median is the figure (goal:
+// ours_over_estimate at most 1.5, err_ours within FFTW float's). Each FFTW
+// plan is made without the wisdom of the plans before it.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -65,7 +66,9 @@ private:
 };
 
 struct ERRORS {
-    double ours = 0, fftwf = 0;  // largest line error, relative to the largest magnitude
+    // Largest line error, relative to the largest magnitude: ours, FFTW
+    // float planned with FFTW_ESTIMATE and with FFTW_MEASURE.
+    double ours = 0, estimate = 0, measure = 0;
 };
 
 // Ours and FFTW float against FFTW in double precision on the same signal.
@@ -74,9 +77,13 @@ ERRORS LargestErrors(int n) {
     std::vector<float> f(static_cast<std::size_t>(n));
     FFTReal fft(n);
     fft.Forward(f.data(), x.data());
-    CFftwf single(n, FFTW_ESTIMATE);
-    single.Load(x);
-    single.Run();
+    // Without the wisdom of earlier plans, FFTW_ESTIMATE plans as on a first run.
+    fftwf_forget_wisdom();
+    CFftwf est(n, FFTW_ESTIMATE), meas(n, FFTW_MEASURE);
+    est.Load(x);
+    est.Run();
+    meas.Load(x);
+    meas.Run();
 
     std::vector<double> in(x.begin(), x.end());
     std::vector<fftw_complex> ref(static_cast<std::size_t>(n / 2 + 1));
@@ -92,11 +99,13 @@ ERRORS LargestErrors(int n) {
         const double re = f[i];
         const double im = m == 0 || m == n / 2 ? 0.0 : -f[static_cast<std::size_t>(n / 2 + m)];
         e.ours = std::max(e.ours, std::hypot(re - ref[i][0], im - ref[i][1]));
-        e.fftwf = std::max(e.fftwf, std::hypot(single.Out()[i][0] - ref[i][0], single.Out()[i][1] - ref[i][1]));
+        e.estimate = std::max(e.estimate, std::hypot(est.Out()[i][0] - ref[i][0], est.Out()[i][1] - ref[i][1]));
+        e.measure = std::max(e.measure, std::hypot(meas.Out()[i][0] - ref[i][0], meas.Out()[i][1] - ref[i][1]));
         top = std::max(top, std::hypot(ref[i][0], ref[i][1]));
     }
     e.ours /= top;
-    e.fftwf /= top;
+    e.estimate /= top;
+    e.measure /= top;
     return e;
 }
 
@@ -117,6 +126,7 @@ void BM_FFTReal(benchmark::State& state) {
 
 void Fftwf(benchmark::State& state, unsigned flags) {
     const int n = static_cast<int>(state.range(0));
+    fftwf_forget_wisdom();
     CFftwf p(n, flags);
     if (!p.Ok()) {
         state.SkipWithError("FFTW could not plan");
@@ -145,6 +155,7 @@ void BM_FFTRealAgainstFftw(benchmark::State& state) {
     const std::vector<float> x = Signal(n);
     std::vector<float> f(static_cast<std::size_t>(n));
     FFTReal fft(n);
+    fftwf_forget_wisdom();
     CFftwf est(n, FFTW_ESTIMATE), meas(n, FFTW_MEASURE);
     if (!est.Ok() || !meas.Ok()) {
         state.SkipWithError("FFTW could not plan");
@@ -180,7 +191,8 @@ void BM_FFTRealAgainstFftw(benchmark::State& state) {
     state.counters["ours_over_estimate"] = tEst > 0 ? ours / tEst : 0;
     state.counters["ours_over_measure"] = tMeas > 0 ? ours / tMeas : 0;
     state.counters["err_ours"] = e.ours;
-    state.counters["err_fftwf"] = e.fftwf;
+    state.counters["err_estimate"] = e.estimate;
+    state.counters["err_measure"] = e.measure;
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

@@ -302,15 +302,19 @@ FFTReal::FFTReal(long length) {
                 w[static_cast<std::size_t>((2 * (k - 1) + 1) * q + j)] = static_cast<float>(std::sin(a));
             }
     }
-    m_rev.resize(static_cast<std::size_t>(m_m));
-    for (long i = 0; i < m_m; ++i)
-        m_rev[static_cast<std::size_t>(i)] = Reverse(static_cast<std::uint32_t>(i), m_levels);
-    if (m_levels >= 15) {  // smaller lengths stay in the cache anyway
-        const int mid = m_levels - 2 * kTile;
-        m_revTile.resize(1u << kTile);
-        for (std::uint32_t i = 0; i < (1u << kTile); ++i) m_revTile[i] = Reverse(i, kTile);
-        m_revMid.resize(1u << mid);
-        for (std::uint32_t i = 0; i < (1u << mid); ++i) m_revMid[i] = Reverse(i, mid);
+    // The bit reversal of the depth-first passes (the self-sorting ones need none).
+    m_selfSorting = m_m >= kSelfSortingMin && m_m <= kSelfSortingMax;
+    if (!m_selfSorting) {
+        m_rev.resize(static_cast<std::size_t>(m_m));
+        for (long i = 0; i < m_m; ++i)
+            m_rev[static_cast<std::size_t>(i)] = Reverse(static_cast<std::uint32_t>(i), m_levels);
+        if (m_levels >= 15) {  // smaller lengths stay in the cache anyway
+            const int mid = m_levels - 2 * kTile;
+            m_revTile.resize(1u << kTile);
+            for (std::uint32_t i = 0; i < (1u << kTile); ++i) m_revTile[i] = Reverse(i, kTile);
+            m_revMid.resize(1u << mid);
+            for (std::uint32_t i = 0; i < (1u << mid); ++i) m_revMid[i] = Reverse(i, mid);
+        }
     }
     m_postCos.resize(static_cast<std::size_t>(m_m / 2 + 1));
     m_postSin.resize(static_cast<std::size_t>(m_m / 2 + 1));
@@ -321,7 +325,6 @@ FFTReal::FFTReal(long length) {
     }
     m_re.resize(static_cast<std::size_t>(m_m));
     m_im.resize(static_cast<std::size_t>(m_m));
-    m_selfSorting = m_m >= kSelfSortingMin && m_m <= kSelfSortingMax;
     if (m_selfSorting || !m_revTile.empty()) {
         m_re2.resize(static_cast<std::size_t>(m_m));
         m_im2.resize(static_cast<std::size_t>(m_m));
