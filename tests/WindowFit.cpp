@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFocusFrame>
@@ -36,6 +37,7 @@
 #include <QToolButton>
 #include <QWidget>
 #include <QtMath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -78,8 +80,11 @@ bool HasCjk(const QString& text) {
 void UseLaptopScreen() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform && *platform && std::string(platform).rfind("offscreen", 0) != 0) return;
+    // Tests start in parallel: each writes its own copy and renames it over
+    // the shared file in one step, so no test reads a half-written file.
     const QString path = QDir::temp().filePath(QStringLiteral("kivo_laptop_screen.json"));
-    QFile f(path);
+    const QString own = path + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid());
+    QFile f(own);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(QStringLiteral(R"({"screens":[{"name":"laptop","x":0,"y":0,"width":%1,"height":%2,)"
                                R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
@@ -87,6 +92,7 @@ void UseLaptopScreen() {
                     .arg(kScreenHeight)
                     .toUtf8());
     f.close();
+    if (std::rename(QFile::encodeName(own).constData(), QFile::encodeName(path).constData()) != 0) QFile::remove(own);
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toLocal8Bit());
 }
 
