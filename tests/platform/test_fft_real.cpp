@@ -93,7 +93,7 @@ TEST(FFTReal, LinesOfKnownSignals) {
 // precision: lines in their places at both ends and in the middle, on both
 // sides of the largest lengths' ways of computing.
 TEST(FFTReal, LinesOfLongTransformsInTheirPlaces) {
-    for (std::size_t n : {1u << 16, 1u << 20, 1u << 21}) {
+    for (std::size_t n : {1u << 15, 1u << 16, 1u << 20, 1u << 21}) {
         SCOPED_TRACE(n);
         const std::vector<float> x = Random(n, 7);
         const std::vector<float> f = Transform(x);

@@ -17,6 +17,8 @@ constexpr int kTile = 5;
 // the depth-first passes take over.
 constexpr long kSelfSortingMin = 16;
 constexpr long kSelfSortingMax = kInCache * 128;  // N = 2^20
+// From this many complex points on, the real split is done in double precision.
+constexpr long kPreciseSplit = 1L << 14;
 
 std::uint32_t Reverse(std::uint32_t v, int bits) {
     std::uint32_t r = 0;
@@ -248,23 +250,45 @@ KIVO_FFT_CLONES void StockhamLast2(const float* __restrict xr, const float* __re
 }
 
 // The real spectrum from Z, the transform of the even (real part) and odd
-// (imaginary part) samples, in natural order, for lines 1 .. m/2 - 1 and
-// their mirrors: X(k) = E + W^k O with E = (Z[k] + conj Z[m-k]) / 2,
-// O = (Z[k] - conj Z[m-k]) / 2j, W = e^(-j 2 pi / N); X(m-k) = conj(E - W^k O).
-KIVO_FFT_CLONES void SplitReal(const float* __restrict zr, const float* __restrict zi, float* __restrict f,
-                               const float* __restrict pc, const float* __restrict ps, long m) {
+// (imaginary part) samples, for lines 1 .. m/2 - 1 and their mirrors:
+// X(k) = E + W^k O with E = (Z[k] + conj Z[m-k]) / 2, O = (Z[k] - conj Z[m-k]) / 2j,
+// W = e^(-j 2 pi / N); X(m-k) = conj(E - W^k O).
+//
+// Near a strong line k, E and W^k O are about as large as it while line
+// m - k may be small: long transforms, whose strong lines are strongest, do
+// the step in double precision (T) and round once. With `lastHalf` the last
+// radix-2 pass of Z is still to do and is done here on the way
+// (Z[k] = A[k] + A[k + m/2], Z[m-k] = A[m/2 - k] - A[m - k]), which saves a
+// pass over the arrays; otherwise a holds Z.
+template <typename T, bool lastHalf>
+KIVO_FFT_CLONES void SplitReal(const float* __restrict ar, const float* __restrict ai, float* __restrict f,
+                               const T* __restrict pc, const T* __restrict ps, long m) {
+    const long h = m / 2;
+    const float* __restrict br = ar + h;  // the second half (lastHalf only)
+    const float* __restrict bi = ai + h;
     float* __restrict lo = f;      // f[k], then f[m - k] backwards
     float* __restrict hi = f + m;  // f[m + k], then f[2m - k] backwards
-    for (long k = 1; k < m / 2; ++k) {
-        const float ar = zr[k], ai = zi[k], yr = zr[m - k], yi = zi[m - k];
-        const float er = 0.5f * (ar + yr), ei = 0.5f * (ai - yi);
-        const float orr = 0.5f * (ai + yi), oi = -0.5f * (ar - yr);
-        const float c = pc[k], sn = ps[k];
-        const float wr = c * orr + sn * oi, wi = c * oi - sn * orr;  // W^k O, W^k = c - js
-        lo[k] = er + wr;
-        hi[k] = -(ei + wi);
-        lo[m - k] = er - wr;
-        hi[m - k] = ei - wi;
+    for (long k = 1; k < h; ++k) {
+        T zkr, zki, zmr, zmi;  // Z[k], Z[m - k]
+        if constexpr (lastHalf) {
+            zkr = T(ar[k]) + T(br[k]);
+            zki = T(ai[k]) + T(bi[k]);
+            zmr = T(ar[h - k]) - T(br[h - k]);
+            zmi = T(ai[h - k]) - T(bi[h - k]);
+        } else {
+            zkr = ar[k];
+            zki = ai[k];
+            zmr = ar[m - k];
+            zmi = ai[m - k];
+        }
+        const T er = T(0.5) * (zkr + zmr), ei = T(0.5) * (zki - zmi);
+        const T orr = T(0.5) * (zki + zmi), oi = T(-0.5) * (zkr - zmr);
+        const T c = pc[k], sn = ps[k];
+        const T wr = c * orr + sn * oi, wi = c * oi - sn * orr;  // W^k O, W^k = c - js
+        lo[k] = static_cast<float>(er + wr);
+        hi[k] = static_cast<float>(-(ei + wi));
+        lo[m - k] = static_cast<float>(er - wr);
+        hi[m - k] = static_cast<float>(ei - wi);
     }
 }
 
@@ -320,8 +344,12 @@ FFTReal::FFTReal(long length) {
     m_postSin.resize(static_cast<std::size_t>(m_m / 2 + 1));
     for (long k = 0; k <= m_m / 2; ++k) {
         const double a = 2.0 * M_PI * static_cast<double>(k) / static_cast<double>(m_n);
-        m_postCos[static_cast<std::size_t>(k)] = static_cast<float>(std::cos(a));
-        m_postSin[static_cast<std::size_t>(k)] = static_cast<float>(std::sin(a));
+        m_postCos[static_cast<std::size_t>(k)] = std::cos(a);
+        m_postSin[static_cast<std::size_t>(k)] = std::sin(a);
+    }
+    if (m_m < kPreciseSplit) {
+        m_postCosF.assign(m_postCos.begin(), m_postCos.end());
+        m_postSinF.assign(m_postSin.begin(), m_postSin.end());
     }
     m_re.resize(static_cast<std::size_t>(m_m));
     m_im.resize(static_cast<std::size_t>(m_m));
@@ -333,7 +361,7 @@ FFTReal::FFTReal(long length) {
 
 // The complex transform of the even and odd samples of x through the
 // self-sorting passes; zr, zi point at it, in natural order.
-void FFTReal::SelfSorting(const float* x, const float*& zr, const float*& zi) {
+bool FFTReal::SelfSorting(const float* x, const float*& zr, const float*& zi) {
     float* ar = m_re.data();
     float* ai = m_im.data();
     float* br = m_re2.data();
@@ -355,13 +383,16 @@ void FFTReal::SelfSorting(const float* x, const float*& zr, const float*& zi) {
         std::swap(ar, br);
         std::swap(ai, bi);
     }
-    if (n == 2) {
+    // The last radix-2 pass, when there is one, is left to a precise split.
+    const bool leave = n == 2 && m_m >= kPreciseSplit;
+    if (n == 2 && !leave) {
         StockhamLast2(ar, ai, br, bi, s);
         std::swap(ar, br);
         std::swap(ai, bi);
     }
     zr = ar;
     zi = ai;
+    return leave;
 }
 
 // One radix-2 decimation-in-frequency pass over `len` points (2^(level+1)).
@@ -436,8 +467,9 @@ void FFTReal::Forward(float* f, const float* x) {
     const long m = m_m;
     const float* zr = nullptr;
     const float* zi = nullptr;
+    bool lastHalf = false;
     if (m_selfSorting) {
-        SelfSorting(x, zr, zi);
+        lastHalf = SelfSorting(x, zr, zi);
     } else {
         float* re = m_re.data();
         float* im = m_im.data();
@@ -466,22 +498,36 @@ void FFTReal::Forward(float* f, const float* x) {
             }
         }
     }
-    // Lines 0 and N/2 from Z[0], line N/4 (k = m/2, its own mirror) alone,
-    // the others in pairs (SplitReal).
-    const float z0r = zr[0], z0i = zi[0];
-    f[0] = z0r + z0i;
-    f[m] = z0r - z0i;
-    SplitReal(zr, zi, f, m_postCos.data(), m_postSin.data(), m);
-    {
-        const long k = m / 2;
-        const float ar = zr[k], ai = zi[k];
-        // E = Re Z[k], O = Im Z[k], W^k = -j: X(k) = Re Z[k] - j Im Z[k].
-        const float c = m_postCos[static_cast<std::size_t>(k)], sn = m_postSin[static_cast<std::size_t>(k)];
-        const float er = ar, ei = 0.0f, orr = ai, oi = 0.0f;
-        const float wr = c * orr + sn * oi, wi = c * oi - sn * orr;
-        f[k] = er + wr;
-        f[m + k] = -(ei + wi);
+    // Lines 0 and N/2 from Z[0], line N/4 from Z[m/2] (its own mirror), the
+    // others in pairs (SplitReal).
+    const long h = m / 2;
+    if (m < kPreciseSplit) {
+        const float z0r = zr[0], z0i = zi[0];
+        f[0] = z0r + z0i;
+        f[m] = z0r - z0i;
+        SplitReal<float, false>(zr, zi, f, m_postCosF.data(), m_postSinF.data(), m);
+        // E = Re Z[m/2], O = Im Z[m/2], W^(m/2) = c - js (c = 0, s = 1 but for rounding).
+        const float c = m_postCosF[static_cast<std::size_t>(h)], sn = m_postSinF[static_cast<std::size_t>(h)];
+        f[h] = zr[h] + c * zi[h];
+        f[m + h] = sn * zi[h];
+        return;
     }
+    double z0r = zr[0], z0i = zi[0], zhr = zr[h], zhi = zi[h];
+    if (lastHalf) {
+        z0r += zr[h];
+        z0i += zi[h];
+        zhr = double(zr[0]) - zr[h];
+        zhi = double(zi[0]) - zi[h];
+    }
+    f[0] = static_cast<float>(z0r + z0i);
+    f[m] = static_cast<float>(z0r - z0i);
+    if (lastHalf)
+        SplitReal<double, true>(zr, zi, f, m_postCos.data(), m_postSin.data(), m);
+    else
+        SplitReal<double, false>(zr, zi, f, m_postCos.data(), m_postSin.data(), m);
+    const double c = m_postCos[static_cast<std::size_t>(h)], sn = m_postSin[static_cast<std::size_t>(h)];
+    f[h] = static_cast<float>(zhr + c * zhi);
+    f[m + h] = static_cast<float>(sn * zhi);
 }
 
 }  // namespace kivo
