@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "LegacyXls.h"
 #include "ParFiles.h"
 #include "ParaJobTest.h"
 #include "params/FileObj.h"
@@ -686,9 +687,16 @@ TEST_F(ParLoadTest, Job25RefusesWhatItCannotOpenAndKeepsTheSet) {
     damaged.b.resize(damaged.size() - 200);
     Bytes defsCut = File1003(0x30004, MakeLayout({3, 2}), 0, {}, true);
     defsCut.b.resize(defsCut.size() - 20);  // into the reserved bytes of the last entry
+    int py = 0;
+    const std::string made = test::WriteLegacyWorkbooks(dir, &py);
+    ASSERT_EQ(py, 0) << made;
+    const std::string legacy =
+        open + "Read Version from Excel File Error! :\nThe Excel 97-2003 workbook could not be read: ";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {Write("list.txt", Bytes{}),
          open + "Read Version from Text File Error! :\nThe file holds no header information"},
+        {dir.file("long.xls"), legacy},
+        {dir.file("cut.xls"), legacy},
         {Write("list.xls", Bytes{}), open + "Read Version from Excel File Error! :\nThe file is no Excel workbook!"},
         {Write("list.abc", Bytes{}), open + "Don't support this file format!"},
         {dir.file("missing.par"), open + "File not Exists !"},

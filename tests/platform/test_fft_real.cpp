@@ -51,7 +51,8 @@ double Magnitude(const std::vector<float>& f, std::size_t m) {
 }
 
 TEST(FFTReal, MatchesTheDirectTransformInItsLayout) {
-    for (std::size_t n : {1u, 2u, 4u, 8u, 16u, 4096u}) {
+    // Every length up to 4096: each mix of the passes a length takes.
+    for (std::size_t n : {1u, 2u, 4u, 8u, 16u, 32u, 64u, 128u, 256u, 512u, 1024u, 2048u, 4096u}) {
         SCOPED_TRACE(n);
         const std::vector<float> x = Random(n, static_cast<unsigned>(n));
         const std::vector<float> f = Transform(x);
@@ -83,6 +84,33 @@ TEST(FFTReal, LinesOfKnownSignals) {
         for (std::size_t m = 0; m < n / 2; ++m) {
             if (m != m0) {
                 ASSERT_LT(Magnitude(f, m), 1e-4 * n * a) << m0 << " at " << m;
+            }
+        }
+    }
+}
+
+// Single lines of long transforms against the direct sum in double
+// precision: lines in their places at both ends and in the middle, on both
+// sides of the largest lengths' ways of computing.
+TEST(FFTReal, LinesOfLongTransformsInTheirPlaces) {
+    for (std::size_t n : {1u << 15, 1u << 16, 1u << 20, 1u << 21}) {
+        SCOPED_TRACE(n);
+        const std::vector<float> x = Random(n, 7);
+        const std::vector<float> f = Transform(x);
+        const std::size_t h = n / 2;
+        double top = 0;
+        for (float v : x) top += std::fabs(v);
+        for (std::size_t m : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{377},
+                              n / 4 - 1, n / 4, n / 4 + 1, h - 377, h - 2, h - 1, h}) {
+            double re = 0, im = 0;
+            for (std::size_t k = 0; k < n; ++k) {
+                const double a = 2.0 * M_PI * static_cast<double>((k * m) % n) / static_cast<double>(n);
+                re += x[k] * std::cos(a);
+                im -= x[k] * std::sin(a);
+            }
+            EXPECT_NEAR(f[m], re, 1e-6 * top) << "line " << m;
+            if (m >= 1 && m < h) {
+                EXPECT_NEAR(f[h + m], -im, 1e-6 * top) << "line " << m;
             }
         }
     }

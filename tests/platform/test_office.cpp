@@ -8,9 +8,11 @@
 
 #include <filesystem>
 
+#include "LegacyXls.h"
 #include "PyCheck.h"
 #include "TempDir.h"
 #include "platform/office/Office.h"
+#include "platform/office/XlsFrames.h"
 
 namespace kivo::office {
 namespace {
@@ -193,6 +195,142 @@ TEST(Office, DamagedAndForeignFilesAreRefusedWithAText) {
             EXPECT_TRUE(w.empty());
         }
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
+}
+
+// ---------------------------------------------------------------- legacy .xls through its reader
+
+constexpr const char* kCouldNotRead = "The Excel 97-2003 workbook could not be read: ";
+
+TEST(Office, DamagedLegacyWorkbooksGiveTheMessageAndTheProgramGoesOn) {
+    TempDir dir;
+    int rc = 0;
+    const std::string out = test::WriteLegacyWorkbooks(dir, &rc);
+    ASSERT_EQ(rc, 0) << out;
+    for (const char* name : {"long.xls", "cut.xls"}) {
+        SCOPED_TRACE(name);
+        const std::string before = dir.read(name);
+        std::vector<WB_READ_SHEET> s(1);
+        std::string err;
+        EXPECT_FALSE(ReadWorkbook(dir.file(name), s, &err));
+        EXPECT_EQ(err.rfind(kCouldNotRead, 0), 0u) << err;
+        EXPECT_TRUE(s.empty());
+        EXPECT_EQ(dir.read(name), before) << "the file stays as it was";
+    }
+    // The same process reads a whole workbook right after.
+    std::vector<WB_READ_SHEET> s;
+    std::string err;
+    ASSERT_TRUE(ReadWorkbook(dir.file("good.xls"), s, &err)) << err;
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].Cell(2, 1), "P0 - 00");
+    EXPECT_EQ(s[0].Cell(2, 7), "1.5");
+    EXPECT_EQ(s[0].rows, 2);
+    EXPECT_EQ(s[1].name, "Header Information");
+    EXPECT_EQ(s[1].Cell(1, 1), "26464");
+}
+
+// Readers that crash, fail or answer wrongly, each in place of the real one.
+TEST(Office, AFailingReaderBecomesTheMessageWithItsCause) {
+    TempDir dir;
+    int rc = 0;
+    const std::string made = test::WriteLegacyWorkbooks(dir, &rc);
+    ASSERT_EQ(rc, 0) << made;
+    WB_READ_SHEET one;
+    one.name = "S";
+    one.cells[{1, 1}] = "x";
+    const std::string answer = EncodeXlsSheets({one});
+    dir.write("answer.bin", answer);
+    dir.write("half.bin", answer.substr(0, answer.size() / 2));
+    dir.write("more.bin", answer + "x");
+    const std::string at = "'" + dir.str() + "/";
+    struct CASE {
+        const char* name;
+        std::string script;
+        const char* says;
+    } const cases[] = {
+        {"a crash", "kill -SEGV $$", "signal 11"},
+        {"a sanitizer's abort", "echo '==9==ERROR: AddressSanitizer: stack-buffer-underflow' >&2; kill -ABRT $$",
+         "AddressSanitizer: stack-buffer-underflow"},
+        {"a whole answer and a failing end", "cat " + at + "answer.bin'; exit 1", "exit status 1"},
+        {"no answer", "exit 0", "no answer"},
+        {"garbage", "echo hello", "unknown start"},
+        {"an answer cut short", "cat " + at + "half.bin'", "cut short"},
+        {"bytes after the end", "cat " + at + "more.bin'", "after its end marker"},
+    };
+    int n = 0;
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string reader = "reader" + std::to_string(n++);
+        dir.write(reader, "#!/bin/sh\n" + c.script + "\n");
+        std::filesystem::permissions(dir.file(reader), std::filesystem::perms::owner_all);
+        SetXlsReaderProgram(dir.file(reader));
+        std::vector<WB_READ_SHEET> s(1);
+        std::string err;
+        EXPECT_FALSE(ReadWorkbook(dir.file("good.xls"), s, &err));
+        EXPECT_EQ(err.rfind(kCouldNotRead, 0), 0u) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_TRUE(s.empty());
+    }
+    SetXlsReaderProgram(dir.file("missing"));
+    std::vector<WB_READ_SHEET> s;
+    std::string err;
+    EXPECT_FALSE(ReadWorkbook(dir.file("good.xls"), s, &err));
+    EXPECT_NE(err.find("not found"), std::string::npos) << err;
+    SetXlsReaderProgram("");
+    EXPECT_TRUE(ReadWorkbook(dir.file("good.xls"), s, &err)) << err;
+}
+
+TEST(XlsFrames, TheReceiverTrustsNoCountOrLength) {
+    WB_READ_SHEET a, b;
+    a.name = "P0-XX";
+    a.cells[{1, 1}] = "Parameter";
+    a.cells[{2, 3}] = "1005";
+    a.cells[{7, 2}] = std::string("\0zero", 5);
+    b.name = "";
+    const std::string whole = EncodeXlsSheets({a, b});
+    std::vector<WB_READ_SHEET> s;
+    std::string text;
+    ASSERT_EQ(DecodeXlsAnswer(whole, s, &text), XlsAnswer::Sheets) << text;
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].cells, a.cells);
+    EXPECT_EQ(s[0].rows, 7);
+    EXPECT_EQ(s[1].rows, 0);
+    ASSERT_EQ(DecodeXlsAnswer(EncodeXlsRefusal("no worksheet list"), s, &text), XlsAnswer::Refused);
+    EXPECT_EQ(text, "no worksheet list");
+
+    // Byte 7 is the sheet count, then the first name's length at 11; the
+    // first cell's row at 24, its column at 28, its text length at 32.
+    auto with32 = [&](std::initializer_list<std::pair<std::size_t, std::uint32_t>> edits) {
+        std::string b2 = whole;
+        for (const auto& [at, v] : edits)
+            for (int i = 0; i < 4; ++i) b2[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        return b2;
+    };
+    constexpr std::size_t kSecondRow = 24 + 12 + 9, kSecondCol = kSecondRow + 4;
+    ASSERT_EQ(whole.substr(11 + 4, 5), "P0-XX");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } bad[] = {
+        {"a sheet count beyond the data", with32({{7, 0xFFFFFFFF}})},
+        {"a name beyond the data", with32({{11, 0x7FFFFFF0}})},
+        {"a cell count beyond the data", with32({{20, 1000}})},
+        {"a text beyond the data", with32({{32, 0x8080}})},
+        {"row 0", with32({{24, 0}})},
+        {"a column beyond any sheet", with32({{28, 1u << 20}})},
+        {"a cell twice", with32({{kSecondRow, 1}, {kSecondCol, 1}})},
+        {"a cell before the one it follows", with32({{24, 3}})},
+        {"one sheet fewer than counted", with32({{7, 3}})},
+        {"no end marker", whole.substr(0, whole.size() - 1)},
+        {"a refusal without its end", EncodeXlsRefusal("why").substr(0, 12)},
+        {"another kind", whole.substr(0, 6) + "Z" + whole.substr(7)},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.name);
+        s.assign(1, a);
+        EXPECT_EQ(DecodeXlsAnswer(c.bytes, s, &text), XlsAnswer::Malformed);
+        EXPECT_TRUE(s.empty());
+        EXPECT_FALSE(text.empty());
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -99,6 +100,60 @@ TEST_F(ProcessTest, OpenDocumentHandsTheTargetToXdgOpen) {
         EXPECT_EQ(run.args, std::vector<std::string>{c.passed});
     }
     EXPECT_FALSE(dir_.exists("q"));
+}
+
+// A shell script of the temp folder, ready to run.
+std::string Script(const test::TempDir& dir, const std::string& name, const std::string& body) {
+    dir.write(name, "#!/bin/sh\n" + body + "\n");
+    std::filesystem::permissions(dir.file(name), std::filesystem::perms::owner_all);
+    return dir.file(name);
+}
+
+TEST_F(ProcessTest, RunCapturedTellsHowTheProgramEnded) {
+    struct CASE {
+        const char* name;
+        std::string body;
+        int timeoutMs;
+        std::size_t maxOut;
+        bool succeeded, timedOut, tooLong;
+        int exitCode, signal;
+        std::string out, causeHas;
+    } const cases[] = {
+        {"its argv and both outputs", "printf '%s|' \"$@\"; echo oops >&2", 30000, 1000, true, false, false, 0, 0,
+         "a b|$HOME;x|", ""},
+        {"an exit status", "echo part; echo first >&2; echo 'ERROR: what' >&2; echo last >&2; exit 3", 30000, 1000,
+         false, false, false, 3, 0, "part\n", "exit status 3: ERROR: what"},
+        {"a signal", "kill -TERM $$", 30000, 1000, false, false, false, 0, SIGTERM, "", "signal 15"},
+        {"a time-out", "sleep 60", 300, 1000, false, true, false, 0, 0, "", "in time"},
+        {"outputs closed, still running", "exec >&- 2>&-; sleep 60", 300, 1000, false, true, false, 0, 0, "",
+         "in time"},
+        {"too much output", "while :; do echo yyyyyyyyyyyyyyyy; done", 30000, 1000, false, false, true, 0, 0, "",
+         "more than expected"},
+    };
+    int n = 0;
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Script(dir_, "s" + std::to_string(n++), c.body);
+        CAPTURED_RUN run;
+        std::string error;
+        ASSERT_TRUE(RunCaptured(path, {"a b", "$HOME;x"}, c.timeoutMs, c.maxOut, run, &error)) << error;
+        EXPECT_EQ(run.Succeeded(), c.succeeded);
+        EXPECT_EQ(run.timedOut, c.timedOut);
+        EXPECT_EQ(run.tooLong, c.tooLong);
+        if (!c.timedOut && !c.tooLong) {
+            EXPECT_EQ(run.exitCode, c.exitCode);
+            EXPECT_EQ(run.signal, c.signal);
+            EXPECT_EQ(run.out, c.out);
+        }
+        if (c.succeeded) {
+            EXPECT_EQ(run.err, "oops\n");
+        }
+        EXPECT_NE(run.Cause().find(c.causeHas), std::string::npos) << run.Cause();
+    }
+    CAPTURED_RUN run;
+    std::string error;
+    EXPECT_FALSE(RunCaptured(dir_.file("none"), {}, 1000, 1000, run, &error));
+    EXPECT_NE(error.find("not found"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -12,6 +12,13 @@ constexpr long kInCache = 1L << 12;
 // Bits of a tile side of the bit-reversing copy (32 x 32 samples stay in
 // the cache while they are reordered).
 constexpr int kTile = 5;
+// The self-sorting passes are used from this many complex points up to
+// kSelfSortingMax; beyond it their arrays outgrow the last-level cache and
+// the depth-first passes take over.
+constexpr long kSelfSortingMin = 16;
+constexpr long kSelfSortingMax = kInCache * 128;  // N = 2^20
+// From this many complex points on, the real split is done in double precision.
+constexpr long kPreciseSplit = 1L << 14;
 
 std::uint32_t Reverse(std::uint32_t v, int bits) {
     std::uint32_t r = 0;
@@ -136,6 +143,155 @@ void Bottom(float* __restrict re, float* __restrict im, long len, long l) {
     }
 }
 
+// Self-sorting (Stockham) radix-4 pass: n points of each of the s
+// interleaved sub-sequences (index q + s * i) from (xr, xi) into (yr, yi),
+// the four quarters of each sub-sequence taken apart into positions 4p + r.
+// w holds W^p, W^2p, W^3p (W = e^(-j 2 pi / n), p < n / 4) as cos and sin,
+// one array after the other. The results come out in natural order, so the
+// transform needs no bit reversal. The inner loop runs over q (s >= 8).
+// One radix-4 butterfly of the self-sorting pass on `len` sub-sequences at
+// once: inputs a, b, c, d, outputs y0 .. y3, twiddles W^p, W^2p, W^3p.
+struct TW3 {
+    float c1, s1, c2, s2, c3, s3;
+};
+inline void Butterfly4(const float* __restrict ar, const float* __restrict ai, const float* __restrict br,
+                       const float* __restrict bi, const float* __restrict cr, const float* __restrict ci,
+                       const float* __restrict dr, const float* __restrict di, float* __restrict y0r,
+                       float* __restrict y0i, float* __restrict y1r, float* __restrict y1i, float* __restrict y2r,
+                       float* __restrict y2i, float* __restrict y3r, float* __restrict y3i, const TW3 w, long len) {
+    for (long q = 0; q < len; ++q) {
+        const float pr = ar[q] + cr[q], pi = ai[q] + ci[q];  // a + c
+        const float mr = ar[q] - cr[q], mi = ai[q] - ci[q];  // a - c
+        const float tr = br[q] + dr[q], ti = bi[q] + di[q];  // b + d
+        const float ur = br[q] - dr[q], ui = bi[q] - di[q];  // b - d
+        y0r[q] = pr + tr;
+        y0i[q] = pi + ti;
+        // (a - c) - j (b - d), times W^p
+        const float e1r = mr + ui, e1i = mi - ur;
+        y1r[q] = e1r * w.c1 + e1i * w.s1;
+        y1i[q] = e1i * w.c1 - e1r * w.s1;
+        // (a + c) - (b + d), times W^2p
+        const float e2r = pr - tr, e2i = pi - ti;
+        y2r[q] = e2r * w.c2 + e2i * w.s2;
+        y2i[q] = e2i * w.c2 - e2r * w.s2;
+        // (a - c) + j (b - d), times W^3p
+        const float e3r = mr - ui, e3i = mi + ur;
+        y3r[q] = e3r * w.c3 + e3i * w.s3;
+        y3i[q] = e3i * w.c3 - e3r * w.s3;
+    }
+}
+
+KIVO_FFT_CLONES void StockhamPass4(const float* __restrict xr, const float* __restrict xi, float* __restrict yr,
+                                   float* __restrict yi, const float* __restrict w, long n, long s) {
+    const long m = n / 4, sm = s * m;
+    for (long p = 0; p < m; ++p) {
+        const TW3 t{w[p], w[m + p], w[2 * m + p], w[3 * m + p], w[4 * m + p], w[5 * m + p]};
+        const long i = s * p, o = 4 * s * p;
+        Butterfly4(xr + i, xi + i, xr + i + sm, xi + i + sm, xr + i + 2 * sm, xi + i + 2 * sm, xr + i + 3 * sm,
+                   xi + i + 3 * sm, yr + o, yi + o, yr + o + s, yi + o + s, yr + o + 2 * s, yi + o + 2 * s,
+                   yr + o + 3 * s, yi + o + 3 * s, t, s);
+    }
+}
+
+// The same pass for a small stride known at compile time (1 or 4): the
+// loop over p is the long one. With S = 1 the input is the real signal
+// itself, its even samples the real and its odd samples the imaginary parts.
+template <int S, bool kFromSignal>
+KIVO_FFT_CLONES void StockhamFirst(const float* __restrict xr, const float* __restrict xi, float* __restrict yr,
+                                   float* __restrict yi, const float* __restrict w, long n) {
+    const long m = n / 4;
+    for (long p = 0; p < m; ++p) {
+        const float c1 = w[p], s1 = w[m + p], c2 = w[2 * m + p], s2 = w[3 * m + p], c3 = w[4 * m + p],
+                    s3 = w[5 * m + p];
+        for (int q = 0; q < S; ++q) {
+            float a_r, a_i, b_r, b_i, c_r, c_i, d_r, d_i;
+            if constexpr (kFromSignal) {
+                a_r = xr[2 * p], a_i = xr[2 * p + 1];
+                b_r = xr[2 * (p + m)], b_i = xr[2 * (p + m) + 1];
+                c_r = xr[2 * (p + 2 * m)], c_i = xr[2 * (p + 2 * m) + 1];
+                d_r = xr[2 * (p + 3 * m)], d_i = xr[2 * (p + 3 * m) + 1];
+            } else {
+                a_r = xr[q + S * p], a_i = xi[q + S * p];
+                b_r = xr[q + S * (p + m)], b_i = xi[q + S * (p + m)];
+                c_r = xr[q + S * (p + 2 * m)], c_i = xi[q + S * (p + 2 * m)];
+                d_r = xr[q + S * (p + 3 * m)], d_i = xi[q + S * (p + 3 * m)];
+            }
+            const float pr = a_r + c_r, pi = a_i + c_i;
+            const float mr = a_r - c_r, mi = a_i - c_i;
+            const float tr = b_r + d_r, ti = b_i + d_i;
+            const float ur = b_r - d_r, ui = b_i - d_i;
+            const long o = q + S * (4 * p);
+            yr[o] = pr + tr;
+            yi[o] = pi + ti;
+            const float e1r = mr + ui, e1i = mi - ur;
+            yr[o + S] = e1r * c1 + e1i * s1;
+            yi[o + S] = e1i * c1 - e1r * s1;
+            const float e2r = pr - tr, e2i = pi - ti;
+            yr[o + 2 * S] = e2r * c2 + e2i * s2;
+            yi[o + 2 * S] = e2i * c2 - e2r * s2;
+            const float e3r = mr - ui, e3i = mi + ur;
+            yr[o + 3 * S] = e3r * c3 + e3i * s3;
+            yi[o + 3 * S] = e3i * c3 - e3r * s3;
+        }
+    }
+}
+
+// The last pass when the length has an odd number of factors 2: two points
+// of each of the s sub-sequences (no twiddles).
+KIVO_FFT_CLONES void StockhamLast2(const float* __restrict xr, const float* __restrict xi, float* __restrict yr,
+                                   float* __restrict yi, long s) {
+    for (long q = 0; q < s; ++q) {
+        const float a_r = xr[q], a_i = xi[q], b_r = xr[q + s], b_i = xi[q + s];
+        yr[q] = a_r + b_r;
+        yi[q] = a_i + b_i;
+        yr[q + s] = a_r - b_r;
+        yi[q + s] = a_i - b_i;
+    }
+}
+
+// The real spectrum from Z, the transform of the even (real part) and odd
+// (imaginary part) samples, for lines 1 .. m/2 - 1 and their mirrors:
+// X(k) = E + W^k O with E = (Z[k] + conj Z[m-k]) / 2, O = (Z[k] - conj Z[m-k]) / 2j,
+// W = e^(-j 2 pi / N); X(m-k) = conj(E - W^k O).
+//
+// Near a strong line k, E and W^k O are about as large as it while line
+// m - k may be small: long transforms, whose strong lines are strongest, do
+// the step in double precision (T) and round once. With `lastHalf` the last
+// radix-2 pass of Z is still to do and is done here on the way
+// (Z[k] = A[k] + A[k + m/2], Z[m-k] = A[m/2 - k] - A[m - k]), which saves a
+// pass over the arrays; otherwise a holds Z.
+template <typename T, bool lastHalf>
+KIVO_FFT_CLONES void SplitReal(const float* __restrict ar, const float* __restrict ai, float* __restrict f,
+                               const T* __restrict pc, const T* __restrict ps, long m) {
+    const long h = m / 2;
+    const float* __restrict br = ar + h;  // the second half (lastHalf only)
+    const float* __restrict bi = ai + h;
+    float* __restrict lo = f;      // f[k], then f[m - k] backwards
+    float* __restrict hi = f + m;  // f[m + k], then f[2m - k] backwards
+    for (long k = 1; k < h; ++k) {
+        T zkr, zki, zmr, zmi;  // Z[k], Z[m - k]
+        if constexpr (lastHalf) {
+            zkr = T(ar[k]) + T(br[k]);
+            zki = T(ai[k]) + T(bi[k]);
+            zmr = T(ar[h - k]) - T(br[h - k]);
+            zmi = T(ai[h - k]) - T(bi[h - k]);
+        } else {
+            zkr = ar[k];
+            zki = ai[k];
+            zmr = ar[m - k];
+            zmi = ai[m - k];
+        }
+        const T er = T(0.5) * (zkr + zmr), ei = T(0.5) * (zki - zmi);
+        const T orr = T(0.5) * (zki + zmi), oi = T(-0.5) * (zkr - zmr);
+        const T c = pc[k], sn = ps[k];
+        const T wr = c * orr + sn * oi, wi = c * oi - sn * orr;  // W^k O, W^k = c - js
+        lo[k] = static_cast<float>(er + wr);
+        hi[k] = static_cast<float>(-(ei + wi));
+        lo[m - k] = static_cast<float>(er - wr);
+        hi[m - k] = static_cast<float>(ei - wi);
+    }
+}
+
 }  // namespace
 
 FFTReal::FFTReal(long length) {
@@ -170,25 +326,73 @@ FFTReal::FFTReal(long length) {
                 w[static_cast<std::size_t>((2 * (k - 1) + 1) * q + j)] = static_cast<float>(std::sin(a));
             }
     }
-    m_rev.resize(static_cast<std::size_t>(m_m));
-    for (long i = 0; i < m_m; ++i)
-        m_rev[static_cast<std::size_t>(i)] = Reverse(static_cast<std::uint32_t>(i), m_levels);
-    if (m_levels >= 15) {  // smaller lengths stay in the cache anyway
-        const int mid = m_levels - 2 * kTile;
-        m_revTile.resize(1u << kTile);
-        for (std::uint32_t i = 0; i < (1u << kTile); ++i) m_revTile[i] = Reverse(i, kTile);
-        m_revMid.resize(1u << mid);
-        for (std::uint32_t i = 0; i < (1u << mid); ++i) m_revMid[i] = Reverse(i, mid);
+    // The bit reversal of the depth-first passes (the self-sorting ones need none).
+    m_selfSorting = m_m >= kSelfSortingMin && m_m <= kSelfSortingMax;
+    if (!m_selfSorting) {
+        m_rev.resize(static_cast<std::size_t>(m_m));
+        for (long i = 0; i < m_m; ++i)
+            m_rev[static_cast<std::size_t>(i)] = Reverse(static_cast<std::uint32_t>(i), m_levels);
+        if (m_levels >= 15) {  // smaller lengths stay in the cache anyway
+            const int mid = m_levels - 2 * kTile;
+            m_revTile.resize(1u << kTile);
+            for (std::uint32_t i = 0; i < (1u << kTile); ++i) m_revTile[i] = Reverse(i, kTile);
+            m_revMid.resize(1u << mid);
+            for (std::uint32_t i = 0; i < (1u << mid); ++i) m_revMid[i] = Reverse(i, mid);
+        }
     }
     m_postCos.resize(static_cast<std::size_t>(m_m / 2 + 1));
     m_postSin.resize(static_cast<std::size_t>(m_m / 2 + 1));
     for (long k = 0; k <= m_m / 2; ++k) {
         const double a = 2.0 * M_PI * static_cast<double>(k) / static_cast<double>(m_n);
-        m_postCos[static_cast<std::size_t>(k)] = static_cast<float>(std::cos(a));
-        m_postSin[static_cast<std::size_t>(k)] = static_cast<float>(std::sin(a));
+        m_postCos[static_cast<std::size_t>(k)] = std::cos(a);
+        m_postSin[static_cast<std::size_t>(k)] = std::sin(a);
+    }
+    if (m_m < kPreciseSplit) {
+        m_postCosF.assign(m_postCos.begin(), m_postCos.end());
+        m_postSinF.assign(m_postSin.begin(), m_postSin.end());
     }
     m_re.resize(static_cast<std::size_t>(m_m));
     m_im.resize(static_cast<std::size_t>(m_m));
+    if (m_selfSorting || !m_revTile.empty()) {
+        m_re2.resize(static_cast<std::size_t>(m_m));
+        m_im2.resize(static_cast<std::size_t>(m_m));
+    }
+}
+
+// The complex transform of the even and odd samples of x through the
+// self-sorting passes; zr, zi point at it, in natural order.
+bool FFTReal::SelfSorting(const float* x, const float*& zr, const float*& zi) {
+    float* ar = m_re.data();
+    float* ai = m_im.data();
+    float* br = m_re2.data();
+    float* bi = m_im2.data();
+    auto twiddles = [&](long n) {
+        int l = 0;
+        while ((2L << l) < n) ++l;
+        return m_w4[static_cast<std::size_t>(l)].data();
+    };
+    long n = m_m, s = 1;
+    StockhamFirst<1, true>(x, nullptr, ar, ai, twiddles(n), n);
+    n /= 4;
+    s = 4;
+    for (; n >= 4; n /= 4, s *= 4) {
+        if (s == 4)
+            StockhamFirst<4, false>(ar, ai, br, bi, twiddles(n), n);
+        else
+            StockhamPass4(ar, ai, br, bi, twiddles(n), n, s);
+        std::swap(ar, br);
+        std::swap(ai, bi);
+    }
+    // The last radix-2 pass, when there is one, is left to a precise split.
+    const bool leave = n == 2 && m_m >= kPreciseSplit;
+    if (n == 2 && !leave) {
+        StockhamLast2(ar, ai, br, bi, s);
+        std::swap(ar, br);
+        std::swap(ai, bi);
+    }
+    zr = ar;
+    zi = ai;
+    return leave;
 }
 
 // One radix-2 decimation-in-frequency pass over `len` points (2^(level+1)).
@@ -261,53 +465,69 @@ void FFTReal::Forward(float* f, const float* x) {
         return;
     }
     const long m = m_m;
-    float* re = m_re.data();
-    float* im = m_im.data();
-    for (long i = 0; i < m; ++i) {
-        re[i] = x[2 * i];
-        im[i] = x[2 * i + 1];
-    }
-    Dif(re, im, m, m_levels - 1);
-    // Z in natural order: large lengths are copied tile by tile into f
-    // (real parts first, then imaginary), small ones are swapped in place.
-    const float* zr = re;
-    const float* zi = im;
-    if (!m_revTile.empty()) {
-        BitReverseInto(re, f);
-        BitReverseInto(im, f + m);
-        zr = f;
-        zi = f + m;
+    const float* zr = nullptr;
+    const float* zi = nullptr;
+    bool lastHalf = false;
+    if (m_selfSorting) {
+        lastHalf = SelfSorting(x, zr, zi);
     } else {
-        const std::uint32_t* rev = m_rev.data();
+        float* re = m_re.data();
+        float* im = m_im.data();
         for (long i = 0; i < m; ++i) {
-            const long j = rev[i];
-            if (i < j) {
-                std::swap(re[i], re[j]);
-                std::swap(im[i], im[j]);
+            re[i] = x[2 * i];
+            im[i] = x[2 * i + 1];
+        }
+        Dif(re, im, m, m_levels - 1);
+        // Z in natural order: large lengths are copied tile by tile into the
+        // second pair of arrays, small ones are swapped in place.
+        zr = re;
+        zi = im;
+        if (!m_revTile.empty()) {
+            BitReverseInto(re, m_re2.data());
+            BitReverseInto(im, m_im2.data());
+            zr = m_re2.data();
+            zi = m_im2.data();
+        } else {
+            const std::uint32_t* rev = m_rev.data();
+            for (long i = 0; i < m; ++i) {
+                const long j = rev[i];
+                if (i < j) {
+                    std::swap(re[i], re[j]);
+                    std::swap(im[i], im[j]);
+                }
             }
         }
     }
-    // X(k) = E + W^k O with E = (Z[k] + conj Z[m-k]) / 2, O = (Z[k] - conj Z[m-k]) / 2j,
-    // W = e^(-j 2 pi / N); X(m-k) = conj(E - W^k O). Each step reads its four
-    // values before it writes (f may hold Z).
-    const float z0r = zr[0], z0i = zi[0];
-    f[0] = z0r + z0i;
-    f[m] = z0r - z0i;
-    const float* pc = m_postCos.data();
-    const float* ps = m_postSin.data();
-    for (long k = 1; k <= m / 2; ++k) {
-        const float ar = zr[k], ai = zi[k], yr = zr[m - k], yi = zi[m - k];
-        const float er = 0.5f * (ar + yr), ei = 0.5f * (ai - yi);
-        const float orr = 0.5f * (ai + yi), oi = -0.5f * (ar - yr);
-        const float c = pc[k], sn = ps[k];
-        const float wr = c * orr + sn * oi, wi = c * oi - sn * orr;  // W^k O, W^k = c - js
-        f[k] = er + wr;
-        f[m + k] = -(ei + wi);
-        if (m - k != k) {
-            f[m - k] = er - wr;
-            f[2 * m - k] = ei - wi;
-        }
+    // Lines 0 and N/2 from Z[0], line N/4 from Z[m/2] (its own mirror), the
+    // others in pairs (SplitReal).
+    const long h = m / 2;
+    if (m < kPreciseSplit) {
+        const float z0r = zr[0], z0i = zi[0];
+        f[0] = z0r + z0i;
+        f[m] = z0r - z0i;
+        SplitReal<float, false>(zr, zi, f, m_postCosF.data(), m_postSinF.data(), m);
+        // E = Re Z[m/2], O = Im Z[m/2], W^(m/2) = c - js (c = 0, s = 1 but for rounding).
+        const float c = m_postCosF[static_cast<std::size_t>(h)], sn = m_postSinF[static_cast<std::size_t>(h)];
+        f[h] = zr[h] + c * zi[h];
+        f[m + h] = sn * zi[h];
+        return;
     }
+    double z0r = zr[0], z0i = zi[0], zhr = zr[h], zhi = zi[h];
+    if (lastHalf) {
+        z0r += zr[h];
+        z0i += zi[h];
+        zhr = double(zr[0]) - zr[h];
+        zhi = double(zi[0]) - zi[h];
+    }
+    f[0] = static_cast<float>(z0r + z0i);
+    f[m] = static_cast<float>(z0r - z0i);
+    if (lastHalf)
+        SplitReal<double, true>(zr, zi, f, m_postCos.data(), m_postSin.data(), m);
+    else
+        SplitReal<double, false>(zr, zi, f, m_postCos.data(), m_postSin.data(), m);
+    const double c = m_postCos[static_cast<std::size_t>(h)], sn = m_postSin[static_cast<std::size_t>(h)];
+    f[h] = static_cast<float>(zhr + c * zhi);
+    f[m + h] = static_cast<float>(sn * zhi);
 }
 
 }  // namespace kivo

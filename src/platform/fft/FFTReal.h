@@ -6,8 +6,11 @@
 //
 // One object per length: its twiddle tables and work arrays are made once.
 // Forward computes a complex transform of N/2 points from the even and odd
-// samples and splits it into the real spectrum; large lengths are split
-// depth-first until a part fits the cache.
+// samples and splits it into the real spectrum (from 2^15 points on in
+// double precision, so a weak line beside a strong one keeps its accuracy).
+// Up to 2^20 points it takes self-sorting passes between two pairs of arrays
+// (no bit reversal); larger lengths are split depth-first until a part fits
+// the cache and reordered tile by tile.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +42,13 @@ private:
     // The same in tiles: low and high tile bits and the bits between.
     std::vector<std::uint32_t> m_revTile, m_revMid;
     void BitReverseInto(const float* src, float* dst) const;
-    std::vector<float> m_postCos, m_postSin;  // e^(-j 2 pi k / N), k <= N/4
+    std::vector<double> m_postCos, m_postSin;   // e^(-j 2 pi k / N), k <= N/4
+    std::vector<float> m_postCosF, m_postSinF;  // the same in single precision, for short lengths
     std::vector<float> m_re, m_im;
+    std::vector<float> m_re2, m_im2;  // the second pair of arrays
+    bool m_selfSorting = false;       // the self-sorting passes are used
+    // True when Z still needs its last radix-2 pass (done by the precise split).
+    bool SelfSorting(const float* x, const float*& zr, const float*& zi);
 };
 
 }  // namespace kivo

@@ -1,6 +1,5 @@
 #include "platform/office/Office.h"
 
-#include <freexl.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -12,10 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <pugixml.hpp>
 #include <sstream>
 
 #include "platform/file/SafeFile.h"
+#include "platform/office/XlsFrames.h"
+#include "platform/process/Process.h"
+#include "platform/process/ProgramDir.h"
 
 namespace kivo::office {
 
@@ -287,65 +290,36 @@ bool ReadXlsx(const std::string& path, std::vector<WB_READ_SHEET>& sheets, std::
 
 // ---------------------------------------------------------------- .xls reading
 
-std::string NumberText(double d) {
-    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.0f", d);
-        return buf;
-    }
-    char buf[40];
-    for (int prec = 15; prec <= 17; ++prec) {
-        std::snprintf(buf, sizeof buf, "%.*g", prec, d);
-        if (std::strtod(buf, nullptr) == d) break;
-    }
-    return buf;
+// libfreexl can crash on a damaged file, so a program of its own reads it
+// (kivo_xls_reader, beside the executable) and hands the cells back framed.
+constexpr const char* kXlsReader = "kivo_xls_reader";
+constexpr int kXlsReaderMs = 10000;
+constexpr std::size_t kXlsAnswerLimit = 256u * 1024u * 1024u;
+
+std::mutex gXlsReaderMutex;
+std::string gXlsReader;  // empty: kXlsReader beside the executable
+
+std::string XlsReader() {
+    std::lock_guard lock(gXlsReaderMutex);
+    return gXlsReader.empty() ? ExecutableDir() + "/" + kXlsReader : gXlsReader;
 }
 
 bool ReadXls(const std::string& path, std::vector<WB_READ_SHEET>& sheets, std::string* error) {
-    const void* h = nullptr;
-    const int rc = freexl_open(path.c_str(), &h);
-    std::unique_ptr<const void, void (*)(const void*)> guard(h, [](const void* p) {
-        if (p) freexl_close(p);
-    });
     auto fail = [&](const std::string& what) {
-        if (error) *error = "The Excel 97-2003 workbook cannot be read: " + what + "!";
+        if (error) *error = "The Excel 97-2003 workbook could not be read: " + what + "!";
         return false;
     };
-    if (rc != FREEXL_OK || !h) return fail("damaged or of an unknown kind (" + std::to_string(rc) + ")");
-    unsigned int count = 0;
-    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) return fail("no worksheet list");
-    for (unsigned short i = 0; i < count; ++i) {
-        WB_READ_SHEET out;
-        const char* name = nullptr;
-        if (freexl_get_worksheet_name(h, i, &name) != FREEXL_OK) return fail("a worksheet without a name");
-        out.name = name ? name : "";
-        if (freexl_select_active_worksheet(h, i) != FREEXL_OK) return fail("worksheet " + out.name);
-        unsigned int rows = 0;
-        unsigned short cols = 0;
-        if (freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK) return fail("worksheet " + out.name);
-        for (unsigned int r = 0; r < rows; ++r) {
-            for (unsigned short c = 0; c < cols; ++c) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK) return fail("a cell of " + out.name);
-                std::string text;
-                switch (v.type) {
-                case FREEXL_CELL_INT: text = std::to_string(v.value.int_value); break;
-                case FREEXL_CELL_DOUBLE: text = NumberText(v.value.double_value); break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME: text = v.value.text_value ? v.value.text_value : ""; break;
-                default: break;
-                }
-                if (text.empty()) continue;
-                out.cells[{static_cast<int>(r) + 1, c + 1}] = text;
-                out.rows = std::max(out.rows, static_cast<int>(r) + 1);
-            }
-        }
-        sheets.push_back(std::move(out));
+    const std::string reader = XlsReader();
+    CAPTURED_RUN run;
+    std::string why;
+    if (!RunCaptured(reader, {path}, kXlsReaderMs, kXlsAnswerLimit, run, &why)) return fail(why);
+    if (!run.Succeeded()) return fail("its reader failed, " + run.Cause());
+    switch (DecodeXlsAnswer(run.out, sheets, &why)) {
+    case XlsAnswer::Sheets: return true;
+    case XlsAnswer::Refused: return fail(why);
+    case XlsAnswer::Malformed: break;
     }
-    return true;
+    return fail(why);
 }
 
 // ---------------------------------------------------------------- .docx
@@ -538,6 +512,11 @@ const std::string& WB_READ_SHEET::Cell(int row, int col) const {
     static const std::string kEmpty;
     const auto it = cells.find({row, col});
     return it == cells.end() ? kEmpty : it->second;
+}
+
+void SetXlsReaderProgram(const std::string& path) {
+    std::lock_guard lock(gXlsReaderMutex);
+    gXlsReader = path;
 }
 
 bool WriteWorkbook(const std::string& path, const std::vector<WB_SHEET>& sheets, std::string* error) {

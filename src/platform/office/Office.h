@@ -48,8 +48,16 @@ struct WB_READ_SHEET {
 };
 
 // Reads a workbook (.xlsx content or a legacy binary .xls). False with the
-// reason in *error for a damaged or unknown file.
+// reason in *error for a damaged or unknown file. A legacy .xls is read by
+// the program kivo_xls_reader beside the executable, in a process of its own
+// under a time and memory limit: a reader that crashes, hangs or answers
+// garbage gives "The Excel 97-2003 workbook could not be read: " and the
+// cause, and nothing of this process is touched.
 bool ReadWorkbook(const std::string& path, std::vector<WB_READ_SHEET>& sheets, std::string* error);
+
+// Another program in place of kivo_xls_reader (empty: the one beside the
+// executable again); the tests give readers that fail on purpose.
+void SetXlsReaderProgram(const std::string& path);
 
 // ------------------------------------------------------------ documents
 

@@ -1,10 +1,15 @@
 #include "platform/process/Process.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -42,19 +47,17 @@ void ReapWhenDone(pid_t pid) {
     }
 }
 
-bool SpawnDetached(const std::string& path, const std::vector<std::string>& argv, std::string* error) {
+std::vector<char*> CArgv(const std::vector<std::string>& argv) {
     std::vector<char*> cargv;
     cargv.reserve(argv.size() + 1);
     for (const std::string& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
     cargv.push_back(nullptr);
+    return cargv;
+}
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 34)
-    // Serial ports and sockets of ours stay ours.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-#endif
-    posix_spawnattr_t attr;
+// Default signal handling and an empty signal mask for a child; a session of
+// its own when `ownSession`.
+void InitSpawnAttr(posix_spawnattr_t& attr, bool ownSession) {
     posix_spawnattr_init(&attr);
     sigset_t none, defaults;
     sigemptyset(&none);
@@ -64,9 +67,27 @@ bool SpawnDetached(const std::string& path, const std::vector<std::string>& argv
     posix_spawnattr_setsigdefault(&attr, &defaults);
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
 #ifdef POSIX_SPAWN_SETSID
-    flags |= POSIX_SPAWN_SETSID;
+    if (ownSession) flags |= POSIX_SPAWN_SETSID;
 #endif
     posix_spawnattr_setflags(&attr, flags);
+}
+
+void CloseFrom3(posix_spawn_file_actions_t& actions) {
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 34)
+    // Serial ports and sockets of ours stay ours.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#else
+    (void)actions;
+#endif
+}
+
+bool SpawnDetached(const std::string& path, const std::vector<std::string>& argv, std::string* error) {
+    std::vector<char*> cargv = CArgv(argv);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    CloseFrom3(actions);
+    posix_spawnattr_t attr;
+    InitSpawnAttr(attr, true);
 
     pid_t pid = 0;
     const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, cargv.data(), environ);
@@ -76,6 +97,26 @@ bool SpawnDetached(const std::string& path, const std::vector<std::string>& argv
     ReapWhenDone(pid);
     return true;
 }
+
+// A file descriptor closed with the object.
+class CFd {
+public:
+    CFd() = default;
+    ~CFd() { Close(); }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+    int& fd() { return m_fd; }
+    int get() const { return m_fd; }
+    void Close() {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+constexpr std::size_t kMaxErrText = 64 * 1024;
 
 std::string FindInPath(const std::string& program) {
     const char* env = std::getenv("PATH");
@@ -107,6 +148,146 @@ bool StartProgram(const std::string& name, const std::vector<std::string>& args,
     argv.push_back(path);
     argv.insert(argv.end(), args.begin(), args.end());
     return SpawnDetached(path, argv, error);
+}
+
+std::string CAPTURED_RUN::Cause() const {
+    if (Succeeded()) return {};
+    std::string cause;
+    if (timedOut)
+        cause = "it did not finish in time and was stopped";
+    else if (tooLong)
+        cause = "it wrote more than expected and was stopped";
+    else if (signal != 0)
+        cause = "it ended on signal " + std::to_string(signal) + " (" + ::strsignal(signal) + ")";
+    else
+        cause = "it ended with exit status " + std::to_string(exitCode);
+    // The line of its error output that says most: a sanitizer's or the C
+    // library's "ERROR" line, else the last line it wrote.
+    std::string line, pick;
+    std::size_t start = 0;
+    while (start < err.size()) {
+        std::size_t end = err.find('\n', start);
+        if (end == std::string::npos) end = err.size();
+        line = err.substr(start, end - start);
+        start = end + 1;
+        if (line.find_first_not_of(" \t\r=") == std::string::npos) continue;
+        if (pick.find("ERROR") == std::string::npos) pick = line;
+    }
+    if (pick.size() > 200) pick = pick.substr(0, 200) + "...";
+    return pick.empty() ? cause : cause + ": " + pick;
+}
+
+bool RunCaptured(const std::string& path, const std::vector<std::string>& args, int timeoutMs, std::size_t maxOut,
+                 CAPTURED_RUN& run, std::string* error) {
+    run = CAPTURED_RUN{};
+    if (!IsExecutableFile(path)) return Fail(error, "Program not found or not executable: " + path);
+    std::vector<std::string> argv;
+    argv.reserve(args.size() + 1);
+    argv.push_back(path);
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv = CArgv(argv);
+
+    // Close-on-exec ends, so no other child started meanwhile holds them open.
+    CFd outR, outW, errR, errW;
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0)
+        return Fail(error, std::string("No pipe for ") + path + ": " + std::strerror(errno));
+    outR.fd() = p[0];
+    outW.fd() = p[1];
+    if (::pipe2(p, O_CLOEXEC) != 0)
+        return Fail(error, std::string("No pipe for ") + path + ": " + std::strerror(errno));
+    errR.fd() = p[0];
+    errW.fd() = p[1];
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outW.get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, errW.get(), 2);
+    CloseFrom3(actions);
+    posix_spawnattr_t attr;
+    InitSpawnAttr(attr, false);
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, cargv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    outW.Close();
+    errW.Close();
+    if (rc != 0) return Fail(error, "Cannot start " + path + ": " + std::strerror(rc));
+
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto left = [&] {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        return ms > 0 ? static_cast<int>(ms) : 0;
+    };
+    char buf[65536];
+    bool stop = false;
+    while (!stop && (outR.get() >= 0 || errR.get() >= 0)) {
+        pollfd fds[2];
+        int n = 0;
+        if (outR.get() >= 0) fds[n++] = {outR.get(), POLLIN, 0};
+        if (errR.get() >= 0) fds[n++] = {errR.get(), POLLIN, 0};
+        const int wait = left();
+        if (wait == 0) {
+            run.timedOut = true;
+            break;
+        }
+        const int ready = ::poll(fds, static_cast<nfds_t>(n), wait);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < n; ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const bool isOut = fds[i].fd == outR.get();
+            const ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (got <= 0) {
+                (isOut ? outR : errR).Close();
+                continue;
+            }
+            if (isOut) {
+                if (run.out.size() + static_cast<std::size_t>(got) > maxOut) {
+                    run.tooLong = true;
+                    stop = true;
+                    break;
+                }
+                run.out.append(buf, static_cast<std::size_t>(got));
+            } else if (run.err.size() < kMaxErrText) {
+                run.err.append(buf, std::min(static_cast<std::size_t>(got), kMaxErrText - run.err.size()));
+            }
+        }
+    }
+    // Both pipes closed: the program ends by itself, within what is left of
+    // its time (it may have closed them and gone on running).
+    int status = 0;
+    bool reaped = false;
+    while (!run.timedOut && !run.tooLong) {
+        const pid_t w = ::waitpid(pid, &status, WNOHANG);
+        if (w == pid) {
+            reaped = true;
+            break;
+        }
+        if (w < 0 && errno != EINTR) break;
+        if (left() == 0) {
+            run.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!reaped) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    }
+    if (run.timedOut || run.tooLong) return true;
+    if (WIFEXITED(status)) {
+        run.exited = true;
+        run.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        run.signal = WTERMSIG(status);
+    }
+    return true;
 }
 
 bool OpenDocument(const std::string& pathOrUrl, std::string* error) {

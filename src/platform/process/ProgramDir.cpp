@@ -18,6 +18,10 @@ std::string GetProgramDir() {
         if (!gDirOverride.empty()) return gDirOverride;
     }
     if (const char* env = std::getenv("KIVO_DATA_DIR"); env && *env) return env;
+    return ExecutableDir();
+}
+
+std::string ExecutableDir() {
     char buf[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return ".";

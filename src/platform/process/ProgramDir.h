@@ -12,6 +12,9 @@ namespace kivo {
 std::string GetProgramDir();
 // Makes GetProgramDir return `dir` from now on (an empty text undoes it).
 void SetProgramDir(const std::string& dir);
+// The folder of the running executable itself, whatever GetProgramDir says
+// (programs that ship with it, such as its helper readers, lie here).
+std::string ExecutableDir();
 // GetProgramDir() + "/" + name.
 std::string ProgramFile(const std::string& name);
 

@@ -1,0 +1,48 @@
+// Excel 97-2003 workbooks written by python3-xlwt (Debian's /usr/bin/python3),
+// whole and damaged, for the tests of the legacy .xls reading.
+#pragma once
+
+#include <string>
+
+#include "PyCheck.h"
+#include "TempDir.h"
+
+namespace kivo::test {
+
+// Writes into `dir`:
+//   good.xls   sheets "P0-XX" (A1 "Parameter", A2 "P0 - 00", C2 1005, G2 1.5)
+//              and "Header Information" (A1 26464, B1 4097)
+//   long.xls   the same with the first shared string's length set to 0x8080,
+//              far beyond its record
+//   cut.xls    the first half of good.xls
+// Returns Python's output; *status 0 when all went well.
+inline std::string WriteLegacyWorkbooks(const TempDir& dir, int* status) {
+    return RunPython(dir.file("legacy_xls.py"), R"(
+import sys, struct, xlwt
+good, long_, cut = sys.argv[1:4]
+b = xlwt.Workbook()
+t = b.add_sheet('P0-XX')
+t.write(0, 0, 'Parameter'); t.write(1, 0, 'P0 - 00'); t.write(1, 2, 1005); t.write(1, 6, 1.5)
+h = b.add_sheet('Header Information')
+h.write(0, 0, 26464); h.write(0, 1, 4097)
+b.save(good)
+data = bytearray(open(good, 'rb').read())
+# The shared string table (SST, 0x00FC): length, total and unique counts, then
+# each string as its character count, an option byte and the characters.
+i = data.find(b'\xfc\x00')
+while i >= 0:
+    size, total, unique = struct.unpack_from('<HII', data, i + 2)
+    if 8 < size <= 8224 and 0 < unique <= total:
+        break
+    i = data.find(b'\xfc\x00', i + 1)
+assert i >= 0, 'no shared string table'
+damaged = bytearray(data)
+struct.pack_into('<H', damaged, i + 12, 0x8080)
+open(long_, 'wb').write(damaged)
+open(cut, 'wb').write(data[:len(data) // 2])
+print('written')
+)",
+                     {dir.file("good.xls"), dir.file("long.xls"), dir.file("cut.xls")}, status);
+}
+
+}  // namespace kivo::test
