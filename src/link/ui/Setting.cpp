@@ -103,7 +103,9 @@ TSetting_F::TSetting_F(QWidget* parent, TAppBackgroundThread* bgThread) : QDialo
     connect(rbCN3, &QRadioButton::clicked, this, [this] { rbCN4Click(rbCN3); });
     connect(rgT7ComType, &TRadioGroup::itemIndexChanged, this, [this] { rgT7ComTypeClick(); });
     connect(cbDevType, &QComboBox::activated, this, [this] { cbDevTypeChange(); });
-    connect(cbUserSetUSB, &QCheckBox::clicked, this, &TSetting_F::cbUserSetUSBClick);
+    // The model change unchecks it in code: its arrangement follows every
+    // change of state, not only a click.
+    connect(cbUserSetUSB, &QCheckBox::toggled, this, &TSetting_F::cbUserSetUSBClick);
     connect(cbAssignPort, &QCheckBox::clicked, this, &TSetting_F::cbAssignPortClick);
     connect(cbAssignStat, &QCheckBox::clicked, this, &TSetting_F::cbAssignStatClick);
     connect(cbDevList, &QComboBox::activated, this, [this] { cbDevListChange(); });
@@ -518,10 +520,9 @@ void TSetting_F::OnBgThreadMessage(int code, std::intptr_t arg) {
     } else if (code == BG_DETECT_FAILED) {
         pbAuto->setValue(pbAuto->maximum());
         bbWriteCom->setEnabled(false);
-        if (IsT7Family()) {
-            cbDevList->show();
-            pbAuto->hide();
-        }
+        // The T7's device list comes back beside the bar, which keeps
+        // showing how far the detection went.
+        if (IsT7Family()) cbDevList->show();
         ShowMsg(gLastError.get());
         SetDetectButtons(true);
     } else if (code == BG_DETECT_FOUND && comm) {
@@ -543,7 +544,6 @@ void TSetting_F::OnBgThreadMessage(int code, std::intptr_t arg) {
         bbWriteCom->setEnabled(true);
         if (IsT7Family()) {
             cbDevList->show();
-            pbAuto->hide();
             const char* section = ModelIndex() == 6 ? "T7J_KIVO" : "T7_KIVO";
             SaveT7CommSetting(section, {comm->PortIndex, cbxBaud->currentIndex(), cbxProtocol->currentIndex()},
                               comm->Station);
@@ -559,6 +559,7 @@ void TSetting_F::OnBgThreadMessage(int code, std::intptr_t arg) {
                 cbDevListChange();
             else
                 stSelDevInf->setText(cbxPort->currentText());
+            KeepFoundPort();
             const std::uint16_t p305[2] = {1, 0};
             if (!comm->Write_N(0x030A, 2, p305)) ShowMsg(gLastError.get());
         }
@@ -583,8 +584,12 @@ CONNECT_INPUT TSetting_F::Input() const {
     in.connectorCN4 = rbCN4->isChecked();
     in.t7ComType = rgT7ComType->itemIndex();
     const int sel = cbDevList->currentIndex();
-    in.devListCom =
-        sel >= 0 && sel < static_cast<int>(gDeviceList.size()) ? gDeviceList[static_cast<size_t>(sel)].port : 0;
+    if (sel >= 0 && sel < static_cast<int>(gDeviceList.size()))
+        in.devListCom = gDeviceList[static_cast<size_t>(sel)].port;
+    else if (m_foundModel == in.model)
+        in.devListCom = m_foundCom;  // a detection found the drive on a port the device list does not hold
+    else
+        in.devListCom = 0;
     in.language = rdgpLang->itemIndex();
     return in;
 }
@@ -641,12 +646,13 @@ void TSetting_F::bbAutoDetcClick() {
         return;
     }
     bbAutoDetc->setEnabled(false);
+    m_foundModel = -1;
     try {
         CConnector c;
         c.Hooks = hooks;
         if (model == 4) {
             cbDevList->show();
-            pbAuto->hide();
+            SetProgressVisible(false);
             CONNECT_OUTPUT out;
             const int r = c.Test_Connect_ZWR(out, 4);
             Apply(out);
@@ -661,7 +667,7 @@ void TSetting_F::bbAutoDetcClick() {
         }
         if (model == 5 || model == 6) {
             cbDevList->show();
-            pbAuto->hide();
+            SetProgressVisible(false);
             const int r = c.T7_KIVO_P305(Input());
             if (r > 0) {
                 auto comm = GetComm();
@@ -677,6 +683,7 @@ void TSetting_F::bbAutoDetcClick() {
                         cbDevList->setCurrentIndex(i);
                         break;
                     }
+                KeepFoundPort();
                 bbAutoDetc->setEnabled(true);
                 gLastCommError.clear();
                 ShowMsg(Txt(0, "Auto Detection Success !"));
@@ -699,7 +706,7 @@ void TSetting_F::bbAutoDetcClick() {
         // The Modbus detection, in the background worker.
         bbAutoDetc->setEnabled(true);
         cbDevList->hide();
-        pbAuto->show();
+        SetProgressVisible(true);
         if (m_bgThread && m_bgThread->Busy()) {
             if (m_bgThread->Command.load() == TAppBackgroundThread::CMD_AUTO_DETECT) m_bgThread->RequestStop();
             return;
@@ -875,11 +882,23 @@ void TSetting_F::rbOnLineClick() {
     if (IsR7() || IsT7Family()) {
         UpdateDevList();
         cbDevList->show();
-        pbAuto->hide();
+        SetProgressVisible(false);
     }
 }
 
+void TSetting_F::SetProgressVisible(bool visible) {
+    // The position text belongs to the bar.
+    pbAuto->setVisible(visible);
+    stPos->setVisible(visible);
+}
+
+void TSetting_F::KeepFoundPort() {
+    m_foundModel = ModelIndex();
+    m_foundCom = PortListIndex() + 1;
+}
+
 void TSetting_F::rbOffLineClick() {
+    m_foundModel = -1;
     cbDevList->clear();
     stSelDevInf->setText(QString());
 }
@@ -888,7 +907,7 @@ void TSetting_F::ShowRoute(bool usb, const std::string& modbusNote) {
     // The USB route picks a bridge from the device list; the Modbus route
     // shows the detection progress and the line settings.
     cbDevList->setVisible(usb);
-    pbAuto->setVisible(!usb);
+    SetProgressVisible(!usb);
     stSelDevInf->setVisible(usb);
     if (!usb) {
         cbAssignPort->setEnabled(true);
@@ -942,8 +961,8 @@ void TSetting_F::cbDevTypeChange() {
         const bool r7 = idx == 4, t7 = idx == 5 || idx == 6, newer = idx >= 4 && idx <= 6;
         cbDevList->setVisible((r7 && rbCN4->isChecked()) || (t7 && rgT7ComType->itemIndex() == 1));
         stSelDevInf->setVisible(r7 && rbCN4->isChecked());
-        for (QWidget* w : std::initializer_list<QWidget*>{pbAuto, lbBaud, lbPtcl, cbxBaud, cbxProtocol})
-            w->setVisible(!newer);
+        SetProgressVisible(!newer);
+        for (QWidget* w : std::initializer_list<QWidget*>{lbBaud, lbPtcl, cbxBaud, cbxProtocol}) w->setVisible(!newer);
         cbAssignStat->setChecked(idx == 0);
         stT7Note->setVisible(manual && t7);
         rgT7ComType->setVisible(manual && t7);
