@@ -29,6 +29,7 @@
 #include "platform/msg/Messages.h"
 #include "shell/ui/Captions.h"
 #include "shell/ui/MAIN.h"
+#include "shell/ui/MSG.h"
 #include "shell/ui/Pictures.h"
 #include "shell/Common.h"
 #include "shell/ui/Controls.h"
@@ -50,7 +51,8 @@ void Wait(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
 
 std::function<bool(const std::string&, bool)> TSetting_F::askUser = [](const std::string& text, bool yesNo) {
     const auto buttons = yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok | QMessageBox::Cancel;
-    const auto answer = QMessageBox::question(nullptr, QString(), Q(text), buttons);
+    // Owned by the window that asks (the dialog, or the main window at start-up).
+    const auto answer = QMessageBox::question(MessageOwner(MainForm()), QString(), Q(text), buttons);
     return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
 };
 

@@ -53,6 +53,7 @@
 #include "shell/ui/KIVO_R_About.h"
 #include "shell/ui/MainDebug.h"
 #include "shell/ui/MainGod.h"
+#include "shell/ui/MSG.h"
 #include "shell/DevFlags.h"
 #include "shell/ui/Pictures.h"
 #include "shell/Routines.h"
@@ -96,10 +97,7 @@ TMain_F* MainForm() { return gMainForm; }
 
 void InstallMessageBox() {
     SetShowMsgHandler([](const std::string& text) {
-        OnUi(qApp, [t = Q(text)] {
-            TMain_F* main = MainForm();
-            QMessageBox::information(main && main->isVisible() ? main : nullptr, QApplication::applicationName(), t);
-        });
+        OnUi(qApp, [t = Q(text)] { ShowMessageBox(MessageOwner(MainForm()), QApplication::applicationName(), t); });
     });
 }
 std::uint32_t MainHandle() { return gMainForm ? gMainForm->m_msgTarget : 0; }

@@ -165,7 +165,9 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
             cb->setEnabled(true);
             connect(cb, &QCheckBox::clicked, this, &TMainDebugPages::cbSCPAClick);
         }
-        boxes->addWidget(cb, n / 4, n % 4);
+        // Two to a row: the pane is narrow, and the worker boxes take
+        // longer captions while the timer runs ("ParThd:31:1").
+        boxes->addWidget(cb, n / 2, n % 2);
         m_stateBoxes.emplace_back(name, cb);
         ++n;
     }
@@ -338,6 +340,16 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
         if (auto comm = GetComm()) std::atomic_ref<std::uint8_t>(comm->NoBreakCount).store(on ? 1 : 0);
     });
     pml->addWidget(noBreak);
+    // "update" brings the message memo and the log memo here, beside the counters.
+    Panel4 = new QWidget(pm);
+    Panel4->setObjectName("Panel4");
+    Panel5 = new QWidget(pm);
+    Panel5->setObjectName("Panel5");
+    for (QWidget* panel : {Panel4, Panel5}) {
+        auto* l = new QVBoxLayout(panel);
+        l->setContentsMargins(0, 0, 0, 0);
+        pml->addWidget(panel, 1);
+    }
     addTab(pm, "Postmessage");
 
     connect(this, &QTabWidget::currentChanged, this, [this](int index) {
@@ -369,6 +381,10 @@ void TMainDebugPages::ShowCommEvent(int kind, int code) {
 }
 
 void TMainDebugPages::UpdateCounters() {
+    if (!isHidden()) {  // while the pages show (F2 puts the message memo back when it hides them)
+        Panel5->layout()->addWidget(Memo1);
+        if (QPlainTextEdit* memo = m_main->memoMsg()) Panel4->layout()->addWidget(memo);
+    }
     auto comm = GetComm();
     const std::int32_t* stats = comm ? comm->GetStatCounters() : nullptr;
     for (int r = 0; r < sgPM->rowCount(); ++r) {
