@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QThread>
@@ -46,6 +47,22 @@ namespace {
 std::string Txt(int id, const std::string& def) { return GetFormMsg("Setting_F", id, def); }
 
 void Wait(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+
+// The content of a page, in a scroll area that fills it: a page taller than
+// the screen's work area scrolls instead of stretching the dialog past it.
+QWidget* ScrolledBody(QWidget* page) {
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* area = new QScrollArea(page);
+    area->setObjectName(page->objectName() + "Scroll");
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    auto* body = new QWidget(area);
+    body->setObjectName(page->objectName() + "Body");
+    area->setWidget(body);
+    outer->addWidget(area);
+    return body;
+}
 
 }  // namespace
 
@@ -164,7 +181,7 @@ TSetting_F::~TSetting_F() {
 void TSetting_F::BuildUsbPage() {
     TabSheet_USB = new QWidget(PageControl1);
     TabSheet_USB->setObjectName("TabSheet_USB");
-    auto* v = new QVBoxLayout(TabSheet_USB);
+    auto* v = new QVBoxLayout(ScrolledBody(TabSheet_USB));
 
     auto* top = new QFormLayout;
     cbDevType = new QComboBox(TabSheet_USB);
@@ -323,7 +340,7 @@ void TSetting_F::BuildOtherPages() {
 
     tsInstUSBDriver = new QWidget(PageControl1);
     tsInstUSBDriver->setObjectName("tsInstUSBDriver");
-    auto* uv = new QVBoxLayout(tsInstUSBDriver);
+    auto* uv = new QVBoxLayout(ScrolledBody(tsInstUSBDriver));
     stUsbInstInf = new TStaticText("Information", tsInstUSBDriver);
     stUsbInstInf->setObjectName("stUsbInstInf");
     stUsbInstInf->setWordWrap(true);
@@ -361,7 +378,7 @@ void TSetting_F::BuildOtherPages() {
 
     tsProperty = new QWidget(PageControl1);
     tsProperty->setObjectName("tsProperty");
-    auto* pv = new QVBoxLayout(tsProperty);
+    auto* pv = new QVBoxLayout(ScrolledBody(tsProperty));
     auto* reset = new QPushButton("All Back to Default Setting", tsProperty);
     reset->setObjectName("BitBtn3");
     connect(reset, &QPushButton::clicked, this, &TSetting_F::BitBtn3Click);
@@ -464,6 +481,7 @@ void TSetting_F::FormActivate() {
             SetStatusText(3, "OFF Line");
         }
         PageControl1->setTabVisible(PageControl1->indexOf(TabSheet_Comm), false);
+        FitButtonCaptions(this);
     } catch (const std::exception& e) {
         ShowMsg(e.what());
     }
@@ -870,6 +888,7 @@ void TSetting_F::rdgpLangClick() {
     gLanguage = rdgpLang->itemIndex();
     Reload_INI_File();
     LoadCaptions(this);
+    FitButtonCaptions(this);
     const int selected = cbDevByUser->currentIndex();
     cbDevByUser->clear();
     for (int i = 200; i <= 206; ++i) cbDevByUser->addItem(Q(Txt(i, "")));

@@ -1,5 +1,9 @@
 #include "shell/ui/Controls.h"
 
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+
 #include <QHeaderView>
 
 namespace kivo {
@@ -104,6 +108,19 @@ void TValueListEditor::setValue(int row, const QString& value) {
         it->setText(value);
     else
         setItem(row - 1, 1, new QTableWidgetItem(value));
+}
+
+void FitButtonCaptions(QWidget* root) {
+    for (QPushButton* b : root->findChildren<QPushButton*>()) {
+        QString text = b->text();
+        text.remove('&');
+        if (text.isEmpty()) continue;
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        const int margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, &opt, b);
+        const int frame = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, b);
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(text) + 2 * margin + 2 * frame);
+    }
 }
 
 }  // namespace kivo

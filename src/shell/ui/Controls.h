@@ -90,4 +90,9 @@ public:
     }
 };
 
+// Gives every push button under `root` room for its whole caption: the
+// text and the style's margins on both sides, as its minimum width. Run it
+// after the captions are set (a language change can lengthen them).
+void FitButtonCaptions(QWidget* root);
+
 }  // namespace kivo

@@ -19,6 +19,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -88,6 +90,8 @@ protected:
         if (e->button() == Qt::LeftButton && onClick) onClick();
     }
 };
+
+constexpr int kDebugPaneWidth = 340;
 
 void NotBuiltYet(const char* what) { ShowMsg(std::string(what) + " is not available in this version."); }
 
@@ -488,6 +492,10 @@ void TMain_F::BuildPanes() {
 
     m_mdi = new QMdiArea(m_hsplit);
     m_mdi->setObjectName("MDIClient");
+    // A maximised tool window wider than the screen must not widen the main
+    // window with it: the window area keeps a small minimum of its own.
+    m_mdi->setMinimumSize(160, 120);
+    m_mdi->viewport()->installEventFilter(this);
     m_hsplit->setStretchFactor(1, 1);
 
     paMsg = new QWidget(m_vsplit);
@@ -538,7 +546,10 @@ void TMain_F::BuildStatusBar() {
     }
     SetStatusTextHandler([this](int panel, const std::string& text) {
         if (panel < 0 || panel >= static_cast<int>(m_panels.size())) return;
-        OnUi(this, [this, panel, t = Q(text)] { m_panels[static_cast<size_t>(panel)]->setText(t); });
+        OnUi(this, [this, panel, t = Q(text)] {
+            m_panels[static_cast<size_t>(panel)]->setText(t);
+            if (panel >= 3) LayoutStatusPanels();
+        });
     });
     Timer2 = new QTimer(this);
     Timer2->setObjectName("Timer2");
@@ -549,9 +560,109 @@ void TMain_F::BuildStatusBar() {
 }
 
 void TMain_F::LayoutStatusPanels() {
-    const int w = statusBar()->width();
-    const int widths[5] = {std::max(250, static_cast<int>(std::floor(0.2 * w))), 150, std::max(0, w - 560), 80, 80};
-    for (size_t i = 0; i < m_panels.size(); ++i) m_panels[i]->setFixedWidth(widths[i]);
+    // Panels 3 (on/off line) and 4 (the model) are as wide as their longest
+    // text, panel 1 is fixed, panel 0 takes a fifth (at least 250) and panel 2
+    // the rest: together they never run past the bar.
+    QStatusBar* sb = statusBar();
+    const QFontMetrics fm(m_panels[0]->font());
+    const int pad = 2 * m_panels[0]->frameWidth() + 12;
+    auto fit = [&](int panel, std::initializer_list<const char*> longest) {
+        int w = fm.horizontalAdvance(m_panels[static_cast<size_t>(panel)]->text());
+        for (const char* t : longest) w = std::max(w, fm.horizontalAdvance(QString::fromUtf8(t)));
+        return std::max(80, w + pad);
+    };
+    const int w3 = fit(3, {"OFF Line", "ON Line"});
+    const int w4 = fit(4, {"KIVO-R7S Servo", "KIVO-T7J Servo"});
+    const int spacing = sb->layout() ? sb->layout()->spacing() : 6;
+    const QMargins m = sb->layout() ? sb->layout()->contentsMargins() : QMargins();
+    // The bar's own margins, the gaps between the panels and its size grip.
+    const int grip = sb->isSizeGripEnabled() ? 20 : 0;
+    const int avail = std::max(0, sb->width() - m.left() - m.right() - grip - 6 * spacing - 8);
+    int w0 = std::max(250, static_cast<int>(std::floor(0.2 * sb->width())));
+    int w1 = 150;
+    int w2 = avail - w0 - w1 - w3 - w4;
+    if (w2 < 0) {  // a narrow window: the first two give way before the model and the line state
+        w0 = std::max(0, w0 + w2);
+        w2 = 0;
+        if (avail - w0 - w1 - w3 - w4 < 0) w1 = std::max(0, avail - w0 - w3 - w4);
+    }
+    const int widths[5] = {w0, w1, w2, w3, w4};
+    for (size_t i = 0; i < m_panels.size(); ++i) {
+        m_panels[i]->setMinimumWidth(0);
+        m_panels[i]->setFixedWidth(widths[i]);
+    }
+}
+
+void TMain_F::PlaceOnScreen(const QRect& area) {
+    m_screenArea = area;
+    setMaximumSize(area.size());
+    const WINDOW_PLACE p = ReadMainWindowPlace();
+    if (!p.stored || p.maximized) {
+        setGeometry(area);
+        showMaximized();
+        return;
+    }
+    // The place is the frame's corner, the size the client's.
+    resize(std::min(p.width, area.width()), std::min(p.height, area.height()));
+    move(p.left, p.top);
+    show();
+    // With the frame known: the whole window inside the work area.
+    QRect f = frameGeometry();
+    const int dw = f.width() - area.width(), dh = f.height() - area.height();
+    if (dw > 0 || dh > 0) resize(width() - std::max(0, dw), height() - std::max(0, dh));
+    f = frameGeometry();
+    if (f.right() > area.right()) f.moveRight(area.right());
+    if (f.bottom() > area.bottom()) f.moveBottom(area.bottom());
+    f.moveLeft(std::max(f.left(), area.left()));
+    f.moveTop(std::max(f.top(), area.top()));
+    move(f.topLeft());
+}
+
+void TMain_F::SavePlace() {
+    if (!m_screenArea.isValid()) return;  // never placed: nothing to keep
+    const bool normal = !isMaximized() && !isFullScreen();
+    const QRect r = normal ? geometry() : normalGeometry();
+    const QPoint corner = normal ? pos() : r.topLeft();
+    WINDOW_PLACE p;
+    p.left = corner.x();
+    p.top = corner.y();
+    p.width = r.width();
+    p.height = r.height();
+    p.maximized = isMaximized();
+    p.stored = true;
+    SaveMainWindowPlace(p);
+}
+
+void TMain_F::FitSubWindow(QMdiSubWindow* sub) {
+    if (sub->isMaximized() || sub->isMinimized()) return;
+    const QRect area = m_mdi->viewport()->rect();
+    if (area.width() <= 0 || area.height() <= 0) return;
+    QRect r = sub->geometry();
+    r.setWidth(std::min(r.width(), area.width()));
+    r.setHeight(std::min(r.height(), area.height()));
+    if (r.right() > area.right()) r.moveRight(area.right());
+    if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
+    r.moveLeft(std::max(r.left(), area.left()));
+    r.moveTop(std::max(r.top(), area.top()));
+    sub->setGeometry(r);
+}
+
+bool TMain_F::eventFilter(QObject* watched, QEvent* e) {
+    if (m_mdi && watched == m_mdi->viewport() && e->type() == QEvent::ChildAdded) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(e)->child()))
+            sub->installEventFilter(this);
+    } else if (e->type() == QEvent::Show) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(watched); sub && !sub->property("kivoPlaced").toBool()) {
+            sub->setProperty("kivoPlaced", true);
+            // After the window's own set-up (its size, its place) has run.
+            QMetaObject::invokeMethod(
+                this, [this, p = QPointer<QMdiSubWindow>(sub)] {
+                    if (p) FitSubWindow(p);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void TMain_F::resizeEvent(QResizeEvent* e) {
@@ -649,7 +760,8 @@ void TMain_F::actDebugInfExecute() {
     if (show) {
         const bool wasShown = PanelPrj->isVisible();
         PanelPrj->show();
-        PanelPrj->setFixedWidth(wasShown ? std::max(PanelPrj->width(), 300) : 300);
+        // Wide enough for the pages' longest captions.
+        PanelPrj->setFixedWidth(wasShown ? std::max(PanelPrj->width(), kDebugPaneWidth) : kDebugPaneWidth);
         m_prjBody->hide();
         pageLayout->addWidget(MemoMSG);
         PageControlPrj->show();
@@ -930,6 +1042,7 @@ void TMain_F::closeEvent(QCloseEvent* e) {
     } catch (const std::exception& ex) {
         gLastError = ex.what();
     }
+    SavePlace();
     m_closing = true;
     e->accept();
 }

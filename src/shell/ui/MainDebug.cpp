@@ -310,13 +310,17 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
         sgPM->setItem(r, 1, new QTableWidgetItem(QString()));
     }
     pml->addWidget(sgPM, 1);
-    auto* fields = new QHBoxLayout;
+    auto* fields = new QGridLayout;
     stCnt = Field(pm, "stCnt");
     st1 = Field(pm, "st1");
     st2 = Field(pm, "st2");
     st3 = Field(pm, "st3");
     stASDegErr = Field(pm, "stASDegErr");
-    for (QLabel* f : {stCnt, st1, st2, st3, stASDegErr}) fields->addWidget(f);
+    int at = 0;
+    for (QLabel* f : {stCnt, st1, st2, st3, stASDegErr}) {
+        fields->addWidget(f, at / 3, at % 3);
+        ++at;
+    }
     pml->addLayout(fields);
     auto* pmButtons = new QHBoxLayout;
     connect(Button(pm, pmButtons, "btUpdate", "update"), &QPushButton::clicked, this, &TMainDebugPages::UpdateCounters);
@@ -325,6 +329,8 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
     connect(Button(pm, pmButtons, "btClear", "clear"), &QPushButton::clicked, this, [this] {
         for (int r = 0; r < sgPM->rowCount(); ++r) sgPM->item(r, 1)->setText(QString());
     });
+    pml->addLayout(pmButtons);
+    pmButtons = new QHBoxLayout;
     auto* Edit5 = new QLineEdit("0", pm);
     Edit5->setObjectName("Edit5");
     pmButtons->addWidget(Edit5);
@@ -361,6 +367,7 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
             UpdateCounters();
         }
     });
+    FitButtonCaptions(this);
 }
 
 void TMainDebugPages::FillZrwGrid() {
