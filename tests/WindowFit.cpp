@@ -1,0 +1,537 @@
+#include "WindowFit.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFocusFrame>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QRubberBand>
+#include <QSizeGrip>
+#include <QSplitter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QWidget>
+#include <QtMath>
+#include <cstdlib>
+#include <string>
+
+namespace kivo::test {
+
+const char* FitRuleName(FitRule rule) {
+    switch (rule) {
+    case FitRule::Outside: return "outside its window";
+    case FitRule::OutsideParent: return "outside its parent";
+    case FitRule::TextCut: return "text cut";
+    case FitRule::Overlap: return "overlaps a sibling";
+    case FitRule::WindowTooLarge: return "window past the work area";
+    case FitRule::MinimumTooLarge: return "minimum size past the work area";
+    case FitRule::CjkText: return "CJK text";
+    case FitRule::Placeholder: return "placeholder text";
+    }
+    return "?";
+}
+
+bool HasCjk(const QString& text) {
+    for (char32_t c : text.toUcs4()) {
+        if ((c >= 0x1100 && c <= 0x11FF)       // Hangul Jamo
+            || (c >= 0x2E80 && c <= 0x2FDF)    // CJK radicals, Kangxi radicals
+            || (c >= 0x3000 && c <= 0x303F)    // CJK symbols and punctuation
+            || (c >= 0x3040 && c <= 0x30FF)    // Hiragana, Katakana
+            || (c >= 0x3100 && c <= 0x31FF)    // Bopomofo, Hangul compatibility jamo, ...
+            || (c >= 0x3200 && c <= 0x4DBF)    // enclosed CJK, compatibility, extension A
+            || (c >= 0x4E00 && c <= 0x9FFF)    // CJK unified ideographs
+            || (c >= 0xA960 && c <= 0xA97F)    // Hangul Jamo extended A
+            || (c >= 0xAC00 && c <= 0xD7FF)    // Hangul syllables, Jamo extended B
+            || (c >= 0xF900 && c <= 0xFAFF)    // CJK compatibility ideographs
+            || (c >= 0xFE30 && c <= 0xFE4F)    // CJK compatibility forms
+            || (c >= 0xFF00 && c <= 0xFFEF)    // half-width and full-width forms
+            || (c >= 0x20000 && c <= 0x3FFFF))  // supplementary ideographic planes
+            return true;
+    }
+    return false;
+}
+
+void UseLaptopScreen() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform && std::string(platform).rfind("offscreen", 0) != 0) return;
+    const QString path = QDir::temp().filePath(QStringLiteral("kivo_laptop_screen.json"));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(QStringLiteral(R"({"screens":[{"name":"laptop","x":0,"y":0,"width":%1,"height":%2,)"
+                               R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
+                    .arg(kScreenWidth)
+                    .arg(kScreenHeight)
+                    .toUtf8());
+    f.close();
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toLocal8Bit());
+}
+
+namespace {
+
+QString Describe(const QWidget* w) {
+    QString s = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty()) s += QLatin1Char('#') + w->objectName();
+    return s;
+}
+
+QString Rect(const QRect& r) {
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Strips mnemonic markers the way a button or labelled control draws them.
+QString Shown(QString text) {
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return text;
+}
+
+bool Matches(const std::string& pattern, const QWidget* w) {
+    if (pattern.empty()) return true;
+    if (!w) return false;
+    const QString p = QString::fromStdString(pattern);
+    if (w->objectName() == p) return true;
+    for (const QMetaObject* m = w->metaObject(); m; m = m->superClass())
+        if (p == QLatin1String(m->className())) return true;
+    return false;
+}
+
+class Checker {
+public:
+    Checker(QWidget* window, const FitOptions& options) : m_opt(options) {
+        m_sub = qobject_cast<QMdiSubWindow*>(window);
+        if (!m_sub && window->parentWidget()) m_sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        m_window = m_sub ? static_cast<QWidget*>(m_sub) : window;
+        m_form = m_sub && m_sub->widget() ? m_sub->widget() : m_window;
+    }
+
+    std::vector<std::string> Run() {
+        CheckWindow();
+        CheckText(m_window->windowTitle(), m_window, QStringLiteral("window title"));
+        if (m_sub) CheckText(m_form->windowTitle(), m_form, QStringLiteral("window title"));
+        Walk(m_window);
+        return std::move(m_findings);
+    }
+
+private:
+    void Add(FitRule rule, const QWidget* control, const QString& text, const QString& reason) {
+        for (const FitAllowance& a : m_opt.allow)
+            if (a.rule == rule && (Matches(a.window, m_form) || Matches(a.window, m_window)) &&
+                Matches(a.control, control))
+                return;
+        QString line = Describe(m_form) + QStringLiteral(": ");
+        if (control && control != m_window && control != m_form) line += Describe(control) + QLatin1Char(' ');
+        if (!text.isEmpty()) line += QLatin1Char('"') + text.left(80) + QStringLiteral("\" ");
+        line += QStringLiteral("[") + QLatin1String(FitRuleName(rule)) + QStringLiteral("] ") + reason;
+        m_findings.push_back(line.toStdString());
+    }
+
+    // The smallest size the window manager can give the window.
+    static QSize SmallestSize(const QWidget* w) {
+        QSize s = w->minimumSize();
+        const QSize hint = w->minimumSizeHint();
+        if (hint.isValid() && w->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored)
+            s.setWidth(qMax(s.width(), hint.width()));
+        if (hint.isValid() && w->sizePolicy().verticalPolicy() != QSizePolicy::Ignored)
+            s.setHeight(qMax(s.height(), hint.height()));
+        return s;
+    }
+
+    void CheckWindow() {
+        QRect area = m_opt.workArea;
+        QString where = QStringLiteral("the work area ") + Rect(area);
+        if (m_sub && m_sub->mdiArea()) {
+            QWidget* vp = m_sub->mdiArea()->viewport();
+            area = QRect(QPoint(0, 0), vp->size());
+            where = QStringLiteral("its window area ") + Rect(area);
+            const QRect global(vp->mapToGlobal(QPoint(0, 0)), vp->size());
+            if (!m_opt.workArea.contains(global))
+                Add(FitRule::WindowTooLarge, m_sub->mdiArea(), {},
+                    QStringLiteral("the window area ") + Rect(global) + QStringLiteral(" reaches past the work area ") +
+                        Rect(m_opt.workArea));
+        }
+        const QRect frame = m_sub ? m_sub->geometry() : m_window->frameGeometry();
+        // A maximised top-level window is as large as the window manager makes it.
+        if (!(m_window->isMaximized() && !m_sub) && !m_window->isMinimized() && !area.contains(frame))
+            Add(FitRule::WindowTooLarge, nullptr, {},
+                QStringLiteral("the window ") + Rect(frame) + QStringLiteral(" reaches past ") + where);
+        const QSize smallest = SmallestSize(m_window);
+        if (smallest.width() > area.width() || smallest.height() > area.height())
+            Add(FitRule::MinimumTooLarge, nullptr, {},
+                QStringLiteral("the minimum size %1x%2 does not fit %3")
+                    .arg(smallest.width())
+                    .arg(smallest.height())
+                    .arg(where));
+    }
+
+    // Controls Qt stacks or lays over each other itself.
+    static bool OwnsItsChildren(const QWidget* parent) {
+        return qobject_cast<const QTabWidget*>(parent) || qobject_cast<const QAbstractScrollArea*>(parent) ||
+               qobject_cast<const QAbstractSpinBox*>(parent) || qobject_cast<const QComboBox*>(parent) ||
+               qobject_cast<const QMdiSubWindow*>(parent) || qobject_cast<const QSplitter*>(parent) ||
+               qobject_cast<const QTabBar*>(parent);
+    }
+    static bool Plumbing(const QWidget* w) {
+        return qobject_cast<const QSizeGrip*>(w) || qobject_cast<const QRubberBand*>(w) ||
+               qobject_cast<const QFocusFrame*>(w) || w->objectName().startsWith(QLatin1String("qt_"));
+    }
+    // A control whose box is a visual frame for the controls laid on it.
+    static bool IsBackdrop(const QWidget* w) {
+        if (qobject_cast<const QGroupBox*>(w)) return true;
+        const char* cls = w->metaObject()->className();
+        if (qstrcmp(cls, "QWidget") == 0 || qstrcmp(cls, "QFrame") == 0) return true;
+        if (auto* l = qobject_cast<const QLabel*>(w)) return l->text().isEmpty();
+        return false;
+    }
+
+    // True when `w` sits in content that scrolls inside an ancestor below the window.
+    bool Scrolls(const QWidget* w) const {
+        for (const QWidget* p = w->parentWidget(); p && p != m_window; p = p->parentWidget())
+            if (auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()))
+                if (area->viewport() == p) return true;
+        return false;
+    }
+
+    void Walk(QWidget* parent) {
+        std::vector<QWidget*> shown;
+        for (QObject* o : parent->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (!w || w->isWindow() || !w->isVisible()) continue;
+            if (qobject_cast<QMdiSubWindow*>(w)) continue;  // checked as windows of their own
+            if (Plumbing(w) && !w->objectName().startsWith(QLatin1String("qt_"))) continue;
+            shown.push_back(w);
+        }
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+        const bool scrolledContent = area && area->viewport() == parent;
+        for (QWidget* w : shown) {
+            if (w->width() <= 0 || w->height() <= 0) continue;
+            if (!scrolledContent && !parent->rect().contains(w->geometry()))
+                Add(FitRule::OutsideParent, w, Caption(w),
+                    QStringLiteral("its box ") + Rect(w->geometry()) + QStringLiteral(" reaches past its parent ") +
+                        Describe(parent) + QLatin1Char(' ') + Rect(parent->rect()));
+            else if (!Scrolls(w)) {
+                const QRect inWindow(w->mapTo(m_window, QPoint(0, 0)), w->size());
+                if (!m_window->rect().contains(inWindow))
+                    Add(FitRule::Outside, w, Caption(w),
+                        QStringLiteral("its box ") + Rect(inWindow) + QStringLiteral(" reaches past the window ") +
+                            Rect(m_window->rect()));
+            }
+            CheckControl(w);
+        }
+        if (!OwnsItsChildren(parent) && !scrolledContent) CheckOverlaps(shown);
+        for (QWidget* w : shown)
+            if (!qobject_cast<QMdiArea*>(w)) Walk(w);
+    }
+
+    void CheckOverlaps(const std::vector<QWidget*>& shown) {
+        for (size_t i = 0; i < shown.size(); ++i)
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+                QWidget* a = shown[i];
+                QWidget* b = shown[j];
+                if (Plumbing(a) || Plumbing(b)) continue;
+                const QRect ra = a->geometry(), rb = b->geometry();
+                if (ra.isEmpty() || rb.isEmpty() || !ra.intersects(rb)) continue;
+                if ((rb.contains(ra) && IsBackdrop(b)) || (ra.contains(rb) && IsBackdrop(a))) continue;
+                const QRect common = ra & rb;
+                Add(FitRule::Overlap, a, Caption(a),
+                    QStringLiteral("its box ") + Rect(ra) + QStringLiteral(" and ") + Describe(b) +
+                        (Caption(b).isEmpty() ? QString() : QStringLiteral(" \"") + Caption(b) + QLatin1Char('"')) +
+                        QLatin1Char(' ') + Rect(rb) + QStringLiteral(" share %1x%2 pixels")
+                                                     .arg(common.width())
+                                                     .arg(common.height()));
+            }
+    }
+
+    static QString Caption(const QWidget* w) {
+        if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+        if (auto* b = qobject_cast<const QAbstractButton*>(w)) return Shown(b->text());
+        if (auto* g = qobject_cast<const QGroupBox*>(w)) return Shown(g->title());
+        return {};
+    }
+
+    // `caption`: a text the program gives, not data the user or a file brings.
+    void CheckText(const QString& text, const QWidget* w, const QString& what, bool caption = true) {
+        if (text.isEmpty()) return;
+        if (HasCjk(text)) Add(FitRule::CjkText, w, text, what + QStringLiteral(" is not English"));
+        if (!caption) return;
+        static const QRegularExpression defaultName(QStringLiteral(
+            "^(TabSheet|Label|Button|BitBtn|SpeedButton|GroupBox|CheckBox|RadioButton|RadioGroup|Panel|Edit|"
+            "StaticText|Memo|ComboBox|Caption|TextLabel|PushButton|ToolButton|Tab)_?\\d+$"));
+        static const QRegularExpression textKey(QStringLiteral("^[a-z][A-Za-z0-9]*_[A-Za-z0-9_]+$"));
+        const QString t = text.trimmed();
+        if (defaultName.match(t).hasMatch() || textKey.match(t).hasMatch() ||
+            (t == w->objectName() && t.contains(QLatin1Char('_'))))
+            Add(FitRule::Placeholder, w, text, what + QStringLiteral(" shows a name, not a caption"));
+    }
+
+    void CheckControl(QWidget* w) {
+        if (auto* l = qobject_cast<QLabel*>(w)) return CheckLabel(l);
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) return CheckButton(b);
+        if (auto* g = qobject_cast<QGroupBox*>(w)) return CheckGroupBox(g);
+        if (auto* t = qobject_cast<QTabBar*>(w)) return CheckTabBar(t);
+        if (auto* h = qobject_cast<QHeaderView*>(w)) return CheckHeader(h);
+        if (auto* c = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < c->count(); ++i) CheckText(c->itemText(i), c, QStringLiteral("item %1").arg(i), false);
+            return;
+        }
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            CheckText(e->text(), e, QStringLiteral("text"), false);
+            CheckText(e->placeholderText(), e, QStringLiteral("placeholder"));
+            return;
+        }
+        if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+            if (HasCjk(e->toPlainText().left(20000)))
+                Add(FitRule::CjkText, e, e->toPlainText().left(60), QStringLiteral("text is not English"));
+            return;
+        }
+        if (auto* e = qobject_cast<QTextEdit*>(w)) {
+            if (HasCjk(e->toPlainText().left(20000)))
+                Add(FitRule::CjkText, e, e->toPlainText().left(60), QStringLiteral("text is not English"));
+            return;
+        }
+        if (auto* v = qobject_cast<QAbstractItemView*>(w)) return CheckViewText(v);
+        if (auto* m = qobject_cast<QMenuBar*>(w)) {
+            for (QAction* a : m->actions()) CheckMenu(a, m);
+            return;
+        }
+    }
+
+    void CheckMenu(QAction* a, const QWidget* bar, int depth = 0) {
+        if (!a->isVisible() || a->isSeparator() || depth > 4) return;
+        CheckText(Shown(a->text()), bar, QStringLiteral("menu item"));
+        if (QMenu* m = a->menu())
+            for (QAction* sub : m->actions()) CheckMenu(sub, bar, depth + 1);
+    }
+
+    void CheckLabel(QLabel* l) {
+        const QString text = l->text();
+        if (text.isEmpty()) return;
+        const bool rich = l->textFormat() == Qt::RichText ||
+                          (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        QString plain = rich ? QTextDocumentFragmentPlain(text) : text;
+        if (l->buddy()) plain = Shown(plain);
+        CheckText(plain, l, QStringLiteral("label"));
+        const QRect box = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+        const QFontMetrics fm(l->font());
+        if (l->wordWrap()) {
+            const int need = l->heightForWidth(l->width());
+            if (need > l->height())
+                Add(FitRule::TextCut, l, plain,
+                    QStringLiteral("wrapped, it needs %1 pixels of height and has %2").arg(need).arg(l->height()));
+            int widest = 0;
+            for (const QString& word : plain.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                widest = qMax(widest, fm.horizontalAdvance(word));
+            if (widest > box.width())
+                Add(FitRule::TextCut, l, plain,
+                    QStringLiteral("a word needs %1 pixels and the label has %2").arg(widest).arg(box.width()));
+            return;
+        }
+        int width = 0;
+        int lines = 0;
+        if (rich) {
+            QTextDocument doc;
+            doc.setDefaultFont(l->font());
+            doc.setDocumentMargin(0);
+            doc.setHtml(text);
+            width = qCeil(doc.idealWidth());
+            lines = qMax(1, doc.blockCount());
+        } else {
+            for (const QString& line : plain.split(QLatin1Char('\n'))) {
+                width = qMax(width, fm.horizontalAdvance(line));
+                ++lines;
+            }
+        }
+        if (l->indent() > 0) width += l->indent();
+        if (width > box.width())
+            Add(FitRule::TextCut, l, plain,
+                QStringLiteral("needs %1 pixels of width and has %2").arg(width).arg(box.width()));
+        // Cut when not even the letters' upper part of every line shows.
+        const int height = (lines - 1) * fm.lineSpacing() + fm.ascent();
+        if (height > box.height())
+            Add(FitRule::TextCut, l, plain,
+                QStringLiteral("needs %1 pixels of height and has %2").arg(height).arg(box.height()));
+    }
+
+    static QString QTextDocumentFragmentPlain(const QString& html) {
+        QTextDocument doc;
+        doc.setHtml(html);
+        return doc.toPlainText();
+    }
+
+    void CheckButton(QAbstractButton* b) {
+        const QString text = Shown(b->text());
+        if (text.isEmpty()) return;
+        CheckText(text, b, QStringLiteral("caption"));
+        int need = 0;
+        if (auto* p = qobject_cast<QPushButton*>(b)) {
+            // The push button's own size logic, without the style's floor of
+            // 80 pixels for a button with text.
+            QStyleOptionButton opt;
+            opt.initFrom(p);
+            opt.features = QStyleOptionButton::None;
+            if (p->isFlat()) opt.features |= QStyleOptionButton::Flat;
+            if (p->menu()) opt.features |= QStyleOptionButton::HasMenu;
+            if (p->autoDefault()) opt.features |= QStyleOptionButton::AutoDefaultButton;
+            if (p->isDefault()) opt.features |= QStyleOptionButton::DefaultButton;
+            const QFontMetrics fm(p->font());
+            int w = 0, h = 0;
+            if (!p->icon().isNull()) {
+                w += p->iconSize().width() + 4;
+                h = p->iconSize().height();
+            }
+            const QSize t = fm.size(Qt::TextShowMnemonic, text);
+            w += t.width();
+            h = qMax(h, t.height());
+            if (p->menu()) w += p->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, p);
+            opt.rect.setSize(QSize(w, h));
+            need = p->style()->sizeFromContents(QStyle::CT_PushButton, &opt, QSize(w, h), p).width();
+        } else if (qobject_cast<QToolButton*>(b)) {
+            auto* t = static_cast<QToolButton*>(b);
+            if (t->toolButtonStyle() == Qt::ToolButtonIconOnly && !t->icon().isNull()) return;
+            need = t->sizeHint().width();
+        } else {
+            // Check boxes and radio buttons: indicator, spacing and text.
+            need = b->sizeHint().width();
+        }
+        if (need > b->width())
+            Add(FitRule::TextCut, b, text, QStringLiteral("needs %1 pixels of width and has %2").arg(need).arg(b->width()));
+    }
+
+    void CheckGroupBox(QGroupBox* g) {
+        const QString title = Shown(g->title());
+        if (title.isEmpty()) return;
+        CheckText(title, g, QStringLiteral("title"));
+        const QFontMetrics fm(g->font());
+        int w = fm.horizontalAdvance(title + QLatin1Char(' '));
+        int h = fm.height();
+        QStyleOptionGroupBox opt;
+        opt.initFrom(g);
+        opt.text = g->title();
+        opt.lineWidth = 1;
+        opt.midLineWidth = 0;
+        opt.textAlignment = g->alignment();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        if (g->isCheckable()) {
+            opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+            w += g->style()->pixelMetric(QStyle::PM_IndicatorWidth, &opt, g) +
+                 g->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &opt, g);
+            h = qMax(h, g->style()->pixelMetric(QStyle::PM_IndicatorHeight, &opt, g));
+        }
+        const int need = g->style()->sizeFromContents(QStyle::CT_GroupBox, &opt, QSize(w, h), g).width();
+        if (need > g->width())
+            Add(FitRule::TextCut, g, title,
+                QStringLiteral("the title needs %1 pixels of width and the box has %2").arg(need).arg(g->width()));
+    }
+
+    void CheckTabBar(QTabBar* bar) {
+        const QFontMetrics fm(bar->font());
+        for (int i = 0; i < bar->count(); ++i) {
+            if (!bar->isTabVisible(i)) continue;
+            const QString text = Shown(bar->tabText(i));
+            CheckText(text, bar, QStringLiteral("tab %1").arg(i));
+            if (text.isEmpty()) continue;
+            QStyleOptionTab opt;
+            opt.initFrom(bar);
+            opt.text = bar->tabText(i);
+            opt.icon = bar->tabIcon(i);
+            opt.iconSize = bar->iconSize();
+            opt.shape = bar->shape();
+            const bool vertical = bar->shape() == QTabBar::RoundedWest || bar->shape() == QTabBar::RoundedEast ||
+                                  bar->shape() == QTabBar::TriangularWest || bar->shape() == QTabBar::TriangularEast;
+            int w = fm.size(Qt::TextShowMnemonic, text).width();
+            if (!opt.icon.isNull()) w += opt.iconSize.width() + 4;
+            const int hspace = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, &opt, bar);
+            QSize content(w + hspace, fm.height());
+            if (vertical) content.transpose();
+            QSize need = bar->style()->sizeFromContents(QStyle::CT_TabBarTab, &opt, content, bar);
+            const QRect r = bar->tabRect(i);
+            const int have = vertical ? r.height() : r.width();
+            const int want = vertical ? need.height() : need.width();
+            if (want > have)
+                Add(FitRule::TextCut, bar, text,
+                    QStringLiteral("tab %1 needs %2 pixels and has %3").arg(i).arg(want).arg(have));
+        }
+    }
+
+    void CheckHeader(QHeaderView* h) {
+        QAbstractItemModel* model = h->model();
+        if (!model) return;
+        const int n = h->count();
+        for (int logical = 0; logical < n && logical < m_opt.maxViewRows; ++logical) {
+            if (h->isSectionHidden(logical) || h->sectionSize(logical) <= 0) continue;
+            const QString text = model->headerData(logical, h->orientation(), Qt::DisplayRole).toString();
+            CheckText(text, h, QStringLiteral("header %1").arg(logical));
+            if (text.isEmpty()) continue;
+            QStyleOptionHeader opt;
+            opt.initFrom(h);
+            QFont font = h->font();
+            const QVariant f = model->headerData(logical, h->orientation(), Qt::FontRole);
+            if (f.canConvert<QFont>()) font = qvariant_cast<QFont>(f);
+            opt.fontMetrics = QFontMetrics(font);
+            opt.text = text;
+            opt.section = logical;
+            opt.orientation = h->orientation();
+            if (h->isSortIndicatorShown() && h->sortIndicatorSection() == logical)
+                opt.sortIndicator = QStyleOptionHeader::SortDown;
+            const QSize need = h->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), h);
+            const int have = h->orientation() == Qt::Horizontal ? h->sectionSize(logical) : h->width();
+            if (need.width() > have)
+                Add(FitRule::TextCut, h, text,
+                    QStringLiteral("section %1 needs %2 pixels and has %3").arg(logical).arg(need.width()).arg(have));
+        }
+    }
+
+    void CheckViewText(QAbstractItemView* v) {
+        QAbstractItemModel* model = v->model();
+        if (!model) return;
+        const int rows = qMin(model->rowCount(v->rootIndex()), m_opt.maxViewRows);
+        const int cols = qMin(model->columnCount(v->rootIndex()), 64);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                const QString text = model->index(r, c, v->rootIndex()).data(Qt::DisplayRole).toString();
+                if (HasCjk(text)) {
+                    Add(FitRule::CjkText, v, text, QStringLiteral("cell %1,%2 is not English").arg(r).arg(c));
+                    return;  // one finding per view is enough to point at it
+                }
+            }
+    }
+
+    const FitOptions& m_opt;
+    QMdiSubWindow* m_sub = nullptr;
+    QWidget* m_window = nullptr;
+    QWidget* m_form = nullptr;
+    std::vector<std::string> m_findings;
+};
+
+}  // namespace
+
+std::vector<std::string> CheckWindowFit(QWidget* window, const FitOptions& options) {
+    if (!window) return {"no window to check"};
+    return Checker(window, options).Run();
+}
+
+}  // namespace kivo::test

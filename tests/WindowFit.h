@@ -1,0 +1,73 @@
+// Checks that a shown window is usable on a 1366 x 768 laptop screen (work
+// area 1366 x 695): every control inside its window and its parent, every
+// caption wide enough for its text, no control covering a sibling, the window
+// and its minimum size inside the work area, and no Chinese, Japanese or
+// Korean text in the English interface.
+//
+//   #include "WindowFit.h"
+//   for (const std::string& f : kivo::test::CheckWindowFit(window)) ADD_FAILURE() << f;
+//
+// Link kivo_window_fit. Under the offscreen platform, give the screen its
+// size with kivo::test::UseLaptopScreen() before the QApplication is made
+// (or use tests/WindowFitMain.cpp as the test's main).
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace kivo::test {
+
+// The screen the windows must be usable on, and the part of it left to
+// windows by a task bar.
+inline constexpr int kScreenWidth = 1366;
+inline constexpr int kScreenHeight = 768;
+inline const QRect kWorkArea{0, 0, 1366, 695};
+
+// What a finding is about; an allowance names one of these.
+enum class FitRule {
+    Outside,         // a control reaches past its window's edge
+    OutsideParent,   // a control reaches past its parent's edge
+    TextCut,         // a caption is narrower (or lower) than its text
+    Overlap,         // two sibling controls cover each other
+    WindowTooLarge,  // the window reaches past the work area
+    MinimumTooLarge, // the window cannot be made small enough for the work area
+    CjkText,         // Chinese, Japanese or Korean text in the English interface
+    Placeholder,     // a caption shows a designer's default name or a text key
+};
+const char* FitRuleName(FitRule rule);
+
+// A finding that is not a fault: a control drawn beyond its box on purpose,
+// for example. `window` and `control` match a class name or an objectName
+// ("" matches any); `why` says why it is not a fault and is required.
+struct FitAllowance {
+    std::string window;
+    std::string control;
+    FitRule rule;
+    std::string why;
+};
+
+struct FitOptions {
+    QRect workArea = kWorkArea;
+    std::vector<FitAllowance> allow;
+    // Rows and columns of an item view looked at for text.
+    int maxViewRows = 400;
+};
+
+// Checks a shown top-level window or MDI child (the QMdiSubWindow or the form
+// inside it) and returns one readable line per finding; empty when it fits.
+// An MDI child must also lie, and be able to shrink, inside its window area.
+std::vector<std::string> CheckWindowFit(QWidget* window, const FitOptions& options = {});
+
+// True when `text` holds a Chinese, Japanese or Korean character (ideographs,
+// CJK punctuation, kana, hangul, full-width forms such as U+FF1A).
+bool HasCjk(const QString& text);
+
+// Makes the offscreen platform's screen 1366 x 768: call before the
+// QApplication is made. Leaves another platform as it is.
+void UseLaptopScreen();
+
+}  // namespace kivo::test

@@ -1,0 +1,302 @@
+// The window-fit checker's verdicts on small windows made to fit or to fail.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "WindowFit.h"
+
+namespace kivo::test {
+namespace {
+
+std::string Joined(const std::vector<std::string>& findings) {
+    std::string s;
+    for (const std::string& f : findings) s += "\n  " + f;
+    return s;
+}
+
+// True when one finding names both `control` and the rule's `tag`.
+bool Has(const std::vector<std::string>& findings, const std::string& control, FitRule rule) {
+    const std::string tag = std::string("[") + FitRuleName(rule) + "]";
+    for (const std::string& f : findings)
+        if (f.find(control) != std::string::npos && f.find(tag) != std::string::npos) return true;
+    return false;
+}
+
+void Show(QWidget& w) {
+    w.show();
+    QApplication::processEvents();
+}
+
+// A dialog with fixed boxes, as a form designer lays them out.
+struct FixedDialog {
+    FixedDialog() {
+        dlg.setObjectName("dlg");
+        dlg.setWindowTitle("Settings");
+        dlg.setFixedSize(400, 300);
+    }
+    template <class W>
+    W* Add(const char* name, QRect box, QWidget* parent = nullptr) {
+        auto* w = new W(parent ? parent : &dlg);
+        w->setObjectName(name);
+        w->setGeometry(box);
+        return w;
+    }
+    QDialog dlg;
+};
+
+TEST(WindowFit, TheScreenIsALaptopScreen) {
+    ASSERT_NE(QApplication::primaryScreen(), nullptr);
+    EXPECT_EQ(QApplication::primaryScreen()->geometry().size(), QSize(kScreenWidth, kScreenHeight));
+}
+
+TEST(WindowFit, ALaidOutWindowPasses) {
+    QDialog dlg;
+    dlg.setWindowTitle("Comm Setting");
+    auto* top = new QVBoxLayout(&dlg);
+    auto* tabs = new QTabWidget;
+    auto* page = new QWidget;
+    auto* form = new QVBoxLayout(page);
+    auto* group = new QGroupBox("Communication port");
+    auto* g = new QVBoxLayout(group);
+    g->addWidget(new QLabel("Baud rate of the serial link:"));
+    auto* combo = new QComboBox;
+    combo->addItems({"9600", "19200", "38400"});
+    g->addWidget(combo);
+    g->addWidget(new QCheckBox("Search every station number"));
+    form->addWidget(group);
+    auto* table = new QTableWidget(3, 3);
+    table->setHorizontalHeaderLabels({"Parameter", "Value", "Description"});
+    table->setItem(0, 2, new QTableWidgetItem("Control mode"));
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    form->addWidget(table);
+    tabs->addTab(page, "Communication");
+    tabs->addTab(new QWidget, "Language Set");
+    top->addWidget(tabs);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(new QPushButton("OK"));
+    buttons->addWidget(new QPushButton("Cancel"));
+    buttons->addWidget(new QPushButton("Auto Detect"));
+    top->addLayout(buttons);
+    Show(dlg);
+    const auto findings = CheckWindowFit(&dlg);
+    EXPECT_TRUE(findings.empty()) << Joined(findings);
+}
+
+TEST(WindowFit, CaptionsNarrowerThanTheirTextAreCut) {
+    FixedDialog f;
+    f.Add<QLabel>("lbModel", {10, 10, 40, 20})->setText("KIVO-T Servo Drive");
+    auto* wrapped = f.Add<QLabel>("lbWarn", {10, 40, 120, 18});
+    wrapped->setWordWrap(true);
+    wrapped->setText("The motor will move when you press Run: keep clear of the machine.");
+    f.Add<QLabel>("lbLow", {10, 70, 200, 6})->setText("Speed");
+    f.Add<QPushButton>("btRun", {10, 90, 30, 24})->setText("Run Analysis");
+    f.Add<QCheckBox>("cbShow", {10, 120, 40, 20})->setText("Show every channel");
+    f.Add<QGroupBox>("gbGain", {10, 150, 50, 60})->setTitle("Position loop gain");
+    // Fitting neighbours stay quiet.
+    f.Add<QLabel>("lbOk", {200, 10, 190, 20})->setText("Speed");
+    f.Add<QPushButton>("btOk", {200, 90, 60, 24})->setText("OK");
+    f.Add<QCheckBox>("cbOk", {200, 120, 190, 20})->setText("Show");
+    Show(f.dlg);
+    const auto findings = CheckWindowFit(&f.dlg);
+    for (const char* name : {"lbModel", "lbWarn", "lbLow", "btRun", "cbShow", "gbGain"})
+        EXPECT_TRUE(Has(findings, name, FitRule::TextCut)) << name << Joined(findings);
+    EXPECT_EQ(findings.size(), 6u) << Joined(findings);
+}
+
+TEST(WindowFit, TabsAndHeaderSectionsNarrowerThanTheirTextAreCut) {
+    QDialog dlg;
+    auto* top = new QVBoxLayout(&dlg);
+    auto* table = new QTableWidget(2, 2);
+    table->setObjectName("grid");
+    table->setHorizontalHeaderLabels({"No.", "Alarm Description"});
+    table->horizontalHeader()->resizeSection(0, 60);
+    table->horizontalHeader()->resizeSection(1, 40);
+    top->addWidget(table);
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName("pages");
+    tabs->tabBar()->setElideMode(Qt::ElideRight);
+    tabs->addTab(new QWidget, "Encoder information of the motor");
+    tabs->addTab(new QWidget, "Alarm history of the drive");
+    tabs->setFixedWidth(160);
+    top->addWidget(tabs);
+    dlg.resize(300, 300);
+    Show(dlg);
+    const auto findings = CheckWindowFit(&dlg);
+    EXPECT_TRUE(Has(findings, "\"Alarm Description\"", FitRule::TextCut)) << Joined(findings);
+    EXPECT_FALSE(Has(findings, "\"No.\"", FitRule::TextCut)) << Joined(findings);
+    EXPECT_TRUE(Has(findings, "\"Encoder information of the motor\"", FitRule::TextCut)) << Joined(findings);
+}
+
+TEST(WindowFit, OverlappingSiblingsAreFoundButControlsOnABackdropAreNot) {
+    FixedDialog f;
+    f.Add<QPushButton>("btRead", {10, 10, 80, 24})->setText("Read");
+    f.Add<QPushButton>("btWrite", {60, 10, 80, 24})->setText("Write");
+    // A frame drawn behind the controls laid on it.
+    auto* frame = f.Add<QFrame>("frBack", {10, 50, 300, 100});
+    frame->setFrameShape(QFrame::Box);
+    f.Add<QPushButton>("btOnFrame", {20, 60, 80, 24})->setText("Stop");
+    // A label that covers part of a combo box is a fault.
+    f.Add<QComboBox>("cbMode", {10, 200, 120, 24});
+    f.Add<QLabel>("lbMode", {100, 200, 60, 24})->setText("Mode");
+    Show(f.dlg);
+    const auto findings = CheckWindowFit(&f.dlg);
+    EXPECT_TRUE(Has(findings, "btRead", FitRule::Overlap)) << Joined(findings);
+    EXPECT_TRUE(Has(findings, "cbMode", FitRule::Overlap) || Has(findings, "lbMode", FitRule::Overlap))
+        << Joined(findings);
+    EXPECT_FALSE(Has(findings, "btOnFrame", FitRule::Overlap)) << Joined(findings);
+    EXPECT_FALSE(Has(findings, "frBack", FitRule::Overlap)) << Joined(findings);
+}
+
+TEST(WindowFit, ControlsPastTheirWindowOrParentAreFound) {
+    FixedDialog f;
+    f.Add<QPushButton>("btFar", {350, 280, 80, 24})->setText("Close");
+    auto* panel = f.Add<QFrame>("paLeft", {10, 10, 100, 100});
+    f.Add<QLabel>("lbAlarm", {50, 10, 90, 20}, panel)->setText("AL");
+    Show(f.dlg);
+    const auto findings = CheckWindowFit(&f.dlg);
+    EXPECT_TRUE(Has(findings, "btFar", FitRule::OutsideParent)) << Joined(findings);
+    EXPECT_TRUE(Has(findings, "lbAlarm", FitRule::OutsideParent)) << Joined(findings);
+}
+
+TEST(WindowFit, ContentThatScrollsPasses) {
+    QDialog dlg;
+    dlg.resize(300, 200);
+    auto* top = new QVBoxLayout(&dlg);
+    auto* scroll = new QScrollArea;
+    auto* content = new QWidget;
+    content->setFixedSize(1600, 1400);
+    for (int i = 0; i < 20; ++i) {
+        auto* b = new QPushButton(QString("Item %1").arg(i), content);
+        b->setGeometry(10 + 70 * i, 60 * i, 65, 24);
+    }
+    scroll->setWidget(content);
+    top->addWidget(scroll);
+    Show(dlg);
+    const auto findings = CheckWindowFit(&dlg);
+    EXPECT_TRUE(findings.empty()) << Joined(findings);
+}
+
+TEST(WindowFit, WindowsPastTheWorkAreaAreFound) {
+    QDialog tall;
+    tall.setObjectName("tall");
+    tall.setMinimumSize(600, 760);
+    tall.move(0, 0);
+    Show(tall);
+    QDialog wide;
+    wide.setObjectName("wide");
+    wide.resize(800, 300);
+    wide.move(700, 10);
+    Show(wide);
+    const auto t = CheckWindowFit(&tall);
+    EXPECT_TRUE(Has(t, "tall", FitRule::MinimumTooLarge)) << Joined(t);
+    const auto w = CheckWindowFit(&wide);
+    EXPECT_TRUE(Has(w, "wide", FitRule::WindowTooLarge)) << Joined(w);
+    EXPECT_FALSE(Has(w, "wide", FitRule::MinimumTooLarge)) << Joined(w);
+}
+
+TEST(WindowFit, AnMdiChildMustFitItsWindowArea) {
+    QMainWindow main;
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    main.resize(1000, 600);
+    Show(main);
+    auto* form = new QWidget;
+    form->setObjectName("TCam_F");
+    form->setMinimumSize(1200, 300);
+    QMdiSubWindow* sub = area->addSubWindow(form);
+    sub->move(50, 50);
+    Show(*sub);
+    const auto findings = CheckWindowFit(form);
+    EXPECT_TRUE(Has(findings, "TCam_F", FitRule::MinimumTooLarge)) << Joined(findings);
+    EXPECT_TRUE(Has(findings, "TCam_F", FitRule::WindowTooLarge)) << Joined(findings);
+    // The main window does not report its children's content.
+    const auto mainFindings = CheckWindowFit(&main);
+    EXPECT_TRUE(mainFindings.empty()) << Joined(mainFindings);
+}
+
+TEST(WindowFit, CjkCharactersAreFound) {
+    struct Case {
+        const char* text;
+        bool cjk;
+    } cases[] = {
+        {"Speed loop gain", false},
+        {"Version : 1.02", false},
+        {"\xc2\xb0" "C, \xc2\xb5m, \xc3\xa9", false},  // degree, micro, accented latin
+        {"\xe9\x9b\xbb\xe5\xad\x90\xe9\xbd\x92\xe8\xbc\xaa\xe6\xaf\x94", true},  // ideographs
+        {"Version \xef\xbc\x9a", true},                   // full-width colon
+        {"[1]\xe3\x80\x81", true},                        // ideographic comma
+        {"\xe3\x83\xa2\xe3\x83\xbc\xe3\x82\xbf", true},   // katakana
+        {"\xea\xb2\x8c\xec\x9d\xb8", true},               // hangul
+        {"\xef\xbd\xb1", true},                           // half-width katakana
+    };
+    for (const Case& c : cases) EXPECT_EQ(HasCjk(QString::fromUtf8(c.text)), c.cjk) << c.text;
+
+    FixedDialog f;
+    f.dlg.setWindowTitle(QString::fromUtf8("\xe5\x8f\x83\xe6\x95\xb8"));
+    f.Add<QLabel>("lbVer", {10, 10, 300, 20})->setText(QString::fromUtf8("Version \xef\xbc\x9a"));
+    auto* combo = f.Add<QComboBox>("cbPath", {10, 40, 300, 24});
+    combo->addItems({"[0] Speed", QString::fromUtf8("[1]\xef\xbc\x9aSPEED\xe5\xae\x9a\xe9\x80\x9f")});
+    auto* table = f.Add<QTableWidget>("grEnc", {10, 80, 300, 150});
+    table->setRowCount(2);
+    table->setColumnCount(1);
+    table->setItem(1, 0, new QTableWidgetItem(QString::fromUtf8("\xe6\xaf\x8f\xe8\xa1\x8c")));
+    Show(f.dlg);
+    const auto findings = CheckWindowFit(&f.dlg);
+    EXPECT_TRUE(Has(findings, "window title", FitRule::CjkText)) << Joined(findings);
+    for (const char* name : {"lbVer", "cbPath", "grEnc"})
+        EXPECT_TRUE(Has(findings, name, FitRule::CjkText)) << name << Joined(findings);
+}
+
+TEST(WindowFit, DesignerNamesAndTextKeysShownAsCaptionsAreFound) {
+    QDialog dlg;
+    auto* top = new QVBoxLayout(&dlg);
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName("pcDev");
+    tabs->addTab(new QWidget, "TabSheet1");
+    tabs->addTab(new QWidget, "Drive");
+    top->addWidget(tabs);
+    auto* key = new QLabel("nDetailY_No");
+    key->setObjectName("lbDetail");
+    top->addWidget(key);
+    top->addWidget(new QLabel("Motor PUU NO. per rev"));
+    Show(dlg);
+    const auto findings = CheckWindowFit(&dlg);
+    EXPECT_TRUE(Has(findings, "\"TabSheet1\"", FitRule::Placeholder)) << Joined(findings);
+    EXPECT_TRUE(Has(findings, "lbDetail", FitRule::Placeholder)) << Joined(findings);
+    EXPECT_EQ(findings.size(), 2u) << Joined(findings);
+}
+
+TEST(WindowFit, AnAllowanceExcusesOnlyItsControlAndRule) {
+    FixedDialog f;
+    f.Add<QLabel>("lbTrace", {10, 10, 30, 20})->setText("Trace of channel 1");
+    f.Add<QLabel>("lbOther", {10, 40, 30, 20})->setText("Trace of channel 2");
+    Show(f.dlg);
+    FitOptions options;
+    options.allow.push_back({"dlg", "lbTrace", FitRule::TextCut, "drawn over the plot on purpose"});
+    options.allow.push_back({"dlg", "lbOther", FitRule::Overlap, "another rule"});
+    const auto findings = CheckWindowFit(&f.dlg, options);
+    EXPECT_FALSE(Has(findings, "lbTrace", FitRule::TextCut)) << Joined(findings);
+    EXPECT_TRUE(Has(findings, "lbOther", FitRule::TextCut)) << Joined(findings);
+}
+
+}  // namespace
+}  // namespace kivo::test
