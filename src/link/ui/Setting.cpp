@@ -358,7 +358,7 @@ void TSetting_F::BuildOtherPages() {
         for (const auto& line : memo) Memo1->appendPlainText(Q(line));
     });
     ub->addWidget(readInf);
-    auto* scan = new QPushButton("BitBtn5", tsInstUSBDriver);
+    auto* scan = new QPushButton("Port Diagnostics", tsInstUSBDriver);
     scan->setObjectName("BitBtn5");
     connect(scan, &QPushButton::clicked, this, &TSetting_F::BitBtn5Click);
     ub->addWidget(scan);

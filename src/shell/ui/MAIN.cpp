@@ -468,7 +468,6 @@ void TMain_F::BuildPanes() {
     ph->addWidget(m_prjToggle);
     auto* prjClose = new QToolButton(prjHead);
     prjClose->setText("x");
-    prjClose->setFixedWidth(22);
     connect(prjClose, &QToolButton::clicked, this, [this] { SetProjectPanel(false); });
     ph->addWidget(prjClose);
     prjLayout->addWidget(prjHead);
@@ -511,7 +510,6 @@ void TMain_F::BuildPanes() {
     mh->addWidget(msgCaption, 1);
     auto* msgClose = new QToolButton(msgHead);
     msgClose->setText("x");
-    msgClose->setFixedWidth(22);
     connect(msgClose, &QToolButton::clicked, paMsg, &QWidget::hide);
     mh->addWidget(msgClose);
     msgLayout->addWidget(msgHead);

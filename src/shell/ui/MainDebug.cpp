@@ -237,7 +237,7 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
     connect(Button(ts3, t3row, "Button4", "Sys Inf"), &QPushButton::clicked, this,
             [this] { Memo3->appendPlainText(Q(SysInfLine(S(Edit3->text())))); });
     t3->addLayout(t3row);
-    addTab(ts3, "TabSheet3");
+    addTab(ts3, "Com Port");
 
     // Scope pages: dumps of the running stream's channel queues.
     auto* scopeInf = new QWidget(this);
@@ -295,7 +295,7 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
     connect(Button(ts6, t6, "BitBtn6", "Cale CRC/LRC"), &QPushButton::clicked, this, &TMainDebugPages::CalcCrc);
     lbCRC = Field(ts6, "lbCRC");
     t6->addWidget(lbCRC);
-    addTab(ts6, "TabSheet6");
+    addTab(ts6, "CRC/LRC");
 
     // "Postmessage": drive-link event counters.
     auto* pm = new QWidget(this);

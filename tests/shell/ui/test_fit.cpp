@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QScreen>
 #include <QElapsedTimer>
 #include <QMdiArea>
@@ -14,7 +16,6 @@
 #include <QToolBar>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "TempDir.h"
@@ -25,7 +26,7 @@
 #include "shell/MainState.h"
 #include "shell/Routines.h"
 #include "shell/Texts.h"
-#include "shell/ui/FitCheck.h"
+#include "WindowFit.h"
 #include "shell/ui/KIVO_R_About.h"
 #include "shell/ui/MAIN.h"
 #include "shell/ui/MSG.h"
@@ -35,10 +36,15 @@
 namespace kivo::test {
 namespace {
 
-const QRect kWorkArea(0, 0, 1366, 695);
 // The main window is maximised over the screen's work area, which on this
 // platform is the whole screen.
 QRect ScreenArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+std::string Join(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += l + "\n";
+    return s;
+}
 
 void Pump(int ms) {
     QElapsedTimer t;
@@ -91,7 +97,7 @@ TEST_F(Fit, MainWindowShowsItsWholeToolBarAndStatusBar) {
         for (QWidget* w : bar->findChildren<QWidget*>())
             if (w->objectName() == "qt_toolbar_ext_button") EXPECT_FALSE(w->isVisible()) << "the tool bar is folded";
     }
-    const auto problems = FitProblems(main.get(), ScreenArea().size());
+    const auto problems = CheckWindowFit(main.get());
     EXPECT_TRUE(problems.empty()) << Join(problems);
 }
 
@@ -178,10 +184,10 @@ TEST_F(Fit, DialogsOfTheShell) {
             for (int i = 0; i < tabs->count(); ++i) {
                 tabs->setCurrentIndex(i);
                 Pump(20);
-                const auto problems = FitProblems(c.window);
+                const auto problems = CheckWindowFit(c.window);
                 EXPECT_TRUE(problems.empty()) << tabs->tabText(i).toStdString() << "\n" << Join(problems);
             }
-        const auto problems = FitProblems(c.window);
+        const auto problems = CheckWindowFit(c.window);
         EXPECT_TRUE(problems.empty()) << Join(problems);
         if (auto* tabs = c.window->findChild<QTabWidget*>())
             for (int i = 0; i < tabs->count(); ++i)
@@ -202,7 +208,7 @@ TEST_F(Fit, DebugPages) {
     for (int i = 0; i < pages->count(); ++i) {
         pages->setCurrentIndex(i);
         Pump(20);
-        const auto problems = FitProblems(pages);
+        const auto problems = CheckWindowFit(main.get());
         EXPECT_TRUE(problems.empty()) << pages->tabText(i).toStdString() << "\n" << Join(problems);
     }
     QWidget* home = main->memoMsg()->parentWidget();
@@ -230,7 +236,7 @@ TEST_F(Fit, SettingsDialogForEveryModel) {
             d.cbDevTypeChange();
             if (model >= 4) d.cbUserSetUSB->setChecked(manual);
             Pump(20);
-            const auto problems = FitProblems(&d);
+            const auto problems = CheckWindowFit(&d);
             EXPECT_TRUE(problems.empty()) << Join(problems);
         }
     d.Action1Execute();  // the hidden pages
@@ -238,22 +244,10 @@ TEST_F(Fit, SettingsDialogForEveryModel) {
         if (!d.PageControl1->isTabVisible(i)) continue;
         d.PageControl1->setCurrentIndex(i);
         Pump(20);
-        const auto problems = FitProblems(&d);
+        const auto problems = CheckWindowFit(&d);
         EXPECT_TRUE(problems.empty()) << d.PageControl1->tabText(i).toStdString() << "\n" << Join(problems);
     }
 }
 
 }  // namespace
 }  // namespace kivo::test
-
-// A 1366 x 768 screen of the offscreen platform.
-int main(int argc, char** argv) {
-    const std::string config = std::filesystem::temp_directory_path() / "kivo_fit_screen.json";
-    std::ofstream(config) << R"({"screens": [{"name": "fit", "x": 0, "y": 0, "width": 1366, "height": 768,
-        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-    const std::string platform = "offscreen:configfile=" + config;
-    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
