@@ -932,16 +932,15 @@ void TMain_F::StartOrRaiseLoader(const char* id, const char* program, int failId
 }
 
 void TMain_F::OpenHelp(const char* topic) {
-    const int lang = gLanguage.load();
-    const char* file = lang == 1 ? "KIVO_Soft_CHT.chm" : lang == 2 ? "KIVO_Soft_CHS.chm" : "KIVO_Soft_ENG.chm";
-    std::string err;
-    if (!ShowHelp(file, topic, &err)) ShowMsg(err);
+    (void)topic;  // the viewer gets the file only
+    OpenProgramDocument(HelpFileName(gLanguage.load()), true);
 }
 
 void TMain_F::muVersionChangeClick() {
     const int lang = gLanguage.load();
     const char* doc = lang == 1 ? "CHT_Version.pdf" : lang == 2 ? "CHS_Version.pdf" : "ENG_Version.pdf";
-    OpenDocument(doc, nullptr);  // nothing is shown when it fails
+    // A missing or unopenable history is said, not passed over.
+    OpenProgramDocument(doc, false);
 }
 
 void TMain_F::muSupportClick() {
