@@ -50,6 +50,7 @@ WINDOW_PLACE ReadMainWindowPlace() {
     p.height = ReadInt("MainWindow", "Height", 0);
     p.maximized = ReadInt("MainWindow", "Maximized", 1) != 0;
     p.stored = p.width > 0 && p.height > 0;
+    p.messagePaneHeight = std::max(60, ReadInt("MainWindow", "MsgPaneHeight", 150));
     return p;
 }
 
@@ -58,7 +59,8 @@ bool SaveMainWindowPlace(const WINDOW_PLACE& p) {
                                     {"Top", p.top},
                                     {"Width", p.width},
                                     {"Height", p.height},
-                                    {"Maximized", p.maximized ? 1 : 0}});
+                                    {"Maximized", p.maximized ? 1 : 0},
+                                    {"MsgPaneHeight", p.messagePaneHeight}});
 }
 
 int ReadLangSW() { return ReadInt("Global", "LangSW", 0); }

@@ -139,6 +139,7 @@ TMain_F::TMain_F(QWidget* parent) : QMainWindow(parent) {
         ReadS20M2();
         ReadScopeShakingMode();
         gBroadCast = ReadBroadCast();
+        m_msgPaneHeight = ReadMainWindowPlace().messagePaneHeight;
         SetToolBarHints();
 
         gBgThread = std::make_unique<TAppBackgroundThread>();
@@ -494,6 +495,9 @@ void TMain_F::BuildPanes() {
     // A maximised tool window wider than the screen must not widen the main
     // window with it: the window area keeps a small minimum of its own.
     m_mdi->setMinimumSize(160, 120);
+    // A window larger than what the panes leave of the area stays reachable.
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->viewport()->installEventFilter(this);
     m_hsplit->setStretchFactor(1, 1);
 
@@ -519,6 +523,10 @@ void TMain_F::BuildPanes() {
     msgLayout->addWidget(meErrMsg, 1);
     paMsg->hide();
     m_vsplit->setStretchFactor(0, 1);
+    m_vsplit->setStretchFactor(1, 0);
+    connect(m_vsplit, &QSplitter::splitterMoved, this, [this] {
+        if (paMsg->isVisible()) m_msgPaneHeight = std::max(60, paMsg->height());
+    });
 
     setCentralWidget(m_vsplit);
     m_about = new TKIVO_R_About_F(this);
@@ -628,6 +636,7 @@ void TMain_F::SavePlace() {
     p.height = r.height();
     p.maximized = isMaximized();
     p.stored = true;
+    p.messagePaneHeight = m_msgPaneHeight;
     SaveMainWindowPlace(p);
 }
 
@@ -725,7 +734,14 @@ void TMain_F::SetProjectPanel(bool show) {
     MemoMSG->setStyleSheet("color: navy;");
 }
 
-void TMain_F::N19Click() { paMsg->show(); }
+void TMain_F::N19Click() {
+    if (paMsg->isVisible()) return;
+    paMsg->show();
+    // A modest pane (the size the user last gave it) below the window area.
+    const int total = m_vsplit->height();
+    const int pane = std::min(m_msgPaneHeight, std::max(60, total / 2));
+    m_vsplit->setSizes({std::max(0, total - pane - m_vsplit->handleWidth()), pane});
+}
 
 void TMain_F::TileSubWindows(Qt::Orientation bands) {
     // Horizontal bands lie one above the other across the whole width;

@@ -203,7 +203,8 @@ private:
     QAction* muCapCmp = nullptr;
     QMenu* muBurn = nullptr;
     std::array<QLabel*, 5> m_panels{};
-    QRect m_screenArea;  // the work area the window was placed in
+    QRect m_screenArea;         // the work area the window was placed in
+    int m_msgPaneHeight = 150;  // the message pane's height, as the user last set it
     QTimer* Timer2 = nullptr;
     TKIVO_R_About_F* m_about = nullptr;
     TMainGod_F* MainGod_F = nullptr;

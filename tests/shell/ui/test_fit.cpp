@@ -153,6 +153,9 @@ TEST_F(Fit, MainWindowDoesNotGrowPastTheScreen) {
     Pump(100);
     EXPECT_LE(main->frameGeometry().width(), ScreenArea().width());
     EXPECT_LE(main->frameGeometry().height(), ScreenArea().height());
+    // The message pane is modest: most of the height stays with the windows.
+    EXPECT_LE(main->messagePane()->height(), 160);
+    EXPECT_GE(main->mdiArea()->height(), 400);
     sub->close();
 
     auto* big = new QWidget;
