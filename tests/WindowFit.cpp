@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QFocusFrame>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -79,14 +80,17 @@ void UseLaptopScreen() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform && *platform && std::string(platform).rfind("offscreen", 0) != 0) return;
     const QString path = QDir::temp().filePath(QStringLiteral("kivo_laptop_screen.json"));
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written whole and renamed into place: tests started side by side read
+    // the file while another writes it.
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly)) {
         f.write(QStringLiteral(R"({"screens":[{"name":"laptop","x":0,"y":0,"width":%1,"height":%2,)"
                                R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
                     .arg(kScreenWidth)
                     .arg(kScreenHeight)
                     .toUtf8());
-    f.close();
+        f.commit();
+    }
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toLocal8Bit());
 }
 

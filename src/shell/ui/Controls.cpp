@@ -1,6 +1,7 @@
 #include "shell/ui/Controls.h"
 
 #include <QPushButton>
+#include <algorithm>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -108,6 +109,16 @@ void TValueListEditor::setValue(int row, const QString& value) {
         it->setText(value);
     else
         setItem(row - 1, 1, new QTableWidgetItem(value));
+}
+
+QRect KeepInside(QRect r, const QRect& area) {
+    r.setWidth(std::min(r.width(), area.width()));
+    r.setHeight(std::min(r.height(), area.height()));
+    if (r.right() > area.right()) r.moveRight(area.right());
+    if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
+    if (r.left() < area.left()) r.moveLeft(area.left());
+    if (r.top() < area.top()) r.moveTop(area.top());
+    return r;
 }
 
 void FitButtonCaptions(QWidget* root) {

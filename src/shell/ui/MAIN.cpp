@@ -50,6 +50,7 @@
 #include "platform/thread/UiCall.h"
 #include "scope/ScopeThread_KIVO.h"
 #include "shell/ui/Captions.h"
+#include "shell/ui/Controls.h"
 #include "shell/Globals.h"
 #include "shell/IniSettings.h"
 #include "shell/ui/KIVO_R_About.h"
@@ -613,15 +614,10 @@ void TMain_F::PlaceOnScreen(const QRect& area) {
     move(p.left, p.top);
     show();
     // With the frame known: the whole window inside the work area.
-    QRect f = frameGeometry();
+    const QRect f = frameGeometry();
     const int dw = f.width() - area.width(), dh = f.height() - area.height();
     if (dw > 0 || dh > 0) resize(width() - std::max(0, dw), height() - std::max(0, dh));
-    f = frameGeometry();
-    if (f.right() > area.right()) f.moveRight(area.right());
-    if (f.bottom() > area.bottom()) f.moveBottom(area.bottom());
-    f.moveLeft(std::max(f.left(), area.left()));
-    f.moveTop(std::max(f.top(), area.top()));
-    move(f.topLeft());
+    move(KeepInside(frameGeometry(), area).topLeft());
 }
 
 void TMain_F::SavePlace() {
@@ -644,14 +640,7 @@ void TMain_F::FitSubWindow(QMdiSubWindow* sub) {
     if (sub->isMaximized() || sub->isMinimized()) return;
     const QRect area = m_mdi->viewport()->rect();
     if (area.width() <= 0 || area.height() <= 0) return;
-    QRect r = sub->geometry();
-    r.setWidth(std::min(r.width(), area.width()));
-    r.setHeight(std::min(r.height(), area.height()));
-    if (r.right() > area.right()) r.moveRight(area.right());
-    if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
-    r.moveLeft(std::max(r.left(), area.left()));
-    r.moveTop(std::max(r.top(), area.top()));
-    sub->setGeometry(r);
+    sub->setGeometry(KeepInside(sub->geometry(), area));
 }
 
 bool TMain_F::eventFilter(QObject* watched, QEvent* e) {

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "shell/ui/Controls.h"
 #include "shell/ui/Pictures.h"
 
 namespace kivo {
@@ -77,14 +78,7 @@ void TMessageBox::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     // In front of the window that raised it, inside the work area.
     const QRect area = screen() ? screen()->availableGeometry() : QRect();
-    if (area.isValid()) {
-        QRect r = frameGeometry();
-        if (r.right() > area.right()) r.moveRight(area.right());
-        if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
-        if (r.left() < area.left()) r.moveLeft(area.left());
-        if (r.top() < area.top()) r.moveTop(area.top());
-        move(r.topLeft());
-    }
+    if (area.isValid()) move(KeepInside(frameGeometry(), area).topLeft());
     raise();
     activateWindow();
     m_ok->setFocus();

@@ -32,6 +32,7 @@
 #include "shell/ui/MSG.h"
 #include "shell/ui/MainDebug.h"
 #include "shell/ui/MainGod.h"
+#include "shell/ui/WelcomeForm.h"
 
 namespace kivo::test {
 namespace {
@@ -178,7 +179,13 @@ TEST_F(Fit, DialogsOfTheShell) {
         QWidget* window;
     };
     TMessageBox box(main.get(), "Norva KIVO-Soft", "Auto Detection Success !");
-    const Case cases[] = {{"about box", main->aboutBox()}, {"developer options", main->godDialog()}, {"message", &box}};
+    TMSG_F picture(main.get());
+    TWelcomeForm_F splash;
+    const Case cases[] = {{"about box", main->aboutBox()},
+                          {"developer options", main->godDialog()},
+                          {"message", &box},
+                          {"picture message", &picture},
+                          {"splash", &splash}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.window->show();
