@@ -8,9 +8,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QFocusFrame>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -37,6 +37,7 @@
 #include <QToolButton>
 #include <QWidget>
 #include <QtMath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -79,18 +80,19 @@ bool HasCjk(const QString& text) {
 void UseLaptopScreen() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform && *platform && std::string(platform).rfind("offscreen", 0) != 0) return;
+    // Tests start in parallel: each writes its own copy and renames it over
+    // the shared file in one step, so no test reads a half-written file.
     const QString path = QDir::temp().filePath(QStringLiteral("kivo_laptop_screen.json"));
-    // Written whole and renamed into place: tests started side by side read
-    // the file while another writes it.
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly)) {
+    const QString own = path + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid());
+    QFile f(own);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(QStringLiteral(R"({"screens":[{"name":"laptop","x":0,"y":0,"width":%1,"height":%2,)"
                                R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
                     .arg(kScreenWidth)
                     .arg(kScreenHeight)
                     .toUtf8());
-        f.commit();
-    }
+    f.close();
+    if (std::rename(QFile::encodeName(own).constData(), QFile::encodeName(path).constData()) != 0) QFile::remove(own);
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toLocal8Bit());
 }
 

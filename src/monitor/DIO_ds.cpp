@@ -99,8 +99,11 @@ std::string DioFunctionText(const std::string& section, bool wide, std::uint16_t
     int code = 0;
     bool a = false;
     DecodeDioFunction(wide, value, code, a);
-    std::string text = GetSysMsg(section, code, std::to_string(code) + (a ? "(A)" : "(B)"));
-    if (!a) text += " (B)";
+    // The built-in text already names the contact; a text of the file gets
+    // " (B)" for a contact B.
+    const std::string builtIn = std::to_string(code) + (a ? "(A)" : "(B)");
+    std::string text = GetSysMsg(section, code, builtIn);
+    if (!a && text != builtIn) text += " (B)";
     return text;
 }
 
@@ -251,7 +254,7 @@ bool DioCheckJogSpeed(const DeviceID& dev, const std::string& text, int& speed, 
         return false;
     }
     if (v < 1 || v > max) {
-        error = GetFormMsg("DIO_F", 49, "寸動速度超出極限!");
+        error = GetFormMsg("DIO_F", 49, "Jog speed out of range!");
         return false;
     }
     speed = static_cast<int>(v);

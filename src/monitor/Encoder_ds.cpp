@@ -1,8 +1,10 @@
 #include "monitor/Encoder_ds.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
@@ -326,6 +328,34 @@ std::string EncAsciiText(std::int16_t b, std::int16_t c) {
     out += ch(uc >> 8u);
     out += ch(uc);
     return out + "]";
+}
+
+namespace {
+
+// Whether `format` converts exactly one int and nothing else.
+bool OneIntConversion(const std::string& format) {
+    int conversions = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        if (++i < format.size() && format[i] == '%') continue;
+        while (i < format.size() && std::strchr("-+ #0", format[i])) ++i;
+        while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) ++i;
+        if (i < format.size() && format[i] == '.') {
+            ++i;
+            while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) ++i;
+        }
+        if (i >= format.size() || !std::strchr("diu", format[i])) return false;
+        ++conversions;
+    }
+    return conversions == 1;
+}
+
+}  // namespace
+
+std::string EncGroupName(const std::string& format, const char* fallback, int group) {
+    char name[128];
+    std::snprintf(name, sizeof name, OneIntConversion(format) ? format.c_str() : fallback, group);
+    return name;
 }
 
 }  // namespace kivo

@@ -81,4 +81,9 @@ std::uint32_t EncoderWaitMs(std::uint32_t ms);
 std::string EncResultText(std::int16_t b, std::int16_t c);
 std::string EncAsciiText(std::int16_t b, std::int16_t c);
 
+// Name of error group `group` by the language file's `format`, which must
+// hold one integer conversion (%d, %02d, %i, %u) and no other; any other
+// format (none, several, or a text or pointer conversion) gives `fallback`.
+std::string EncGroupName(const std::string& format, const char* fallback, int group);
+
 }  // namespace kivo

@@ -9,6 +9,7 @@
 #include "platform/ini/MemIniFile.h"
 #include "platform/text/TextUtil.h"
 #include "shell/Globals.h"
+#include "shell/Texts.h"
 
 namespace kivo {
 
@@ -58,7 +59,7 @@ int LangSetOfFile(const std::string& path) {
 LANG_CONVERT_LOG MakeLangSkeleton(const std::string& source, const std::string& dest, const std::string& countText) {
     LANG_CONVERT_LOG log;
     if (Trim(source).empty() || Trim(dest).empty()) {
-        log.message = "請輸入來源檔及目的檔!";
+        log.message = GetFormMsg("KIVO_Tools_F", 1, "Please enter the source and destination files!");
         return log;
     }
     int counts[10] = {};

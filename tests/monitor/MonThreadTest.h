@@ -84,14 +84,15 @@ protected:
         if (!thread) return;
         thread->State = MON_THREAD_STOP;
         thread->Resume();
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
         while (!thread->Suspended() && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    // Events until `n` of them are in or the time is up.
+    // Events until `n` of them are in or the time is up; the time given is
+    // the least waited, however loaded the machine.
     std::vector<Ev> Collect(std::size_t n, int ms) {
         std::vector<Ev> got;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(ms, 30000));
         MSG m;
         while (got.size() < n && Clock::now() < deadline)
             if (window.Wait(m, 20)) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "monitor/Alarm_ds.h"
+#include "monitor/Encoder_ds.h"
 #include "params/ParaJobTest.h"
 #include "platform/ini/MemIniFile.h"
 #include "shell/Globals.h"
@@ -56,6 +57,27 @@ TEST(AlarmRules, SeriesEntriesPrefixesAndCodeTexts) {
         EXPECT_EQ(FormatCurrentAlarmCode(d, c.value), c.shown);
         EXPECT_EQ(FormatHistoryAlarmCode(d, c.value), c.inHistory);
     }
+}
+
+// The group names' format comes from a language file: only a format of one
+// integer is used, anything else (which would read a missing argument) is not.
+TEST(AlarmRules, EncoderGroupNamesTakeOnlyAOneIntegerFormat) {
+    const struct {
+        const char* format;
+        const char* name;
+    } cases[] = {
+        {"Gruppe %d", "Gruppe 7"},
+        {"G%02d Error", "G07 Error"},
+        {"%% %3i", "%   7"},
+        {"Group", "Error Group 07"},
+        {"%s", "Error Group 07"},
+        {"%d %d", "Error Group 07"},
+        {"%n", "Error Group 07"},
+        {"%f", "Error Group 07"},
+        {"%ld", "Error Group 07"},
+        {"50%", "Error Group 07"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EncGroupName(c.format, "Error Group %02d", 7), c.name) << c.format;
 }
 
 TEST(AlarmRules, SearchParsesByEntryAndSetsTheIdentity) {

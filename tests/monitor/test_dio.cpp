@@ -6,6 +6,7 @@
 #include "monitor/DioSim.h"
 #include "params/ParaJobTest.h"
 #include "shell/Globals.h"
+#include "shell/TextsFixture.h"
 
 namespace kivo {
 namespace {
@@ -70,7 +71,7 @@ TEST(DioRules, FunctionValuesTextsAndModes) {
     EXPECT_FALSE(a);
     // No such section: the code with its contact.
     EXPECT_EQ(DioFunctionText("No_Such_Section", false, 101), "1(A)");
-    EXPECT_EQ(DioFunctionText("No_Such_Section", true, 2), "2(B) (B)");
+    EXPECT_EQ(DioFunctionText("No_Such_Section", true, 2), "2(B)");
     EXPECT_EQ(DioEntryCode("[12] Servo on"), 12);
     EXPECT_EQ(DioEntryCode("12 Servo on"), -1);
     EXPECT_EQ(DioEntryCode("[x] Servo on"), -1);
@@ -80,6 +81,18 @@ TEST(DioRules, FunctionValuesTextsAndModes) {
     EXPECT_EQ(ControlModeText(Dev(2), 1), "");
     EXPECT_EQ(ControlModeText(Dev(1), 11), "");
     EXPECT_EQ(ControlModeText(Dev(1), 9), "Pr/T Mode");
+}
+
+// A contact B is named once: by the built-in text, or by " (B)" after the file's text.
+using DioTexts = test::TextsTest;
+
+TEST_F(DioTexts, FunctionTextNamesContactBOnce) {
+    dir.write("SysMessage_1.ini", "[R7_DI]\n1.0=[1] Servo On\n");
+    Open(0);
+    EXPECT_EQ(DioFunctionText("R7_DI", true, 1), "[1] Servo On (B)");
+    EXPECT_EQ(DioFunctionText("R7_DI", true, 257), "[1] Servo On");
+    EXPECT_EQ(DioFunctionText("R7_DI", true, 2), "2(B)");
+    EXPECT_EQ(DioFunctionText("R7_DI", true, 258), "2(A)");
 }
 
 TEST(DioRules, OutputsOfA16BitDriveFollowTheForcedWordWhileItIsSet) {
@@ -162,7 +175,7 @@ TEST_F(DioDriveTest, JogSpeedChecksJogAndStop) {
             bool ok;
             const char* error;
         };
-        for (const Case& c : {Case{"0", false, "寸動速度超出極限!"}, Case{"3001", false, "寸動速度超出極限!"},
+        for (const Case& c : {Case{"0", false, "Jog speed out of range!"}, Case{"3001", false, "Jog speed out of range!"},
                               Case{"abc", false, "abc is Not a Correct Speed !"}, Case{" 3000 ", true, ""}}) {
             SCOPED_TRACE(c.text);
             int speed = 100;

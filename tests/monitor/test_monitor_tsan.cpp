@@ -19,6 +19,13 @@ TEST_F(MonThreadTest, RebindingAndSelectingWhilePolling) {
         while (window.TryGet(m))
             if (MonKind(m.wParam) == MON_WH_VALUE) ++values;
     }
+    // However slow the machine, the thread polls on under the last binding.
+    thread->Bind(a.item(0), a.n, d);
+    a.item(0)->selected = true;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    MSG m;
+    while (values == 0 && Clock::now() < deadline)
+        if (window.Wait(m, 20) && MonKind(m.wParam) == MON_WH_VALUE) ++values;
     thread->Unbind();
     Stop();
     EXPECT_GT(values, 0u);

@@ -77,7 +77,7 @@ TEST(LangSkeleton, RefusalsLeaveTheDestinationAsItWas) {
     EXPECT_EQ(log.memo5, (std::vector<std::string>{"Error!Open File Source Failed!"}));
     EXPECT_EQ(Slurp(dir.file("dst.ini")), "[Old]\nkeep=1\n");
     log = MakeLangSkeleton(" ", dir.file("dst.ini"), "4");
-    EXPECT_EQ(log.message, "請輸入來源檔及目的檔!");
+    EXPECT_EQ(log.message, "Please enter the source and destination files!");
     dir.write("src.ini", "1.0=a\n");
     log = MakeLangSkeleton(dir.file("src.ini"), dir.file("dst.ini"), "four");
     EXPECT_EQ(log.message, "'four' is not a valid integer value");

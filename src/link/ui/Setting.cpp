@@ -32,6 +32,7 @@
 #include "shell/ui/MAIN.h"
 #include "shell/ui/MSG.h"
 #include "shell/ui/Pictures.h"
+#include "shell/ui/ToolWindowSize.h"
 #include "shell/Common.h"
 #include "shell/ui/Controls.h"
 #include "shell/Globals.h"
@@ -47,22 +48,6 @@ namespace {
 std::string Txt(int id, const std::string& def) { return GetFormMsg("Setting_F", id, def); }
 
 void Wait(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
-
-// The content of a page, in a scroll area that fills it: a page taller than
-// the screen's work area scrolls instead of stretching the dialog past it.
-QWidget* ScrolledBody(QWidget* page) {
-    auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* area = new QScrollArea(page);
-    area->setObjectName(page->objectName() + "Scroll");
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    auto* body = new QWidget(area);
-    body->setObjectName(page->objectName() + "Body");
-    area->setWidget(body);
-    outer->addWidget(area);
-    return body;
-}
 
 }  // namespace
 
@@ -181,7 +166,7 @@ TSetting_F::~TSetting_F() {
 void TSetting_F::BuildUsbPage() {
     TabSheet_USB = new QWidget(PageControl1);
     TabSheet_USB->setObjectName("TabSheet_USB");
-    auto* v = new QVBoxLayout(ScrolledBody(TabSheet_USB));
+    auto* v = new QVBoxLayout(ScrollingContent(TabSheet_USB));
 
     auto* top = new QFormLayout;
     cbDevType = new QComboBox(TabSheet_USB);
@@ -340,7 +325,7 @@ void TSetting_F::BuildOtherPages() {
 
     tsInstUSBDriver = new QWidget(PageControl1);
     tsInstUSBDriver->setObjectName("tsInstUSBDriver");
-    auto* uv = new QVBoxLayout(ScrolledBody(tsInstUSBDriver));
+    auto* uv = new QVBoxLayout(ScrollingContent(tsInstUSBDriver));
     stUsbInstInf = new TStaticText("Information", tsInstUSBDriver);
     stUsbInstInf->setObjectName("stUsbInstInf");
     stUsbInstInf->setWordWrap(true);
@@ -378,7 +363,7 @@ void TSetting_F::BuildOtherPages() {
 
     tsProperty = new QWidget(PageControl1);
     tsProperty->setObjectName("tsProperty");
-    auto* pv = new QVBoxLayout(ScrolledBody(tsProperty));
+    auto* pv = new QVBoxLayout(ScrollingContent(tsProperty));
     auto* reset = new QPushButton("All Back to Default Setting", tsProperty);
     reset->setObjectName("BitBtn3");
     connect(reset, &QPushButton::clicked, this, &TSetting_F::BitBtn3Click);

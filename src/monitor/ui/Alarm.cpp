@@ -35,6 +35,7 @@
 #include "shell/Routines.h"
 #include "shell/ui/Captions.h"
 #include "shell/ui/MAIN.h"
+#include "shell/ui/ToolWindowSize.h"
 
 namespace kivo {
 
@@ -121,7 +122,7 @@ void TAlarm_f::BuildForm() {
     auto* outer = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
-    PageControl1->setStyleSheet("QTabBar::tab { width: 120px; }");
+    PageControl1->setStyleSheet("QTabBar::tab { min-width: 120px; }");
     outer->addWidget(PageControl1, 1);
 
     tbAlarm = new QWidget;
@@ -265,10 +266,18 @@ void TAlarm_f::InitGrids() {
     SetCell(sgALMhistory, 0, 2, S(GetFormMsg(this, 205, "Alarm Name")));
     SetCell(sgALMhistory, 0, 3, S(GetFormMsg(this, 206, "Alarm Content0")));
     for (int r = 1; r <= 5; ++r) SetCell(sgALMhistory, r, 0, std::to_string(r));
-    sgALMhistory->setColumnWidth(0, 10);
-    sgALMhistory->setColumnWidth(1, 60);
-    sgALMhistory->setColumnWidth(2, 100);
-    sgALMhistory->setColumnWidth(3, std::max(60, sgALMhistory->width() - 180));
+    // 10, 60 and 100 pixels, or what a heading needs in this font.
+    const QFontMetrics fm(sgALMhistory->font());
+    auto fit = [&](int c, int least) {
+        const QTableWidgetItem* it = sgALMhistory->item(0, c);
+        return std::max(least, it ? fm.horizontalAdvance(it->text()) + 12 : least);
+    };
+    const int w1 = fit(1, 60), w2 = fit(2, 100);
+    sgALMhistory->setColumnWidth(0, std::max(10, fm.horizontalAdvance("5") + 10));
+    sgALMhistory->setColumnWidth(1, w1);
+    sgALMhistory->setColumnWidth(2, w2);
+    sgALMhistory->setColumnWidth(3, std::max(fit(3, 60), sgALMhistory->width() - 20 - w1 - w2));
+    sgALMhistory->horizontalHeader()->setStretchLastSection(true);  // the content takes the rest
 
     for (int r = 1; r <= 10; ++r)
         for (int c = 1; c <= 3; ++c) SetCell(sgAlarm, r, c, "");
@@ -437,6 +446,7 @@ TAlarm_f* OpenAlarmWindow(TMain_F& main) {
     const bool existed = FormOpen(FormId::Alarm);
     TAlarm_f* form = OpenActivatedToolWindow<TAlarm_f>(main, FormId::Alarm);
     if (!form || existed) return form;
+    FitToolWindow(form);
     TMainGod_F* god = main.godDialog();
     form->EncRWEnabled = [god] { return god && god->cbEncRW && god->cbEncRW->isChecked(); };
     // The developer dialog's OK shows or hides the encoder tool pages at once.

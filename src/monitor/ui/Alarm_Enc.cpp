@@ -175,7 +175,7 @@ void TAlarm_f::BuildEncPages() {
     rgShow = new TRadioGroup(tsECDflash);
     rgShow->setObjectName("rgShow");
     rgShow->setTitle("Format of display");
-    rgShow->setItems({"每行16筆", "每一page一行"});
+    rgShow->setItems({"16 words per row", "One column per page"});
     rgShow->setItemIndex(1);
     top->addWidget(BitBtn5);
     top->addWidget(rgShow);
@@ -196,16 +196,20 @@ void TAlarm_f::ShowEncPages() {
 void TAlarm_f::InitEncGrid(const char* groupFormat) {
     // 80 pixels, or what the group names need in this font.
     sgEncErr->setColumnWidth(0, std::max(80, sgEncErr->fontMetrics().horizontalAdvance("Error Group 00") + 12));
+    const QFontMetrics fm(sgEncErr->font());
     for (int c = 1; c < 17; ++c) {
         Put(sgEncErr, 0, c, kEncHeadings[c - 1].name);
         Put(sgEncErr, 1, c, S(GetFormMsg(this, kEncHeadings[c - 1].id, "")));
+        // 48 pixels, or the longest word of the column's headings.
+        int need = 48;
+        for (int r = 0; r < 2; ++r)
+            if (const QTableWidgetItem* it = sgEncErr->item(r, c))
+                for (const QString& word : it->text().split(' ', Qt::SkipEmptyParts))
+                    need = std::max(need, fm.horizontalAdvance(word) + 12);
+        sgEncErr->setColumnWidth(c, need);
     }
     const std::string format = S(GetFormMsg(this, 299, groupFormat));
-    for (int g = 1; g <= kEncErrGroups; ++g) {
-        char name[128];
-        std::snprintf(name, sizeof name, format.find('%') != std::string::npos ? format.c_str() : groupFormat, g);
-        Put(sgEncErr, g + 1, 0, name);
-    }
+    for (int g = 1; g <= kEncErrGroups; ++g) Put(sgEncErr, g + 1, 0, EncGroupName(format, groupFormat, g));
     sgEncErr->resizeRowToContents(0);
     sgEncErr->resizeRowToContents(1);
 }

@@ -15,6 +15,7 @@
 #include "shell/Routines.h"
 #include "shell/ui/Captions.h"
 #include "shell/ui/MAIN.h"
+#include "shell/ui/ToolWindowSize.h"
 
 namespace kivo {
 
@@ -56,7 +57,7 @@ TAnalogZero_F::TAnalogZero_F(QWidget* parent) : QWidget(parent) {
     stInfo = new QLabel(this);
     stInfo->setObjectName("stInfo");
     stNote = new QLabel(
-        "Note：Before using this software function, please ensure to short the internal circuit first or connect to "
+        "Note: Before using this software function, please ensure to short the internal circuit first or connect to "
         "the 0V output terminal of the controller in advance (shown as the figure below).",
         this);
     stNote->setObjectName("stNote");
@@ -138,7 +139,9 @@ void TAnalogZero_F::bbTorqueClick() { Zero(kZeroTorque, bbTorque, "Success!"); }
 void TAnalogZero_F::BitBtn1Click() { OpenHelpTopic(kHelpTopic); }
 
 TAnalogZero_F* OpenAnalogZeroWindow(TMain_F& main) {
-    return OpenActivatedToolWindow<TAnalogZero_F>(main, FormId::AnalogZero);
+    TAnalogZero_F* form = OpenActivatedToolWindow<TAnalogZero_F>(main, FormId::AnalogZero);
+    FitToolWindow(form);
+    return form;
 }
 
 void ConnectAnalogZero(TMain_F& main) {

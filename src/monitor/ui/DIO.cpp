@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,6 +28,7 @@
 #include "shell/Texts.h"
 #include "shell/ui/Captions.h"
 #include "shell/ui/MAIN.h"
+#include "shell/ui/ToolWindowSize.h"
 
 namespace kivo {
 
@@ -151,7 +153,15 @@ void TDIO_F::BuildForm() {
         connect(itDO[i], &QPushButton::clicked, this, [this, i] { ItemClicked(1, i); });
     }
     list->addWidget(doRows);
-    outer->addWidget(cbDIO);
+    list->addStretch(1);  // a folded category leaves its room below
+    // The rows of an R7 (14 inputs, 6 outputs) are taller than a laptop's
+    // screen: the list scrolls.
+    sbDIO = new QScrollArea(this);
+    sbDIO->setObjectName("sbDIO");
+    sbDIO->setFrameShape(QFrame::NoFrame);
+    sbDIO->setWidgetResizable(true);
+        sbDIO->setWidget(cbDIO);
+    outer->addWidget(sbDIO, 1);
 
     auto* edit = new QHBoxLayout;
     cbDIOItem = new QComboBox(this);
@@ -197,7 +207,6 @@ void TDIO_F::BuildForm() {
     outer->addWidget(grpbxJog);
     BitBtn1 = new QPushButton("Help", this);
     BitBtn1->setObjectName("BitBtn1");
-    outer->addStretch(1);  // a folded category leaves its room below
     outer->addWidget(BitBtn1, 0, Qt::AlignRight);
 
     tmr1 = new QTimer(this);
@@ -600,7 +609,11 @@ void TDIO_F::BitBtn1Click() { OpenHelpTopic(kHelpTopic); }
 
 // ---------------------------------------------------------------- main window
 
-TDIO_F* OpenDIOWindow(TMain_F& main) { return OpenActivatedToolWindow<TDIO_F>(main, FormId::DIO); }
+TDIO_F* OpenDIOWindow(TMain_F& main) {
+    TDIO_F* form = OpenActivatedToolWindow<TDIO_F>(main, FormId::DIO);
+    FitToolWindow(form);
+    return form;
+}
 
 void ConnectDIO(TMain_F& main) {
     main.openDIO = [&main] { OpenDIOWindow(main); };

@@ -15,6 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QScrollArea;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -91,6 +92,7 @@ public:
     QLabel *lbJogUnit = nullptr, *lbMode = nullptr;
     QTimer* tmr1 = nullptr;
     QWidget* cbDIO = nullptr;  // the category list: headers and rows
+    QScrollArea* sbDIO = nullptr;  // scrolls the list
     QToolButton* cbDIOCat[2] = {nullptr, nullptr};
     QWidget *diRows = nullptr, *doRows = nullptr;
 

@@ -31,6 +31,7 @@
 #include "shell/Texts.h"
 #include "shell/ui/Captions.h"
 #include "shell/ui/MAIN.h"
+#include "shell/ui/ToolWindowSize.h"
 
 namespace kivo {
 
@@ -41,6 +42,8 @@ namespace {
 constexpr const char* kSection = "MonState_F";
 constexpr unsigned kYellow = 0x00FFFF, kRed = 0x0000FF, kLime = 0x00FF00, kLightGreen = 0x80FF00;
 bool gTableReady = false;
+// The categories of the item list; the category boxes carry the same names.
+const char* const kCategoryNames[3] = {"Monitor variables", "Block data registers", "Status monitor registers"};
 
 std::string Hex8(std::int32_t v) {
     char b[16];
@@ -176,7 +179,7 @@ void TMonState_F::BuildForm() {
     row->addWidget(cbCanAll);
     const char* secNames[3] = {"cbSec1", "cbSec2", "cbSec3"};
     for (int c = 0; c < 3; ++c) {
-        cbSec[c] = new QCheckBox(tsSelItem);
+        cbSec[c] = new QCheckBox(kCategoryNames[c], tsSelItem);
         cbSec[c]->setObjectName(secNames[c]);
         row->addWidget(cbSec[c]);
         connect(cbSec[c], &QCheckBox::clicked, this, [this, c](bool on) { cbSecClick(c, on); });
@@ -240,11 +243,10 @@ bool TMonState_F::ChooseTable() {
         bbUpdateMap = bbWriteP017s = nullptr;
         m_table = t;
         if (m_thread) m_thread->Bind(t.items, t.count, m_id);
-        const char* cats[3] = {"Monitor variables", "Block data registers", "Status monitor registers"};
         const int first[3] = {0, t.count - kMonRegisterRows, t.count - kMonStatusCodes};
         const int last[3] = {t.count - kMonRegisterRows, t.count - kMonStatusCodes, t.count};
         for (int c = 0; c < 3; ++c) {
-            auto* cat = new QTreeWidgetItem(cbMonItem, QStringList(cats[c]));
+            auto* cat = new QTreeWidgetItem(cbMonItem, QStringList(kCategoryNames[c]));
             cat->setFlags(Qt::ItemIsEnabled);
             for (int i = first[c]; i < last[c]; ++i) {
                 auto* it = new QTreeWidgetItem(cat);
@@ -489,7 +491,7 @@ TMonState_F* OpenMonStateWindow(TMain_F& main) {
         return nullptr;
     }
     QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(10, 10));
-    sub->resize(1100, 720);
+    SizeToolWindow(sub, QSize(1100, 720));
     // Activation of this child among the others.
     QObject::connect(main.mdiArea(), &QMdiArea::subWindowActivated, form, [form, sub](QMdiSubWindow* w) {
         if (w == sub) form->FormActivate();

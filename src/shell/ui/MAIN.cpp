@@ -59,6 +59,7 @@
 #include "shell/ui/MSG.h"
 #include "shell/DevFlags.h"
 #include "shell/ui/Pictures.h"
+#include "shell/ui/ToolWindowSize.h"
 #include "shell/Routines.h"
 #include "shell/Texts.h"
 
@@ -640,7 +641,9 @@ void TMain_F::FitSubWindow(QMdiSubWindow* sub) {
     if (sub->isMaximized() || sub->isMinimized()) return;
     const QRect area = m_mdi->viewport()->rect();
     if (area.width() <= 0 || area.height() <= 0) return;
-    sub->setGeometry(KeepInside(sub->geometry(), area));
+    // Its corner inside the area, then the size the room from there leaves.
+    sub->move(KeepInside(sub->geometry(), area).topLeft());
+    SizeToolWindow(sub, sub->size());
 }
 
 bool TMain_F::eventFilter(QObject* watched, QEvent* e) {

@@ -25,7 +25,7 @@ namespace kivo {
 TEncoderRW_F::TEncoderRW_F(QWidget* parent) : QWidget(parent) {
     setObjectName("EncoderRW_F");
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle("EncoderRW_F");
+    setWindowTitle("Encoder Edit");
     auto* outer = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
@@ -34,7 +34,7 @@ TEncoderRW_F::TEncoderRW_F(QWidget* parent) : QWidget(parent) {
     PageControl1->addTab(page, "Barcode");
     auto* empty = new QWidget;
     empty->setObjectName("TabSheet2");
-    PageControl1->addTab(empty, "TabSheet2");
+    PageControl1->addTab(empty, "Spare");
     outer->addWidget(PageControl1, 1);
     auto* g = new QGridLayout(page);
     auto label = [page](const char* name, const char* text) {

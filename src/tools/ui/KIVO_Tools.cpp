@@ -26,8 +26,10 @@
 #include "platform/text/TextUtil.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
+#include "shell/Texts.h"
 #include "shell/ui/Captions.h"
 #include "shell/ui/MAIN.h"
+#include "shell/ui/ToolWindowSize.h"
 #include "tools/LangConvert.h"
 #include "tools/LangWorkbook.h"
 
@@ -74,9 +76,11 @@ void Append(QPlainTextEdit* m, const std::vector<std::string>& lines, bool repla
 TKIVO_Tools_F::TKIVO_Tools_F(QWidget* parent) : QWidget(parent) {
     setObjectName("KIVO_Tools_F");
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle("KIVO_Tools_F");
-    auto* outer = new QVBoxLayout(this);
-    PageControl1 = Named(new QTabWidget(this), "PageControl1");
+    setWindowTitle("KIVO Tool");
+    // Taller than the window area while the message pane is open: it scrolls.
+    QWidget* content = ScrollingContent(this);
+    auto* outer = new QVBoxLayout(content);
+    PageControl1 = Named(new QTabWidget(content), "PageControl1");
     outer->addWidget(PageControl1);
     BuildEditPage();
     BuildLoadPage();
@@ -90,20 +94,21 @@ TKIVO_Tools_F::TKIVO_Tools_F(QWidget* parent) : QWidget(parent) {
         return QMessageBox::question(window(), QString(), Q(q), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     SetFormOpen(FormId::KIVO_Tools, true);
+    LoadCaptions(this);
 }
 
 TKIVO_Tools_F::~TKIVO_Tools_F() { FormClose(); }
 
 void TKIVO_Tools_F::BuildEditPage() {
     TabSheet1 = Named(new QWidget, "TabSheet1");
-    PageControl1->addTab(TabSheet1, QString::fromUtf8("多國語言版編輯工具"));
+    PageControl1->addTab(TabSheet1, QString::fromUtf8("Language File Editor"));
     auto* v = new QVBoxLayout(TabSheet1);
-    auto* g = Named(new QGroupBox(QString::fromUtf8("將INI檔各語言抽出至EXCEL"), TabSheet1), "GroupBox1");
+    auto* g = Named(new QGroupBox(QString::fromUtf8("Export the Languages of an INI File to Excel"), TabSheet1), "GroupBox1");
     auto* gl = new QGridLayout(g);
-    BitBtn1 = Btn(g, "BitBtn1", "來源");
+    BitBtn1 = Btn(g, "BitBtn1", "Source");
     Edit1 = Edit(g, "Edit1", "Message_1.ini");
-    Button1 = Btn(g, "Button1", "顯示INI檔");
-    BitBtn2 = Btn(g, "BitBtn2", "目的");
+    Button1 = Btn(g, "Button1", "Show INI File");
+    BitBtn2 = Btn(g, "BitBtn2", "Destination");
     Edit2 = Edit(g, "Edit2", QString());
     CheckBox1 = Named(new QCheckBox("Caption Files", g), "CheckBox1");
     gl->addWidget(BitBtn1, 0, 0);
@@ -117,12 +122,12 @@ void TKIVO_Tools_F::BuildEditPage() {
     auto* left = new QVBoxLayout;
     Label1 = Named(new QLabel("Names Of Sections ", TabSheet1), "Label1");
     ListBox1 = Named(new QListWidget(TabSheet1), "ListBox1");
-    Button2 = Btn(TabSheet1, "Button2", "===列出此Section所有值==>");
-    Button3 = Btn(TabSheet1, "Button3", "===加入此Section所有值至幕地區==>");
-    Button5 = Btn(TabSheet1, "Button5", "將INI檔依各語言抽出至EXCEL ");
+    Button2 = Btn(TabSheet1, "Button2", "=== List All Values of this Section ==>");
+    Button3 = Btn(TabSheet1, "Button3", "=== Add All Values of this Section to the Scratch Pad ==>");
+    Button5 = Btn(TabSheet1, "Button5", "Export the INI File to Excel by Language");
     CheckBox2 = Named(new QCheckBox("Alarm.ini", TabSheet1), "CheckBox2");
-    Label2 = Named(new QLabel("Label2", TabSheet1), "Label2");
-    Label3 = Named(new QLabel("Label3", TabSheet1), "Label3");
+    Label2 = Named(new QLabel(TabSheet1), "Label2");  // the export's notices
+    Label3 = Named(new QLabel(TabSheet1), "Label3");
     for (QWidget* w :
          std::initializer_list<QWidget*>{Label1, ListBox1, Button2, Button3, Button5, CheckBox2, Label2, Label3})
         left->addWidget(w);
@@ -131,15 +136,15 @@ void TKIVO_Tools_F::BuildEditPage() {
     TabSheet4 = Named(new QWidget, "TabSheet4");
     Memo1 = Memo(TabSheet4, "Memo1");
     (new QVBoxLayout(TabSheet4))->addWidget(Memo1);
-    PageControl2->addTab(TabSheet4, QString::fromUtf8("原始檔內容"));
+    PageControl2->addTab(TabSheet4, QString::fromUtf8("Source File"));
     TabSheet5 = Named(new QWidget, "TabSheet5");
     ListBox3 = Named(new QListWidget(TabSheet5), "ListBox3");
     (new QVBoxLayout(TabSheet5))->addWidget(ListBox3);
-    PageControl2->addTab(TabSheet5, QString::fromUtf8("暫時檢視區"));
+    PageControl2->addTab(TabSheet5, QString::fromUtf8("Preview"));
     TabSheet6 = Named(new QWidget, "TabSheet6");
     ListBox2 = Named(new QListWidget(TabSheet6), "ListBox2");
     (new QVBoxLayout(TabSheet6))->addWidget(ListBox2);
-    PageControl2->addTab(TabSheet6, "TabSheet6");
+    PageControl2->addTab(TabSheet6, "List");
     TabSheet7 = Named(new QWidget, "TabSheet7");
     auto* t7 = new QVBoxLayout(TabSheet7);
     auto* panel = new QHBoxLayout;
@@ -152,7 +157,7 @@ void TKIVO_Tools_F::BuildEditPage() {
     Memo2 = Memo(TabSheet7, "Memo2");
     Memo2->clear();
     t7->addWidget(Memo2);
-    PageControl2->addTab(TabSheet7, QString::fromUtf8("目的檔暫存區"));
+    PageControl2->addTab(TabSheet7, QString::fromUtf8("Destination Scratch Pad"));
     Message = Named(new QWidget, "Message");
     Memo3 = Memo(Message, "Memo3");
     (new QVBoxLayout(Message))->addWidget(Memo3);
@@ -173,19 +178,19 @@ void TKIVO_Tools_F::BuildEditPage() {
 
 void TKIVO_Tools_F::BuildLoadPage() {
     TabSheet2 = Named(new QWidget, "TabSheet2");
-    PageControl1->addTab(TabSheet2, QString::fromUtf8("多國語載入到INI"));
+    PageControl1->addTab(TabSheet2, QString::fromUtf8("Load Languages into INI"));
     auto* v = new QVBoxLayout(TabSheet2);
-    auto* g = Named(new QGroupBox(QString::fromUtf8("將EXCEL檔至INI"), TabSheet2), "GroupBox2");
+    auto* g = Named(new QGroupBox(QString::fromUtf8("Excel File to INI"), TabSheet2), "GroupBox2");
     auto* gl = new QGridLayout(g);
-    BitBtn3 = Btn(g, "BitBtn3", "xls來源");
+    BitBtn3 = Btn(g, "BitBtn3", "xls Source");
     Edit3 = Edit(g, "Edit3", "Lang.xlsx");
-    BitBtn4 = Btn(g, "BitBtn4", "來源INI");
+    BitBtn4 = Btn(g, "BitBtn4", "Source INI");
     Edit4 = Edit(g, "Edit4", QString());
     BitBtn5 = Btn(g, "BitBtn5", "TEM INI");
     Edit5 = Edit(g, "Edit5", "TMP.ini");
-    BitBtn6 = Btn(g, "BitBtn6", "目的INI");
+    BitBtn6 = Btn(g, "BitBtn6", "Destination INI");
     Edit6 = Edit(g, "Edit6", "New.ini");
-    CheckBox3 = Named(new QCheckBox(QString::fromUtf8("指定語言碼"), g), "CheckBox3");
+    CheckBox3 = Named(new QCheckBox(QString::fromUtf8("Language Code"), g), "CheckBox3");
     CheckBox3->setChecked(true);
     Edit8 = Edit(g, "Edit8", "3");
     CheckBox5 = Named(new QCheckBox("Alarm.ini", g), "CheckBox5");
@@ -213,13 +218,13 @@ void TKIVO_Tools_F::BuildLoadPage() {
     auto* t8 = new QHBoxLayout(TabSheet8);
     auto* g3 = Named(new QGroupBox(TabSheet8), "GroupBox3");
     auto* g3l = new QVBoxLayout(g3);
-    Button6 = Btn(g3, "Button6", "方法一");
-    Button7 = Btn(g3, "Button7", "方法二");
-    Button8 = Btn(g3, "Button8", "方法三");
+    Button6 = Btn(g3, "Button6", "Method 1");
+    Button7 = Btn(g3, "Button7", "Method 2");
+    Button8 = Btn(g3, "Button8", "Method 3");
     auto* g4 = Named(new QGroupBox(TabSheet8), "GroupBox4");
     auto* g4l = new QVBoxLayout(g4);
-    Button9 = Btn(g4, "Button9", "1. 第三語xls TO TMP.int");
-    Button10 = Btn(g4, "Button10", "2. 將TMP.ini加到原始INI  並另存");
+    Button9 = Btn(g4, "Button9", "1. Third Language xls TO TMP.int");
+    Button10 = Btn(g4, "Button10", "2. Add TMP.ini to the Source INI and Save As");
     for (QPushButton* b : {Button6, Button7, Button8, Button9, Button10}) b->setEnabled(false);
     for (QPushButton* b : {Button6, Button7, Button8}) g3l->addWidget(b);
     for (QPushButton* b : {Button9, Button10}) g4l->addWidget(b);
@@ -232,12 +237,12 @@ void TKIVO_Tools_F::BuildLoadPage() {
     auto* g5l = new QGridLayout(g5);
     Label4 = Named(new QLabel("Total Lag. No ", g5), "Label4");
     Edit7 = Edit(g5, "Edit7", "4");
-    Button11 = Btn(g5, "Button11", "Button11");
+    Button11 = Btn(g5, "Button11", "Reserved");
     Button11->setEnabled(false);
-    Button12 = Btn(g5, "Button12", "2. 建立空的INI");
-    Button13 = Btn(g5, "Button13", "3. 將各語言檔轉到目的檔");
-    Button14 = Btn(g5, "Button14", "Button14");
-    Button15 = Btn(g5, "Button15", "1. 第三語xls TO TMP.int");
+    Button12 = Btn(g5, "Button12", "2. Create an Empty INI");
+    Button13 = Btn(g5, "Button13", "3. Convert Each Language File into the Destination");
+    Button14 = Btn(g5, "Button14", "Reserved");
+    Button15 = Btn(g5, "Button15", "1. Third Language xls TO TMP.int");
     g5l->addWidget(Label4, 0, 0);
     g5l->addWidget(Edit7, 0, 1);
     g5l->addWidget(Button15, 1, 0, 1, 2);
@@ -246,7 +251,7 @@ void TKIVO_Tools_F::BuildLoadPage() {
     g5l->addWidget(Button11, 4, 0);
     g5l->addWidget(Button14, 4, 1);
     auto* g6 = Named(new QGroupBox(TabSheet9), "GroupBox6");
-    Button16 = Btn(g6, "Button16", "將來源INI的內存到目的INI");
+    Button16 = Btn(g6, "Button16", "Store the Source INI in the Destination INI");
     (new QVBoxLayout(g6))->addWidget(Button16);
     t9->addWidget(g5);
     t9->addWidget(g6);
@@ -254,10 +259,14 @@ void TKIVO_Tools_F::BuildLoadPage() {
     TabSheet10 = Named(new QWidget, "TabSheet10");
     auto* t10 = new QVBoxLayout(TabSheet10);
     Memo8 = Memo(TabSheet10, "Memo8");
-    Memo8->setPlainText(
-        QString::fromUtf8("說明\n來源XLS檔必須是新的語言\n且要把資料放到Sheet1中，\n"
-                          "第一欄為英文的Section Name and Key,\n會依照英文的Key放到指定新的語言碼中\n"
-                          "第二欄為新的語言資料，英文資料可以不用放"));
+    // The help text's lines are kept in the caption file with "\n" between them.
+    Memo8->setPlainText(Q(GetCaption("KIVO_Tools_F", "Memo8",
+                                     "Notes\\nThe source XLS file must hold the new language,\\n"
+                                     "with its data on Sheet1;\\n"
+                                     "column 1 holds the English section name and key,\\n"
+                                     "by which each text goes under the chosen new language code;\\n"
+                                     "column 2 holds the new language's texts (the English texts may be left out)"))
+                            .replace("\\n", "\n"));
     BitBtn10 = Btn(TabSheet10, "BitBtn10", "START");
     t10->addWidget(Memo8);
     t10->addWidget(BitBtn10);
@@ -482,7 +491,7 @@ TKIVO_Tools_F* OpenKIVOToolsWindow(TMain_F& main) {
     if (auto* open = RaiseToolWindow<TKIVO_Tools_F>(main, FormId::KIVO_Tools)) return open;
     auto* form = new TKIVO_Tools_F;
     QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(20, 20));
-    sub->resize(960, 600);
+    SizeToolWindow(sub, QSize(960, 600));
     sub->show();
     main.mdiArea()->setActiveSubWindow(sub);
     return form;

@@ -18,6 +18,8 @@
 #include <QTableWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <tuple>
+#include <algorithm>
 
 #include "platform/db/Db.h"
 #include "platform/process/ProgramDir.h"
@@ -28,6 +30,7 @@
 #include "shell/ui/Captions.h"
 #include "shell/ui/Controls.h"
 #include "shell/ui/MAIN.h"
+#include "shell/ui/ToolWindowSize.h"
 #include "tools/AlarmDocs.h"
 #include "tools/Console_ds.h"
 #include "tools/ParaCfgDb.h"
@@ -98,12 +101,15 @@ constexpr const char* kSqlTemplate =
 TParaConfgTool_F::TParaConfgTool_F(QWidget* parent) : QWidget(parent) {
     setObjectName("ParaConfgTool_F");
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle("ParaConfgTool_F");
-    auto* outer = new QVBoxLayout(this);
-    auto* top = new QWidget(this);
+    setWindowTitle("Para. Cfg. Tool");
+    // The pages are taller than a laptop's screen (the alarm page's language
+    // rows grow with their number): the window's content scrolls.
+    QWidget* content = ScrollingContent(this);
+    auto* outer = new QVBoxLayout(content);
+    auto* top = new QWidget(content);
     BuildTop(top);
     outer->addWidget(top);
-    PageControl1 = Named(new QTabWidget(this), "PageControl1");
+    PageControl1 = Named(new QTabWidget(content), "PageControl1");
     outer->addWidget(PageControl1, 1);
     BuildEditPage();
     BuildQuickPage();
@@ -115,7 +121,7 @@ TParaConfgTool_F::TParaConfgTool_F(QWidget* parent) : QWidget(parent) {
     Memo2 = Memo(TabSheet5, "Memo2");
     t5->addWidget(Memo2);
     t5->addWidget(Btn(TabSheet5, "Button4", "Create New Version"));
-    PageControl1->addTab(TabSheet5, "Memo2");
+    PageControl1->addTab(TabSheet5, "Log");
     PageControl1->addTab(Named(new QWidget, "TabSheet7"), "-------");
     BuildAlarmPage();
     BuildIniPage();
@@ -123,6 +129,7 @@ TParaConfgTool_F::TParaConfgTool_F(QWidget* parent) : QWidget(parent) {
     PageControl1->setCurrentWidget(TabSheet15);
     pickFile = [this] { return S(QFileDialog::getOpenFileName(this)); };
     SetFormOpen(FormId::ParaConfgTool, true);
+    LoadCaptions(this);
 }
 
 TParaConfgTool_F::~TParaConfgTool_F() { FormClose(); }
@@ -166,7 +173,7 @@ void TParaConfgTool_F::BuildEditPage() {
     row->addWidget(cbFixedFieldWidth);
     row->addWidget(edFixFieldWIdth);
     row->addWidget(cbEditing);
-    row->addWidget(Check(TabSheet8, "CheckBox11", "CheckBox11"));
+    row->addWidget(Check(TabSheet8, "CheckBox11", "Reserved"));
     row->addStretch();
     v->addLayout(row);
     DBGrid1 = Grid(TabSheet8, "DBGrid1");
@@ -194,9 +201,9 @@ void TParaConfgTool_F::BuildEditPage() {
 
 void TParaConfgTool_F::BuildQuickPage() {
     TabSheet1 = Named(new QWidget, "TabSheet1");
-    PageControl1->addTab(TabSheet1, QString::fromUtf8("參數TB快速新增與修改"));
+    PageControl1->addTab(TabSheet1, "Quick Add and Edit of Parameter Rows");
     auto* v = new QVBoxLayout(TabSheet1);
-    auto* common = new QGroupBox(QString::fromUtf8("共用輸入"), TabSheet1);
+    auto* common = Named(new QGroupBox("Common Input", TabSheet1), "GroupBoxCommon");
     auto* cl = new QGridLayout(common);
     edVER = Edit(common, "edVER", "1022");
     edGP = Edit(common, "edGP", "0");
@@ -204,31 +211,34 @@ void TParaConfgTool_F::BuildQuickPage() {
     Edit1 = Edit(common, "Edit1", "");
     Edit10 = Edit(common, "Edit10", "");
     int c = 0;
-    for (auto [cap, e] : {std::pair{"Drive Version", edVER},
-                          {"群組", edGP},
-                          {"參數NO", edNO},
-                          {"Type Code", Edit1},
-                          {"Machine", Edit10}}) {
-        cl->addWidget(Label(common, cap), 0, c);
+    for (auto [cap, name, e] : {std::tuple{"Drive Version", "lbVER", edVER},
+                                {"Group", "lbGP", edGP},
+                                {"Para. NO", "lbNO", edNO},
+                                {"Type Code", "lbTypeCode", Edit1},
+                                {"Machine", "lbMachine", Edit10}}) {
+        cl->addWidget(Named(Label(common, cap), name), 0, c);
         cl->addWidget(e, 1, c++);
     }
     Button1 = Btn(common, "Button1", "create");
     Button1->setEnabled(false);
     cl->addWidget(Button1, 1, c);
-    cl->addWidget(Label(common, "根據\"群組\"及\"參數INDEX\"的輸入一次產生該群組數目的所有參數"), 2, 0, 1, c + 1);
+    cl->addWidget(Named(Label(common, "Creates all parameters of the group at once from \"Group\" and \"Para. NO\""),
+                        "StaticText1"),
+                  2, 0, 1, c + 1);
     v->addWidget(common);
     auto* attr = new QGroupBox("DB source :  Main DB/TB", TabSheet1);
     auto* al = new QGridLayout(attr);
     cbAttr708 = Check(attr, "cbAttr708", "ATTR_708", true);
     cbAttr709 = Check(attr, "cbAttr709", "ATTR_709");
-    cbFastInputP708_9 = Check(attr, "cbFastInputP708_9", "快速輸入708/709");
+    cbFastInputP708_9 = Check(attr, "cbFastInputP708_9", "Fast Input 708/709");
     Edit7 = Edit(attr, "Edit7", kSqlTemplate);
     Button7 = Btn(attr, "Button7", "Execute SQL");
     Button7->setEnabled(false);
     al->addWidget(cbAttr708, 0, 0);
     al->addWidget(cbAttr709, 0, 1);
     al->addWidget(cbFastInputP708_9, 0, 2);
-    al->addWidget(Label(attr, "根據上面輸入的VER快速在下列EDIT產生Attr708/709之HEX SQL"), 1, 0, 1, 3);
+    al->addWidget(Named(Label(attr, "Makes the HEX SQL of Attr708/709 below for the VER entered above"), "StaticText2"),
+                  1, 0, 1, 3);
     al->addWidget(Edit7, 2, 0, 1, 3);
     al->addWidget(Button7, 2, 3);
     auto* copy1 = new QGroupBox("DB source :  Main DB/TB", TabSheet1);
@@ -265,7 +275,7 @@ void TParaConfgTool_F::BuildQuickPage() {
 
 void TParaConfgTool_F::BuildSearchPage() {
     TabSheet6 = Named(new QWidget, "TabSheet6");
-    PageControl1->addTab(TabSheet6, QString::fromUtf8("查閱屬性708/709"));
+    PageControl1->addTab(TabSheet6, "Look Up Attributes 708/709");
     auto* split = new QSplitter(TabSheet6);
     (new QVBoxLayout(TabSheet6))->addWidget(split);
     auto* panel = Named(new QWidget(split), "Panel8");
@@ -280,7 +290,7 @@ void TParaConfgTool_F::BuildSearchPage() {
     }
     CheckBox8 = Check(panel, "CheckBox8", "inverse");
     Button6 = Btn(panel, "Button6", "Find");
-    Button8 = Btn(panel, "Button8", "顯示統計");
+    Button8 = Btn(panel, "Button8", "Show Statistics");
     Label15 = Named(Label(panel, "Total no"), "Label15");
     Label16 = Named(Label(panel, "Resultl No:"), "Label16");
     edSG2Width = Edit(panel, "edSG2Width", "60");
@@ -300,7 +310,7 @@ void TParaConfgTool_F::BuildSearchPage() {
     RadioGroup1->setItemIndex(0);
     PageControl2->addTab(RadioGroup1, "16bit");
     RadioGroup3 = Named(new TRadioGroup, "RadioGroup3");
-    RadioGroup3->setTitle("RadioGroup3");
+    RadioGroup3->setTitle("32-bit attribute bits");
     items.clear();
     for (const ATTR_BIT& b : AttrBits32()) items << b.caption;
     RadioGroup3->setItems(items);
@@ -312,8 +322,8 @@ void TParaConfgTool_F::BuildSearchPage() {
     Memo5 = Memo(t13, "Memo5");
     t13l->addWidget(BitBtn1);
     t13l->addWidget(Memo5);
-    PageControl2->addTab(t13, "TabSheet13");
-    PageControl2->addTab(Named(new QWidget, "TabSheet14"), "TabSheet14");
+    PageControl2->addTab(t13, "Captions");
+    PageControl2->addTab(Named(new QWidget, "TabSheet14"), "Spare");
     PageControl2->setCurrentWidget(t13);
     pl->addWidget(PageControl2, r, 0, 1, 2);
     sg2 = Grid(split, "sg2");
@@ -369,7 +379,7 @@ void TParaConfgTool_F::BuildViewPage() {
     Button5 = Btn(Panel6, "Button5", "Start");
     Memo1 = Memo(Panel6, "Memo1");
     sgc = Grid(Panel6, "sgc");
-    p6->addWidget(Label(Panel6, "比對版本"));
+    p6->addWidget(Named(Label(Panel6, "Version to Compare"), "lbCmpVer"));
     p6->addWidget(Edit2);
     p6->addWidget(Edit3);
     p6->addWidget(Button5);
@@ -389,37 +399,37 @@ void TParaConfgTool_F::BuildViewPage() {
 
 void TParaConfgTool_F::BuildAlarmPage() {
     TabSheet10 = Named(new QWidget, "TabSheet10");
-    PageControl1->addTab(TabSheet10, QString::fromUtf8("Alarm Ini 製作"));
+    PageControl1->addTab(TabSheet10, "Alarm Ini Maker");
     auto* v = new QVBoxLayout(TabSheet10);
     RadioGroup2 = Named(new TRadioGroup(TabSheet10), "RadioGroup2");
-    RadioGroup2->setItems({QString::fromUtf8("Format1: 所有名稱和內容位於最上面表格"),
-                           QString::fromUtf8("Format2:所有名稱和表格位於各Alarm的表格中")});
+    RadioGroup2->setItems({"Format1: all names and contents in the top table",
+                           "Format2: all names and tables in each alarm's table"});
     RadioGroup2->setItemIndex(0);
     v->addWidget(RadioGroup2);
-    CheckBox1 = Check(TabSheet10, "CheckBox1", "Format1: 所有名稱和內容位於最上面表格", false, false);
-    CheckBox2 = Check(TabSheet10, "CheckBox2", "Format2:所有名稱和表格位於各Alarm的表格中", false, false);
-    CheckBox3 = Check(TabSheet10, "CheckBox3", "除了CODE=0外, 其他Alarm刪除", false, false);
-    CheckBox9 = Check(TabSheet10, "CheckBox9", "CheckBox9", false, false);
+    CheckBox1 = Check(TabSheet10, "CheckBox1", "Format1: all names and contents in the top table", false, false);
+    CheckBox2 = Check(TabSheet10, "CheckBox2", "Format2: all names and tables in each alarm's table", false, false);
+    CheckBox3 = Check(TabSheet10, "CheckBox3", "Delete every alarm but CODE=0", false, false);
+    CheckBox9 = Check(TabSheet10, "CheckBox9", "Reserved", false, false);
     for (QCheckBox* b : {CheckBox1, CheckBox2, CheckBox3, CheckBox9}) v->addWidget(b);
-    auto* g8 = Named(new QGroupBox(QString::fromUtf8("一次載入單一語言"), TabSheet10), "GroupBox8");
+    auto* g8 = Named(new QGroupBox("Load One Language", TabSheet10), "GroupBox8");
     auto* g8l = new QGridLayout(g8);
-    Button9 = Btn(g8, "Button9", "指定檔案載入");
+    Button9 = Btn(g8, "Button9", "Choose File to Load");
     edAlarmFile = Edit(g8, "edAlarmFile", "edAlarmFile");
     edAlarmLag = Edit(g8, "edAlarmLag", "0");
-    Button10 = Btn(g8, "Button10", "開始載入");
+    Button10 = Btn(g8, "Button10", "Start Loading");
     g8l->addWidget(Button9, 0, 0);
     g8l->addWidget(edAlarmFile, 0, 1);
-    g8l->addWidget(Label(g8, "語言編號(:English, 1:繁中, 2:簡中)"), 1, 0);
+    g8l->addWidget(Named(Label(g8, "Language No. (0: English, 1: Trad. Chinese, 2: Simp. Chinese)"), "lbAlarmLag"), 1, 0);
     g8l->addWidget(edAlarmLag, 1, 1);
     g8l->addWidget(Button10, 2, 0);
     v->addWidget(g8);
-    GroupBox7 = Named(new QGroupBox(QString::fromUtf8("一次載入多國語言"), TabSheet10), "GroupBox7");
+    GroupBox7 = Named(new QGroupBox("Load Several Languages", TabSheet10), "GroupBox7");
     auto* g7l = new QGridLayout(GroupBox7);
-    Button11 = Btn(GroupBox7, "Button11", "產生多語數:");
+    Button11 = Btn(GroupBox7, "Button11", "Number of Languages:");
     Edit12 = Edit(GroupBox7, "Edit12", "3");
     GroupBox2 = Named(new QGroupBox(GroupBox7), "GroupBox2");
     GroupBox2->setMinimumSize(300, 0);
-    Button12 = Btn(GroupBox7, "Button12", "開始載入");
+    Button12 = Btn(GroupBox7, "Button12", "Start Loading");
     Button12->setStyleSheet("font-weight: bold; color: red;");
     g7l->addWidget(Button11, 0, 0);
     g7l->addWidget(Edit12, 0, 1);
@@ -435,11 +445,11 @@ void TParaConfgTool_F::BuildAlarmPage() {
 
 void TParaConfgTool_F::BuildIniPage() {
     TabSheet11 = Named(new QWidget, "TabSheet11");
-    PageControl1->addTab(TabSheet11, QString::fromUtf8("Para_Cfg轉INI"));
+    PageControl1->addTab(TabSheet11, "Para_Cfg to INI");
     auto* v = new QVBoxLayout(TabSheet11);
-    CheckBox10 = Check(TabSheet11, "CheckBox10", "指定版本", true);
+    CheckBox10 = Check(TabSheet11, "CheckBox10", "Chosen Version", true);
     ComboBox1 = Combo(TabSheet11, "ComboBox1", {}, "");
-    Button13 = Btn(TabSheet11, "Button13", "轉成INI DB(未完成)");
+    Button13 = Btn(TabSheet11, "Button13", "Convert to INI DB (unfinished)");
     Memo3 = Memo(TabSheet11, "Memo3");
     for (QWidget* w : std::initializer_list<QWidget*>{CheckBox10, ComboBox1, Button13, Memo3}) v->addWidget(w);
     ComboBox1->OnDropDown = [this] { ComboBox1DropDown(); };
@@ -448,7 +458,7 @@ void TParaConfgTool_F::BuildIniPage() {
 
 void TParaConfgTool_F::BuildConsolePage() {
     TabSheet15 = Named(new QWidget, "TabSheet15");
-    PageControl1->addTab(TabSheet15, "TabSheet15");
+    PageControl1->addTab(TabSheet15, "Console");
     auto* v = new QVBoxLayout(TabSheet15);
     auto* row = new QHBoxLayout;
     edAddr = Edit(TabSheet15, "edAddr", "0x0000");
@@ -838,7 +848,8 @@ void TParaConfgTool_F::Button11Click() {
     for (QLineEdit* e : langNumbers) delete e;
     langFiles.clear();
     langNumbers.clear();
-    GroupBox2->setFixedSize(300, static_cast<int>(30 * *n));
+    // 30 pixels a row, and never less than its last row needs.
+    GroupBox2->setFixedSize(300, static_cast<int>(std::max(30 * *n, 25 * *n + 22)));
     for (int i = 0; i < *n; ++i) {
         auto* f = new QLineEdit(GroupBox2);
         f->setGeometry(5, 20 + 25 * i, 220, 22);
@@ -912,7 +923,7 @@ TParaConfgTool_F* OpenParaConfgToolWindow(TMain_F& main) {
     if (auto* open = RaiseToolWindow<TParaConfgTool_F>(main, FormId::ParaConfgTool)) return open;
     auto* form = new TParaConfgTool_F;
     QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(30, 30));
-    sub->resize(960, 600);
+    SizeToolWindow(sub, QSize(960, 600));
     sub->show();
     main.mdiArea()->setActiveSubWindow(sub);
     return form;

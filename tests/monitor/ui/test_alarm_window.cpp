@@ -17,13 +17,16 @@
 #include <memory>
 
 #include "monitor/ui/Alarm.h"
+#include "monitor/ui/AnalogZero.h"
 #include "monitor/ui/DIO.h"
+#include "monitor/ui/MonState.h"
 #include "params/ParaJobTest.h"
 #include "platform/jpeg/Jpeg.h"
 #include "platform/process/ProgramDir.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
 #include "shell/ui/MAIN.h"
+#include "WindowFit.h"
 
 namespace kivo {
 namespace {
@@ -218,6 +221,8 @@ protected:
         main->showSettingsDialog = [] {};
         ConnectAlarm(*main);
         ConnectDIO(*main);
+        ConnectMonState(*main);
+        ConnectAnalogZero(*main);
         main->show();
     }
     void TearDown() override {
@@ -266,6 +271,30 @@ TEST_F(AlarmRoute, MenuEntryAndToolButtonOpenOneWindow) {
     for (QMdiSubWindow* s : main->mdiArea()->subWindowList())
         if (qobject_cast<TDIO_F*>(s->widget())) ++dios;
     EXPECT_EQ(dios, 1);
+}
+
+// Opened from the menu in a main window on a laptop screen, each window lies
+// within the window area with nothing cut or covered.
+TEST_F(AlarmRoute, WindowsOpenWithinTheWindowArea) {
+    gDevice.family = 3;
+    gDevice.series = 4;  // an R7: the monitor's longest table
+    TMonState_F::AutoStart = false;
+    // The window area off-line, and with the message pane open.
+    for (int height : {640, 470})
+    for (const char* entry : {"muAlarm", "muDIO", "muMon", "muAnalog"}) {
+        SCOPED_TRACE(std::string(entry) + " " + std::to_string(height));
+        main->resize(1300, height);  // the main window's own size is not this test's business
+        QApplication::processEvents();
+        ASSERT_TRUE(main->findChild<QAction*>(entry));
+        main->findChild<QAction*>(entry)->trigger();
+        QApplication::processEvents();
+        QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
+        ASSERT_TRUE(sub);
+        for (const std::string& f : test::CheckWindowFit(sub)) ADD_FAILURE() << f;
+        sub->close();
+        QApplication::processEvents();
+    }
+    gDevice.Clear();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "params/ParaJobTest.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
+#include "WindowFit.h"
 
 namespace kivo {
 namespace {
@@ -48,10 +49,13 @@ protected:
         w->show();
         w->FormActivate();
     }
-    void Wait(int ms) {
+    // Runs the event loop until `done` holds, or 30 s pass on a loaded machine.
+    template <class Pred>
+    bool WaitUntil(Pred done) {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        while (!done() && t.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
     }
     W Writes() const {
         W out;
@@ -70,7 +74,7 @@ TEST_F(AnalogZeroTest, ATDriveShowsSignedOffsetsAndZeroesWithTheGuardWord) {
     w->bbSpeedClick();
     EXPECT_EQ(Writes(), (W{{0x0208, 0x5A5A}, {kRegZeroCommand, 7}}));
     EXPECT_EQ(w->stInfo->text().toStdString(), "");  // the drive measures
-    Wait(600);
+    EXPECT_TRUE(WaitUntil([&] { return !w->stInfo->text().isEmpty(); }));
     EXPECT_EQ(w->stInfo->text().toStdString(), "Speed Zeroing Success!");
     EXPECT_EQ(w->StaticText1->text().toStdString(), "0");
     EXPECT_EQ(w->StaticText2->text().toStdString(), "12");  // the torque offset is another command's
@@ -106,6 +110,12 @@ TEST_F(AnalogZeroTest, OffLineTheCommandShowsTheLocksText) {
     EXPECT_EQ(w->stInfo->text().toStdString(), "Torque Zeroing Fail!");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("Off-Line"), std::string::npos);
+}
+
+TEST_F(AnalogZeroTest, FitsInEnglish) {
+    Open(2);
+    QApplication::processEvents();
+    for (const std::string& f : test::CheckWindowFit(w.get())) ADD_FAILURE() << f;
 }
 
 }  // namespace

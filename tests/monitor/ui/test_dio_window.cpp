@@ -19,6 +19,7 @@
 #include "params/ParaJobTest.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
+#include "WindowFit.h"
 
 namespace kivo {
 namespace {
@@ -228,6 +229,33 @@ TEST_F(DioWindowTest, CategoriesFoldAwayTheirRows) {
     EXPECT_TRUE(shown(w->itDI[0]));  // the items stay to be edited
     EXPECT_FALSE(shown(w->stDI[0]));
     EXPECT_FALSE(shown(w->sbDO[0]));
+}
+
+// On a 1366 x 768 screen with each family's rows: the window fits the work
+// area (the rows scroll), and every label reads the function once.
+TEST_F(DioWindowTest, FitsALaptopScreenWithEveryFamilysRows) {
+    for (int series : {2, 4, 5}) {
+        SCOPED_TRACE("series " + std::to_string(series));
+        Open(series);
+        const QSize hint = w->sizeHint();
+        EXPECT_LE(hint.height(), 695);
+        EXPECT_LE(w->minimumSizeHint().height(), 695);
+        w->resize(hint.boundedTo(QSize(1366, 695)));
+        QApplication::processEvents();
+        for (const std::string& p : test::CheckWindowFit(w.get())) ADD_FAILURE() << p;
+        w->cbEditDIO->setChecked(true);  // the function editor's row too
+        w->cbEditDIOClick();
+        w->ItemClicked(0, 0);
+        QApplication::processEvents();
+        for (const std::string& p : test::CheckWindowFit(w.get())) ADD_FAILURE() << "editing: " << p;
+        for (int i = 0; i < w->DICount; ++i) {
+            const std::string t = w->itDI[i]->text().toStdString();
+            EXPECT_EQ(t.find("(B) (B)"), std::string::npos) << t;
+        }
+        w->close();
+        QApplication::processEvents();
+        w.release();
+    }
 }
 
 }  // namespace

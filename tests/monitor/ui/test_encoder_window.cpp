@@ -20,6 +20,7 @@
 #include "shell/IniSettings.h"
 #include "shell/Routines.h"
 #include "shell/ui/Controls.h"
+#include "WindowFit.h"
 
 namespace kivo {
 namespace {
@@ -238,6 +239,21 @@ TEST_F(EncoderWindowTest, ToolPagesFollowTheDeveloperBox) {
     w->ShowEncPages();
     EXPECT_TRUE(p->isTabVisible(p->indexOf(w->tsEncEditor)));
     EXPECT_TRUE(p->isTabVisible(p->indexOf(w->tsECDflash)));
+}
+
+// Every page of the viewer, the developer's included, at its opening size:
+// nothing cut or covered, and English texts only.
+TEST_F(EncoderWindowTest, EveryPageFitsInEnglish) {
+    w->EncRWEnabled = [] { return true; };
+    w->FormActivate();
+    QTabWidget* p = w->PageControl1;
+    EXPECT_LE(w->minimumSizeHint().height(), 695);
+    for (int i = 0; i < p->count(); ++i) {
+        if (!p->isTabVisible(i)) continue;
+        p->setCurrentIndex(i);
+        QApplication::processEvents();
+        for (const std::string& f : test::CheckWindowFit(w.get())) ADD_FAILURE() << p->tabText(i).toStdString() << ": " << f;
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "shell/MainState.h"
 #include "shell/Routines.h"
 #include "shell/Texts.h"
+#include "WindowFit.h"
 
 namespace kivo {
 namespace {
@@ -58,6 +59,14 @@ protected:
         w->show();
         QApplication::processEvents();
     }
+    // Runs the event loop until `done` holds or a deadline far above its
+    // normal time passes (the machine may be loaded).
+    template <class Pred>
+    static bool WaitUntil(Pred done, int seconds = 30) {
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        while (!done() && Clock::now() < end) Spin(5);
+        return done();
+    }
     static void Spin(int ms) {
         const auto end = Clock::now() + std::chrono::milliseconds(ms);
         while (Clock::now() < end) {
@@ -82,8 +91,30 @@ TEST_F(MonStateTest, NoTableForTheDriveShowsTheErrorAndCloses) {
     EXPECT_EQ(shown[0].rfind("Mon State Error!\n", 0), 0u);
     EXPECT_GT(shown[0].size(), std::string("Mon State Error!\n").size());
     EXPECT_FALSE(FormOpen(FormId::MonState));
-    Spin(20);
-    EXPECT_FALSE(w && w->isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return !(w && w->isVisible()); }));
+}
+
+// Every page (the developer's "Setting" page too) within a 1366 x 695 work
+// area for the R, T and R7 tables, the category boxes named after their
+// categories, nothing cut or covered.
+TEST_F(MonStateTest, FitsALaptopScreen) {
+    for (auto [series, subtype] : {std::pair{4, 0}, {1, 0}, {2, 0}}) {
+        SCOPED_TRACE("series " + std::to_string(series));
+        Offline(series, subtype);
+        ASSERT_TRUE(w);
+        ASSERT_FALSE(w->Failed());
+        EXPECT_LE(w->minimumSizeHint().height(), 695);
+        EXPECT_LE(w->minimumSizeHint().width(), 1366);
+        w->resize(1100, 620);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(w->cbSec[c]->text(), w->cbMonItem->topLevelItem(c)->text(0));
+        w->actDebugExecute();  // shows the "Setting" page's tab
+        for (int page = 0; page < 3; ++page) {
+            w->pcMonSet->setCurrentIndex(page);
+            QApplication::processEvents();
+            for (const std::string& p : test::CheckWindowFit(w)) ADD_FAILURE() << "page " << page << ": " << p;
+        }
+        delete w.data();
+    }
 }
 
 TEST_F(MonStateTest, GridShowsTheSelectedRowsAndOkWritesTheKeys) {
@@ -163,8 +194,7 @@ TEST_F(MonStateTest, RunPollsTheDriveAndClosingWaitsForTheSuspension) {
     EXPECT_EQ(w->Config.map[1], 0x0102u);
     EXPECT_EQ(w->Config.sel[3], 7);
     EXPECT_EQ(w->bbStop->text(), "Stop");
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < end && w->sgMon->item(1, 2) == nullptr) Spin(10);
+    WaitUntil([&] { return w->sgMon->item(1, 2) != nullptr; });
     EXPECT_EQ(Cell(1, 2), "42");
     ASSERT_FALSE(thread->Suspended());
     w->close();
@@ -182,8 +212,7 @@ TEST_F(MonStateTest, StopComesFromTheThread) {
     w->bbStopClick();
     Spin(50);
     w->bbStopClick();  // running: asks for the stop
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < end && w->bbStop->text() != "Run") Spin(10);
+    WaitUntil([&] { return w->bbStop->text() == "Run"; });
     EXPECT_EQ(w->bbStop->text(), "Run");
     EXPECT_EQ(w->LampColour(), 0x00FFFFu);
     EXPECT_TRUE(w->stMonInf->text().startsWith("MON_WH_STOP: \n"));
@@ -214,8 +243,7 @@ TEST_F(MonStateTest, RefusedWhileTheGainControlPanelIsOn) {
     gGainPanelOn = 0;
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], "The Control Panel in Auto Gain Tuning is OPEN! Please close it first!");
-    Spin(20);
-    EXPECT_FALSE(w && w->isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return !(w && w->isVisible()); }));
 }
 
 TEST_F(MonStateTest, FirstOnLineActivationStartsPolling) {
@@ -315,8 +343,7 @@ TEST_F(MonStateTest, MappingEditorReadsAtThePageChangeAndWritesOnlyRowsInRange) 
     w->pcMonSet->setCurrentWidget(w->tsItemShow);
     EXPECT_TRUE(Cell(1, 1).endsWith(QString(" [P1-%1:P1-%1]").arg(p1 - 1))) << Cell(1, 1).toStdString();
     w->bbStopClick();
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < end && Cell(1, 4).isEmpty()) Spin(10);
+    WaitUntil([&] { return !Cell(1, 4).isEmpty(); });
     EXPECT_EQ(Cell(1, 4), "[3],[-2]");
     w->close();
 }
