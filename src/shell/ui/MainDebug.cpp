@@ -309,7 +309,8 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
         sgPM->setItem(r, 0, new QTableWidgetItem(kCounterRows[r][0]));
         sgPM->setItem(r, 1, new QTableWidgetItem(QString()));
     }
-    pml->addWidget(sgPM, 1);
+    sgPM->resizeColumnToContents(0);
+    pml->addWidget(sgPM, 2);
     auto* fields = new QGridLayout;
     stCnt = Field(pm, "stCnt");
     st1 = Field(pm, "st1");
