@@ -2,8 +2,12 @@
 // of an R7: 100 block reads of ten registers, the P2-08 unlock and relock,
 // the item handshake with a window played by the benchmark thread. The
 // simulated drive holds the line for each frame's wire time at 115200 baud,
-// RTU 8E1. The counter "ratio" is the job's time over the wire time of its
-// frames.
+// RTU 8E1. The reference, in the same run, does the same frames on the same
+// link with the same 1 ms pause after each block and no worker: the floor of
+// the job. Counters: "job_ms", "reference_ms" and "ratio" (job over
+// reference; the goal is 1.05 at most), "wire_ms" with "wire_ratio" (the
+// job over the frames' wire time alone) and "paper_floor_ms" (the wire time
+// plus 1 ms per block, without what a pty and a sleep cost on this machine).
 #include <benchmark/benchmark.h>
 
 #include "BenchProgramDir.h"
@@ -95,8 +99,25 @@ void BM_ReadAllJob(benchmark::State& state) {
 
     CMsgQueue window;
     auto thread = std::make_unique<CParaThread>();
-    double seconds = 0;
+    double seconds = 0, reference = 0;
     bool failed = false;
+    // The same frames straight on the link: the unlock's two writes, the
+    // block reads with their pauses, the relock's two writes.
+    auto referencePass = [&]() -> bool {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int k = 0; k < 2; ++k)
+            if (!comm->Write_1(0x0210, 0)) return false;
+        std::uint16_t buf[10] = {};
+        for (int g = 0; g < kGroups; ++g)
+            for (int i = 0; i < kPerGroup; i += 5) {
+                if (!comm->Read_N(static_cast<std::uint16_t>(g * 0x100 + 2 * i), 10, buf)) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        for (int k = 0; k < 2; ++k)
+            if (!comm->Write_1(0x0210, 0)) return false;
+        reference += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        return true;
+    };
     for (auto _ : state) {
         while (!thread->Suspended()) std::this_thread::sleep_for(std::chrono::microseconds(100));
         thread->TargetWnd = window.Handle();
@@ -115,6 +136,11 @@ void BM_ReadAllJob(benchmark::State& state) {
             state.SkipWithError(gLastError.get().c_str());
             break;
         }
+        if (!referencePass()) {
+            failed = true;
+            state.SkipWithError(("reference: " + gLastError.get()).c_str());
+            break;
+        }
     }
     thread->Command = CParaThread::JOB_END;
     thread->Resume();
@@ -126,11 +152,18 @@ void BM_ReadAllJob(benchmark::State& state) {
     gComm.store(std::make_shared<BASE_COMM>());
     if (!failed) {
         const double perJob = seconds / double(state.iterations());
+        const double perReference = reference / double(state.iterations());
+        state.counters["job_ms"] = perJob * 1000.0;
+        state.counters["reference_ms"] = perReference * 1000.0;
+        state.counters["ratio"] = perJob / perReference;
         state.counters["wire_ms"] = wire * 1000.0;
-        state.counters["ratio"] = perJob / wire;
+        state.counters["wire_ratio"] = perJob / wire;
+        // The frames' wire time plus the pause after each block, on paper.
+        const double pauses = double(kGroups * kPerGroup / 5) * 0.001;
+        state.counters["paper_floor_ms"] = (wire + pauses) * 1000.0;
     }
 }
 
 }  // namespace
 
-BENCHMARK(BM_ReadAllJob)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ReadAllJob)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

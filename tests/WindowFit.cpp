@@ -53,24 +53,25 @@ const char* FitRuleName(FitRule rule) {
     case FitRule::MinimumTooLarge: return "minimum size past the work area";
     case FitRule::CjkText: return "CJK text";
     case FitRule::Placeholder: return "placeholder text";
+    case FitRule::NoCaption: return "no caption";
     }
     return "?";
 }
 
 bool HasCjk(const QString& text) {
     for (char32_t c : text.toUcs4()) {
-        if ((c >= 0x1100 && c <= 0x11FF)       // Hangul Jamo
-            || (c >= 0x2E80 && c <= 0x2FDF)    // CJK radicals, Kangxi radicals
-            || (c >= 0x3000 && c <= 0x303F)    // CJK symbols and punctuation
-            || (c >= 0x3040 && c <= 0x30FF)    // Hiragana, Katakana
-            || (c >= 0x3100 && c <= 0x31FF)    // Bopomofo, Hangul compatibility jamo, ...
-            || (c >= 0x3200 && c <= 0x4DBF)    // enclosed CJK, compatibility, extension A
-            || (c >= 0x4E00 && c <= 0x9FFF)    // CJK unified ideographs
-            || (c >= 0xA960 && c <= 0xA97F)    // Hangul Jamo extended A
-            || (c >= 0xAC00 && c <= 0xD7FF)    // Hangul syllables, Jamo extended B
-            || (c >= 0xF900 && c <= 0xFAFF)    // CJK compatibility ideographs
-            || (c >= 0xFE30 && c <= 0xFE4F)    // CJK compatibility forms
-            || (c >= 0xFF00 && c <= 0xFFEF)    // half-width and full-width forms
+        if ((c >= 0x1100 && c <= 0x11FF)        // Hangul Jamo
+            || (c >= 0x2E80 && c <= 0x2FDF)     // CJK radicals, Kangxi radicals
+            || (c >= 0x3000 && c <= 0x303F)     // CJK symbols and punctuation
+            || (c >= 0x3040 && c <= 0x30FF)     // Hiragana, Katakana
+            || (c >= 0x3100 && c <= 0x31FF)     // Bopomofo, Hangul compatibility jamo, ...
+            || (c >= 0x3200 && c <= 0x4DBF)     // enclosed CJK, compatibility, extension A
+            || (c >= 0x4E00 && c <= 0x9FFF)     // CJK unified ideographs
+            || (c >= 0xA960 && c <= 0xA97F)     // Hangul Jamo extended A
+            || (c >= 0xAC00 && c <= 0xD7FF)     // Hangul syllables, Jamo extended B
+            || (c >= 0xF900 && c <= 0xFAFF)     // CJK compatibility ideographs
+            || (c >= 0xFE30 && c <= 0xFE4F)     // CJK compatibility forms
+            || (c >= 0xFF00 && c <= 0xFFEF)     // half-width and full-width forms
             || (c >= 0x20000 && c <= 0x3FFFF))  // supplementary ideographic planes
             return true;
     }
@@ -86,8 +87,9 @@ void UseLaptopScreen() {
     const QString own = path + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid());
     QFile f(own);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(QStringLiteral(R"({"screens":[{"name":"laptop","x":0,"y":0,"width":%1,"height":%2,)"
-                               R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
+        f.write(QStringLiteral(
+                    R"({"windowFrameMargins":false,"screens":[{"name":"laptop","x":0,"y":0,"width":%1,"height":%2,)"
+                    R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
                     .arg(kScreenWidth)
                     .arg(kScreenHeight)
                     .toUtf8());
@@ -136,6 +138,10 @@ public:
     }
 
     std::vector<std::string> Run() {
+        for (const FitAllowance& a : m_opt.allow)
+            if (a.why.empty())
+                m_findings.push_back("an allowance for " + a.window + " " + a.control + " [" + FitRuleName(a.rule) +
+                                     "] gives no reason");
         CheckWindow();
         CheckText(m_window->windowTitle(), m_window, QStringLiteral("window title"));
         if (m_sub) CheckText(m_form->windowTitle(), m_form, QStringLiteral("window title"));
@@ -151,7 +157,9 @@ private:
                 return;
         QString line = Describe(m_form) + QStringLiteral(": ");
         if (control && control != m_window && control != m_form) line += Describe(control) + QLatin1Char(' ');
-        if (!text.isEmpty()) line += QLatin1Char('"') + text.left(80) + QStringLiteral("\" ");
+        if (!text.isEmpty())
+            line += QLatin1Char('"') + text.left(80).replace(QLatin1Char('\n'), QStringLiteral(" / ")) +
+                    QStringLiteral("\" ");
         line += QStringLiteral("[") + QLatin1String(FitRuleName(rule)) + QStringLiteral("] ") + reason;
         m_findings.push_back(line.toStdString());
     }
@@ -170,28 +178,40 @@ private:
     void CheckWindow() {
         QRect area = m_opt.workArea;
         QString where = QStringLiteral("the work area ") + Rect(area);
+        QRect minArea = area;
+        QString minWhere = where;
+        bool scrollsH = false, scrollsV = false;
         if (m_sub && m_sub->mdiArea()) {
-            QWidget* vp = m_sub->mdiArea()->viewport();
+            QMdiArea* mdi = m_sub->mdiArea();
+            QWidget* vp = mdi->viewport();
             area = QRect(QPoint(0, 0), vp->size());
             where = QStringLiteral("its window area ") + Rect(area);
+            minArea = m_opt.windowArea.isEmpty() ? area : QRect(QPoint(0, 0), m_opt.windowArea);
+            minWhere = QStringLiteral("the window area ") + Rect(minArea);
+            // An MDI area with scroll bars brings any part of a window into view.
+            scrollsH = mdi->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+            scrollsV = mdi->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
             const QRect global(vp->mapToGlobal(QPoint(0, 0)), vp->size());
             if (!m_opt.workArea.contains(global))
-                Add(FitRule::WindowTooLarge, m_sub->mdiArea(), {},
+                Add(FitRule::WindowTooLarge, mdi, {},
                     QStringLiteral("the window area ") + Rect(global) + QStringLiteral(" reaches past the work area ") +
                         Rect(m_opt.workArea));
         }
         const QRect frame = m_sub ? m_sub->geometry() : m_window->frameGeometry();
+        const bool insideH = frame.left() >= area.left() && frame.right() <= area.right();
+        const bool insideV = frame.top() >= area.top() && frame.bottom() <= area.bottom();
         // A maximised top-level window is as large as the window manager makes it.
-        if (!(m_window->isMaximized() && !m_sub) && !m_window->isMinimized() && !area.contains(frame))
+        if (!(m_window->isMaximized() && !m_sub) && !m_window->isMinimized() &&
+            ((!insideH && !scrollsH) || (!insideV && !scrollsV)))
             Add(FitRule::WindowTooLarge, nullptr, {},
                 QStringLiteral("the window ") + Rect(frame) + QStringLiteral(" reaches past ") + where);
         const QSize smallest = SmallestSize(m_window);
-        if (smallest.width() > area.width() || smallest.height() > area.height())
+        if (smallest.width() > minArea.width() || smallest.height() > minArea.height())
             Add(FitRule::MinimumTooLarge, nullptr, {},
                 QStringLiteral("the minimum size %1x%2 does not fit %3")
                     .arg(smallest.width())
                     .arg(smallest.height())
-                    .arg(where));
+                    .arg(minWhere));
     }
 
     // Controls Qt stacks or lays over each other itself.
@@ -204,6 +224,12 @@ private:
     static bool Plumbing(const QWidget* w) {
         return qobject_cast<const QSizeGrip*>(w) || qobject_cast<const QRubberBand*>(w) ||
                qobject_cast<const QFocusFrame*>(w) || w->objectName().startsWith(QLatin1String("qt_"));
+    }
+    // A bare line or tick mark (a frame at most 3 pixels thick, with nothing
+    // in it) drawn over another control on purpose.
+    static bool IsMarkerLine(const QWidget* w) {
+        if (qstrcmp(w->metaObject()->className(), "QFrame") != 0 || !w->children().isEmpty()) return false;
+        return w->width() <= 3 || w->height() <= 3;
     }
     // A control whose box is a visual frame for the controls laid on it.
     static bool IsBackdrop(const QWidget* w) {
@@ -249,8 +275,38 @@ private:
             CheckControl(w);
         }
         if (!OwnsItsChildren(parent) && !scrolledContent) CheckOverlaps(shown);
+        CheckUnlabelled(shown);
         for (QWidget* w : shown)
             if (!qobject_cast<QMdiArea*>(w)) Walk(w);
+    }
+
+    // A check box or radio button without text needs a label on its row,
+    // close beside it; one in an item view's cell takes its column's header.
+    void CheckUnlabelled(const std::vector<QWidget*>& shown) {
+        for (QWidget* w : shown) {
+            auto* b = qobject_cast<QAbstractButton*>(w);
+            if (!b || !(qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) || !b->text().isEmpty() ||
+                !b->icon().isNull() || InItemView(b))
+                continue;
+            const QRect r = b->geometry();
+            bool labelled = false;
+            for (QWidget* o : shown) {
+                auto* l = qobject_cast<QLabel*>(o);
+                if (!l || l->text().isEmpty()) continue;
+                const QRect lr = l->geometry();
+                const int gap = lr.left() >= r.right() ? lr.left() - r.right() : r.left() - lr.right();
+                if (qAbs(lr.center().y() - r.center().y()) <= qMax(r.height(), lr.height()) / 2 + 4 && gap <= 150) {
+                    labelled = true;
+                    break;
+                }
+            }
+            if (!labelled) Add(FitRule::NoCaption, b, {}, QStringLiteral("no caption and no label beside it"));
+        }
+    }
+    static bool InItemView(const QWidget* w) {
+        for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (qobject_cast<const QAbstractItemView*>(p)) return true;
+        return false;
     }
 
     void CheckOverlaps(const std::vector<QWidget*>& shown) {
@@ -258,7 +314,7 @@ private:
             for (size_t j = i + 1; j < shown.size(); ++j) {
                 QWidget* a = shown[i];
                 QWidget* b = shown[j];
-                if (Plumbing(a) || Plumbing(b)) continue;
+                if (Plumbing(a) || Plumbing(b) || IsMarkerLine(a) || IsMarkerLine(b)) continue;
                 const QRect ra = a->geometry(), rb = b->geometry();
                 if (ra.isEmpty() || rb.isEmpty() || !ra.intersects(rb)) continue;
                 if ((rb.contains(ra) && IsBackdrop(b)) || (ra.contains(rb) && IsBackdrop(a))) continue;
@@ -266,9 +322,8 @@ private:
                 Add(FitRule::Overlap, a, Caption(a),
                     QStringLiteral("its box ") + Rect(ra) + QStringLiteral(" and ") + Describe(b) +
                         (Caption(b).isEmpty() ? QString() : QStringLiteral(" \"") + Caption(b) + QLatin1Char('"')) +
-                        QLatin1Char(' ') + Rect(rb) + QStringLiteral(" share %1x%2 pixels")
-                                                     .arg(common.width())
-                                                     .arg(common.height()));
+                        QLatin1Char(' ') + Rect(rb) +
+                        QStringLiteral(" share %1x%2 pixels").arg(common.width()).arg(common.height()));
             }
     }
 
@@ -302,11 +357,26 @@ private:
         if (auto* h = qobject_cast<QHeaderView*>(w)) return CheckHeader(h);
         if (auto* c = qobject_cast<QComboBox*>(w)) {
             for (int i = 0; i < c->count(); ++i) CheckText(c->itemText(i), c, QStringLiteral("item %1").arg(i), false);
+            if (!c->isEditable()) {
+                QStyleOptionComboBox opt;
+                opt.initFrom(c);
+                opt.editable = false;
+                opt.currentText = c->currentText();
+                const QRect field =
+                    c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+                CheckEntryWidth(c, c->currentText(), field.width());
+            }
             return;
         }
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             CheckText(e->text(), e, QStringLiteral("text"), false);
-            CheckText(e->placeholderText(), e, QStringLiteral("placeholder"));
+            CheckText(e->placeholderText(), e, QStringLiteral("placeholder"), false);
+            if (e->echoMode() == QLineEdit::Normal) {
+                const QMargins m = e->textMargins();
+                const int frame = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e) : 0;
+                // QLineEdit keeps two pixels on each side of its text.
+                CheckEntryWidth(e, e->text(), e->width() - 2 * frame - m.left() - m.right() - 4);
+            }
             return;
         }
         if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
@@ -326,6 +396,17 @@ private:
         }
     }
 
+    // An entry box or list box must show its whole value or at least five
+    // digits of it; a longer value may scroll.
+    void CheckEntryWidth(QWidget* w, const QString& text, int have) {
+        if (text.isEmpty()) return;
+        const QFontMetrics fm(w->font());
+        const int need = qMin(fm.horizontalAdvance(text), fm.horizontalAdvance(QStringLiteral("00000")));
+        if (need > have)
+            Add(FitRule::TextCut, w, text,
+                QStringLiteral("shows %1 pixels of its value, which needs %2").arg(qMax(0, have)).arg(need));
+    }
+
     void CheckMenu(QAction* a, const QWidget* bar, int depth = 0) {
         if (!a->isVisible() || a->isSeparator() || depth > 4) return;
         CheckText(Shown(a->text()), bar, QStringLiteral("menu item"));
@@ -336,9 +417,9 @@ private:
     void CheckLabel(QLabel* l) {
         const QString text = l->text();
         if (text.isEmpty()) return;
-        const bool rich = l->textFormat() == Qt::RichText ||
-                          (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
-        QString plain = rich ? QTextDocumentFragmentPlain(text) : text;
+        const bool rich =
+            l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        QString plain = rich ? PlainOf(text) : text;
         if (l->buddy()) plain = Shown(plain);
         CheckText(plain, l, QStringLiteral("label"));
         const QRect box = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
@@ -382,20 +463,31 @@ private:
                 QStringLiteral("needs %1 pixels of height and has %2").arg(height).arg(box.height()));
     }
 
-    static QString QTextDocumentFragmentPlain(const QString& html) {
+    static QString PlainOf(const QString& html) {
         QTextDocument doc;
         doc.setHtml(html);
         return doc.toPlainText();
     }
 
+    // A button's text must lie inside the part of the button the style
+    // leaves for its label (inside the bevel), beside its icon and menu arrow.
     void CheckButton(QAbstractButton* b) {
         const QString text = Shown(b->text());
+        auto* tool = qobject_cast<QToolButton*>(b);
+        // A colour swatch: a small button that shows its colour through a
+        // style sheet (a wide blank button is a missing caption all the same).
+        const bool swatch = b->styleSheet().contains(QLatin1String("background")) && b->width() <= 48;
+        if (text.isEmpty() && b->icon().isNull() && !swatch &&
+            (qobject_cast<QPushButton*>(b) || (tool && tool->arrowType() == Qt::NoArrow)) &&
+            !b->objectName().startsWith(QLatin1String("qt_")))
+            Add(FitRule::NoCaption, b, {}, QStringLiteral("a button with neither a caption nor a picture"));
         if (text.isEmpty()) return;
         CheckText(text, b, QStringLiteral("caption"));
-        int need = 0;
+        const QFontMetrics fm(b->font());
+        const int textWidth = fm.size(Qt::TextShowMnemonic, text).width();
+        QStyle* style = b->style();
+        int need = 0, have = b->width();
         if (auto* p = qobject_cast<QPushButton*>(b)) {
-            // The push button's own size logic, without the style's floor of
-            // 80 pixels for a button with text.
             QStyleOptionButton opt;
             opt.initFrom(p);
             opt.features = QStyleOptionButton::None;
@@ -403,28 +495,29 @@ private:
             if (p->menu()) opt.features |= QStyleOptionButton::HasMenu;
             if (p->autoDefault()) opt.features |= QStyleOptionButton::AutoDefaultButton;
             if (p->isDefault()) opt.features |= QStyleOptionButton::DefaultButton;
-            const QFontMetrics fm(p->font());
-            int w = 0, h = 0;
-            if (!p->icon().isNull()) {
-                w += p->iconSize().width() + 4;
-                h = p->iconSize().height();
+            opt.text = p->text();
+            opt.icon = p->icon();
+            opt.iconSize = p->iconSize();
+            need = textWidth + (p->icon().isNull() ? 0 : p->iconSize().width() + 4);
+            if (p->menu()) need += style->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, p);
+            have = style->subElementRect(QStyle::SE_PushButtonContents, &opt, p).width();
+        } else if (auto* t = qobject_cast<QToolButton*>(b)) {
+            const bool icon = !t->icon().isNull();
+            switch (icon ? t->toolButtonStyle() : Qt::ToolButtonTextOnly) {
+            case Qt::ToolButtonIconOnly: return;
+            case Qt::ToolButtonTextBesideIcon: need = t->iconSize().width() + 4 + textWidth; break;
+            case Qt::ToolButtonTextUnderIcon: need = qMax(t->iconSize().width(), textWidth); break;
+            default: need = textWidth; break;
             }
-            const QSize t = fm.size(Qt::TextShowMnemonic, text);
-            w += t.width();
-            h = qMax(h, t.height());
-            if (p->menu()) w += p->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, p);
-            opt.rect.setSize(QSize(w, h));
-            need = p->style()->sizeFromContents(QStyle::CT_PushButton, &opt, QSize(w, h), p).width();
-        } else if (qobject_cast<QToolButton*>(b)) {
-            auto* t = static_cast<QToolButton*>(b);
-            if (t->toolButtonStyle() == Qt::ToolButtonIconOnly && !t->icon().isNull()) return;
-            need = t->sizeHint().width();
+            have = t->width() - 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, t);
+            if (t->popupMode() == QToolButton::MenuButtonPopup)
+                have -= style->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, t);
         } else {
             // Check boxes and radio buttons: indicator, spacing and text.
             need = b->sizeHint().width();
         }
-        if (need > b->width())
-            Add(FitRule::TextCut, b, text, QStringLiteral("needs %1 pixels of width and has %2").arg(need).arg(b->width()));
+        if (need > have)
+            Add(FitRule::TextCut, b, text, QStringLiteral("needs %1 pixels of width and has %2").arg(need).arg(have));
     }
 
     void CheckGroupBox(QGroupBox* g) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <string>
 #include <vector>
@@ -29,14 +30,15 @@ inline const QRect kWorkArea{0, 0, 1366, 695};
 
 // What a finding is about; an allowance names one of these.
 enum class FitRule {
-    Outside,         // a control reaches past its window's edge
-    OutsideParent,   // a control reaches past its parent's edge
-    TextCut,         // a caption is narrower (or lower) than its text
-    Overlap,         // two sibling controls cover each other
-    WindowTooLarge,  // the window reaches past the work area
-    MinimumTooLarge, // the window cannot be made small enough for the work area
-    CjkText,         // Chinese, Japanese or Korean text in the English interface
-    Placeholder,     // a caption shows a designer's default name or a text key
+    Outside,          // a control reaches past its window's edge
+    OutsideParent,    // a control reaches past its parent's edge
+    TextCut,          // a caption is narrower (or lower) than its text
+    Overlap,          // two sibling controls cover each other
+    WindowTooLarge,   // the window reaches past the work area
+    MinimumTooLarge,  // the window cannot be made small enough for the work area
+    CjkText,          // Chinese, Japanese or Korean text in the English interface
+    Placeholder,      // a caption shows a designer's default name or a text key
+    NoCaption,        // a button, or a check box with no label beside it, that says nothing
 };
 const char* FitRuleName(FitRule rule);
 
@@ -52,6 +54,9 @@ struct FitAllowance {
 
 struct FitOptions {
     QRect workArea = kWorkArea;
+    // MDI children: the window area their minimum size must fit (the main
+    // window's MDI area with its panes closed); empty: the MDI area as it is.
+    QSize windowArea;
     std::vector<FitAllowance> allow;
     // Rows and columns of an item view looked at for text.
     int maxViewRows = 400;
@@ -59,7 +64,8 @@ struct FitOptions {
 
 // Checks a shown top-level window or MDI child (the QMdiSubWindow or the form
 // inside it) and returns one readable line per finding; empty when it fits.
-// An MDI child must also lie, and be able to shrink, inside its window area.
+// An MDI child must lie inside its MDI area (in a direction the area does not
+// scroll) and be able to shrink into the window area.
 std::vector<std::string> CheckWindowFit(QWidget* window, const FitOptions& options = {});
 
 // True when `text` holds a Chinese, Japanese or Korean character (ideographs,

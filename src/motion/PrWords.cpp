@@ -69,12 +69,12 @@ int PrItemType(int item) { return item >= 0 && item < kPrTypeItems ? kTypeOfItem
 
 const std::array<const char*, kPrTypeItems>& PrTypeTexts() {
     static const std::array<const char*, kPrTypeItems> kTexts = {
-        "[0]：N/A",
-        "[1]：SPEED定速控制",
-        "[2]：POSITION定位控制，完畢則停止",
-        "[3]：POSITION定位控制，完畢則自動執行下一路徑",
-        "[7]：JUMP TO PATH，跳到指定路徑",
-        "[8]：WRITE 1 PARAMETER，寫入指定參數",
+        "[0]: N/A",
+        "[1]: SPEED, constant speed",
+        "[2]: POSITION, stop when done",
+        "[3]: POSITION, then the next path",
+        "[7]: JUMP TO PATH",
+        "[8]: WRITE 1 PARAMETER",
         "[0xA] : Index Position",
     };
     return kTexts;

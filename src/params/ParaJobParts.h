@@ -73,11 +73,9 @@ inline MODEL_INFO DriveModelInfo(const std::string& text, const std::uint16_t (&
 }
 
 // The start of the jobs that open a parameter file (open 25, compare 26):
-// the file must exist and be a .par file (`action` + kind names the
-// exchange files not read yet); then its header is read into `fo` and its
-// identity into `id`. False with the reason in `why`.
-bool OpenParFileIdentity(const std::string& name, const std::string& action, CFileObj& fo, DeviceID& id,
-                         std::string& why);
+// the file must exist and be a .par file; then its header is read into
+// `fo` and its identity into `id`. False with the reason in `why`.
+bool OpenParFileIdentity(const std::string& name, CFileObj& fo, DeviceID& id, std::string& why);
 
 // Holds the COM-port lock from Lock_Comm to the end of a job.
 class ComHold {

@@ -31,7 +31,21 @@ namespace kivo {
 
 using namespace parajob;
 
-std::atomic<std::uint8_t> gUiAck{0};
+CUiAck gUiAck;
+
+void CUiAck::store(std::uint8_t v) {
+    {
+        // Under the lock: a waiter between its test and its wait cannot miss it.
+        std::lock_guard lock(m_mutex);
+        m_value.store(v);
+    }
+    if (v != 0) m_set.notify_all();
+}
+
+bool CUiAck::WaitSet(std::chrono::microseconds slice) const {
+    std::unique_lock lock(m_mutex);
+    return m_set.wait_for(lock, slice, [this] { return m_value.load() != 0; });
+}
 CSharedText gParaNote;
 CPara_Info gParaScratch{};
 CPara_Info gConvertScratch{};
@@ -162,7 +176,10 @@ bool CParaThread::SendItem(int job, std::intptr_t event, std::intptr_t lParam, b
 }
 
 bool CParaThread::WaitUiAck(int job) {
-    // Each pass waits a fifth of a millisecond and tests the cancel paths again.
+    // The window's acknowledgement wakes the wait at once; the cancel paths
+    // (a Stop, the end of the worker, a closed window) are tested again after
+    // each slice of a few milliseconds.
+    constexpr std::chrono::milliseconds kSlice{2};
     for (;;) {
         if (gUiAck.load() != 0) return true;
         if (!Running(job)) return false;
@@ -172,7 +189,7 @@ bool CParaThread::WaitUiAck(int job) {
             Command.compare_exchange_strong(expected, 0);
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (gUiAck.WaitSet(kSlice)) return true;
     }
 }
 

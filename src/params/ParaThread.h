@@ -20,9 +20,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -94,7 +97,16 @@ enum PARA_THREAD_EVENT : std::int32_t {
     PEV_NO_HIDDEN_GROUPS = 103,  // hidden groups asked for, the file holds none
     PEV_JOB_END = 201,
     PEV_JOB_START = 202,  // lParam: job code
-    PEV_PROGRESS = 203,   // job 28: step code 20001..20005, then the elapsed ms
+    PEV_PROGRESS = 203,   // job 28: step code 20001..20005 (PSTEP_...), then the elapsed ms
+};
+
+// The steps of job 28 as event 203 reports them.
+enum PARA_READ_STEP : std::intptr_t {
+    PSTEP_START = 20001,
+    PSTEP_LOOK_UP = 20002,
+    PSTEP_IDENTITY = 20003,
+    PSTEP_DEFINITIONS = 20004,
+    PSTEP_VALUES = 20005,
 };
 
 // lParam of event 0.
@@ -125,9 +137,29 @@ struct MODEL_INFO {
     std::int16_t nModel2 = 0;  // P5-01 of a 16-bit drive
 };
 
+// The item handshake's flag: the worker clears it and posts an item, the
+// window sets it to 1 once the item is shown. Setting it wakes a worker
+// waiting for it.
+class CUiAck {
+public:
+    CUiAck& operator=(std::uint8_t v) {
+        store(v);
+        return *this;
+    }
+    void store(std::uint8_t v);
+    std::uint8_t load() const { return m_value.load(); }
+    // Waits until the flag is set or `slice` has passed; true when set.
+    bool WaitSet(std::chrono::microseconds slice) const;
+
+private:
+    std::atomic<std::uint8_t> m_value{0};
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_set;
+};
+
 // Module globals of the worker, shared with the windows without a lock
 // (see the discipline above).
-extern std::atomic<std::uint8_t> gUiAck;            // item handshake: the window sets 1
+extern CUiAck gUiAck;                               // item handshake: the window sets 1
 extern CSharedText gParaNote;                       // reason note of the next item event
 extern CPara_Info gParaScratch;                     // one parameter handed to the window
 extern CPara_Info gConvertScratch;                  // old-version parameter of a conversion

@@ -419,7 +419,7 @@ bool CParaThread::Compare_Para() {
         CFileObj fo;
         DeviceID id;
         std::string why;
-        if (!OpenParFileIdentity(name, "Comparing with ", fo, id, why)) return failed(why);
+        if (!OpenParFileIdentity(name, fo, id, why)) return failed(why);
         const bool fileDefs = (fo.nSubFlag & 1u) != 0;
         // Definitions in the file: format 0x1005 by its own loader, every older form by the other.
         const bool v1005 = fo.nFileCode == kFileCodePar && fo.nFileVer == 0x1005;

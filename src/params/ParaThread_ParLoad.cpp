@@ -631,20 +631,14 @@ bool CParaThread::Load_Para_from_ParFile() {
 
 // ---------------------------------------------------------------- job 25
 
-bool parajob::OpenParFileIdentity(const std::string& name, const std::string& action, CFileObj& fo, DeviceID& id,
-                                  std::string& why) {
+bool parajob::OpenParFileIdentity(const std::string& name, CFileObj& fo, DeviceID& id, std::string& why) {
     std::error_code ec;
     if (!std::filesystem::exists(name, ec)) {
         why = GetMsg("ParaList_F", 29, "File not Exists !");
         return false;
     }
-    const std::string ext = LowerExt(name);
-    if (ext == ".doc" || ext == ".xls" || ext == ".txt") {
-        const char* kind = ext == ".doc" ? "Word File" : ext == ".xls" ? "Excel File" : "Text File";
-        why = action + kind + "s (" + ext + ") is not available yet!";
-        return false;
-    }
-    if (ext != ".par") {
+    // The exchange files have loaders of their own: only a .par comes here.
+    if (LowerExt(name) != ".par") {
         why = GetMsg("ScopeALL_F", 33, "Don't support this file format!");
         return false;
     }
@@ -683,7 +677,7 @@ bool CParaThread::Open_Para_File() {
     CFileObj fo;
     DeviceID id;
     std::string why;
-    if (!parajob::OpenParFileIdentity(name, "Reading parameters from ", fo, id, why)) return failed(why);
+    if (!parajob::OpenParFileIdentity(name, fo, id, why)) return failed(why);
     if (CallerKind == 3 && fo.nDeviceType != static_cast<std::uint32_t>(DEV_R7))
         return failed(Txt(102, "The device type of parameters in this file doesn't support Pr Mode!"));
     const bool fileDefs = (fo.nSubFlag & 1u) != 0;

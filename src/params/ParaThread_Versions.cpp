@@ -21,8 +21,8 @@ namespace kivo {
 namespace {
 
 // Progress codes of job 28 (event 203).
-constexpr std::intptr_t kStepStart = 20001, kStepLookUp = 20002, kStepIdentity = 20003, kStepDefinitions = 20004,
-                        kStepValues = 20005;
+constexpr std::intptr_t kStepStart = PSTEP_START, kStepLookUp = PSTEP_LOOK_UP, kStepIdentity = PSTEP_IDENTITY,
+                        kStepDefinitions = PSTEP_DEFINITIONS, kStepValues = PSTEP_VALUES;
 // Job code of job 28 while it checks the gain window.
 constexpr std::int32_t kJobCheckPanel = 27;
 

@@ -269,8 +269,8 @@ void TParaForm_F::BuildCommandPages() {
         });
         connect(bbFile, &QPushButton::clicked, this, [this] {
             QFileDialog d(this, QString(), QString(),
-                          "Parameter File [ *.par ] (*.par *.PAR);;Word File [*.doc] (*.doc);;Execel File [*.xls] "
-                          "(*.xls);;Text File [*.txt] (*.txt);;All [*.*] (*)");
+                          "Parameter File [ *.par ] (*.par *.PAR);;Word File [*.doc] (*.doc *.docx);;Execel File [*.xls] "
+                          "(*.xls *.xlsx);;Text File [*.txt] (*.txt);;All [*.*] (*)");
             d.setOption(QFileDialog::DontUseNativeDialog);
             d.setDefaultSuffix("par");
             d.setFileMode(QFileDialog::ExistingFile);
@@ -528,6 +528,8 @@ int TParaForm_F::OpenParaDlg(int code) {
         m_code = code;
         stCap->setFixedHeight(30);
         stCap->setText(Q(GetFormMsg(kSection, code, "")));
+        // A page without a title shows no empty strip above it.
+        stCap->setVisible(!stCap->text().trimmed().isEmpty());
         SetupPage(code);
         if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
             const QRect r = s->availableGeometry();
@@ -636,6 +638,22 @@ void TParaForm_F::reject() { done(PDLG_CANCEL); }
 void TParaForm_F::showEvent(QShowEvent* e) {
     FormActivate();
     QDialog::showEvent(e);
+    // A page that grew with its text is placed again.
+    PlaceInWorkArea(*this);
+}
+
+void PlaceInWorkArea(QWidget& dialog) {
+    // Centred on the screen's work area, as far as the dialog fits in it, at
+    // the size its content needs.
+    if (QLayout* l = dialog.layout()) l->activate();
+    dialog.resize(dialog.size().expandedTo(dialog.minimumSizeHint()));
+    if (const QScreen* s = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen()) {
+        const QRect r = s->availableGeometry();
+        const QRect f = dialog.frameGeometry();
+        const int x = std::clamp(r.center().x() - f.width() / 2, r.left(), std::max(r.left(), r.right() - f.width()));
+        const int y = std::clamp(r.center().y() - f.height() / 2, r.top(), std::max(r.top(), r.bottom() - f.height()));
+        dialog.move(x, y);
+    }
 }
 
 void TParaForm_F::FormActivate() {

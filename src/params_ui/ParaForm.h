@@ -249,5 +249,7 @@ private:
 extern TParaForm_F* ParaForm_F;
 // Makes the program's dialog once, owned by `parent`; later calls return it.
 TParaForm_F* CreateParaForm(QWidget* parent);
+// Moves a shown dialog to the middle of its screen's work area, kept inside it.
+void PlaceInWorkArea(QWidget& dialog);
 
 }  // namespace kivo

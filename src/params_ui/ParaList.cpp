@@ -42,6 +42,7 @@
 #include "platform/help/Help.h"
 #include "platform/process/ProgramDir.h"
 #include "platform/sync/TimeOut.h"
+#include "shell/ui/ToolWindowSize.h"
 #include "shell/ui/Captions.h"
 #include "shell/Globals.h"
 #include "shell/ui/MAIN.h"
@@ -294,6 +295,7 @@ void TParaList_F::BuildForm() {
     SetCommand(tbCmpaPara, [this] { tbCmpaParaClick(); });
     SetCommand(tbCverPara, [this] { tbCverParaClick(); });
     SetCommand(tbConfig, [this] { tbConfigClick(); });
+    SetCommand(tbPW, [this] { tbPWClick(); });
     // The other buttons wait for their commands.
     SetToolBarEnabled(true);
     connect(tbStop, &QToolButton::clicked, this, &TParaList_F::tbStopClick);
@@ -591,6 +593,10 @@ bool TParaList_F::CreateNew_Page(int position, int rows, bool editable) {
                 << Q(Txt(19, "   Description"));
         for (int w : {60, 3, 80, 80, 80, 400}) widths.push_back(w);
         grid->setHorizontalHeaderLabels(headers);
+        // The wide description column starts its caption at its left edge, so
+        // that the caption shows while the column runs past the grid's right.
+        if (QTableWidgetItem* h = grid->horizontalHeaderItem(ColDesc()))
+            h->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         // The name column at least as wide as a name in the grid's font.
         widths[0] = std::max(widths[0], grid->fontMetrics().horizontalAdvance("H10 - 00") + 8);
         for (int c = 0; c < ColCount(); ++c) grid->setColumnWidth(c, widths[static_cast<size_t>(c)]);
@@ -743,6 +749,58 @@ bool TParaList_F::PrepareThread() {
     }
 }
 
+void TParaList_F::StartDriveRead() {
+    m_read = READ_STATE{};
+    m_read.running = true;
+    m_read.oldDataLoaded = DataLoaded;
+    m_read.oldContentKind = ContentKind;
+    StartJob(PJOB_READ_DRIVE_ALL);
+}
+
+void TParaList_F::ReadProgress(int g, int pos, int n) {
+    if (!m_read.running) return;
+    m_read.group = g;
+    m_read.pos = pos + n;
+    if (m_read.pos >= ParaMain.GetGroupCount(g)) {
+        m_read.group = g + 1;
+        m_read.pos = 0;
+    }
+}
+
+std::string TParaList_F::ReadStopText() const {
+    const CPara_Info* rec = m_read.group < ParaMain.nTotGpNo ? ParaMain.GetPara(m_read.group, m_read.pos) : nullptr;
+    if (!rec) return std::string();
+    return Txt(232, "The read stopped at") + " " + rec->GetName();
+}
+
+void TParaList_F::ReadIncomplete() {
+    m_read.running = false;
+    if (PageCount == 0 && ParaMain.nTotGpNo > 0) {
+        // Stopped before the drive's definitions came: the worker gave the
+        // set back as it was, and so are its pages.
+        try {
+            ShowSetPages();
+        } catch (const std::exception& e) {
+            AppendErrMsg(e.what());
+        }
+        DataLoaded = m_read.oldDataLoaded;
+        ContentKind = m_read.oldContentKind;
+    } else {
+        // What was read stays on its pages; the set is incomplete until a
+        // load completes: no Write and no Save of it.
+        DataLoaded = false;
+        ContentKind = 10;
+        const std::string where = ReadStopText();
+        if (!where.empty()) {
+            AddMsg(where);
+            SetParaStatusText(3, where);
+        }
+    }
+    UpdateCaption();
+    SetToolBarEnabled(true);
+    SetEditEnabled(true);
+}
+
 void TParaList_F::StartJob(int job) {
     // Counted when its end (201) comes to this window: a job given on a
     // request another window left (the sample definitions) reports there.
@@ -790,6 +848,7 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
             }
             break;
         case PEV_VALUES_DONE:
+            m_read.complete = true;
             NotWrittenCount = static_cast<int>(lParam);
             gLastCommError.clear();
             SetToolBarEnabled(true);
@@ -801,8 +860,15 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
             ParaRead_Init_Gp(static_cast<int>(lParam));
             break;
         case PEV_GROUP_STRUCTURE: TakeOpenedFile(); break;
-        case PEV_DEF_STORED: ParaRead_Get_Conf(g, i); break;
+        case PEV_DEF_STORED:
+            ParaRead_Get_Conf(g, i);
+            if (m_read.running && !m_read.complete) ReadProgress(g, i, 1);
+            break;
         case PEV_VALUE_READ:
+            if (m_read.running && !m_read.complete)
+                ReadProgress(g, i, std::min(5, std::max(1, ParaMain.GetGroupCount(g) - i)));
+            ParaRead_Get_Para(g, i);
+            break;
         case 10: ParaRead_Get_Para(g, i); break;
         case PEV_CFG_READ_DONE:
             ReplaceEvent(event);
@@ -849,13 +915,19 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
             ShowMsg("Save File Failed!\n" + gLastError.get());
             break;
         case PEV_READ_ALL_DONE:
+            m_read.running = false;
             SetToolBarEnabled(true);
             pbPara->setValue(pbPara->maximum());
             break;
-        case PEV_READ_ALL_FAILED:
+        case PEV_READ_ALL_FAILED: {
             SetToolBarEnabled(true);
-            ShowMsg("Read Failed! \n" + gLastError.get());
+            std::string text = "Read Failed! \n" + gLastError.get();
+            if (m_read.running && PageCount > 0) {
+                if (const std::string where = ReadStopText(); !where.empty()) text += "\n\n" + where;
+            }
+            ShowMsg(text);
             break;
+        }
         case PEV_JOB_END:
             SetStatusText(2, "[ParaLis]ParaThread Suspended! From " + std::to_string(lParam));
             ++JobEnds;
@@ -871,9 +943,18 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
             }
             ReplaceJobEnd();
             CmpRunning = false;
+            if (m_read.running) {
+                if (m_read.complete)
+                    m_read.running = false;
+                else
+                    ReadIncomplete();
+            }
             if (m_activatePending) FormActivate();
             break;
-        case PEV_PROGRESS: SetParaStatusText(1, "Now in :" + std::to_string(lParam)); break;
+        case PEV_PROGRESS:
+            SetParaStatusText(1, "Now in :" + std::to_string(lParam));
+            if (m_read.running && lParam == PSTEP_VALUES) m_read.group = m_read.pos = 0;  // the values from the first
+            break;
         default: break;
         }
     } catch (const std::exception& e) {
@@ -1289,11 +1370,15 @@ void TParaList_F::tbReadParaClick() {
         if (Refused(true)) throw KivoError(gLastError.get());
         if (!PrepareThread()) throw KivoError(gLastError.get());
         if (!Delete_All_Para_Tab()) ShowMsg(gLastError.get());
+        const bool loaded = DataLoaded;
+        const int kind = ContentKind;
         ContentKind = 11;
         FileName.clear();
         SetToolBarEnabled(false);
         SetEditEnabled(false);
-        StartJob(PJOB_READ_DRIVE_ALL);
+        StartDriveRead();
+        m_read.oldDataLoaded = loaded;
+        m_read.oldContentKind = kind;
     } catch (const std::exception& e) {
         SetToolBarEnabled(true);
         SetEditEnabled(true);
@@ -1696,6 +1781,15 @@ bool TParaList_F::SetParaValue(int g, int pos, const std::string& text, bool wri
 
 // ---------------------------------------------------------------- main window
 
+QMdiSubWindow* ShowParaChild(QMdiArea& area, QWidget* form, QSize preferred) {
+    QMdiSubWindow* sub = area.addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->move(0, 0);
+    SizeToolWindow(sub, preferred);
+    sub->show();
+    return sub;
+}
+
 TParaList_F* OpenParaListWindow(TMain_F& main, const std::string& fileName) {
     TParaList_F* form = nullptr;
     if (FormOpen(FormId::ParaList)) {
@@ -1710,10 +1804,7 @@ TParaList_F* OpenParaListWindow(TMain_F& main, const std::string& fileName) {
     if (!form) {
         gParaListAutoRead = fileName.empty() ? 1 : 0;
         form = new TParaList_F(main.gParaThread.get());
-        QMdiSubWindow* sub = main.mdiArea()->addSubWindow(form);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->resize(900, 560);
-        sub->show();
+        ShowParaChild(*main.mdiArea(), form, QSize(900, 560));
     }
     if (!fileName.empty() && !form->OpenParameterFiles(fileName)) ShowMsg(gLastError.get());
     return form;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QSize>
 #include <QWidget>
 #include <array>
 #include <atomic>
@@ -28,6 +29,9 @@ class QTableWidget;
 class QTextDocument;
 class QToolBar;
 class QToolButton;
+
+class QMdiArea;
+class QMdiSubWindow;
 
 namespace kivo {
 
@@ -185,6 +189,8 @@ public:
     // false with the reason in gLastError.
     bool PrepareThread();
     // Writes the job code and resumes the worker (after PrepareThread).
+    // Gives the read of the drive (job 28) and follows it.
+    void StartDriveRead();
     void StartJob(int job);
     void MsgHdlr_ParaRead(int event, std::intptr_t lParam);
     // The events the worker waits on (gUiAck).
@@ -203,6 +209,8 @@ public:
     void tbCmpaParaClick();
     void tbCverParaClick();
     void tbConfigClick();
+    // The multi-page dialog's password page, once the worker is idle.
+    void tbPWClick();
     // The multi-page dialog, given this window's sets.
     TParaForm_F* Dlg();
     void muMessageViewClick();
@@ -331,6 +339,20 @@ private:
     bool m_closed = false;
     bool m_openPending = false;      // a file is being opened, not yet taken
     bool m_activatePending = false;  // an activation came while a job ran
+    // A read from the drive under way: where it has got to (the parameter
+    // after the last one placed), whether it completed, and what the window
+    // held before it, for a read that ends before it replaced the set.
+    struct READ_STATE {
+        bool running = false, complete = false;
+        int group = 0, pos = 0;
+        bool oldDataLoaded = false;
+        int oldContentKind = 11;
+    } m_read;
+    void ReadProgress(int g, int pos, int n);
+    // The end of a read that did not complete: the pages and values read stay,
+    // the set is marked incomplete, and the user is told where it stopped.
+    void ReadIncomplete();
+    std::string ReadStopText() const;
     std::string m_openName;
     int m_cmpLastPage = -1, m_cvtLastPage = -1;
     bool m_replacePending = false, m_replaceOk = false;
@@ -357,5 +379,8 @@ void ConnectParaList(TMain_F& main);
 // Opens (or shows) the parameter list window of the main window; with a file
 // name the window opens that file.
 TParaList_F* OpenParaListWindow(TMain_F& main, const std::string& fileName);
+// Adds a parameter editor to the MDI area and shows it at its preferred
+// size, kept inside the area's visible part.
+QMdiSubWindow* ShowParaChild(QMdiArea& area, QWidget* form, QSize preferred);
 
 }  // namespace kivo

@@ -354,12 +354,9 @@ void TParaList_F::tbCmpaParaClick() {
             ParaTarget.SetDevice(ParaMain.Device);
         } else {
             job = PJOB_COMPARE_FILE;
-            const std::string file = S(Dlg()->edFile->text());
-            // Only parameter files: the exchange formats are not available in
-            // this version.
-            if (S(QFileInfo(Q(file)).suffix().toLower()) != "par")
-                throw KivoError(Txt(84, "Don't support this file format!") + "\n" + file);
-            m_worker->SetFileName(file);
+            // A parameter file or an exchange file (text, Word, Excel): the
+            // worker tells them apart and refuses any other kind.
+            m_worker->SetFileName(S(Dlg()->edFile->text()));
         }
         CloseCmpPage();
         if (!CreateNew_Page(PageCount, 1, false)) throw KivoError(gLastError.get());
@@ -465,6 +462,16 @@ void TParaList_F::tbCverParaClick() {
         gLastCommError = std::string("TParaList_F::tbCverParaClick():") + e.what();
         ShowMsg(e.what());
     }
+}
+
+// ---------------------------------------------------------------- password
+
+void TParaList_F::tbPWClick() {
+    if (!PrepareThread()) {
+        ShowMsg(gLastError.get());
+        return;
+    }
+    Dlg()->OpenParaDlg(110);
 }
 
 // ---------------------------------------------------------------- definition source

@@ -24,6 +24,8 @@
 #include "link/Comm_base.h"
 #include "link/DeviceID.h"
 #include "params/ParaThread.h"
+#include "params_ui/ParaForm.h"
+#include "params_ui/ParaListRules.h"
 #include "params_ui/ParaSetParts.h"
 #include "params_ui/ParaSetRules.h"
 #include "shell/Globals.h"
@@ -268,9 +270,9 @@ void TParaSet_F::BuildForm() {
         cbP301Z->addItems({"0 : 125 Kbit/s", "1 : 250 Kbit/s", "2 : 500 Kbit/s", "3 : 750 Kbit/s", "4 : 1.0 Mbit/s"});
         stP302 = Lbl(p, "stP302", "X :");
         cbP302 = Combo(p, "cbP302");
-        cbP302->addItems({"0 : 7, N, 2(MODBUS，ASCII)", "1 : 7, E, 1(MODBUS，ASCII)", "2 : 7, O, 1(MODBUS，ASCII)",
-                          "3 : 8, N, 2(MODBUS，ASCII)", "4 : 8, E, 1(MODBUS，ASCII)", "5 : 8, O, 1(MODBUS，ASCII)",
-                          "6 : 8, N, 2(MODBUS，RTU)  ", "7 : 8, E, 1(MODBUS，RTU)  ", "8 : 8, O, 1(MODBUS，RUT)  "});
+        cbP302->addItems({"0 : 7, N, 2(MODBUS, ASCII)", "1 : 7, E, 1(MODBUS, ASCII)", "2 : 7, O, 1(MODBUS, ASCII)",
+                          "3 : 8, N, 2(MODBUS, ASCII)", "4 : 8, E, 1(MODBUS, ASCII)", "5 : 8, O, 1(MODBUS, ASCII)",
+                          "6 : 8, N, 2(MODBUS, RTU)  ", "7 : 8, E, 1(MODBUS, RTU)  ", "8 : 8, O, 1(MODBUS, RTU)  "});
         rgP303 = Radio(p, "rgP303", "", {"[0]", "[1]"});
         rgP305 = Radio(p, "rgP305", "", {});
         l->addRow(stP301X, cbP301X);
@@ -362,15 +364,15 @@ void TParaSet_F::BuildForm() {
         auto* l = new QVBoxLayout(p);
         cbP5_04_X = Combo(p, "cbP5_04_X");
         cbP5_04_X->addItems(
-            {"X=0： 正轉方向原點復歸PL做為復歸原點", "X=1： 反轉方向原點復歸NL做為復歸原點",
-             "X=2： 正轉方向原點復歸ORG：ＯＦＦ－＞ＯＮ做為復歸原點",
-             "X=3： 反轉方向原點復歸ORG：ＯＦＦ－＞ＯＮ做為復歸原點", "X=4： 正轉直接尋找Z脈波作為復歸原點",
-             "X=5： 反轉直接尋找Z脈波作為復歸原點", "X=6： 正轉方向原點復歸ORG：ＯＮ－＞ＯＦＦ做為復歸原點",
-             "X=7： 反轉方向原點復歸ORG：ＯＮ－＞ＯＦＦ做為復歸原點", "X=8： 直接定義原點以目前位置當作原點"});
+            {"X=0: Forward homing, PL (positive limit) as the origin", "X=1: Reverse homing, NL (negative limit) as the origin",
+             "X=2: Forward homing, ORG: OFF->ON as the origin",
+             "X=3: Reverse homing, ORG: OFF->ON as the origin", "X=4: Forward, the Z pulse found directly as the origin",
+             "X=5: Reverse, the Z pulse found directly as the origin", "X=6: Forward homing, ORG: ON->OFF as the origin",
+             "X=7: Reverse homing, ORG: ON->OFF as the origin", "X=8: The present position defined as the origin"});
         cbP5_04_Y = Combo(p, "cbP5_04_Y");
-        cbP5_04_Y->addItems({"Y=0：返回找Z ", "Y=1：不返回找Z(往前找Z)", "Y=2：一律不找Z"});
+        cbP5_04_Y->addItems({"Y=0: Go back to find Z", "Y=1: Find Z ahead, without going back", "Y=2: Never find Z"});
         cbP5_04_Z = Combo(p, "cbP5_04_Z");
-        cbP5_04_Z->addItems({"Z=0：顯示錯誤", "Z=1：方向反轉"});
+        cbP5_04_Z->addItems({"Z=0: Show an error", "Z=1: Reverse the direction"});
         for (QComboBox* c : {cbP5_04_X, cbP5_04_Y, cbP5_04_Z}) {
             l->addWidget(c);
             connect(c, &QComboBox::currentIndexChanged, this, [this] { P504Changed(); });
@@ -380,7 +382,7 @@ void TParaSet_F::BuildForm() {
         QWidget* p = AddSheet("tsP600");
         auto* l = new QFormLayout(p);
         cbP6_00_Path = Combo(p, "cbP6_00_Path");
-        QStringList paths = {"0：STOP "};
+        QStringList paths = {"0: STOP"};
         for (int k = 1; k <= 63; ++k) paths << QString("PATH #%1%2").arg(k).arg(k < 10 ? " " : "");
         cbP6_00_Path->addItems(paths);
         cbP6_00_Acc = Combo(p, "cbP6_00_Acc");
@@ -391,7 +393,7 @@ void TParaSet_F::BuildForm() {
         cbP6_00_Dec2->addItems(Numbered("DEC Time #", 0, 15));
         cbP6_00_Dly = Combo(p, "cbP6_00_Dly");
         cbP6_00_Dly->addItems(Numbered("Delay Time #", 0, 15));
-        rgP6_00_Boot = Radio(p, "rgP6_00_Boot", "", {"0：不做原點復歸", "1：開始原點復歸"});
+        rgP6_00_Boot = Radio(p, "rgP6_00_Boot", "", {"0: No homing", "1: Start homing"});
         edP601 = Edit(p, "edP601");
         stP601_Range = Lbl(p, "stP601_Range");
         for (QComboBox* c : {cbP6_00_Path, cbP6_00_Acc, cbP6_00_Dec1, cbP6_00_Dec2, cbP6_00_Dly}) {
@@ -586,15 +588,15 @@ void TParaSet_F::BuildForm() {
         QWidget* p = AddSheet("tsP588");
         auto* l = new QGridLayout(p);
         gbP588_Y =
-            Radio(p, "gbP588_Y", "Y", {"0 : CAP 軸", "1 : AUX  ENC", "2 : Pulse Cmd", "3 : PR命令", "4 : 時間軸(1ms)"});
-        gbP588_Z = Radio(p, "gbP588_Z", "Z", {"0：立即", "1：DI -CAM ON", "2：Capture軸任一點動作"});
-        cbP588_U_0 = new QCheckBox("0：不脫離", p);
+            Radio(p, "gbP588_Y", "Y", {"0 : CAP axis", "1 : AUX  ENC", "2 : Pulse Cmd", "3 : PR command", "4 : Time axis (1ms)"});
+        gbP588_Z = Radio(p, "gbP588_Z", "Z", {"0: At once", "1: DI -CAM ON", "2: Any point of the capture axis"});
+        cbP588_U_0 = new QCheckBox("0: Stay engaged", p);
         cbP588_U_0->setObjectName("cbP588_U_0");
-        cbP588_U_1 = new QCheckBox("1：DI-CAM OFF", p);
+        cbP588_U_1 = new QCheckBox("1: DI-CAM OFF", p);
         cbP588_U_1->setObjectName("cbP588_U_1");
-        cbP588_U_2 = new QCheckBox("2：Master軸超出設定位移ECRD(增量)                     ，符號表示方向", p);
+        cbP588_U_2 = new QCheckBox("2: Master axis past the set travel ECRD (incremental)                     , the sign gives the direction", p);
         cbP588_U_2->setObjectName("cbP588_U_2");
-        cbP588_U_8 = new QCheckBox("8 : 脫離後關閉凸輪", p);
+        cbP588_U_8 = new QCheckBox("8 : Cam off after disengaging", p);
         cbP588_U_8->setObjectName("cbP588_U_8");
         rgP588_U2 =
             Radio(p, "rgP588_U2", "",
@@ -782,6 +784,11 @@ void TParaSet_F::Plain(const std::string& note) {
     Show("tsNone");
     edVal->setReadOnly(false);
     sstDes->setText(Q(note));
+}
+
+void TParaSet_F::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    PlaceInWorkArea(*this);
 }
 
 int TParaSet_F::SetupPara(const CPara_Info& rec) {
@@ -1535,8 +1542,10 @@ const CPara_Info* TParaSet_F::SetRecOf(int g, int i) const {
 }
 
 void TParaSet_F::ShowP002Picture() {
-    // Item 18 of the monitor list comes with a picture of what it shows.
-    if (cbItemsX->currentIndex() != 18) {
+    // Monitor item 18 comes with a picture of what it shows; the list skips
+    // the numbers without a name, so the item is found by its number.
+    const int k = cbItemsX->currentIndex();
+    if (k < 0 || static_cast<size_t>(k) >= m_items.size() || m_items[static_cast<size_t>(k)].number != 18) {
         Image1->hide();
         return;
     }
@@ -1731,23 +1740,42 @@ void TParaSet_F::P598Changed() {
 }
 
 bool TParaSet_F::ReadValueBox() {
-    const auto v = ParseSetValueText(S(edVal->text()), ParaCopy.GetDecimals());
-    if (!v) {
-        ShowMsg(GetMsg(kSection, 2, "Parameter Value Input Error!"));
+    // The value box is checked as the list's grid checks an entry, with the
+    // grid's messages: a refused text keeps the dialog open.
+    const PARA_TYPED typed = ParaTextToValue(*pParaSet, ParaCopy, S(edVal->text()));
+    if (!typed.ok) {
+        ShowMsg(typed.message);
         return false;
     }
-    nValue = *v;
+    nValue = typed.value;
+    return true;
+}
+
+bool TParaSet_F::ResultsAccepted() const {
+    for (const PARA_RESULT& r : Results()) {
+        int pos = -1;
+        if (!CParaThread::Find_Para_Index(nullptr, pParaSet, r.group, r.index, pos)) continue;
+        const CPara_Info* target = pParaSet->GetPara(r.group, pos);
+        if (!target || ParaReadOnly(*target)) continue;
+        const bool edited = r.group == nGroup && r.index == nIndex;
+        if (!edited && r.text == target->GetValueText()) continue;  // handed over unchanged
+        const PARA_TYPED typed = ParaTextToValue(*pParaSet, *target, r.text);
+        if (!typed.ok) {
+            ShowMsg(edited ? typed.message : target->GetName() + " : " + typed.message);
+            return false;
+        }
+    }
     return true;
 }
 
 void TParaSet_F::bbOKClick() {
     bWriteToDrive = false;
-    if (!PathAccepted()) return;
-    if (ReadValueBox()) done(1);
+    if (!PathAccepted() || !ReadValueBox() || !ResultsAccepted()) return;
+    done(1);
 }
 
 void TParaSet_F::bbWriteClick() {
-    if (!PathAccepted() || !ReadValueBox()) return;
+    if (!PathAccepted() || !ReadValueBox() || !ResultsAccepted()) return;
     bWriteToDrive = true;
     done(1);
 }

@@ -71,6 +71,13 @@ public:
     void bbOKClick();
     void bbWriteClick();
     void done(int result) override;
+
+protected:
+    // The dialog takes each sheet's size: it is placed inside the work area
+    // again each time it is shown.
+    void showEvent(QShowEvent* e) override;
+
+public:
     void bbP410Click();
     // Writes `count` (1..4) 32-bit values to the parameter g * 0x100 + i at
     // once (a 32-bit set on a drive of the set's type, each value within the
@@ -239,6 +246,9 @@ private:
     void Show(const char* sheet);
     void Compose(std::int64_t v);
     bool ReadValueBox();
+    // Every value the dialog hands over passes the list's entry check; false
+    // (the reason shown) keeps the dialog open.
+    bool ResultsAccepted() const;
     std::int64_t SetValueOf(int group, int index) const;
     std::string SetTextOf(int group, int index) const;
     int Model() const;

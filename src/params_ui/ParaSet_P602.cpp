@@ -67,9 +67,9 @@ void TParaSet_F::BuildP602() {
     pcPages->addWidget(p);
     auto* l = new QGridLayout(p);
     cbPathType = Combo(p, "cbPathType");
-    cbPathType->addItems({"[0]：N/A", "[1]：SPEED定速控制", "[2]：POSITION定位控制，完畢則停止",
-                          "[3]：POSITION定位控制，完畢則自動執行下一路徑", "[7]：JUMP TO PATH，跳到指定路徑",
-                          "[8]：WRITE 1 PARAMETER，寫入指定參數", "[0xA]: Index Position"});
+    cbPathType->addItems({"[0]: N/A", "[1]: SPEED, constant speed", "[2]: POSITION, then stop",
+                          "[3]: POSITION, then the next path", "[7]: JUMP TO PATH, to the given path",
+                          "[8]: WRITE 1 PARAMETER, the given parameter", "[0xA]: Index Position"});
     l->addWidget(cbPathType, 0, 0, 1, 4);
 
     gbP602_OPT = new QWidget(p);

@@ -22,6 +22,8 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QAbstractButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -301,9 +303,36 @@ void TParaWizard_F::BuildForm() {
             const int mode = cbCtlMode->currentIndex();
             if (SetOpened && mode >= 0 && mode < list->count() && i != mode) list->setCurrentIndex(mode);
         });
+    // Each list is tall enough for all its category headers and the longest
+    // category's buttons, so that every button shows whole; the column
+    // scrolls where the window is lower than that.
+    for (TCategoryButtons* list : {cbMain, cbMain_T7}) {
+        int header = 0, page = 0;
+        for (QAbstractButton* h : list->findChildren<QAbstractButton*>("qt_toolbox_toolboxbutton"))
+            header = std::max(header, h->sizeHint().height());
+        for (int c = 0; c < list->count(); ++c) {
+            QWidget* w = list->widget(c);
+            if (auto* l = qobject_cast<QVBoxLayout*>(w->layout())) {
+                l->setSpacing(2);
+                l->setContentsMargins(6, 2, 6, 2);
+            }
+            page = std::max(page, w->sizeHint().height());
+        }
+        list->setMinimumHeight(list->count() * (header + list->layout()->spacing()) + page + 8);
+    }
     left->addWidget(cbMain, 1);
     left->addWidget(cbMain_T7, 1);
-    body->addLayout(left);
+    auto* leftBox = new QWidget;
+    leftBox->setObjectName("pnLeft");
+    leftBox->setLayout(left);
+    auto* leftScroll = new QScrollArea(this);
+    leftScroll->setObjectName("sbLeft");
+    leftScroll->setWidgetResizable(true);
+    leftScroll->setFrameShape(QFrame::NoFrame);
+    leftScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    leftScroll->setWidget(leftBox);
+    leftScroll->setFixedWidth(leftBox->sizeHint().width() + leftScroll->verticalScrollBar()->sizeHint().width() + 4);
+    body->addWidget(leftScroll);
 
     pcCtlMode = new QTabWidget(this);
     pcCtlMode->setObjectName("pcCtlMode");
@@ -314,7 +343,13 @@ void TParaWizard_F::BuildForm() {
         QWidget* w = k == kDio ? BuildDioPage() : new QWidget;
         w->setObjectName(pageNames[k]);
         Pages[static_cast<size_t>(k)] = w;
-        pcCtlMode->addTab(w, pageTitles[k]);
+        // A page taller than a laptop's screen scrolls.
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QString(pageNames[k]) + "Scroll");
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(w);
+        pcCtlMode->addTab(scroll, pageTitles[k]);
     }
     body->addWidget(pcCtlMode, 1);
     top->addLayout(body, 1);
@@ -1061,7 +1096,8 @@ void TParaWizard_F::actSetDefaultExecute() {
 void TParaWizard_F::ShowPulseTypePicture(int code) {
     const char* file = WzPulsePicture(code);
     if (!file) return;
-    static const char* kTexts[5] = {"Positive Logic", "Nagative Logic", "AB Pulse ", "正逆轉 ", "脈波列 "};
+    static const char* kTexts[5] = {"Positive Logic", "Nagative Logic", "AB Pulse ", "CW + CCW Pulse",
+                                    "Pulse + Direction"};
     const int z = code < 100 ? 121 : 122, x = 123 + code % 100;
     // A missing picture leaves the picture empty; the labels and the other
     // fields are shown all the same.
@@ -1335,10 +1371,7 @@ TParaWizard_F* OpenParaWizardWindow(TMain_F& main) {
             return w;
         }
     auto* form = new TParaWizard_F(main.gParaThread.get());
-    QMdiSubWindow* sub = main.mdiArea()->addSubWindow(form);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->resize(1000, 660);
-    sub->show();
+    ShowParaChild(*main.mdiArea(), form, QSize(1000, 660));
     return form;
 }
 

@@ -77,13 +77,30 @@ bool Try1(BASE_COMM& c, std::uint16_t reg, std::uint16_t v, const std::string& h
     collected += head + gLastError.get() + "\n";
     return false;
 }
-bool Try32(BASE_COMM& c, std::uint16_t reg, std::int32_t v, const std::string& head, std::string& collected) {
-    const auto u = static_cast<std::uint32_t>(v);
-    const std::uint16_t w[2] = {static_cast<std::uint16_t>(u & 0xFFFF), static_cast<std::uint16_t>(u >> 16)};
-    if (c.Write_N(reg, 2, w)) return true;
+bool TryN(BASE_COMM& c, std::uint16_t reg, const std::uint16_t* w, std::uint16_t n, const std::string& head,
+          std::string& collected) {
+    if (c.Write_N(reg, n, w)) return true;
     collected += head + gLastError.get() + "\n";
     return false;
 }
+bool Try32(BASE_COMM& c, std::uint16_t reg, std::int32_t v, const std::string& head, std::string& collected) {
+    const auto u = static_cast<std::uint32_t>(v);
+    const std::uint16_t w[2] = {static_cast<std::uint16_t>(u & 0xFFFF), static_cast<std::uint16_t>(u >> 16)};
+    return TryN(c, reg, w, 2, head, collected);
+}
+template <std::size_t N>
+void ReadSaved(BASE_COMM& c, std::uint16_t reg, std::array<std::uint16_t, N>& w) {
+    if (!c.Read_N(reg, static_cast<std::uint16_t>(N), w.data())) throw Fail(gLastError.get());
+}
+// A value kept only to be given back: a drive that does not answer for it
+// gets the fixed restore value instead.
+template <std::size_t N>
+bool TrySave(BASE_COMM& c, std::uint16_t reg, std::array<std::uint16_t, N>& w) {
+    return c.Read_N(reg, static_cast<std::uint16_t>(N), w.data());
+}
+// P2-30's sweep-end command: the word -7 with a high word of 0, as the
+// drive takes it; a sign-extended -7 would leave 0xFFFF in the high word.
+constexpr std::uint16_t kP230SweepEnd[2] = {0xFFF9, 0x0000};
 
 std::string Now() {
     const std::time_t t = std::time(nullptr);
@@ -141,11 +158,15 @@ bool CSysDist::PrepareAnalysis(int& nextStep) {
         if ((R32(c, kP0_01, "Read P0-01 failed! \n") & 0xFFFF) != 0)
             throw Fail(
                 GetMsg("SysDist", 5, "There is Alarm occurred! Please clear alarm and then execute this function!"));
-        // P2-47 is cleared for the measurement; its value goes back at the restore.
-        std::uint16_t w[2] = {};
-        if (!c.Read_N(kP2_47, 2, w)) throw Fail(gLastError.get());
-        p247 = {w[0], w[1]};
-        p247Saved = true;
+        // What the preparation changes goes back at the restore, both words each.
+        ReadSaved(c, kP2_47, p247);
+        ReadSaved(c, kP1_01, p101);
+        p247Saved = p101Saved = true;
+        p230Saved = TrySave(c, kP2_30, p230);
+        const std::int32_t code = d.DeviceTypeCode();
+        p501Saved = code == DEV_R7 && TrySave(c, kP5_01, p501);
+        p501Changed = false;
+        channelsSaved = sweepSaved = false;
         m_a.asSampleTime = Now();
         touched = true;
         W1(c, kP2_47, 0);
@@ -154,12 +175,12 @@ bool CSysDist::PrepareAnalysis(int& nextStep) {
         W1(c, kP2_08, words.unlock2);
         W1(c, kH2_28, 1);
         W1(c, kP2_30, 5);
-        const std::int32_t code = d.DeviceTypeCode();
         if (code == DEV_R7) {
             m_a.nSampleFrq = 8000;
             W1(c, kP1_01, 4);
             W1(c, kP2_08, words.r7Mode);
             W1(c, kP5_01, 0);
+            p501Changed = true;
             W1(c, kP5_01, d.firmware >= 1038 ? 12 : 1);
             std::this_thread::sleep_for(std::chrono::milliseconds(600));
         } else if (code == DEV_T7) {
@@ -254,6 +275,8 @@ bool CSysDist::StartAnalysis(HWND notify) {
         attached = true;
         c.ClearErrCounters();
         c.PatchEnabled = 0;
+        if (!channelsSaved) channelsSaved = TrySave(c, SCP_REG_SEL_CH1, channels);
+        if (!sweepSaved) sweepSaved = TrySave(c, kH2_29, sweep);
         W32(c, SCP_REG_SEL_CH1, m_items[0]->nIdxCmd, "CH1:");
         W32(c, SCP_REG_SEL_CH2, m_items[1]->nIdxCmd, "CH2:");
         W32(c, SCP_REG_SEL_CH3, m_items[2]->nIdxCmd, "CH3:");
@@ -311,7 +334,7 @@ std::string CSysDist::EndCapture() {
     // before anything reads them.
     SysDistDetachStream();
     std::string p230;
-    if (!Try32(*c, kP2_30, -7, "Wrtie P2-30 failed! \n", p230)) Log(p230);
+    if (!TryN(*c, kP2_30, kP230SweepEnd, 2, "Wrtie P2-30 failed! \n", p230)) Log(p230);
     Try1(*c, kP2_08, 0, "", collected);
     Try1(*c, kP2_08, words.unlock2, "", collected);
     UnlockCom();
@@ -332,7 +355,7 @@ std::string CSysDist::EmergencyStop() {
     streaming = false;
     Try1(*c, kP3_08, m_p308, "Wrtie P3-08 failed! :", collected);
     SysDistDetachStream();
-    Try32(*c, kP2_30, -7, "Wrtie P2-30 failed! :", collected);
+    TryN(*c, kP2_30, kP230SweepEnd, 2, "Wrtie P2-30 failed! :", collected);
     std::string restore;
     RestoreDrive(restore);
     collected += restore;
@@ -353,24 +376,48 @@ bool CSysDist::RestoreDrive(std::string& collected) {
     Try1(b, kP2_08, words.unlock2, "", collected);
     Try1(b, kP2_30, 0, "Disable System Analysis Failed! :", collected);
     Try1(b, kP2_30, 5, "Disable System Analysis Failed! :", collected);
+    // The control mode goes back whole (both words, as it was read).
     const auto mode = static_cast<std::uint16_t>(m_a.nSavedCtrlMode);
+    auto restoreMode = [&](const std::string& head) {
+        if (p101Saved)
+            TryN(b, kP1_01, p101.data(), 2, head, collected);
+        else
+            Try1(b, kP1_01, mode, head, collected);
+    };
     if (code == DEV_R7) {
-        Try1(b, kP1_01, mode, "", collected);
-        Try1(b, kP2_08, words.r7Mode, "", collected);
-        Try1(b, kP5_01, 0, "", collected);
-        Try1(b, kP5_01, 1, "", collected);
+        restoreMode("");
+        if (p501Changed) {
+            Try1(b, kP2_08, words.r7Mode, "", collected);
+            Try1(b, kP5_01, 0, "", collected);
+            if (Try1(b, kP5_01, p501Saved ? p501[0] : 1, "", collected)) p501Changed = false;
+        }
     } else if (code == DEV_T7) {
         Try1(b, kP2_08, words.t7Unlock1, "Wrtie P2-08=" + Hex(words.t7Unlock1) + " failed!", collected);
         Try1(b, kP2_08, words.t7Unlock2, "Wrtie P2-08=" + Hex(words.t7Unlock2) + " failed!", collected);
-        Try1(b, kP1_01, mode, "Wrtie P1-01=0 failed!", collected);
+        restoreMode("Wrtie P1-01=0 failed!");
         Try32(b, kH2_08, 0, "Wrtie H2-08=0 failed!", collected);
     }
-    Try1(b, kH2_28, 0, "Wrtie H2-28=0failed! ", collected);
-    Try1(b, kP2_30, 0, "Write P2-30=0", collected);
-    if (p247Saved) {
-        const std::uint16_t w[2] = {p247[0], p247[1]};
-        if (!b.Write_N(kP2_47, 2, w)) collected += "Wrtie P2-47 failed!" + gLastError.get() + "\n";
+    // One register at a time, so that one the drive refuses keeps none of the others from going back.
+    if (channelsSaved) {
+        bool all = true;
+        for (std::uint16_t i = 0; i < 4; ++i)
+            all &= TryN(b, static_cast<std::uint16_t>(SCP_REG_SEL_CH1 + 2 * i), &channels[2 * i], 2,
+                        "Wrtie CH" + std::to_string(i + 1) + " failed!", collected);
+        channelsSaved = !all;
     }
+    if (sweepSaved) {
+        bool all = true;
+        for (std::uint16_t i = 0; i < 6; ++i)
+            all &= TryN(b, static_cast<std::uint16_t>(kH2_29 + 2 * i), &sweep[2 * i], 2,
+                        "Wrtie H2-" + std::to_string(29 + i) + " failed!", collected);
+        sweepSaved = !all;
+    }
+    Try1(b, kH2_28, 0, "Wrtie H2-28=0failed! ", collected);
+    if (p230Saved)
+        TryN(b, kP2_30, p230.data(), 2, "Write P2-30=0", collected);
+    else
+        Try1(b, kP2_30, 0, "Write P2-30=0", collected);
+    if (p247Saved) TryN(b, kP2_47, p247.data(), 2, "Wrtie P2-47 failed!", collected);
     Try1(b, kP2_08, 0, "Wrtie P2-08=0 failed!", collected);
     Try1(b, kP2_08, words.unlock2, "Wrtie P2-08=" + Hex(words.unlock2) + " failed!", collected);
     UnlockCom();

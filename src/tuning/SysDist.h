@@ -65,9 +65,22 @@ public:
     bool touched = false;
     // The sweep streams (from its start until EndCapture or EmergencyStop).
     bool streaming = false;
-    // P2-47 as it was before the preparation.
+    // The settings the analysis changes, both words each, as the preparation
+    // and the start found them; the restore writes back what was saved.
     bool p247Saved = false;
     std::array<std::uint16_t, 2> p247{};
+    // P1-01 is read always; P2-30 and P5-01 as far as the drive answers for
+    // them (else the restore writes its fixed values 0 and 1).
+    bool p101Saved = false, p230Saved = false, p501Saved = false;
+    std::array<std::uint16_t, 2> p101{}, p230{}, p501{};
+    // P5-01 was written (R7): the restore gives it its value back.
+    bool p501Changed = false;
+    // The channel selection (registers 8 to 15) and the sweep settings
+    // (H2-29 to H2-34), saved by the start before it writes them (when the
+    // drive answers for them).
+    bool channelsSaved = false, sweepSaved = false;
+    std::array<std::uint16_t, 8> channels{};
+    std::array<std::uint16_t, 12> sweep{};
 
     // The settings words; false (gLastError) when one is unset.
     bool ReadWords();

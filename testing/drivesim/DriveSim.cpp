@@ -153,6 +153,10 @@ struct CDriveSim::Impl {
     int faultCount = 0;
     int faultCode = 2;
     int faultDelayMs = 0;
+    // SetFaultAfterWrites: the fault that starts once the write log holds `faultAtLog` entries (0: none).
+    std::size_t faultAtLog = 0;
+    Fault faultPending = Fault::None;
+    int faultPendingCode = 2;
     std::string path;
     int wakeW = -1;
     std::atomic<std::uint64_t> requests{0};
@@ -477,6 +481,13 @@ void CDriveSim::Impl::Handle(const Bytes& pdu, const SimConfig& c) {
                 answer = Execute(pdu, change);
         }
         for (const auto& [addr, value] : pinned) regs.Set(addr, value);
+        if (faultAtLog != 0 && regs.WriteLog().size() >= faultAtLog) {
+            fault = faultPending;
+            faultCount = -1;
+            faultCode = faultPendingCode;
+            faultDelayMs = 0;
+            faultAtLog = 0;
+        }
         if (writeObserver)
             for (std::size_t i = logged; i < regs.WriteLog().size(); ++i) writeObserver(regs.WriteLog()[i]);
         if (c.zrw && regs.WriteLog().size() > logged) {
@@ -1116,6 +1127,13 @@ void CDriveSim::SetFault(Fault f, int count, int exceptionCode, int delayMs) {
     d_->faultCount = f == Fault::None ? 0 : count;
     d_->faultCode = exceptionCode;
     d_->faultDelayMs = delayMs;
+}
+
+void CDriveSim::SetFaultAfterWrites(std::size_t writes, Fault f, int exceptionCode) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->faultAtLog = d_->regs.WriteLog().size() + std::max<std::size_t>(writes, 1);
+    d_->faultPending = f;
+    d_->faultPendingCode = exceptionCode;
 }
 
 std::uint16_t CDriveSim::Reg(std::uint16_t addr) const {

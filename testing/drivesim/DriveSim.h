@@ -239,6 +239,10 @@ public:
     // exceptionCode for Fault::Exception, delayMs for Fault::Slow (an answer late
     // by delayMs) and Fault::LateTail.
     void SetFault(Fault f, int count = -1, int exceptionCode = 2, int delayMs = 0);
+    // Fault `f` on every request (as SetFault with count -1) from the request
+    // after the one that brings `writes` more entries into the write log: a
+    // link that goes down at a known point of a sequence, whatever the timing.
+    void SetFaultAfterWrites(std::size_t writes, Fault f, int exceptionCode = 2);
     // The n-th read (function 3) from now gets no answer (SimCam.h); 0: none.
     void FailReadAfter(int n);
 

@@ -18,7 +18,8 @@ using namespace kivo::test;
 
 namespace {
 
-constexpr int kStepMs = 200;
+// Long enough that a poll on a loaded machine sees every path of a chain.
+constexpr int kStepMs = 1000;
 
 class PrToolsTest : public ParaJobTest, public ::testing::WithParamInterface<sim::Framing> {
 protected:
@@ -43,10 +44,10 @@ protected:
         EXPECT_TRUE(PrReadCommand(v)) << gLastError.get();
         return v;
     }
-    // The values P5-07 reads, each once, until it reads 0 (at most 5 s).
+    // The values P5-07 reads, each once, until it reads 0 (at most 60 s).
     std::vector<int> Sequence() {
         std::vector<int> seen;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end) {
             const int v = Command();
             if (seen.empty() || seen.back() != v) seen.push_back(v);

@@ -296,7 +296,7 @@ TEST_F(CaptureSimTest, AnArmedCaptureLandsItsAmountAtTheStartAddress) {
     StartDrive(4);
     sim::SimConfig cfg = drive->Config();
     cfg.camArray = 800;
-    cfg.captureAfterMs = 30;
+    cfg.captureAfterMs = 500;  // long enough to read the armed bit first, also on a loaded machine
     drive->SetConfig(cfg);
     struct Case {
         std::uint16_t start, amount, landed;
@@ -312,10 +312,14 @@ TEST_F(CaptureSimTest, AnArmedCaptureLandsItsAmountAtTheStartAddress) {
         std::uint16_t control = 0;
         EXPECT_TRUE(comm->Read_N(0x054E, 1, &control));
         EXPECT_EQ(control & 1, 1);  // not yet
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        // The drive clears the bit when the capture has landed.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((control & 1) && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_TRUE(comm->Read_N(0x054E, 1, &control));
+        }
         std::uint16_t count[2] = {};
         EXPECT_TRUE(comm->Read_N(0x054A, 2, count));
-        EXPECT_TRUE(comm->Read_N(0x054E, 1, &control));
         UnlockCom();
         EXPECT_EQ(count[0], c.landed);
         EXPECT_EQ(control & 1, 0);

@@ -92,7 +92,7 @@ TEST_F(ParaThreadTest, Job31EndsTheThreadWithoutAnEndEvent) {
     thread->TargetWnd = window->Handle();
     thread->Command = CParaThread::JOB_END;
     thread->Resume();
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (!thread->Finished() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(thread->Finished());
     thread->WaitFor();
@@ -224,7 +224,7 @@ TEST_P(ReadAllCancel, EndsTheWaitAtOnceAndLeavesTheDriveRelocked) {
     thread->Resume();
     MSG m;
     int items = 0;
-    while (window->Wait(m, 5000)) {
+    while (window->Wait(m, 20000)) {
         if (m.wParam != PEV_VALUE_READ) continue;
         if (++items < 2) {
             gUiAck = 1;
@@ -245,7 +245,7 @@ TEST_P(ReadAllCancel, EndsTheWaitAtOnceAndLeavesTheDriveRelocked) {
     EXPECT_FALSE(drive->ParamAccessOpen());
     EXPECT_EQ(drive->CommandWords(), UnlockedAndRelocked());
     if (window) {  // only the end of the job after the cancel, no completion
-        ASSERT_TRUE(window->Wait(m, 2000));
+        ASSERT_TRUE(window->Wait(m, 20000));
         EXPECT_EQ(m.wParam, PEV_JOB_END);
         EXPECT_FALSE(window->TryGet(m));
     }

@@ -518,7 +518,7 @@ TEST_F(ParaListTest, T7AsksBeforeWritingP305) {
 
 // ---------------------------------------------------------------- refusals
 
-TEST_F(ParaListTest, ABusyWorkerRefusesReadAndEntry) {
+TEST_F(ParaListTest, ABusyWorkerRefusesReadEntryAndPassword) {
     LoadFromDrive(4);
     ASSERT_FALSE(HasFatalFailure());
     // The worker waits for an acknowledge that never comes: it holds at the
@@ -547,6 +547,11 @@ TEST_F(ParaListTest, ABusyWorkerRefusesReadAndEntry) {
     EXPECT_EQ(shown, std::vector<std::string>{kBusy});
     EXPECT_EQ(Rec(*w, 1, 34)->GetValue(), value);
     EXPECT_EQ(drive->Reg(0x0144), before);
+    shown.clear();
+    this->pages.clear();
+    w->tbPWClick();
+    EXPECT_EQ(shown, std::vector<std::string>{kBusy});
+    EXPECT_TRUE(this->pages.empty());
     thread->Command = 0;  // cancels the waiting job
     WaitIdle();
     EXPECT_TRUE(thread->Suspended());
@@ -889,31 +894,17 @@ TEST_F(ParaListEvents, PopupMenuHintsAndTheDevelopmentButtons) {
 
 TEST_F(ParaListEvents, ToolBarButtonsFollowTheirCommands) {
     const std::vector<QToolButton*> listed = {w->tbOpen,     w->tbSave,   w->tbReadPara,  w->tbWritePara, w->tbCmpaPara,
-                                              w->tbCverPara, w->tbConfig, w->tbParaPrint, w->tbParaDif,   w->tbFUP};
-    auto withCommand = [&](QToolButton* b) {
-        for (QToolButton* c : {w->tbOpen, w->tbSave, w->tbReadPara, w->tbWritePara, w->tbCmpaPara, w->tbCverPara,
-                               w->tbConfig, w->tbParaPrint, w->tbParaDif, w->tbFUP})
-            if (b == c) return true;
-        return false;
-    };
+                                              w->tbCverPara, w->tbConfig, w->tbParaPrint, w->tbParaDif,   w->tbFUP,
+                                              w->tbPW};
     w->SetToolBarEnabled(false);
     for (QToolButton* b : listed) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     w->SetToolBarEnabled(true);
-    for (QToolButton* b : listed) EXPECT_EQ(b->isEnabled(), withCommand(b)) << b->objectName().toStdString();
-    EXPECT_FALSE(w->tbPW->isEnabled());  // no command yet
-    // A button comes alive with its command.
+    for (QToolButton* b : listed) EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();  // an R7 set
+    // A button takes the command it is given.
     int clicks = 0;
     w->SetCommand(w->tbParaPrint, [&] { ++clicks; });
-    w->SetCommand(w->tbPW, [&] { clicks += 10; });
-    w->SetToolBarEnabled(false);
-    EXPECT_FALSE(w->tbParaPrint->isEnabled());
-    EXPECT_FALSE(w->tbPW->isEnabled());
-    w->SetToolBarEnabled(true);
-    EXPECT_TRUE(w->tbParaPrint->isEnabled());
-    EXPECT_TRUE(w->tbPW->isEnabled());  // an R7 set
     w->tbParaPrint->click();
-    w->tbPW->click();
-    EXPECT_EQ(clicks, 11);
+    EXPECT_EQ(clicks, 1);
     // The password button only on an R7 set, here and on activation.
     w->ParaMain.Device.series = 5;
     w->SetToolBarEnabled(true);
@@ -923,6 +914,20 @@ TEST_F(ParaListEvents, ToolBarButtonsFollowTheirCommands) {
     w->ParaMain.Device.series = 4;
     w->FormActivate();
     EXPECT_TRUE(w->tbPW->isEnabled());
+}
+
+TEST_F(ParaListEvents, PasswordButtonOpensThePasswordPage) {
+    pages.clear();
+    onPage = [&](TParaForm_F& f, int) {
+        EXPECT_EQ(f.WorkPara, &w->ParaMain);
+        return static_cast<int>(PDLG_OK);
+    };
+    w->SetToolBarEnabled(true);
+    ASSERT_TRUE(w->tbPW->isEnabled());
+    w->tbPW->click();
+    EXPECT_EQ(pages, std::vector<int>{110});
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(thread->TargetWnd, w->Handle());
 }
 
 TEST_F(ParaListTest, WritingAllShowsEachGroupsPageInTurn) {

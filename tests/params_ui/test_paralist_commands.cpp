@@ -247,7 +247,7 @@ TEST_F(ParaListCommands, AFailedConvertLeavesTheSetAndItsPages) {
     RunJob(*w, [&] { w->tbCverParaClick(); });
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(pages, std::vector<int>{103});
-    Pump([&] { return w->DataLoaded; }, 5);
+    Pump([&] { return w->DataLoaded; });
     EXPECT_TRUE(w->DataLoaded);
     EXPECT_EQ(w->ParaMain.Device.firmware, 1003);
     EXPECT_EQ(w->ParaMain.nTotGpNo, groups);
@@ -288,7 +288,7 @@ TEST_F(ParaListCommands, AnOlderSetIsConvertedToTheDrivesVersionAndWritten) {
         w->tbWriteParaClick();
         EXPECT_FALSE(w->DataLoaded);  // until the chain has rebuilt the set
         // The chain of jobs 4 and 19 ends with the report.
-        Pump([&] { return PanelHas("Version Conversion OK !") && thread->Suspended(); }, 30);
+        Pump([&] { return PanelHas("Version Conversion OK !") && thread->Suspended(); });
         ASSERT_TRUE(w->DataLoaded) << gLastError.get();
         EXPECT_EQ(asked.back(),
                   "Version of Workspace is NOT Equal to the Driver's !\n\nConvert it to the same "
@@ -383,7 +383,7 @@ TEST_F(ParaListCommands, AConversionAsksForWhatItCannotCarryOver) {
     };
     RunJob(*w, [&] { w->tbCverParaClick(); });
     ASSERT_FALSE(HasFatalFailure());
-    Pump([&] { return w->DataLoaded && thread->Suspended(); }, 20);
+    Pump([&] { return w->DataLoaded && thread->Suspended(); });
     ASSERT_TRUE(w->DataLoaded) << gLastError.get();
     EXPECT_EQ(w->ParaMain.Device.firmware, 1010);
     ASSERT_EQ(seen.size(), 2u);
@@ -423,7 +423,7 @@ TEST_F(ParaListCommands, AConversionAsksForWhatItCannotCarryOver) {
         return static_cast<int>(PDLG_CANCEL);
     };
     RunJob(*w, [&] { w->tbCverParaClick(); });
-    Pump([&] { return w->DataLoaded && thread->Suspended(); }, 20);
+    Pump([&] { return w->DataLoaded && thread->Suspended(); });
     EXPECT_EQ(w->ParaMain.Device.firmware, 1003);
     EXPECT_LE(static_cast<int>(seen.size()), asked + 1);
 }
@@ -562,14 +562,133 @@ TEST_F(ParaListCommands, CompareWithAFileOfAnotherSeriesIsRefused) {
     EXPECT_EQ(values(), before);
     EXPECT_EQ(w->ParaMain.Device.series, 4);
     EXPECT_TRUE(w->tbCmpaPara->isEnabled());
-    // An exchange file is refused before the worker is given anything.
-    const int ends = w->JobEnds;
+    // A file of no known kind is refused by the worker and changes nothing.
+    dir.write("set.csv", "P1-34,1\n");
     shown.clear();
-    AnswerCompare(3, dir.file("set.xlsx"));
-    w->tbCmpaParaClick();
-    EXPECT_EQ(w->JobEnds, ends);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind("Don't support this file format!", 0), 0u);
+    AnswerCompare(3, dir.file("set.csv"));
+    RunJob(*w, [&] { w->tbCmpaParaClick(); });
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back().find("Don't support this file format!"), std::string::npos) << shown.back();
+    EXPECT_EQ(values(), before);
+    EXPECT_TRUE(w->tbCmpaPara->isEnabled());
+}
+
+// The exchange files the list saves compare like its parameter files.
+TEST_F(ParaListCommands, CompareWithAnExchangeFileMarksTheChangedRow) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    CPara_Info* p = Rec(*w, 1, 34);
+    ASSERT_NE(p, nullptr);
+    const std::int64_t saved = p->GetValue();
+    for (const char* name : {"set.txt", "set.xlsx", "set.docx", "set.par"}) {
+        SCOPED_TRACE(name);
+        p->SetValue(static_cast<std::int32_t>(saved));
+        fileName = dir.file(name);
+        RunJob(*w, [&] { w->tbSaveClick(); });
+        ASSERT_EQ(w->EventCount[PEV_SAVE_FAILED], 0) << gLastError.get();
+        p->SetValue(static_cast<std::int32_t>(saved + 1));  // changed in the window since
+        shown.clear();
+        AnswerCompare(3, fileName);
+        RunJob(*w, [&] { w->tbCmpaParaClick(); });
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), "Parameters Compare Finished !");
+        ASSERT_GE(w->CmpPage, 0);
+        EXPECT_EQ(w->CmpGrid->rowCount(), 2);  // one difference and the empty row
+        EXPECT_EQ(TParaList_F::CellText(w->CmpGrid, 0, 0), "P1 - 34");
+        EXPECT_EQ(Rec(*w, 1, 34)->GetValue(), saved + 1);  // the working set keeps its value
+        EXPECT_TRUE(w->tbCmpaPara->isEnabled());
+    }
+}
+
+// ---------------------------------------------------------------- a read cut short
+
+// The link fails part-way through a Read (definitions or values), or the
+// main window stops the job as it goes off-line: the pages and the values
+// read stay, the set is marked incomplete until a read completes, and the
+// user is told where the read stopped.
+TEST_F(ParaListCommands, AReadCutPartWayKeepsWhatItRead) {
+    const struct {
+        const char* name;
+        int defs, values;  // the cut after this many events of each kind
+        bool stop;         // the job is also stopped (the main window going off-line)
+    } cuts[] = {
+        {"definitions", 5, 0, false},
+        {"first values", 0, 3, false},
+        {"later values", 0, 30, false},
+        {"values, stopped", 0, 12, true},
+    };
+    for (const sim::Framing framing : {sim::Framing::RTU, sim::Framing::ASCII})
+        for (const auto& c : cuts) {
+            SCOPED_TRACE(std::string(framing == sim::Framing::RTU ? "RTU " : "ASCII ") + c.name);
+            StartDrive(4, framing);
+            gDevice = DeviceID{3, 4, 0, 1003, 0, 0};
+            w = std::make_unique<TParaList_F>(thread.get());
+            const int ends = w->JobEnds;
+            shown.clear();
+            panel.clear();
+            w->tbReadParaClick();
+            ASSERT_TRUE(Pump([&] {
+                return w->EventCount[PEV_DEF_STORED] >= c.defs && w->EventCount[PEV_VALUE_READ] >= c.values;
+            }));
+            drive->SetFault(sim::Fault::NoReply);
+            if (c.stop) thread->Command = 0;
+            // What the window shows at the cut: every value cell filled so far.
+            std::map<std::pair<int, int>, QString> seen;
+            for (int g = 0; g < w->PageCount; ++g)
+                for (int r = 0; r < w->GroupGrid[g]->rowCount(); ++r)
+                    if (const QString v = Cell(*w, g, r, TParaList_F::kColValue); !v.isEmpty()) seen[{g, r}] = v;
+            const int pages = w->PageCount;
+            ASSERT_TRUE(Pump([&] { return w->JobEnds > ends && thread->Suspended(); }));
+            ASSERT_GT(pages, 0);
+            EXPECT_GE(w->PageCount, pages);
+            if (c.values > 0) EXPECT_GE(seen.size(), static_cast<size_t>(c.values));
+            for (const auto& [at, v] : seen) EXPECT_EQ(Cell(*w, at.first, at.second, TParaList_F::kColValue), v);
+            EXPECT_NE(w->windowTitle().toStdString().find("Open Failed"), std::string::npos)
+                << w->windowTitle().toStdString();
+            EXPECT_TRUE(PanelHasPrefix("The read stopped at P")) << (panel.empty() ? "" : panel.back());
+            if (!c.stop) {
+                ASSERT_FALSE(shown.empty());
+                EXPECT_NE(shown.back().find("The read stopped at P"), std::string::npos) << shown.back();
+            }
+            EXPECT_TRUE(w->tbSave->isEnabled());
+            shown.clear();
+            w->tbSaveClick();
+            w->tbWriteParaClick();
+            EXPECT_EQ(shown, (std::vector<std::string>{"No Parameters can be Saved !", "No Parameters Opened !"}));
+
+            // The line is back: the next read completes and the set is whole again.
+            drive->SetFault(sim::Fault::None);
+            gOnLine = true;
+            shown.clear();
+            RunJob(*w, [&] { w->tbReadParaClick(); });
+            EXPECT_EQ(w->EventCount[PEV_READ_ALL_DONE], 1) << gLastError.get();
+            EXPECT_EQ(w->windowTitle().toStdString().find("Open Failed"), std::string::npos);
+            EXPECT_TRUE(w->DataLoaded);
+            w.reset();
+            GetComm()->CloseCom();
+            drive.reset();
+        }
+}
+
+// A Read that fails before the drive's definitions arrive leaves the set it
+// was given: its pages come back with their values, and it stays usable.
+TEST_F(ParaListCommands, AReadFailingBeforeTheDefinitionsKeepsTheOldSet) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    const int pages = w->PageCount;
+    int row = -1;
+    ASSERT_NE(Rec(*w, 1, 34, &row), nullptr);
+    const QString value = Cell(*w, 1, row, TParaList_F::kColValue);
+    drive->SetFault(sim::Fault::NoReply);
+    shown.clear();
+    RunJob(*w, [&] { w->tbReadParaClick(); });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(w->EventCount[PEV_READ_ALL_FAILED], 1);
+    EXPECT_EQ(w->PageCount, pages);
+    EXPECT_EQ(Cell(*w, 1, row, TParaList_F::kColValue), value);
+    EXPECT_TRUE(w->DataLoaded);
+    EXPECT_EQ(w->windowTitle().toStdString().find("Open Failed"), std::string::npos);
 }
 
 // ---------------------------------------------------------------- dialog pages
@@ -747,7 +866,7 @@ TEST_F(ParaListCommands, ConfigFromTheStoreLoadsTheStoredVersion) {
         return static_cast<int>(PDLG_OK);
     };
     RunJob(*w, [&] { w->tbConfigClick(); });
-    Pump([&] { return w->DataLoaded; }, 5);
+    Pump([&] { return w->DataLoaded; });
     EXPECT_TRUE(w->DataLoaded) << gLastError.get();
     EXPECT_EQ(w->PageCount, w->ParaMain.nTotGpNo);
     EXPECT_EQ(w->ContentKind, 7);

@@ -119,7 +119,7 @@ TEST_F(ParaSetTest, DoubleClickOpensTheRowsSheetAndWritesTheComposedValue) {
         f.edVal->setText("1x");
         shown.clear();
         f.bbOKClick();
-        EXPECT_EQ(shown, std::vector<std::string>{"Parameter Value Input Error!"});
+        EXPECT_EQ(shown, std::vector<std::string>{"Input error! : 1x"});
         f.rgP303->setItemIndex(1);
         f.bbCancel->click();
         return 2;
@@ -238,6 +238,119 @@ TEST_F(ParaSetTest, GroupZeroAndMotionSheetsComposeIntoTheSet) {
     EXPECT_TRUE(drive->WriteLog().empty());
 }
 
+// Bad input in the dialog is refused with the grid's messages: the dialog
+// stays open and neither the set, its marks nor the drive change.
+TEST_F(ParaSetTest, BadInputKeepsTheDialogOpenAndChangesNothing) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    int row = -1;
+    const CPara_Info* rec = Rec(*w, 1, 34, &row);
+    ASSERT_NE(rec, nullptr);
+    ASSERT_EQ(rec->GetDecimals(), 0);
+    const std::int64_t value = rec->GetValue();
+    const std::string maxText = rec->GetMaxText(), minText = rec->GetMinText();
+    const std::string tooBig = std::to_string(rec->GetMax() + 1), tooSmall = std::to_string(rec->GetMin() - 1);
+    const std::string limit = "Value Exceeds Min or Max Limit !\n\n";
+    const struct {
+        std::string text, message;
+    } cases[] = {
+        {tooBig, limit + "Max Value is : " + maxText},
+        {tooSmall, limit + "Min Value is : " + minText},
+        {"abc", "Input error! : abc"},
+        {"12abc", "Input error! : 12abc"},
+        {"0xZZ", "Input error! : 0xZZ"},
+        {"0xFFFF0", limit + "Max Value is : " + maxText},
+        {"0x7FFFFFFFF", "Input error! : 0x7FFFFFFFF"},
+        {"", "Input error! : "},
+    };
+    drive->ClearWriteLog();
+    for (const bool write : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE((write ? "Write To Servo: '" : "OK: '") + c.text + "'");
+            int result = -1;
+            Helper(1, 34, [&](TParaSet_F& f) {
+                f.setResult(0);
+                EXPECT_FALSE(f.edVal->isReadOnly());
+                f.edVal->setText(QString::fromStdString(c.text));
+                shown.clear();
+                write ? f.bbWriteClick() : f.bbOKClick();
+                EXPECT_EQ(shown, std::vector<std::string>{c.message});
+                result = f.result();
+                return 2;  // the user gives up
+            });
+            EXPECT_EQ(result, 0);  // still open
+            EXPECT_EQ(Rec(*w, 1, 34)->GetValue(), value);
+            EXPECT_EQ(Cell(*w, 1, row, 7), "");
+        }
+    EXPECT_TRUE(drive->WriteLog().empty());
+
+    // Hex is taken as the grid takes it, and goes on to the drive.
+    Helper(1, 34, [](TParaSet_F& f) {
+        f.edVal->setText("0x10");
+        f.bbWriteClick();
+        return f.result();
+    });
+    EXPECT_EQ(Rec(*w, 1, 34)->GetValue(), 16);
+    EXPECT_EQ(drive->Reg(0x0144), 16);
+    EXPECT_EQ(Cell(*w, 1, row, 7), "");
+
+    // A box of another parameter on the sheet is checked as well.
+    Helper(1, 44, [&](TParaSet_F& f) {
+        f.setResult(0);
+        f.edP145->setText("abc");
+        shown.clear();
+        f.bbOKClick();
+        EXPECT_EQ(shown, std::vector<std::string>{"P1 - 45 : Input error! : abc"});
+        EXPECT_EQ(f.result(), 0);
+        return 2;
+    });
+    int r45 = -1;
+    ASSERT_NE(Rec(*w, 1, 45, &r45), nullptr);
+    EXPECT_EQ(Cell(*w, 1, r45, 7), "");
+}
+
+// P0-02's picture belongs to monitor item 18, wherever the list shows it:
+// the shipped list skips numbers, so item 18 is not the list's 19th entry.
+TEST_F(ParaSetTest, MonitorItemPictureFollowsTheItemsNumber) {
+    IniStore cap = IniCaption();
+    ASSERT_TRUE(cap);
+    for (const int n : {0, 1, 2, 6, 8, 10, 12, 18, 19, 20, 21, 22, 23, 24, 25, 26, 29, 30, 31, 39, 40, 42, 50, 200, 300})
+        for (int l = 0; l < 3; ++l)
+            cap->WriteString("R7_Mon_Item", std::to_string(n) + "." + std::to_string(l), "Item " + std::to_string(n));
+    std::filesystem::create_directories(dir.file("icons"));
+    RGB_IMAGE picture;
+    picture.width = picture.height = 8;
+    picture.rgb.assign(8 * 8 * 3, 200);
+    ASSERT_TRUE(EncodeJpegFile(dir.file("icons/P0-02-18.JPG"), picture, 90, nullptr));
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    Helper(0, 2, [](TParaSet_F& f) {
+        EXPECT_EQ(f.cbItemsX->count(), 24);  // 300 is past the list's limit
+        const struct {
+            int position;
+            const char* code;
+            bool picture;
+        } cases[] = {{7, "18", true}, {18, "31", false}, {3, "6", false}, {23, "200", false}, {7, "18", true}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.position);
+            f.cbItemsX->setCurrentIndex(c.position);
+            EXPECT_EQ(f.edVal->text().toStdString(), c.code);
+            EXPECT_EQ(f.Image1->isHidden(), !c.picture);
+            if (c.picture) {
+                EXPECT_FALSE(f.Image1->pixmap().isNull());
+            }
+        }
+        return 2;
+    });
+    // Opened on a value of 18, the dialog shows the picture at once.
+    Rec(*w, 0, 2)->SetValue(18);
+    Helper(0, 2, [](TParaSet_F& f) {
+        EXPECT_EQ(f.cbItemsX->currentIndex(), 7);
+        EXPECT_FALSE(f.Image1->isHidden());
+        return 2;
+    });
+}
+
 // The rows whose result is more than the value: the monitor selection with
 // "Set the following parameter", the mapping pairs with "Set both" and the
 // PR paths' definition and data words.
@@ -274,16 +387,6 @@ TEST_F(ParaSetTest, RowsThatHandOverTheirSheetsBoxes) {
         return f.result();
     });
     EXPECT_EQ(Rec(*w, 0, 17)->GetValue(), 7);
-
-    // P0-02: item 18 comes with its picture.
-    Helper(0, 2, [](TParaSet_F& f) {
-        f.cbItemsX->setCurrentIndex(18);
-        EXPECT_FALSE(f.Image1->isHidden());
-        EXPECT_FALSE(f.Image1->pixmap().isNull());
-        f.cbItemsX->setCurrentIndex(3);
-        EXPECT_TRUE(f.Image1->isHidden());
-        return 2;
-    });
 
     // P0-25 with "Set both": the mapping word goes along; without it only the value.
     Helper(0, 25, [](TParaSet_F& f) {

@@ -191,9 +191,9 @@ TEST_F(WizardTest, PulseTypePicturesAndTheirChoice) {
     EXPECT_EQ(wiz->lbP100Zt->text().toStdString(), "Nagative Logic");
     wiz->ShowPulseTypePicture(101);  // no such file: no picture, the texts all the same
     EXPECT_TRUE(wiz->Image12->pixmap().isNull());
-    EXPECT_EQ(wiz->lbP100Xt->text().toStdString(), "正逆轉 ");
+    EXPECT_EQ(wiz->lbP100Xt->text().toStdString(), "CW + CCW Pulse");
     wiz->ShowPulseTypePicture(7);  // no such type: nothing changes
-    EXPECT_EQ(wiz->lbP100Xt->text().toStdString(), "正逆轉 ");
+    EXPECT_EQ(wiz->lbP100Xt->text().toStdString(), "CW + CCW Pulse");
 
     // A click on the picture opens the choice; option 2 is CW/CCW in positive logic.
     onPage = [](TParaForm_F& d, int page) {
@@ -233,7 +233,7 @@ TEST_F(WizardTest, ClosingDuringAReadEndsTheJobAndFreesNothingInUse) {
     EXPECT_FALSE(wiz->tbRead->isEnabled());
     delete wiz;  // cancels the read and waits for the worker to let go of the sets
     wiz = nullptr;
-    ASSERT_TRUE(Pump([&] { return thread->Suspended(); }, 20));
+    ASSERT_TRUE(Pump([&] { return thread->Suspended(); }));
     // The list's next job runs.
     RunJob(*w, [&] {
         ASSERT_TRUE(w->PrepareThread());

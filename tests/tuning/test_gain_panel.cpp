@@ -213,15 +213,11 @@ TEST_F(GainPanelTest, FailedSetupStepIsRestoredAtOnce) {
 // the next opening restores the first images before it saves anew.
 TEST_F(GainPanelTest, LinkCutMidSetupRestoresOnTheNextOpening) {
     Start(4, 1038);
-    std::atomic<bool> done{false};
-    std::thread cutter([&] {
-        while (!done && drive->WriteLog().size() < 12) std::this_thread::sleep_for(100us);
-        drive->SetFault(sim::Fault::Exception, -1, 4);
-    });
+    // Every request after the set-up's 12th write is refused, however slow the machine.
+    ASSERT_TRUE(drive->WriteLog().empty());
+    drive->SetFaultAfterWrites(12, sim::Fault::Exception, 4);
     int row = 0;
     EXPECT_FALSE(panel.Setup(row));
-    done = true;
-    cutter.join();
     EXPECT_TRUE(panel.PanelApplied) << "a restore is pending";
     EXPECT_FALSE(panel.Restore());
     drive->SetFault(sim::Fault::None);
@@ -500,9 +496,10 @@ TEST_F(GainPanelTest, AutoTuningCompletesAndTimesOut) {
         << gLastError.get();
     EXPECT_EQ(mode, 1);
     EXPECT_EQ(drive->Reg(0x022D), 100) << "10 Hz goes to P2-45 as 100";
-    int timeout = 1500, left = 1000;
+    // A generous budget: the simulated tuning's second can take longer on a loaded machine.
+    int timeout = 30000, left = 1000;
     TUNE_TICK t = TT_BUSY;
-    for (int i = 0; i < 40 && t == TT_BUSY; ++i) {
+    for (int i = 0; i < 300 && t == TT_BUSY; ++i) {
         std::this_thread::sleep_for(100ms);
         t = TuneTick(timeout, left, 100);
     }

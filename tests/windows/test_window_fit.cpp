@@ -9,12 +9,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -111,15 +114,37 @@ TEST(WindowFit, CaptionsNarrowerThanTheirTextAreCut) {
     f.Add<QPushButton>("btRun", {10, 90, 30, 24})->setText("Run Analysis");
     f.Add<QCheckBox>("cbShow", {10, 120, 40, 20})->setText("Show every channel");
     f.Add<QGroupBox>("gbGain", {10, 150, 50, 60})->setTitle("Position loop gain");
-    // Fitting neighbours stay quiet.
+    f.Add<QLineEdit>("edGain", {10, 220, 14, 24})->setText("100");
+
+    // Fitting neighbours stay quiet; a long value in a box wide enough for
+    // several digits scrolls.
+    f.Add<QLineEdit>("edPath", {200, 220, 120, 24})->setText("/home/user/servo/drive_settings_backup.par");
     f.Add<QLabel>("lbOk", {200, 10, 190, 20})->setText("Speed");
     f.Add<QPushButton>("btOk", {200, 90, 60, 24})->setText("OK");
     f.Add<QCheckBox>("cbOk", {200, 120, 190, 20})->setText("Show");
     Show(f.dlg);
     const auto findings = CheckWindowFit(&f.dlg);
-    for (const char* name : {"lbModel", "lbWarn", "lbLow", "btRun", "cbShow", "gbGain"})
+    for (const char* name : {"lbModel", "lbWarn", "lbLow", "btRun", "cbShow", "gbGain", "edGain"})
         EXPECT_TRUE(Has(findings, name, FitRule::TextCut)) << name << Joined(findings);
-    EXPECT_EQ(findings.size(), 6u) << Joined(findings);
+    EXPECT_EQ(findings.size(), 7u) << Joined(findings);
+}
+
+TEST(WindowFit, ControlsThatSayNothingAreFound) {
+    FixedDialog f;
+    f.Add<QPushButton>("btBlank", {10, 10, 200, 24});
+    // A colour swatch is a small button that shows its colour.
+    f.Add<QPushButton>("paColour", {220, 10, 20, 14})->setStyleSheet("background-color: #00ff00");
+    // A row of a set-up grid: the check box's label is beside it.
+    f.Add<QCheckBox>("cbRow", {10, 50, 20, 20});
+    f.Add<QLabel>("lbRow", {40, 50, 60, 20})->setText("P1-37");
+    // Beside buttons with captions, a bare check box still says nothing.
+    f.Add<QRadioButton>("rbAll", {10, 90, 100, 20})->setText("Select all");
+    f.Add<QCheckBox>("cbSec1", {120, 90, 20, 20});
+    Show(f.dlg);
+    const auto findings = CheckWindowFit(&f.dlg);
+    EXPECT_TRUE(Has(findings, "btBlank", FitRule::NoCaption)) << Joined(findings);
+    EXPECT_TRUE(Has(findings, "cbSec1", FitRule::NoCaption)) << Joined(findings);
+    EXPECT_EQ(findings.size(), 2u) << Joined(findings);
 }
 
 TEST(WindowFit, TabsAndHeaderSectionsNarrowerThanTheirTextAreCut) {
@@ -154,6 +179,9 @@ TEST(WindowFit, OverlappingSiblingsAreFoundButControlsOnABackdropAreNot) {
     auto* frame = f.Add<QFrame>("frBack", {10, 50, 300, 100});
     frame->setFrameShape(QFrame::Box);
     f.Add<QPushButton>("btOnFrame", {20, 60, 80, 24})->setText("Stop");
+    // A tick mark drawn across a slider.
+    f.Add<QSlider>("tbPos", {10, 160, 300, 24});
+    f.Add<QFrame>("shZero", {160, 156, 1, 32})->setFrameShape(QFrame::VLine);
     // A label that covers part of a combo box is a fault.
     f.Add<QComboBox>("cbMode", {10, 200, 120, 24});
     f.Add<QLabel>("lbMode", {100, 200, 60, 24})->setText("Mode");
@@ -164,6 +192,7 @@ TEST(WindowFit, OverlappingSiblingsAreFoundButControlsOnABackdropAreNot) {
         << Joined(findings);
     EXPECT_FALSE(Has(findings, "btOnFrame", FitRule::Overlap)) << Joined(findings);
     EXPECT_FALSE(Has(findings, "frBack", FitRule::Overlap)) << Joined(findings);
+    EXPECT_FALSE(Has(findings, "tbPos", FitRule::Overlap)) << Joined(findings);
 }
 
 TEST(WindowFit, ControlsPastTheirWindowOrParentAreFound) {
@@ -231,6 +260,23 @@ TEST(WindowFit, AnMdiChildMustFitItsWindowArea) {
     // The main window does not report its children's content.
     const auto mainFindings = CheckWindowFit(&main);
     EXPECT_TRUE(mainFindings.empty()) << Joined(mainFindings);
+
+    // An area that scrolls brings the window's far side into view; its
+    // minimum size must still fit the area with the main window's panes closed.
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    form->setMinimumSize(900, 300);
+    sub->resize(1100, 900);
+    QApplication::processEvents();
+    FitOptions options;
+    options.windowArea = QSize(1000, 500);
+    auto scrolled = CheckWindowFit(form, options);
+    EXPECT_FALSE(Has(scrolled, "TCam_F", FitRule::WindowTooLarge)) << Joined(scrolled);
+    EXPECT_FALSE(Has(scrolled, "TCam_F", FitRule::MinimumTooLarge)) << Joined(scrolled);
+    form->setMinimumSize(900, 600);
+    QApplication::processEvents();
+    scrolled = CheckWindowFit(form, options);
+    EXPECT_TRUE(Has(scrolled, "TCam_F", FitRule::MinimumTooLarge)) << Joined(scrolled);
 }
 
 TEST(WindowFit, CjkCharactersAreFound) {
@@ -240,13 +286,15 @@ TEST(WindowFit, CjkCharactersAreFound) {
     } cases[] = {
         {"Speed loop gain", false},
         {"Version : 1.02", false},
-        {"\xc2\xb0" "C, \xc2\xb5m, \xc3\xa9", false},  // degree, micro, accented latin
+        {"\xc2\xb0"
+         "C, \xc2\xb5m, \xc3\xa9",
+         false},                                                                 // degree, micro, accented latin
         {"\xe9\x9b\xbb\xe5\xad\x90\xe9\xbd\x92\xe8\xbc\xaa\xe6\xaf\x94", true},  // ideographs
-        {"Version \xef\xbc\x9a", true},                   // full-width colon
-        {"[1]\xe3\x80\x81", true},                        // ideographic comma
-        {"\xe3\x83\xa2\xe3\x83\xbc\xe3\x82\xbf", true},   // katakana
-        {"\xea\xb2\x8c\xec\x9d\xb8", true},               // hangul
-        {"\xef\xbd\xb1", true},                           // half-width katakana
+        {"Version \xef\xbc\x9a", true},                                          // full-width colon
+        {"[1]\xe3\x80\x81", true},                                               // ideographic comma
+        {"\xe3\x83\xa2\xe3\x83\xbc\xe3\x82\xbf", true},                          // katakana
+        {"\xea\xb2\x8c\xec\x9d\xb8", true},                                      // hangul
+        {"\xef\xbd\xb1", true},                                                  // half-width katakana
     };
     for (const Case& c : cases) EXPECT_EQ(HasCjk(QString::fromUtf8(c.text)), c.cjk) << c.text;
 
@@ -296,6 +344,11 @@ TEST(WindowFit, AnAllowanceExcusesOnlyItsControlAndRule) {
     const auto findings = CheckWindowFit(&f.dlg, options);
     EXPECT_FALSE(Has(findings, "lbTrace", FitRule::TextCut)) << Joined(findings);
     EXPECT_TRUE(Has(findings, "lbOther", FitRule::TextCut)) << Joined(findings);
+    // An allowance must say why.
+    options.allow = {{"dlg", "lbOther", FitRule::TextCut, ""}};
+    const auto unexplained = CheckWindowFit(&f.dlg, options);
+    EXPECT_TRUE(Has(unexplained, "lbOther", FitRule::TextCut)) << Joined(unexplained);
+    EXPECT_FALSE(Has(unexplained, "\"Trace of channel 2\"", FitRule::TextCut)) << Joined(unexplained);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include <QTabBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
@@ -50,6 +51,7 @@
 #include "shell/Texts.h"
 #include "shell/ui/Captions.h"
 #include "shell/ui/MAIN.h"
+#include "shell/ui/ToolWindowSize.h"
 
 namespace kivo {
 
@@ -83,6 +85,31 @@ QCheckBox* Box(const char* name, const char* text, bool checked, QWidget* parent
     b->setObjectName(name);
     b->setChecked(checked);
     return b;
+}
+
+// Puts the page's content into a scroll area of its own.
+void ScrollPage(QWidget* page) {
+    QLayout* layout = page->layout();
+    if (!layout) return;
+    auto* inner = new QWidget;
+    inner->setObjectName(page->objectName() + "_in");
+    std::vector<QWidget*> loose;
+    for (QObject* o : page->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow()) loose.push_back(w);
+    inner->setLayout(layout);
+    for (QWidget* w : loose) {
+        if (w->parentWidget() == inner) continue;
+        const bool shown = !w->isHidden();
+        w->setParent(inner);
+        w->setVisible(shown);
+    }
+    auto* area = new QScrollArea(page);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(inner);
+    auto* frame = new QVBoxLayout(page);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(area);
 }
 
 }  // namespace
@@ -183,12 +210,20 @@ TE_CAM_F::~TE_CAM_F() { FormClose(); }
 
 void TE_CAM_F::BuildForm() {
     setWindowTitle("E-CAM");
-    auto* outer = new QHBoxLayout(this);
-
-    // ---- left: tool row, top panel, step navigation, setting pages
-    auto* left = new QVBoxLayout;
-    outer->addLayout(left, 0);
+    // Everything scrolls in a window smaller than its content (a small
+    // screen); each setting page scrolls on its own, so the widest page does
+    // not widen the window.
+    m_content = ScrollingContent(this);
+    m_content->setObjectName("paContent");
+    auto* whole = new QVBoxLayout(m_content);
     auto* tools = new QHBoxLayout;
+    whole->addLayout(tools);
+    auto* outer = new QHBoxLayout;
+    whole->addLayout(outer, 1);
+
+    // ---- left: top panel, step navigation, setting pages (under the tool row)
+    auto* left = new QVBoxLayout;
+    outer->addLayout(left, 1);
     auto tool = [&](const char* name, const char* text) {
         auto* t = new QToolButton(this);
         t->setObjectName(name);
@@ -208,7 +243,6 @@ void TE_CAM_F::BuildForm() {
     tools->addWidget(bbECAM_ON_OFF);
     tools->addWidget(stWorkVer);
     tools->addStretch();
-    left->addLayout(tools);
 
     auto* top = new QHBoxLayout;
     bbDownloadStep1 = new QPushButton("Download", this);
@@ -272,15 +306,36 @@ void TE_CAM_F::BuildForm() {
     edAreaNo = Edit("edAreaNo", "200", tsTable);
     bbCreatTable = new QPushButton("Create", tsTable);
     bbCreatTable->setObjectName("bbCreatTable");
-    tbl->addRow(Label("stP581", "Start Adr. (P5-81)", tsTable), edP581);
-    // The area count and its label move to the dynamic-sync page for that way.
-    stP582 = Label("stP582", "Area No. (P5-82)", tsTable);
-    areaHome = new QWidget(tsTable);
-    auto* areaRow = new QHBoxLayout(areaHome);
-    areaRow->setContentsMargins(0, 0, 0, 0);
-    areaRow->addWidget(stP582);
-    areaRow->addWidget(edAreaNo, 1);
-    tbl->addRow(areaHome);
+    edP583 = Edit("edP583", "1", tsTable);
+    edP584 = Edit("edP584", "3600", tsTable);
+    // The table boxes P5-81 to P5-84: the panel goes onto the page of the
+    // chosen way; the area count moves to the dynamic-sync page for that
+    // way, P5-83 and P5-84 to the parameter step where a way has no room.
+    paTable = new QWidget(tsTable);
+    paTable->setObjectName("paTable");
+    auto* boxes = new QVBoxLayout(paTable);
+    boxes->setContentsMargins(0, 0, 0, 0);
+    const char* const boxCaptions[] = {"Start Adr. (P5-81)", "Area No. (P5-82)", "Cam cycles M (P5-83)",
+                                       "Master pulses P (P5-84)"};
+    int captionWidth = 0;
+    for (const char* c : boxCaptions) captionWidth = std::max(captionWidth, fontMetrics().horizontalAdvance(c) + 8);
+    QLineEdit* const boxEdits[] = {edP581, edAreaNo, edP583, edP584};
+    const char* const boxLabels[] = {"stP581", "stP582", "stP583", "stP584"};
+    for (int i = 0; i < 4; ++i) {
+        auto* row = new QWidget(paTable);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        QLabel* l = Label(boxLabels[i], boxCaptions[i], row);
+        l->setMinimumWidth(captionWidth);
+        line->addWidget(l);
+        line->addWidget(boxEdits[i], 1);
+        boxes->addWidget(row);
+        boxRows[i] = row;
+    }
+    stP582 = findChild<QLabel*>("stP582");
+    tableHome = new QWidget(tsTable);
+    (new QVBoxLayout(tableHome))->setContentsMargins(0, 0, 0, 0);
+    tbl->addRow(tableHome);
     tbl->addRow(bbCreatTable);
     gbLoadFromTable = new QGroupBox("Load From Drive", tsTable);
     gbLoadFromTable->setObjectName("gbLoadFromTable");
@@ -323,11 +378,13 @@ void TE_CAM_F::BuildForm() {
             cbProfile1->addBeside(zoneCat, k, e);
         }
     }
-    cbProfile1->setFixedHeight(140);
+    // The whole list shows, its five zones without a scroll bar.
+    cbProfile1->setFixedHeight(cbProfile1->widget()->sizeHint().height() + 2 * cbProfile1->frameWidth());
+    cbProfile1->setMinimumWidth(cbProfile1->widget()->sizeHint().width() + 2 * cbProfile1->frameWidth());
     pro->addWidget(cbProfile1, 0, 0, 6, 3);
-    areaProfile = new QWidget(tsProfile1);
-    (new QHBoxLayout(areaProfile))->setContentsMargins(0, 0, 0, 0);
-    pro->addWidget(areaProfile, 9, 0, 1, 3);
+    tableProfile = new QWidget(tsProfile1);
+    (new QVBoxLayout(tableProfile))->setContentsMargins(0, 0, 0, 0);
+    pro->addWidget(tableProfile, 9, 0, 1, 3);
     edLead = Edit("edLead", "100000", tsProfile1);
     ed_nS = Edit("ed_nS", "10", tsProfile1);
     cbAutoMatchWay = NewDropCombo(
@@ -383,7 +440,8 @@ void TE_CAM_F::BuildForm() {
     // The inputs stand beside their items in one category of buttons.
     cbCutting = new TCategoryList(tsCutting);
     cbCutting->setObjectName("cbCutting");
-    cbCutting->setButtonWidth(130);
+    // Wide enough for its longest item ("Motor PUU NO. per rev").
+    cbCutting->setButtonWidth(fontMetrics().horizontalAdvance("Motor PUU NO. per rev") + 24);
     cbCutting->setMinimumWidth(356);
     const int cat = cbCutting->addCategory("Rotary Cutting Table Setting");
     auto item = [&](const char* caption, std::initializer_list<QWidget*> beside) {
@@ -403,8 +461,14 @@ void TE_CAM_F::BuildForm() {
     item("Motor PUU NO. per rev", {edPu, new QLabel("PUU/rev", tsCutting), bbSetPu});
     item("L", {edBigL, stLunit});
     item("Vm", {edVcp, stVcp});
+    cbCutting->setMinimumWidth(cbCutting->widget()->sizeHint().width() + cbCutting->verticalScrollBar()->sizeHint().width() + 4);
+    // Every item shows; where the page is too low, the page scrolls.
+    cbCutting->setMinimumHeight(cbCutting->widget()->sizeHint().height() + 2 * cbCutting->frameWidth());
     cut->addWidget(cbCutting, 0, 0, 1, 2);
     cut->addWidget(stLrange, 1, 0, 1, 2);  // the L range under the knife diameter's list
+    tableCutter = new QWidget(tsCutting);
+    (new QVBoxLayout(tableCutter))->setContentsMargins(0, 0, 0, 0);
+    cut->addWidget(tableCutter, 2, 0, 1, 2);
     cut->addWidget(cbHaveP584, 13, 0, 1, 2);
     bbCutterOk = new QPushButton("Create Table", tsCutting);
     bbCutterOk->setObjectName("bbCutterOk");
@@ -462,11 +526,14 @@ void TE_CAM_F::BuildForm() {
     cut4->addRow(stCutIVinf);
     imgCutIV = QImage(480, 200, QImage::Format_RGB32);
     imgCutIV.fill(C(0xD0DFFF));
-    cutIVView = new CamImageView(this, &imgCutIV, false);
-    cutIVView->setParent(tsCuttingIV);
-    cutIVView->setObjectName("imgCutIV");
-    cut4->addRow(cutIVView);
+    for (QLineEdit* e : {edPS1, edPS2, edPS3, edPSS, edNNS}) e->setMaximumWidth(90);
     cut->addWidget(tsCuttingIV, 0, 4, 16, 1);
+    // The sketch of the dynamic sync under both columns: the page scrolls
+    // down rather than sideways.
+    cutIVView = new CamImageView(this, &imgCutIV, false);
+    cutIVView->setParent(tsCutting);
+    cutIVView->setObjectName("imgCutIV");
+    cut->addWidget(cutIVView, 16, 0, 1, 5, Qt::AlignLeft);
 
     tsPoly3 = page("tsPoly3", "3-Polynomial");
     BuildPoly3Page();
@@ -514,12 +581,13 @@ void TE_CAM_F::BuildForm() {
     bbCuterPrinter->setObjectName("bbCuterPrinter");
     prt->addWidget(veCutPtr);
     prt->addWidget(veCutPtrAdv);
+    tablePrinter = new QWidget(tbCutPrint);
+    (new QVBoxLayout(tablePrinter))->setContentsMargins(0, 0, 0, 0);
+    prt->addWidget(tablePrinter);
     prt->addWidget(bbCuterPrinter);
 
     tsStep2 = page("tsStep2", "Step 2");
     auto* st2 = form(tsStep2);
-    edP583 = Edit("edP583", "1", tsStep2);
-    edP584 = Edit("edP584", "3600", tsStep2);
     edP585 = Edit("edP585", "0", tsStep2);
     edP586 = Edit("edP586", "0", tsStep2);
     edP587 = Edit("edP587", "0", tsStep2);
@@ -550,8 +618,13 @@ void TE_CAM_F::BuildForm() {
     row2(parCat, "P5-91", edP591, new QLabel("area number -", tsStep2));
     row2(tblCat, "P5-19", edP519, new QLabel("scale", tsStep2));
     row2(tblCat, "P5-19 (Step 1)", cbP519, nullptr);
-    row2(tblCat, "P5-83", edP583, Label("stP583", "cam cycles M", tsStep2));
-    row2(tblCat, "P5-84", edP584, Label("stP584", "master pulses P", tsStep2));
+    for (int i = 0; i < 2; ++i) {
+        step3Slots[i] = new QWidget(tsStep2);
+        (new QHBoxLayout(step3Slots[i]))->setContentsMargins(0, 0, 0, 0);
+        row2(tblCat, i == 0 ? "P5-83" : "P5-84", step3Slots[i],
+             new QLabel(i == 0 ? "cam cycles M" : "master pulses P", tsStep2));
+        step3Rows[i] = cbPart2->row(tblCat, cbPart2->buttonCount(tblCat) - 1);
+    }
     st2->addRow(cbPart2);
     st2->addRow(bbDownloadStep2);
 
@@ -708,10 +781,11 @@ void TE_CAM_F::BuildForm() {
     dev5->addWidget(sgCutterRlt);
     for (QWidget* w : {TabSheet3, TabSheet4, TabSheet7, TabSheet9, TabSheet10, TabSheet18, tsPolyProp, TabSheet5})
         pcSetting->setTabVisible(pcSetting->indexOf(w), false);
+    for (int i = 0; i < pcSetting->count(); ++i) ScrollPage(pcSetting->widget(i));
 
     // ---- right: chart, disk, readouts, grid
     auto* right = new QVBoxLayout;
-    outer->addLayout(right, 1);
+    outer->addLayout(right, 0);
     pcView = new QTabWidget(this);
     chartView = new CamImageView(this, &imgCAM, true);
     chartView->setObjectName("imgCAM");
@@ -733,14 +807,13 @@ void TE_CAM_F::BuildForm() {
     CheckBox3 = Box("CheckBox3", "II", false, this);
     CheckBox3->hide();
     ed_nDetailY_No = Edit("ed_nDetailY_No", "145", this);
-    ed_nDetailY_No->setMaximumWidth(50);
-    auto* label7 = new ClickLabel("nDetailY_No", this);
+    ed_nDetailY_No->setMaximumWidth(60);
+    auto* label7 = new ClickLabel("Detail points/area", this);
+    label7->setToolTip("nDetailY_No");
     label7->onClick = [this] { ed_nDetailY_No->setText(QString::number(TblInf.nDetailY_No)); };
     Label7 = label7;
     Label7->setObjectName("Label7");
-    for (QWidget* w : std::initializer_list<QWidget*>{ckY, ckY1, ckY2, cbShowPointPos, cbSecLine, cbCircuitPlusOffset,
-                                                      Label7, ed_nDetailY_No})
-        show->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{ckY, ckY1, ckY2, cbShowPointPos}) show->addWidget(w);
     auto panel = [&](const char* name, QColor c) {
         auto* b = new QPushButton(this);
         b->setObjectName(name);
@@ -758,8 +831,14 @@ void TE_CAM_F::BuildForm() {
     show->insertWidget(3, paPosY1Line);
     show->insertWidget(5, paPosY2Line);
     show->insertWidget(6, paPosY1_0Line);
+    // The curve boxes on one row, the drawing options on the next.
+    auto* show2 = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{cbSecLine, cbCircuitPlusOffset, CheckBox3, Label7, ed_nDetailY_No})
+        show2->addWidget(w);
     show->addStretch();
+    show2->addStretch();
     right->addLayout(show);
+    right->addLayout(show2);
     pickColour = [this](const QColor& c) { return QColorDialog::getColor(c, this); };
 
     auto* info = new QGridLayout;
@@ -788,6 +867,7 @@ void TE_CAM_F::BuildForm() {
     lbNewV->hide();
     stVm2_Fnt->hide();
     Label14->hide();
+    for (QLineEdit* e : {edMaster_V, edPulseM, edPulseS, edUnit}) e->setMaximumWidth(110);
     info->addWidget(new QLabel("Master speed (pulse/s)"), 0, 0);
     info->addWidget(edMaster_V, 0, 1);
     info->addWidget(cbPulseM, 0, 2);
@@ -968,6 +1048,19 @@ void TE_CAM_F::BuildForm() {
     MasterSpeedChange();
 }
 
+QSize TE_CAM_F::sizeHint() const {
+    if (!m_content) return QWidget::sizeHint();
+    // The setting pages scroll, so their hint is cut short: ask for the
+    // room of the widest one.
+    QSize hint = m_content->sizeHint();
+    int widest = 0;
+    for (int i = 0; i < pcSetting->count(); ++i)
+        if (auto* area = pcSetting->widget(i)->findChild<QScrollArea*>(); area && area->widget())
+            widest = std::max(widest, area->widget()->sizeHint().width() + area->verticalScrollBar()->sizeHint().width());
+    hint.rwidth() += std::max(0, widest - pcSetting->sizeHint().width());
+    return hint + QSize(4, 4);
+}
+
 // ---------------------------------------------------------------- lifecycle
 
 void TE_CAM_F::changeEvent(QEvent* e) {
@@ -1084,7 +1177,11 @@ bool TE_CAM_F::InitCamTable() {
     set(2, 0, GetMsg("E_CAM_F", 1, "Postion Y"));
     set(3, 0, bShowVA ? GetMsg("E_CAM_F", 2, "Velocity V") : "");
     set(4, 0, bShowVA ? GetMsg("E_CAM_F", 3, "Acceleration A") : "");
-    sgCAMtable->setColumnWidth(0, 50);
+    // The header column is as wide as its longest title.
+    int header = 50;
+    for (int r = 0; r < 5; ++r)
+        header = std::max(header, sgCAMtable->fontMetrics().horizontalAdvance(sgCAMtable->item(r, 0)->text()) + 10);
+    sgCAMtable->setColumnWidth(0, header);
     for (int i = 0; i <= n; ++i) {
         set(0, i + 1, std::to_string(i));
         set(1, i + 1, grid.master[i]);
@@ -1181,9 +1278,10 @@ void TE_CAM_F::tbNewEditClick() {
     edP589->setText("0");
     edP581->setText(Q(t.p581));
     bbCreatTableClick();
-    pcSetting->setCurrentWidget(tsTable);
     cbCreateTable->setCurrentIndex(-1);
-    ShowCreateStep(nCreateStep);
+    PlaceTableBoxes(-1);
+    // A new table starts again at the choice of a way.
+    ShowCreateStep(1);
     bbPrev->setEnabled(false);
     bbNext->setEnabled(false);
     bbDraw->hide();
@@ -1246,6 +1344,7 @@ void TE_CAM_F::cbCreateTableChange(bool presets) {
     bbCreatTable->setVisible(way == kCamWayManual);
     gbLoadFromTable->setVisible(way == kCamWayManual);
     tsCuttingIV->setVisible(way == kCamWayDynSync);
+    cutIVView->setVisible(way == kCamWayDynSync);
     bbCreateCutIV->setVisible(way == kCamWayDynSync);
     bbCutterOk->setVisible(way == kCamWayCutting || way == kCamWayCuttingII);
     if ((cutter || way == kCamWayPrinter) && presets) {
@@ -1264,17 +1363,48 @@ void TE_CAM_F::cbCreateTableChange(bool presets) {
         edAreaNo->setEnabled(false);
         Init3Poly();
     }
-    QWidget* areaAt = way == kCamWayDynSync    ? areaSync
-                      : way == kCamWayProfile1 ? areaProfile
-                      : way == kCamWayPoly3    ? areaPoly
-                                               : areaHome;
-    if (edAreaNo->parentWidget() != areaAt) {
-        areaAt->layout()->addWidget(stP582);
-        areaAt->layout()->addWidget(edAreaNo);
-    }
+    PlaceTableBoxes(way);
     if (way == kCamWayDynSync) DrawDynamicSyncSketch();
     if (cutter) edLd1Change();
     ShowCreateStep(1);
+}
+
+void TE_CAM_F::PlaceTableBoxes(int way) {
+    auto move = [](QWidget* w, QWidget* host, int at = -1) {
+        if (QWidget* old = w->parentWidget(); old && old->layout()) old->layout()->removeWidget(w);
+        auto* l = static_cast<QBoxLayout*>(host->layout());
+        if (at < 0)
+            l->addWidget(w);
+        else
+            l->insertWidget(at, w);
+        w->show();
+    };
+    QWidget* host = way == kCamWayProfile1                                 ? tableProfile
+                    : way == kCamWayCutting || way == kCamWayCuttingII ||
+                              way == kCamWayDynSync                        ? tableCutter
+                    : way == kCamWayPoly3                                  ? tablePoly
+                    : way == kCamWayPrinter                                ? tablePrinter
+                                                                           : tableHome;
+    if (paTable->parentWidget() != host) move(paTable, host);
+    // The area count of the dynamic-sync way stands on its own page.
+    if (way == kCamWayDynSync)
+        move(boxRows[1], areaSync, 0);
+    else if (boxRows[1]->parentWidget() != paTable)
+        move(boxRows[1], paTable, 1);
+    // Ways whose page has no room for P5-83 and P5-84 set them at the parameter step.
+    const bool onStep3 = way == kCamWayManual || way == kCamWayPoly3 || way < 0;
+    for (int i = 0; i < 2; ++i) {
+        QLineEdit* e = i == 0 ? edP583 : edP584;
+        QWidget* row = boxRows[i + 2];
+        if (onStep3) {
+            move(e, step3Slots[i]);
+            row->hide();
+        } else {
+            move(e, row);
+            row->show();
+        }
+        step3Rows[i]->setVisible(onStep3);
+    }
 }
 
 void TE_CAM_F::ActionShowTableVAExecute() {
@@ -1774,6 +1904,7 @@ TE_CAM_F* OpenECamWindow(TMain_F& main) {
     if (auto* open = RaiseToolWindow<TE_CAM_F>(main, FormId::E_CAM)) return open;
     auto* form = new TE_CAM_F;
     QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(0, 0));
+    SizeToolWindow(sub, sub->sizeHint());  // inside the window area; what does not fit scrolls
     sub->show();
     return form;
 }

@@ -52,6 +52,8 @@ class TE_CAM_F : public QWidget {
 public:
     explicit TE_CAM_F(QWidget* parent = nullptr);
     ~TE_CAM_F() override;
+    // The size that shows everything without scrolling.
+    QSize sizeHint() const override;
 
     // ---- fields the cam parts share ----
     std::array<std::int32_t, 4> rcChart{kCamChartLeft, kCamChartTop, kCamChartRight, kCamChartBottom};
@@ -334,9 +336,16 @@ public:
     QToolButton *tbNewEdit, *ToolButton1;
     QTabWidget* pcSetting = nullptr;
     QWidget *tsBlank, *tsTable;
-    // Where the area count stands: the table page, or the dynamic-sync page.
-    QWidget *areaHome = nullptr, *areaSync = nullptr, *areaProfile = nullptr, *areaPoly = nullptr;
+    // The table boxes P5-81 to P5-84 (one row each) and where they stand:
+    // the page of each way, the dynamic-sync page (the area count), the
+    // parameter step (P5-83 and P5-84, with their rows there).
+    QWidget* paTable = nullptr;
+    std::array<QWidget*, 4> boxRows{};
+    QWidget *tableHome = nullptr, *tableProfile = nullptr, *tableCutter = nullptr, *tablePoly = nullptr,
+            *tablePrinter = nullptr, *areaSync = nullptr;
+    std::array<QWidget*, 2> step3Slots{}, step3Rows{};
     QLabel* stP582 = nullptr;
+    void PlaceTableBoxes(int way);
     QTabWidget* pcView = nullptr;
     QTimer *Timer1 = nullptr, *Timer2 = nullptr;
     CamImageView *chartView, *circuitView;
@@ -380,6 +389,7 @@ private:
     bool m_inTimer2 = false;
 
     bool m_diagShown = false;
+    QWidget* m_content = nullptr;
 };
 
 // A combo box that reports its drop-down, close-up and the pointer entering it.

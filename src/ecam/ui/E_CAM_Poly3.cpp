@@ -116,23 +116,26 @@ QComboBox* NewDropCombo(QWidget* parent, std::function<void()> down, std::functi
 void TE_CAM_F::BuildPoly3Page() {
     auto* poly = new QVBoxLayout(tsPoly3);
     auto* top = new QHBoxLayout;
-    cbAssignCMN = new QCheckBox("Assign n", tsPoly3);
+    cbAssignCMN = new QCheckBox("Assign CMN", tsPoly3);
     cbAssignCMN->setObjectName("cbAssignCMN");
+    cbAssignCMN->setChecked(true);
     edAssignCMN = new QLineEdit("10", tsPoly3);
     edAssignCMN->setObjectName("edAssignCMN");
     edSapRate = new QLineEdit("5", tsPoly3);
     edSapRate->setObjectName("edSapRate");
+    for (QLineEdit* e : {edAssignCMN, edSapRate}) e->setFixedWidth(60);
     bbSampToTbl = new QPushButton("Start Sample", tsPoly3);
     bbSampToTbl->setObjectName("bbSampToTbl");
     top->addWidget(cbAssignCMN);
     top->addWidget(edAssignCMN);
-    top->addWidget(new QLabel("Sample step", tsPoly3));
+    top->addWidget(new QLabel("Sample deg.", tsPoly3));
     top->addWidget(edSapRate);
     top->addWidget(bbSampToTbl);
     top->addStretch();
     poly->addLayout(top);
 
-    auto* body = new QHBoxLayout;
+    // The chart over the grids: the page scrolls down rather than sideways.
+    auto* body = new QVBoxLayout;
     auto* grids = new QTabWidget(tsPoly3);
     grids->setObjectName("pcPoly3Grid");
     auto* sga = new QWidget;
@@ -160,8 +163,7 @@ void TE_CAM_F::BuildPoly3Page() {
     sgM2->verticalHeader()->hide();
     sgM2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     (new QVBoxLayout(sgb))->addWidget(sgM2);
-    grids->setMinimumWidth(360);
-    body->addWidget(grids, 1);
+    grids->setMinimumHeight(150);
 
     pcPoly3Rlt = new QTabWidget(tsPoly3);
     pcPoly3Rlt->setObjectName("pcPoly3Rlt");
@@ -172,26 +174,29 @@ void TE_CAM_F::BuildPoly3Page() {
     pcPoly3Rlt->addTab(tsCubicImg, "Curve");
     pcPoly3Rlt->addTab(tsCubicSampTBL, "Table");
     auto* sampled = new QVBoxLayout(tsCubicSampTBL);
-    areaPoly = new QWidget(tsCubicSampTBL);
-    (new QHBoxLayout(areaPoly))->setContentsMargins(0, 0, 0, 0);
-    sampled->addWidget(areaPoly);
+    tablePoly = new QWidget(tsCubicSampTBL);
+    (new QVBoxLayout(tablePoly))->setContentsMargins(0, 0, 0, 0);
+    sampled->addWidget(tablePoly);
     sampled->addStretch();
-    imgP3 = QImage(440, 235, QImage::Format_RGB32);
+    imgP3 = QImage(462, 235, QImage::Format_RGB32);  // room for the limit boxes right of the chart
     imgP3.fill(Bgr(0x99CCCC));
     const QImage mark(Q(GetProgramDir() + "/icons/pos1.bmp"));
     bmpMark = mark.isNull() ? QImage() : mark.convertToFormat(QImage::Format_ARGB32);
     poly3View = new Poly3View(this);
     poly3View->setParent(tsCubicImg);
     poly3View->setObjectName("imgP3");
-    edMaxV = new QLineEdit("100", poly3View);
+    edMaxV = new QLineEdit("100000", poly3View);
     edMaxV->setObjectName("edMaxV");
-    edMinV = new QLineEdit("-100", poly3View);
+    edMinV = new QLineEdit("0", poly3View);
     edMinV->setObjectName("edMinV");
     for (QLineEdit* e : {edMaxV, edMinV}) e->setFixedWidth(50);
+    edMaxV->move(kPoly3Chart.right + 28, std::max(0, kPoly3Chart.top - 10));
+    edMinV->move(kPoly3Chart.right + 28, kPoly3Chart.bottom - 18);
     auto* img = new QVBoxLayout(tsCubicImg);
     img->addWidget(poly3View);
     img->addStretch();
-    body->addWidget(pcPoly3Rlt, 0);
+    body->addWidget(pcPoly3Rlt, 0, Qt::AlignLeft);
+    body->addWidget(grids, 1);
     poly->addLayout(body, 1);
 
     auto* bottom = new QHBoxLayout;

@@ -30,6 +30,7 @@
 #include "shell/ui/Captions.h"
 #include "shell/ui/Controls.h"
 #include "shell/ui/MAIN.h"
+#include "shell/ui/ToolWindowSize.h"
 
 namespace kivo {
 
@@ -72,6 +73,9 @@ TCapCmp_F::TCapCmp_F(QWidget* parent) : QWidget(parent) {
 }
 
 TCapCmp_F::~TCapCmp_F() {
+    // The grid's header reports its geometry while the children go: no
+    // handler of this window may run then.
+    if (sgDataAry) sgDataAry->horizontalHeader()->disconnect(this);
     Timer2.stop();
     tmrUpgrade.stop();
     SetFormOpen(FormId::CapCmp, false);
@@ -176,7 +180,7 @@ void TCapCmp_F::BuildForm() {
     stInfo->setMinimumHeight(32);
     stInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     top->addWidget(stInfo);
-    resize(1000, 720);
+    resize(1000, 640);
 }
 
 // ---------------------------------------------------------------- tables
@@ -447,7 +451,9 @@ void TCapCmp_F::Failed(const std::string& text) { ShowInfo(2, false, text); }
 TCapCmp_F* OpenCapCmpWindow(TMain_F& main) {
     const bool open = FormOpen(FormId::CapCmp);
     TCapCmp_F* form = OpenActivatedToolWindow<TCapCmp_F>(main, FormId::CapCmp, QPoint(0, 0));
-    if (!open && form && form->parentWidget()) form->parentWidget()->resize(1040, 760);
+    // A new window within the window area; what does not fit scrolls.
+    if (!open && form)
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) SizeToolWindow(sub, QSize(1040, 680));
     return form;
 }
 

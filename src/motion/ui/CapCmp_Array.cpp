@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -82,7 +84,7 @@ QWidget* TCapCmp_F::BuildArrayPage() {
     connect(cbAry, &TCategoryList::categoryCollapsed, this, [cbAry](int c, bool collapsed) {
         if (collapsed) cbAry->setCollapsed(c, false);
     });
-    cbAry->setMinimumHeight(10 * 27 + 40);
+    cbAry->setMinimumHeight(5 * 27 + 40);  // it scrolls
     left->addWidget(cbAry, 1);
     auto button = [page](QPushButton*& b, const char* name, const char* caption) {
         b = new QPushButton(caption, page);
@@ -135,7 +137,17 @@ QWidget* TCapCmp_F::BuildArrayPage() {
     bbOk->hide();
     left->addLayout(move);
     left->addWidget(button(bbClearAry, "bbClearAry", "Clear"));
-    lay->addLayout(left);
+    // The commands scroll in a low window; the grid keeps its height.
+    auto* commands = new QWidget;
+    commands->setObjectName("paAryCommands");
+    commands->setLayout(left);
+    auto* scroll = new QScrollArea(page);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(commands);
+    scroll->setMinimumWidth(commands->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
+    lay->addWidget(scroll);
 
     // The grid with its two buttons above the value and note columns.
     auto* right = new QVBoxLayout;

@@ -65,6 +65,14 @@ void TCapCmp_F::BuildCapCmpSheet() {
             f.setBold(true);
             b->setFont(f);
             b->setMinimumHeight(30);
+            // A row without its own caption carries controls that have
+            // theirs (or only spacing): no blank button, the column stays.
+            if (i >= 4) {
+                QSizePolicy keep = b->sizePolicy();
+                keep.setRetainSizeWhenHidden(true);
+                b->setSizePolicy(keep);
+                b->hide();
+            }
         }
     auto beside = [this](int c, int i, QWidget* w) { cbCAPCMP->addBeside(c, i, w); };
 
@@ -116,6 +124,11 @@ void TCapCmp_F::BuildCapCmpSheet() {
     beside(1, 10, bbReadCMP = Button("bbReadCMP", "Read CMP Pars"));
     beside(1, 10, bbWriteCMP = Button("bbWriteCMP", "Write CMP Pars"));
     beside(1, 10, cbCMPonline = Check("cbCMPonline", "Enable Immediately Upgrade"));
+
+    // Rows that hold nothing are left out of sight.
+    for (int c = 0; c < 2; ++c)
+        for (int i = 4; i < 11; ++i)
+            if (QWidget* r = cbCAPCMP->row(c, i); r && r->layout() && r->layout()->count() <= 2) r->hide();
 
     connect(cbP539X1, &QCheckBox::clicked, this, [this] { cbP539X1Click(); });
     connect(bbCMP_Creake, &QPushButton::clicked, this, [this] { bbCMP_CreakeClick(); });

@@ -38,6 +38,7 @@
 #include "shell/ui/Captions.h"
 #include "shell/ui/Controls.h"
 #include "shell/ui/MAIN.h"
+#include "shell/ui/ToolWindowSize.h"
 
 namespace kivo {
 
@@ -53,8 +54,8 @@ enum : int { kCatTime = 0, kCatGlobal = 1, kCatHome = 2, kCatPath = 3 };
 enum : int { kPageTime = 0, kPageGlobal = 1, kPageHome = 2, kPagePr = 3, kPageRoute = 4 };
 
 const char* const kMainButtons[3][4] = {{"ACC, DEC Time", "Delay Time", "Target Speed", nullptr},
-                                        {"電子齒輪比", "軟體極限", "P5-03", "P5-98, P5-99"},
-                                        {"原點復歸速度設定", "原點復歸模式", "原點復歸定義", nullptr}};
+                                        {"E-Gear Ratio", "Software Limit", "P5-03", "P5-98, P5-99"},
+                                        {"Homing Speed", "Homing Mode", "Homing Definition", nullptr}};
 
 QColor Bgr(unsigned v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
 
@@ -111,6 +112,7 @@ TPrMode_F::TPrMode_F(CParaThread* worker, QWidget* parent) : QWidget(parent), m_
     m_requests->SetTarget(m_handle);
     try {
         BuildForm();
+        LoadListCaptions();  // also keeps the lists' built-in texts
         if (GainPanelOpen()) {
             ShowMsg(GetMsg("MonState_F", 35, "The Control Panel in Auto Gain Tuning is OPEN! Please close it first!"));
             m_refused = true;
@@ -230,7 +232,7 @@ void TPrMode_F::FillMonItems() {
 
 void TPrMode_F::BuildForm() {
     setWindowTitle("PR Mode Setting");
-    resize(1100, 720);
+    resize(1100, 640);
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(2, 2, 2, 2);
     ToolBar1 = new QToolBar(this);
@@ -262,8 +264,9 @@ void TPrMode_F::BuildForm() {
     top->addLayout(middle, 1);
     cbMain = new TCategoryList(this);
     cbMain->setObjectName("cbMain");
-    cbMain->setFixedWidth(230);
-    cbMain->setButtonWidth(200);
+    // Room for the caption "[PR#nn]    T:t" between the change star and the path symbol.
+    cbMain->setFixedWidth(250);
+    cbMain->setButtonWidth(220);
     cbMain->setButtonColors(Bgr(0xEAE2D9), Bgr(0xC08000));
     cbMain->setCaptionColors(Bgr(0x3A7676), Qt::white);
     cbMain->setStyleSheet(
@@ -388,6 +391,7 @@ void TPrMode_F::BuildForm() {
     bbP507Stop->setObjectName("bbP507Stop");
     stNowPrId = Label(Panel1, "stNowPrId");
     stInf = Label(Panel1, "stInf");
+    stInf->setWordWrap(true);  // its warnings are longer than the panel is wide
     stInf2 = Label(Panel1, "stInf2");
     stInf2->setWordWrap(true);
     bbPrIdxPosWizard = new QPushButton("Index Position Wizard", Panel1);
@@ -471,17 +475,17 @@ void TPrMode_F::BuildGlobalPage() {
     cbGlobal->setButtonWidth(240);
     cbGlobal->setButtonColors(Bgr(0xEDF0E6), Bgr(0xEDF0E6));
     l->addWidget(cbGlobal);
-    cbGlobal->addCategory("電子齒輪比", Bgr(0x87DEDC));
-    cbGlobal->addButton(0, "P1-44：電子齒輪比分子 (N1)");
-    cbGlobal->addButton(0, "P1-45：電子齒輪比分母 (M)");
-    cbGlobal->addCategory("軟體極限", Bgr(0x75C6FB));
-    cbGlobal->addButton(1, "P5-08 軟體極限：正向");
-    cbGlobal->addButton(1, "P5-09 軟體極限：反向");
-    cbGlobal->addCategory("P5-03：事件減速時間", Bgr(0xF3CFD5));
-    for (const char* b : {"PL：", "NL：", "SPL：", "SNL：", "OVF：", "STP："}) cbGlobal->addButton(2, b);
-    cbGlobal->addCategory("P5-98, P5-99：事件ON/OFF設定", Bgr(0xFFFFC4));
-    for (const char* b : {"EV1 ON Event：", "EV2 ON Event：", "EV3 ON Event", "EV4 ON Event", "EV1 OFF Event：",
-                          "EV2 OFF Event：", "EV3 OFF Event：", "EV4 OFF Event："})
+    cbGlobal->addCategory("E-Gear Ratio", Bgr(0x87DEDC));
+    cbGlobal->addButton(0, "P1-44: E-Gear Numerator (N1)");
+    cbGlobal->addButton(0, "P1-45: E-Gear Denominator (M)");
+    cbGlobal->addCategory("Software Limit", Bgr(0x75C6FB));
+    cbGlobal->addButton(1, "P5-08 Software Limit: Forward");
+    cbGlobal->addButton(1, "P5-09 Software Limit: Reverse");
+    cbGlobal->addCategory("P5-03: Event Deceleration Time", Bgr(0xF3CFD5));
+    for (const char* b : {"PL:", "NL:", "SPL:", "SNL:", "OVF:", "STP:"}) cbGlobal->addButton(2, b);
+    cbGlobal->addCategory("P5-98, P5-99: Event ON/OFF Setting", Bgr(0xFFFFC4));
+    for (const char* b : {"EV1 ON Event:", "EV2 ON Event:", "EV3 ON Event", "EV4 ON Event", "EV1 OFF Event:",
+                          "EV2 OFF Event:", "EV3 OFF Event:", "EV4 OFF Event:"})
         cbGlobal->addButton(3, b);
     edP1_44 = Edit(tsGlobal, "edP1_44", 110);
     edP1_45 = Edit(tsGlobal, "edP1_45", 110);
@@ -540,27 +544,27 @@ void TPrMode_F::BuildHomingPage() {
     cbHome->setButtonWidth(260);
     cbHome->setButtonColors(Bgr(0xEDF0E6), Bgr(0xEDF0E6));
     l->addWidget(cbHome);
-    cbHome->addCategory("P5-04：原點復歸模式", Bgr(0x75C6FB));
-    for (const char* b : {"X=>復歸方式：", "Y=>信號設定：", "Z=>極限設定："}) cbHome->addButton(0, b);
-    cbHome->addCategory("原點復歸速度設定", Bgr(0x87DEDC));
-    cbHome->addButton(1, "P5-05：第一段高速原點復歸速度");
-    cbHome->addButton(1, "P5-06：第二段低速原點復歸速度設定");
-    cbHome->addCategory("P6-00：原點復歸定義", Bgr(0xF3CFD5));
+    cbHome->addCategory("P5-04: Homing Mode", Bgr(0x75C6FB));
+    for (const char* b : {"X=>Homing Method:", "Y=>Signal Setting:", "Z=>Limit Setting:"}) cbHome->addButton(0, b);
+    cbHome->addCategory("Homing Speed", Bgr(0x87DEDC));
+    cbHome->addButton(1, "P5-05: 1st Homing Speed (High)");
+    cbHome->addButton(1, "P5-06: 2nd Homing Speed (Low)");
+    cbHome->addCategory("P6-00: Homing Definition", Bgr(0xF3CFD5));
     for (const char* b :
-         {"PATH：", "ACC：", "DEC1：", "DEC2：", "DLY：", "BOOT：（上電後，第一次SRV ON）", "", "P6-01：原點定義值"})
+         {"PATH:", "ACC:", "DEC1:", "DEC2:", "DLY:", "BOOT: (first Servo ON after power-up)", "", "P6-01: Home Position"})
         cbHome->addButton(2, b);
     cbP5_04_X = Combo(tsHome, "cbP5_04_X", 380);
     for (const char* t :
-         {"X=0： 正轉方向原點復歸PL做為復歸原點", "X=1： 反轉方向原點復歸NL做為復歸原點",
-          "X=2： 正轉方向原點復歸ORG：ＯＦＦ－＞ＯＮ做為復歸原點",
-          "X=3： 反轉方向原點復歸ORG：ＯＦＦ－＞ＯＮ做為復歸原點", "X=4： 正轉直接尋找Z脈波作為復歸原點",
-          "X=5： 反轉直接尋找Z脈波作為復歸原點", "X=6： 正轉方向原點復歸ORG：ＯＮ－＞ＯＦＦ做為復歸原點",
-          "X=7： 反轉方向原點復歸ORG：ＯＮ－＞ＯＦＦ做為復歸原點", "X=8： 直接定義原點以目前位置當作原點"})
+         {"X=0: Forward homing, PL as home", "X=1: Reverse homing, NL as home",
+          "X=2: Forward homing, ORG: OFF->ON as home",
+          "X=3: Reverse homing, ORG: OFF->ON as home", "X=4: Forward, the Z pulse as home",
+          "X=5: Reverse, the Z pulse as home", "X=6: Forward homing, ORG: ON->OFF as home",
+          "X=7: Reverse homing, ORG: ON->OFF as home", "X=8: The present position as home"})
         cbP5_04_X->addItem(t);
     cbP5_04_Y = Combo(tsHome, "cbP5_04_Y", 200);
-    for (const char* t : {"Y=0：返回找Z ", "Y=1：不返回找Z(往前找Z)", "Y=2：一律不找Z"}) cbP5_04_Y->addItem(t);
+    for (const char* t : {"Y=0: Return to find Z ", "Y=1: Find Z going on (no return)", "Y=2: Never find Z"}) cbP5_04_Y->addItem(t);
     cbP5_04_Z = Combo(tsHome, "cbP5_04_Z", 200);
-    for (const char* t : {"Z=0：顯示錯誤", "Z=1：方向反轉"}) cbP5_04_Z->addItem(t);
+    for (const char* t : {"Z=0: Show an error", "Z=1: Reverse the direction"}) cbP5_04_Z->addItem(t);
     cbHome->addBeside(0, 0, cbP5_04_X);
     cbHome->addBeside(0, 1, cbP5_04_Y);
     cbHome->addBeside(0, 2, cbP5_04_Z);
@@ -573,13 +577,13 @@ void TPrMode_F::BuildHomingPage() {
     cbHome->addBeside(1, 1, edP5_06);
     cbHome->addBeside(1, 1, stP506);
     cbP6_00_Path = Combo(tsHome, "cbP6_00_Path", 160);
-    cbP6_00_Path->addItem("0：STOP ");
+    cbP6_00_Path->addItem("0: STOP ");
     for (int k = 1; k <= kPrPathCount; ++k) cbP6_00_Path->addItem(QString("PATH #%1").arg(k) + (k < 10 ? " " : ""));
     cbP6_00_Acc = Combo(tsHome, "cbP6_00_Acc", 220);
     cbP6_00_Dec1 = Combo(tsHome, "cbP6_00_Dec1", 220);
     stP6_00_Dec2 = Label(tsHome, "stP6_00_Dec2");
     cbP6_00_Dly = Combo(tsHome, "cbP6_00_Dly", 220);
-    rgP6_00_Boot = Radio(tsHome, "rgP6_00_Boot", {"0：不做原點復歸", "1：開始原點復歸"});
+    rgP6_00_Boot = Radio(tsHome, "rgP6_00_Boot", {"0: No homing", "1: Start homing"});
     edP6_01 = Edit(tsHome, "edP6_01", 110);
     stP601 = Label(tsHome, "stP601");
     cbHome->addBeside(2, 0, cbP6_00_Path);
@@ -619,10 +623,10 @@ void TPrMode_F::BuildPrPage() {
     cbMode->addButton(0, "");
     cbMode->addCategory("OPT", Bgr(0x75C6FB));
     for (const char* b : {"INS", "AUTO/OVLP", "Unit", "INC", "", ""}) cbMode->addButton(1, b);
-    cbMode->addCategory("ACC、DEC、SPD、DLY", Bgr(0xF3CFD5));
-    for (const char* b : {"ACC：", "DEC：", "SPD：", "DLY："}) cbMode->addButton(2, b);
+    cbMode->addCategory("ACC, DEC, SPD, DLY", Bgr(0xF3CFD5));
+    for (const char* b : {"ACC:", "DEC:", "SPD:", "DLY:"}) cbMode->addButton(2, b);
     cbMode->addCategory("Data", Bgr(0xE3FFC8));
-    cbMode->addButton(3, "DATA：");
+    cbMode->addButton(3, "DATA:");
 
     cbPathType = Combo(tsPrMode, "cbPathType", 380);
     for (const char* t : PrTypeTexts()) cbPathType->addItem(QString::fromUtf8(t));
@@ -709,16 +713,23 @@ void TPrMode_F::BuildPrPage() {
 }
 
 void TPrMode_F::LoadListCaptions() {
-    // The button lists' captions by language; the form's texts stay where the
-    // caption file has none.
+    // The button lists' captions by language; the built-in English texts
+    // stand where the caption file has none, also after another language.
+    auto builtIn = [](QObject* o, const char* name, const QString& now) {
+        if (!o->property(name).isValid()) o->setProperty(name, now);
+        return S(o->property(name).toString());
+    };
     for (TCategoryList* list : {cbMain, cbSPD, cbGlobal, cbHome}) {
         const std::string name = S(list->objectName());
         for (int c = 0; c < list->categoryCount(); ++c) {
             const std::string cat = name + ".Category" + std::to_string(c);
-            list->setCategoryCaption(c, Q(Cap(cat, S(list->categoryCaption(c)))));
+            const std::string catDef = builtIn(list, cat.c_str(), list->categoryCaption(c));
+            list->setCategoryCaption(c, Q(Cap(cat, catDef)));
             if (list == cbMain && c == kCatPath) continue;
-            for (int i = 0; i < list->buttonCount(c); ++i)
-                list->button(c, i)->setText(Q(Cap(cat + ".Button" + std::to_string(i), S(list->button(c, i)->text()))));
+            for (int i = 0; i < list->buttonCount(c); ++i) {
+                QToolButton* b = list->button(c, i);
+                b->setText(Q(Cap(cat + ".Button" + std::to_string(i), builtIn(b, "builtInText", b->text()))));
+            }
         }
     }
 }
@@ -1301,7 +1312,7 @@ void TPrMode_F::cbPathTypeChange() {
         cbMode->setCategoryCaption(1, cap("cbMode.Category1", "OPT"));
         cbMode->setCategoryCaption(3, cap("cbMode.Category3", "DATA"));
         button(1, 0, cap("cbMode.Category1.Button0", "INS"));
-        cbMode->setCategoryCaption(2, cap("cbMode.Category2", "ACC、DEC、SPD、DLY"));
+        cbMode->setCategoryCaption(2, cap("cbMode.Category2", "ACC, DEC, SPD, DLY"));
         const char* tableDefs[4] = {"ACC", "DEC", "SPD", "DLY"};
         for (int i = 0; i < 4; ++i)
             button(2, i, cap(("cbMode.Category2.Button" + std::to_string(i)).c_str(), tableDefs[i]));
@@ -1379,7 +1390,7 @@ void TPrMode_F::cbPathTypeChange() {
             rgOPT_UNIT->show();
             rgOPT_UNIT->setItemText(0, "0 : NO");
             rgOPT_UNIT->setItemText(1, "1 : YES");
-            cbMode->setCategoryCaption(2, cap("cbMode.Category2_2", "PAR、DLY"));
+            cbMode->setCategoryCaption(2, cap("cbMode.Category2_2", "PAR, DLY"));
             button(2, 0, cap("cbMode.Category2.Button0_1", "Destination"));
             button(2, 1, "");
             button(2, 2, "-");
@@ -1748,7 +1759,8 @@ void TPrMode_F::cbMainAfterDrawButton(QPainter& p, const QRect& r, int category,
     }
     const PR_PARAM pp = PrPathParam(index + 1);
     const CPara_Info* rec = PrRecord(paraPr, pp.group, pp.index);
-    if (rec && rec->bModified) p.drawText(r.left() + 42, r.top() + 2 + p.fontMetrics().ascent(), "*");
+    // The change star stands left of the centred caption, clear of it.
+    if (rec && rec->bModified) p.drawText(r.left() + 6, r.top() + 2 + p.fontMetrics().ascent(), "*");
 }
 
 // ---------------------------------------------------------------- main window
@@ -1764,6 +1776,7 @@ TPrMode_F* OpenPrModeWindow(TMain_F& main) {
         return nullptr;
     }
     ShowActivatedToolWindow(main, form, QPoint(20, 20));
+    FitToolWindow(form);  // within the window area; what does not fit scrolls
     return form;
 }
 

@@ -28,6 +28,8 @@
 #include "shell/ui/Captions.h"
 #include "shell/ui/MAIN.h"
 #include "tuning/TuningState.h"
+#include "tuning/ui/Fit.h"
+#include "shell/ui/ToolWindowSize.h"
 
 namespace kivo {
 
@@ -37,7 +39,6 @@ TGain_Jog_F* Gain_Jog_F = nullptr;
 namespace {
 
 constexpr const char* kSection = "Gain_Jog_F";
-constexpr int kWidePanel = 118, kNarrowPanel = 47;
 
 std::string Text(const QLineEdit* e) { return S(e->text()); }
 
@@ -102,7 +103,13 @@ void TGain_Jog_F::BuildForm() {
     outer->addWidget(m_scroll);
     auto* body = new QWidget;
     m_scroll->setWidget(body);
-    auto* h = new QHBoxLayout(body);
+    auto* column = new QVBoxLayout(body);
+    auto* h = new QHBoxLayout;
+    column->addLayout(h);
+    // The content's least width, below which the window scrolls; the
+    // content's own minimum still holds when it needs more.
+    m_floor = new QSpacerItem(540, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    column->addItem(m_floor);
 
     auto* left = new QVBoxLayout;
     h->addLayout(left);
@@ -166,6 +173,9 @@ void TGain_Jog_F::BuildForm() {
     ProgressBarTune->setObjectName("ProgressBarTune");
     ProgressBarTune->hide();
     left->addWidget(ProgressBarTune);
+
+    auto* buttons = new QHBoxLayout;
+    left->addLayout(buttons);
 
     // Result columns.
     auto* result = new QGroupBox(body);
@@ -282,12 +292,12 @@ void TGain_Jog_F::BuildForm() {
     cbSelectAll->setChecked(true);
     rg->addWidget(cbSelectAll, 5, 0);
 
-    // Buttons.
-    auto* buttons = new QHBoxLayout;
-    left->addLayout(buttons);
+    // Buttons (under the method pages, above the result columns, so that
+    // they show without scrolling).
     auto button = [&](const char* name, const char* text) {
         auto* b = new QPushButton(QString::fromUtf8(text), body);
         b->setObjectName(name);
+        FitCaption(b);
         buttons->addWidget(b);
         return b;
     };
@@ -328,6 +338,7 @@ void TGain_Jog_F::BuildForm() {
     connect(cbDelay, &QCheckBox::clicked, this, [this] { cbDelayClick(); });
     connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
     connect(pgctlMethod, &QTabWidget::currentChanged, this, [this](int i) { pgctlMethodChange(i); });
+    FitPagesToCurrent(pgctlMethod);
     connect(cbSelectAll, &QCheckBox::clicked, this, [this](bool on) {
         for (std::size_t i = 1; i < CheckBox.size(); ++i) CheckBox[i]->setChecked(on);
     });
@@ -390,11 +401,18 @@ void TGain_Jog_F::SelectMachineType(const DeviceID& dev) {
 }
 
 void TGain_Jog_F::SetFormWidth(int w, int scrollRange) {
-    m_scroll->widget()->setMinimumWidth(scrollRange);
+    // Never narrower than the content needs: a squeezed row would cut its captions.
+    QWidget* body = m_scroll->widget();
+    m_floor->changeSize(scrollRange, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    body->layout()->invalidate();
+    w = std::max(w, body->minimumSizeHint().width() + (w - scrollRange));
     QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
     if (frame->isMaximized()) return;
     const int extra = frame == this ? 0 : frame->width() - width();
-    frame->resize(w + extra, frame->height());
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frame))
+        SizeToolWindow(sub, QSize(w + extra, frame->height()));  // the content scrolls beyond the window area
+    else
+        frame->resize(w + extra, frame->height());
 }
 
 void TGain_Jog_F::cbMacTypeChange() {
@@ -418,8 +436,6 @@ void TGain_Jog_F::cbMacTypeChange() {
              edP2_44, edP2_45, edP2_46,     stC2_43,      stC2_44,      stC2_45,      stC2_46,     lbP2_43,
              lbP2_44, lbP2_45, lbP2_46,     CheckBox[12], CheckBox[13], CheckBox[14], CheckBox[15]})
         w->setVisible(wide);
-    pnlCompute2->setFixedHeight(wide ? kWidePanel : kNarrowPanel);
-    pnlUpload2->setFixedHeight(wide ? kWidePanel : kNarrowPanel);
     lbP225unit->setVisible(t == MAC_R7);
 }
 
@@ -542,6 +558,10 @@ TGain_Jog_F* OpenGainJogWindow(TMain_F& main) {
     QMdiSubWindow* sub = AddToolWindow(main, form, QPoint(10, 10));
     sub->resize(form->width() + 16, 620);
     form->cbMacTypeChange();  // the width rule, now that the frame exists
+    // As tall as the content, as far as the window area lets it (the rest scrolls).
+    const int frameH = sub->height() - form->height();
+    const int want = form->m_scroll->widget()->sizeHint().height() + 2 * form->m_scroll->frameWidth() + frameH;
+    SizeToolWindow(sub, QSize(sub->width(), want));
     sub->show();
     return form;
 }

@@ -23,6 +23,7 @@ class QProgressBar;
 class QRadioButton;
 class QPushButton;
 class QScrollArea;
+class QSpacerItem;
 class QTabWidget;
 class QTimer;
 
@@ -164,6 +165,7 @@ public:
     QCheckBox* cbDelay = nullptr;
     QTimer *tmrMonitor = nullptr, *tmrPr = nullptr, *TimerMonJ = nullptr;
     QScrollArea* m_scroll = nullptr;
+    QSpacerItem* m_floor = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

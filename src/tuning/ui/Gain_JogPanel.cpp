@@ -33,6 +33,7 @@
 #include "tuning/GainTransfer.h"
 #include "tuning/TuningState.h"
 #include "tuning/ui/Gain_Jog.h"
+#include "tuning/ui/Fit.h"
 
 namespace kivo {
 
@@ -341,6 +342,7 @@ void TGain_Jog_F::cbxEnabelPanelClick() {
             gGainPanelOn = 1;
             Panel.TeachChanged = true;
             GroupBoxPanel->setVisible(true);
+            SetFormWidth(831, 810);  // room for the panel's rows beside the results
             UnlockCom();
         } catch (const std::exception& e) {
             if (locked) UnlockCom();
@@ -424,7 +426,7 @@ void TGain_Jog_F::edJogSpdExit() {
         return;
     }
     const QString text =
-        v ? Msg(49, "寸動速度超出極限 ! ( 1 ~ 3000 )") : Q(t) + Msg(50, " is Not a Correct Speed !") + " : (1~3000)";
+        v ? Msg(49, "Jog speed out of range ! ( 1 ~ 3000 )") : Q(t) + Msg(50, " is Not a Correct Speed !") + " : (1~3000)";
     edJogSpd->setText(QString::number(Panel.PanelSpeed));
     edJogSpd->setFocus();
     ShowMsg(S(text));
@@ -718,6 +720,7 @@ void TGain_Jog_F::cbP247Change() {
 // ---------------------------------------------------------------- auto tuning
 
 void TGain_Jog_F::pgctlMethodChange(int index) {
+    FitPagesToCurrent(pgctlMethod);
     ActiveMethod = index;
     UpdateComputeButton();
     {
@@ -730,6 +733,7 @@ void TGain_Jog_F::pgctlMethodChange(int index) {
     auto back = [this](const std::string& text) {
         const QSignalBlocker block(pgctlMethod);
         pgctlMethod->setCurrentIndex(0);
+        FitPagesToCurrent(pgctlMethod);
         ActiveMethod = 0;
         UpdateComputeButton();
         ProgressBarTune->hide();

@@ -30,6 +30,8 @@
 #include "shell/ui/Controls.h"
 #include "shell/ui/MAIN.h"
 #include "tuning/ui/MotorDistinguish_Step.h"
+#include "tuning/ui/Fit.h"
+#include "shell/ui/ToolWindowSize.h"
 
 namespace kivo {
 
@@ -126,7 +128,9 @@ QTableWidget* TMotorDistinguish_F::MakeGrid(const char* name, int rows, int name
 void TMotorDistinguish_F::BuildForm() {
     setWindowTitle("Motor Parameter Editor");
     resize(852, 631);
-    auto* outer = new QVBoxLayout(this);
+    // The content scrolls when the window is smaller than the grids need.
+    QWidget* content = ScrollingContent(this);
+    auto* outer = new QVBoxLayout(content);
     auto* bar = new QToolBar(this);
     bar->setObjectName("ToolBar1");
     auto tool = [&](QToolButton*& b, const char* name, const char* text, void (TMotorDistinguish_F::*fn)()) {
@@ -146,6 +150,7 @@ void TMotorDistinguish_F::BuildForm() {
     outer->addWidget(bar);
     auto* bar2 = new QHBoxLayout;
     bbRunStep = new QPushButton("Run Motor Analysis", this);
+    FitCaption(bbRunStep);
     bbRunStep->setObjectName("bbRunStep");
     connect(bbRunStep, &QPushButton::clicked, this, &TMotorDistinguish_F::bbRunStepClick);
     bar2->addWidget(bbRunStep);
@@ -159,11 +164,11 @@ void TMotorDistinguish_F::BuildForm() {
         g->setItems(items);
         g->setItemIndex(0);
     };
-    radio(rgPM_00, "rgPM_00", "PM-00", {QString::fromUtf8("永磁同步馬達"), QString::fromUtf8("永磁同步線性馬達")});
+    radio(rgPM_00, "rgPM_00", "PM-00", {"PM synchronous motor", "PM synchronous linear motor"});
     radio(rgPM01_X, "rgPM01_X", "PM-01.X", {"0 : A/B pulse", "1 : sin/cos signal"});
     radio(rgPM01_Y, "rgPM01_Y", "PM-01.Y Hole", {"0 : No", "1 : Yes"});
-    radio(rgPM06X, "rgPM06X", "PM06.X UVW", {QString::fromUtf8("0 : 相同"), QString::fromUtf8("1 : 相反")});
-    radio(rgPM06Y, "rgPM06Y", "PM-06.Y", {QString::fromUtf8("0 : 相同"), QString::fromUtf8("1 : 相反")});
+    radio(rgPM06X, "rgPM06X", "PM06.X UVW", {"0 : Same", "1 : Opposite"});
+    radio(rgPM06Y, "rgPM06Y", "PM-06.Y", {"0 : Same", "1 : Opposite"});
     connect(rgPM_00, &TRadioGroup::itemIndexChanged, this, &TMotorDistinguish_F::rgPM_00Click);
     connect(rgPM01_X, &TRadioGroup::itemIndexChanged, this, &TMotorDistinguish_F::rgPM01_XClick);
     connect(rgPM01_Y, &TRadioGroup::itemIndexChanged, this, &TMotorDistinguish_F::rgPM01_YClick);
@@ -173,7 +178,7 @@ void TMotorDistinguish_F::BuildForm() {
         t->setObjectName(name);
     };
     title(stPart1, "stPart1", "Motor Parameters");
-    title(stPart2, "stPart2", QString::fromUtf8("電流環增益"));
+    title(stPart2, "stPart2", "Current Loop Gain");
     title(stPart3, "stPart3", "Feedback Setting");
     sgPart1 = MakeGrid("sgPart1", 14, 36);
     sgPart2 = MakeGrid("sgPart2", 4, 36);
@@ -206,7 +211,7 @@ void TMotorDistinguish_F::BuildForm() {
     body->addLayout(right, 1);
     outer->addLayout(body, 1);
 
-    edInput = new QLineEdit(this);
+    edInput = new QLineEdit(content);
     edInput->setObjectName("edInput");
     edInput->hide();
     edInput->installEventFilter(this);
@@ -476,7 +481,7 @@ void TMotorDistinguish_F::SelectCell(QTableWidget* grid, int row, int col) {
     m_editGrid = grid;
     m_editRow = row;
     const QRect cell = grid->visualItemRect(grid->item(row, 1));
-    const QPoint at = grid->viewport()->mapTo(this, cell.topLeft());
+    const QPoint at = grid->viewport()->mapTo(edInput->parentWidget(), cell.topLeft());
     edInput->setGeometry(QRect(at, QSize(grid->columnWidth(1), kRowHeight + 2)));
     edInput->setText(Cell(grid, row));
     edInput->show();
@@ -559,7 +564,8 @@ void TMotorDistinguish_F::bbRunStepClick() {
 TMotorDistinguish_F* OpenMotorDistinguishWindow(TMain_F& main) {
     const bool isNew = !FormOpen(FormId::MotorDistinguish);
     TMotorDistinguish_F* form = OpenActivatedToolWindow<TMotorDistinguish_F>(main, FormId::MotorDistinguish);
-    if (isNew && form->parentWidget()) form->parentWidget()->resize(852 + 16, 631 + 32);
+    if (auto* sub = isNew ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr)
+        SizeToolWindow(sub, QSize(852 + 16, 631 + 32));
     return form;
 }
 

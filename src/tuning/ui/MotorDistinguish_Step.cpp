@@ -140,7 +140,7 @@ void TMotorDistinguish_Step_F::BuildForm() {
     QWidget* p1 = page();
     auto* g1 = new QGridLayout(p1);
     g1->addWidget(radio(p1, rgPM_00, "rgPM_00", "PM-00",
-                        {QString::fromUtf8("永磁同步馬達"), QString::fromUtf8("永磁同步線性馬達")}),
+                        {"PM synchronous motor", "PM synchronous linear motor"}),
                   0, 0, 1, 3);
     struct Row {
         QLabel** name;
@@ -153,14 +153,14 @@ void TMotorDistinguish_Step_F::BuildForm() {
         const char* unitText;
     };
     const Row rows1[] = {
-        {&stPM11, "stPM11", "PM-11 額定轉速", &edPM11, "edPM11", &stPM11U, "stPM11U", "(10~3000 rpm)"},
-        {&stPM12, "stPM12", "PM-12 最大轉速", &edPM12, "edPM12", &stPM12U, "stPM12U", "(10~5000 rpm)"},
-        {&stPM13, "stPM13", "PM-13 額定扭矩", &edPM13, "edPM13", &stPM13U, "stPM13U", "(0~26880 (0.01Nm))"},
-        {&unused, "stPM14", "PM-14 馬達額定電流", &edPM14, "edPM14", &unused, "stPM14U", "(0~ (0.01Amp)"},
-        {&unused, "stPM15", "PM-15 馬達最大電流", &edPM15, "edPM15", &unused, "stPM15U", "0~ (0.01Amp))"},
-        {&stPM16, "stPM16", "PM-16 馬達慣量", &edPM16, "edPM16", &stPM16U, "stPM16U", "(0~2147483648 (10^-7kg-m^2))"},
-        {&unused, "stH120", "H1-20 伺服額定電流", &edH120, "edH120", &unused, "stH120U", "(0.01Amp)"},
-        {&unused, "stH133", "H1-33 伺服最大電流", &edH133, "edH133", &unused, "stH133U", "(0.01Amp)"},
+        {&stPM11, "stPM11", "PM-11 Rated Speed", &edPM11, "edPM11", &stPM11U, "stPM11U", "(10~3000 rpm)"},
+        {&stPM12, "stPM12", "PM-12 Max. Speed", &edPM12, "edPM12", &stPM12U, "stPM12U", "(10~5000 rpm)"},
+        {&stPM13, "stPM13", "PM-13 Rated Torque", &edPM13, "edPM13", &stPM13U, "stPM13U", "(0~26880 (0.01Nm))"},
+        {&unused, "stPM14", "PM-14 Motor Rated Current", &edPM14, "edPM14", &unused, "stPM14U", "(0~ (0.01Amp)"},
+        {&unused, "stPM15", "PM-15 Motor Max. Current", &edPM15, "edPM15", &unused, "stPM15U", "0~ (0.01Amp))"},
+        {&stPM16, "stPM16", "PM-16 Motor Inertia", &edPM16, "edPM16", &stPM16U, "stPM16U", "(0~2147483648 (10^-7kg-m^2))"},
+        {&unused, "stH120", "H1-20 Drive Rated Current", &edH120, "edH120", &unused, "stH120U", "(0.01Amp)"},
+        {&unused, "stH133", "H1-33 Drive Max. Current", &edH133, "edH133", &unused, "stH133U", "(0.01Amp)"},
     };
     int r = 1;
     for (const Row& row : rows1) {
@@ -180,20 +180,20 @@ void TMotorDistinguish_Step_F::BuildForm() {
     g2->addWidget(radio(p2, rgPM01_Y, "rgPM01_Y", "Hole Component", {"0 : No", "1 : Yes"}), 0, 0);
     g2->addWidget(radio(p2, rgPM01_X, "rgPM01_X", "Encoder Type", {"0 : A/B pulse", "1 : sin/cos signal"}), 0, 1, 1, 2);
     connect(rgPM01_X, &TRadioGroup::itemIndexChanged, this, &TMotorDistinguish_Step_F::rgPM01_XClick);
-    g2->addWidget(label(p2, unused, "stPM02", "PM-02 sin/cos 解析"), 1, 0);
+    g2->addWidget(label(p2, unused, "stPM02", "PM-02 sin/cos Resolution"), 1, 0);
     g2->addWidget(label(p2, stPM02C, "stPM02C", ""), 1, 3);
     g2->addWidget(edit(p2, edPM02, "edPM02"), 1, 1);
     g2->addWidget(label(p2, stPM02un, "stPM02un", ""), 1, 2);
-    g2->addWidget(label(p2, unused, "stPM02CT", "插補後解析"), 2, 0);
+    g2->addWidget(label(p2, unused, "stPM02CT", "Resolution after Interpolation"), 2, 0);
     g2->addWidget(label(p2, stPM02CV, "stPM02CV", ""), 2, 1);
     g2->addWidget(label(p2, stPM02CU, "stPM02CU", ""), 2, 2);
-    g2->addWidget(label(p2, stPM03, "stPM03", "PM-03 插補倍率"), 3, 0);
+    g2->addWidget(label(p2, stPM03, "stPM03", "PM-03 Interpolation Factor"), 3, 0);
     g2->addWidget(edit(p2, edPM03, "edPM03"), 3, 1);
     g2->addWidget(label(p2, stPM03U, "stPM03U", "(2~2048)"), 3, 2);
-    g2->addWidget(label(p2, stPM10, "stPM10", "PM-10 極距"), 4, 0);
+    g2->addWidget(label(p2, stPM10, "stPM10", "PM-10 Pole Pitch"), 4, 0);
     g2->addWidget(edit(p2, edPM10, "edPM10"), 4, 1);
     g2->addWidget(label(p2, stPM10U, "stPM10U", "(0~32767 (0.1mm/360))"), 4, 2);
-    g2->addWidget(label(p2, unused, "stP155", "應用機構最大速度限制"), 5, 0);
+    g2->addWidget(label(p2, unused, "stP155", "Speed Limit of the Mechanism"), 5, 0);
     g2->addWidget(edit(p2, edP155, "edP155"), 5, 1);
     g2->addWidget(label(p2, stP155unit, "stP155unit", ""), 5, 2);
     g2->setRowStretch(6, 1);
@@ -206,14 +206,14 @@ void TMotorDistinguish_Step_F::BuildForm() {
         QWidget* p = page();
         auto* l = new QVBoxLayout(p);
         l->addWidget(label(p, info, infoId, text));
-        button = new QPushButton(QString::fromUtf8("確定已重新上電"), p);
+        button = new QPushButton("Power Has Been Cycled", p);
         button->setObjectName(buttonId);
         connect(button, &QPushButton::clicked, this, [this] { bbNext->setEnabled(true); });
         l->addWidget(button);
         l->addStretch();
     };
     QLabel* warn = nullptr;
-    rebootPage(warn, "stReboot", "請將伺服關電後，再上電!", BitBtn6, "BitBtn6");
+    rebootPage(warn, "stReboot", "Please switch the drive off and on again!", BitBtn6, "BitBtn6");
     warn->setStyleSheet("color:red;");
 
     // Page 4: the run.
@@ -249,11 +249,11 @@ void TMotorDistinguish_Step_F::BuildForm() {
     QWidget* p5 = page();
     auto* l5 = new QVBoxLayout(p5);
     QLabel* q5 = nullptr;
-    l5->addWidget(label(p5, q5, "stStep5Inf", "目前馬達移動方向是否為正向?"));
+    l5->addWidget(label(p5, q5, "stStep5Inf", "Does the motor move in the positive direction?"));
     l5->addWidget(radio(p5, rgPM01_Z, "rgPM01_Z", "", {"0 : Yes", "1 : No"}));
     l5->addStretch();
 
-    rebootPage(stStep6Inf, "stStep6Inf", "馬達識別完成!     請將伺服關電後，再上電!", BitBtn1, "BitBtn1");
+    rebootPage(stStep6Inf, "stStep6Inf", "Motor identification done!     Please switch the drive off and on again!", BitBtn1, "BitBtn1");
 
     // Page 7: summary.
     QWidget* p7 = page();

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QCoreApplication>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -46,7 +46,9 @@
 #include "tuning/Bode_view.h"
 #include "tuning/DitFile.h"
 #include "tuning/SysDist.h"
+#include "tuning/ui/Fit.h"
 #include "tuning/ui/SysDistDlg.h"
+#include "shell/ui/ToolWindowSize.h"
 
 namespace kivo {
 
@@ -213,7 +215,8 @@ void TSysDist_F::FormActivate() {
 // ---------------------------------------------------------------- form
 
 void TSysDist_F::BuildForm() {
-    auto* top = new QVBoxLayout(this);
+    // The content scrolls when the window is smaller than the plots and the readout need.
+    auto* top = new QVBoxLayout(ScrollingContent(this));
     top->setContentsMargins(4, 4, 4, 4);
     auto* bar = new QHBoxLayout;
     auto tool = [&](QToolButton*& b, const char* name, const char* text, const char* hint) {
@@ -255,7 +258,9 @@ void TSysDist_F::BuildForm() {
     auto edit = [&](QWidget* parent, QLineEdit*& e, const char* name, const char* text) {
         e = new QLineEdit(text, parent);
         e->setObjectName(name);
-        e->setMaximumWidth(70);
+        // Room for the largest point count, 4194304.
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance("4194304") + 16);
+        e->setMaximumWidth(std::max(70, e->minimumWidth()));
         return e;
     };
     auto box = [&](QWidget* parent, QCheckBox*& b, const char* name, const char* text, bool on) {
@@ -264,7 +269,7 @@ void TSysDist_F::BuildForm() {
         b->setChecked(on);
         return b;
     };
-    auto* dev = new QHBoxLayout;
+    auto* dev = new QVBoxLayout;
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName("GroupBox1");
     {
@@ -281,6 +286,7 @@ void TSysDist_F::BuildForm() {
         h->addWidget(box(GroupBox1, cbCH1x, "cbCH1x", "CH1 x", false));
         h->addWidget(box(GroupBox1, cbCH2y, "cbCH2y", "CH2 y", false));
         h->addWidget(box(GroupBox1, cbGridLine, "cbGridLine", "Grid", true));
+        h->addStretch();
         SetBoxColour(cbCH1x, QColor(0, 128, 128));
         SetBoxColour(cbCH2y, TColorToQColor(0x8000FF));
         SetBoxColour(cbGridLine, QColor(192, 192, 192));
@@ -310,7 +316,8 @@ void TSysDist_F::BuildForm() {
         h->addWidget(edit(GroupBox4, edHzInc, "edHzInc", "4096"));
         lab(stHzOffset, "stHzOffset", "H2-34 (%/ms)");
         h->addWidget(edit(GroupBox4, edHzOffset, "edHzOffset", "100"));
-        h->addWidget(box(GroupBox4, cbAllowMoveMac, "cbAllowMoveMac", "H2-28 Flag允許機台移動", false));
+        h->addWidget(box(GroupBox4, cbAllowMoveMac, "cbAllowMoveMac", "H2-28 Flag: allow the machine to move", false));
+        h->addStretch();
     }
     GroupBox1->setVisible(false);
     GroupBox4->setVisible(false);
@@ -505,6 +512,7 @@ void TSysDist_F::BuildDataPage(QWidget* page) {
     auto button = [&](QPushButton*& b, const char* name, const char* text) {
         b = new QPushButton(text, page);
         b->setObjectName(name);
+        FitCaption(b);
         bar->addWidget(b);
     };
     button(BitBtn1, "BitBtn1", "Show Data-original");
@@ -820,7 +828,7 @@ void TSysDist_F::tbSaveClick() {
         !askYesNo(Msg("ParaList_F", 5, "File Existed, Overwrite it ?"), Msg("ParaList_F", 6, "Write Parameter file")))
         return;
     const BODE_DS& set = saveB ? bode_b : bode_a;
-    if (WriteDitFile(name, set, S(QCoreApplication::applicationVersion())))
+    if (WriteDitFile(name, set, gSoftwareVersionText.get()))
         ShowMsg("OK");
     else
         ShowMsg(gLastError.get());
@@ -1023,8 +1031,9 @@ void TSysDist_F::actDebugExecute() {
     const bool show = !GroupBox1->isVisible();
     GroupBox1->setVisible(show);
     GroupBox4->setVisible(show);
-    if (auto* w = parentWidget(); w && w->inherits("QMdiSubWindow"))
-        w->resize(w->width(), show ? 800 : 600);
+    if (layout()) layout()->activate();  // the minimum height without the strip, before the resize
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        SizeToolWindow(sub, QSize(sub->width(), show ? 800 : 600));  // no taller than the window area
     else
         resize(width(), show ? 800 : 600);
     sgInfo->setVisible(!sgInfo->isVisible());
@@ -1101,7 +1110,8 @@ void TSysDist_F::BitBtn6Click() {
 TSysDist_F* OpenSysDistWindow(TMain_F& main) {
     const bool isNew = !FormOpen(FormId::SysDist);
     TSysDist_F* form = OpenActivatedToolWindow<TSysDist_F>(main, FormId::SysDist);
-    if (isNew && form->parentWidget()) form->parentWidget()->resize(1000 + 16, 600 + 32);
+    if (auto* sub = isNew ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr)
+        SizeToolWindow(sub, QSize(1000 + 16, 600 + 32));
     return form;
 }
 

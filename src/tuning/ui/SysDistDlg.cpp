@@ -14,6 +14,7 @@
 #include "shell/MainState.h"
 #include "shell/Routines.h"
 #include "shell/ui/Captions.h"
+#include "tuning/ui/Fit.h"
 
 namespace kivo {
 
@@ -29,6 +30,7 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text, bool wrap 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
+    FitCaption(b);
     return b;
 }
 
@@ -62,7 +64,7 @@ void TSysDistDlg_F::BuildForm() {
         auto* v = new QVBoxLayout(tsServoOn);
         stStep1_1 = Label(tsServoOn, "stStep1_1", "Servo is Off! Please Set Servo ON to go on the next step");
         stStep1_2 = Label(tsServoOn, "stStep1_2",
-                          QString::fromUtf8("按確定後,立即會將伺服設為Servo ON的狀態,若不繼續請按取消返回"));
+                          "After Yes the servo is switched on at once. Press Cancel to go back.");
         v->addWidget(stStep1_1);
         v->addWidget(stStep1_2);
         auto* h = new QHBoxLayout;
@@ -81,11 +83,11 @@ void TSysDistDlg_F::BuildForm() {
         auto* v = new QVBoxLayout(tsStartDist);
         stStep2_1 = Label(tsStartDist, "stStep2_1", "Warning !");
         stStep2_2 = Label(tsStartDist, "stStep2_2",
-                          QString::fromUtf8("操作此功能馬達會些微轉動，請確認是否會造成人員受傷與機台損害。"));
+                          "The motor turns slightly during this function. Make sure that nobody can be hurt and the machine cannot be damaged.");
         stStep2_3 = Label(tsStartDist, "stStep2_3",
-                          QString::fromUtf8("操作完此功能，請進行原點復歸動作，否則會造成預期外的危險。"));
+                          "After this function, home the machine again; otherwise unexpected danger may result.");
         stStep2_4 =
-            Label(tsStartDist, "stStep2_4", QString::fromUtf8("按確定後,立即會啟動此功能,若不繼續請按取消返回"));
+            Label(tsStartDist, "stStep2_4", "After Yes the function starts at once. Press Cancel to go back.");
         stStep2_2->setStyleSheet("color: red");
         stStep2_3->setStyleSheet("color: red");
         for (QLabel* l : {stStep2_1, stStep2_2, stStep2_3, stStep2_4}) v->addWidget(l);

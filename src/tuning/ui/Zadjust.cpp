@@ -1,5 +1,7 @@
 #include "tuning/ui/Zadjust.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
@@ -119,7 +121,7 @@ void TZadjust_F::FormResize() {
     const int centre = tbZpos->x() + tbZpos->width() / 2;
     stZpos->setGeometry(centre - 60 + 2, 20, 120, 20);
     stZpos->setAlignment(Qt::AlignCenter);
-    stZero->setGeometry(centre - 10 + 2, 42, 20, 16);
+    stZero->setGeometry(centre - 10 + 2, 40, 20, 16);
     stZero->setAlignment(Qt::AlignCenter);
     Shape1->setGeometry(centre, 56, 1, 32);
     const int fineLeft = tbZposII->x(), fineWidth = tbZposII->width();
@@ -132,9 +134,12 @@ void TZadjust_F::FormResize() {
     stRange->setAlignment(Qt::AlignCenter);
     stCurrent->setGeometry(20, 180, 120, 18);
     pbTorque->setGeometry(20, 200, w - 40, 18);
-    paAction->move((w - paAction->width()) / 2, 236);
-    sbClearEMGS->setGeometry(paAction->x() + 150, 236, 160, 26);
-    stAlarm->setGeometry(sbClearEMGS->x() + 50 + 120, 236, 160, 26);
+    // The action panel, the clear button and the alarm text in one row
+    // inside the window; the alarm text takes what is left.
+    paAction->move(20, 236);
+    sbClearEMGS->setGeometry(paAction->x() + paAction->width() + 10, 236, 160, 26);
+    const int alarmLeft = sbClearEMGS->x() + sbClearEMGS->width() + 10;
+    stAlarm->setGeometry(alarmLeft, 236, std::max(0, w - 20 - alarmLeft), 26);
     Memo1->setGeometry(20, 270, w - 40, 60);
     StatusBar1->setGeometry(0, height() - 20, w, 20);
 }

@@ -561,19 +561,8 @@ TEST_F(ECamTest, EachWayArrangesItsPresetsAndButtons) {
         EXPECT_EQ(w->edAreaNo->isReadOnly(), c.readOnly) << c.way;
         EXPECT_EQ(w->edAreaNo->isEnabled(), c.way != 5) << c.way;
     }
-    // The area count stands on the dynamic-sync page for that way only.
-    w->cbCreateTable->setCurrentIndex(4);
-    w->cbCreateTableChange();
-    EXPECT_TRUE(w->tsCuttingIV->isAncestorOf(w->edAreaNo));
-    EXPECT_EQ(w->edAreaNo->text(), "200");
-    for (auto [way, page] : {std::pair{1, w->tsProfile1}, std::pair{5, w->tsPoly3}}) {
-        w->cbCreateTable->setCurrentIndex(way);
-        w->cbCreateTableChange();
-        EXPECT_TRUE(page->isAncestorOf(w->edAreaNo)) << way;
-    }
     w->cbCreateTable->setCurrentIndex(2);
     w->cbCreateTableChange();
-    EXPECT_TRUE(w->tsTable->isAncestorOf(w->edAreaNo));
     EXPECT_FALSE(w->bbPrev->isEnabled());
     w->bbNext->click();
     EXPECT_EQ(w->stStepInf->text(), "Cutting\n\n\nStep 2\nCreate Table");
@@ -581,6 +570,59 @@ TEST_F(ECamTest, EachWayArrangesItsPresetsAndButtons) {
     w->bbNext->click();
     EXPECT_FALSE(w->bbNext->isEnabled());
     EXPECT_EQ(w->nCreateStep, 4);
+}
+
+// Every box of the table stands on a page the user sees: P5-81 and the area
+// count on the way's own page (the area count of the dynamic sync on its
+// page), P5-83 and P5-84 there too, or at the parameter step.
+TEST_F(ECamTest, EachWayShowsItsTableBoxesOnAShownPage) {
+    struct Case {
+        int way;
+        QWidget* areaPage;  // nullptr: the way's page
+        bool p583Here;      // false: at the parameter step
+    } cases[] = {{0, nullptr, false}, {1, nullptr, true}, {2, nullptr, true}, {3, nullptr, true},
+                 {4, w->tsCuttingIV, true}, {5, nullptr, false}, {6, nullptr, true}};
+    auto shown = [&](QWidget* box) {
+        QWidget* page = w->pcSetting->currentWidget();
+        return box->isVisibleTo(w.get()) && page->isAncestorOf(box);
+    };
+    for (const Case& c : cases) {
+        w->tbNewEditClick();
+        w->cbCreateTable->setCurrentIndex(c.way);
+        w->cbCreateTableChange();
+        w->bbNext->click();
+        // The 3-polynomial way keeps them on its sampled-table tab.
+        if (c.way == 5) w->pcPoly3Rlt->setCurrentWidget(w->tsCubicSampTBL);
+        EXPECT_TRUE(shown(w->edP581)) << c.way;
+        EXPECT_TRUE(shown(w->edAreaNo)) << c.way;
+        if (c.areaPage) EXPECT_TRUE(c.areaPage->isAncestorOf(w->edAreaNo)) << c.way;
+        EXPECT_EQ(shown(w->edP583), c.p583Here) << c.way;
+        EXPECT_EQ(shown(w->edP584), c.p583Here) << c.way;
+        w->bbNext->click();
+        EXPECT_EQ(shown(w->edP583), !c.p583Here) << c.way;
+        EXPECT_EQ(shown(w->edP584), !c.p583Here) << c.way;
+    }
+    // The printer's area count is the one the way preset, and can be typed.
+    w->tbNewEditClick();
+    w->cbCreateTable->setCurrentIndex(6);
+    w->cbCreateTableChange();
+    w->bbNext->click();
+    EXPECT_EQ(w->edAreaNo->text(), "60");
+    EXPECT_FALSE(w->edAreaNo->isReadOnly());
+}
+
+TEST_F(ECamTest, NewGoesBackToTheChoiceOfAWay) {
+    w->cbCreateTable->setCurrentIndex(2);
+    w->cbCreateTableChange();
+    w->bbNext->click();
+    ASSERT_EQ(w->pcSetting->currentWidget(), w->tsCutting);
+    w->tbNewEdit->click();
+    EXPECT_EQ(w->pcSetting->currentWidget(), w->tsBlank);
+    EXPECT_EQ(w->nCreateStep, 1);
+    EXPECT_EQ(w->stStepInf->text(), "\n\n\nStep 1\nSelect one wate to create E-CAM Table");
+    EXPECT_FALSE(w->bbPrev->isEnabled());
+    EXPECT_FALSE(w->bbNext->isEnabled());
+    EXPECT_TRUE(w->tsTable->isAncestorOf(w->edP581));
 }
 
 TEST_F(ECamTest, CtrlVTwiceGivesTheGridItsRowsBack) {
@@ -868,6 +910,32 @@ TEST_F(Poly3Page, NewCurveIsDrawnWithItsDetailGrid) {
     EXPECT_EQ(w->imgP3.pixelColor(At(72, 0) + QPoint(1, 1)), QColor(255, 255, 0));
     EXPECT_EQ(w->sgM2->rowCount(), static_cast<int>(w->Poly3.pDetail.size()) + 1);
     EXPECT_EQ(w->edAssignCMN->text(), QString::number(w->Poly3.nStepNo));
+}
+
+TEST_F(Poly3Page, NewEditorAssignsTenSubPointsAndWideDragLimits) {
+    EXPECT_EQ(w->cbAssignCMN->text(), "Assign CMN");
+    EXPECT_TRUE(w->cbAssignCMN->isChecked());
+    EXPECT_EQ(w->edAssignCMN->text(), "10");
+    EXPECT_FALSE(w->Poly3.bAutoStep);
+    EXPECT_EQ(w->Poly3.nStepNo, 10);
+    EXPECT_EQ(w->Poly3.pDetail.size(), 5u * 11u + 1u);
+    EXPECT_EQ(w->edMaxV->text(), "100000");
+    EXPECT_EQ(w->edMinV->text(), "0");
+    bool sampleCaption = false;
+    for (QLabel* l : w->tsPoly3->findChildren<QLabel*>()) sampleCaption |= l->text() == "Sample deg.";
+    EXPECT_TRUE(sampleCaption);
+    // Before any OK a point drags above 100, up to where the pointer is.
+    w->Poly3.pPoint[2].dPos = 90;
+    w->Init3Poly();
+    const QPoint p = At(144, 90);
+    w->imgP3MouseMove(p.x(), p.y());
+    w->imgP3MouseDown(Qt::LeftButton, p.x(), p.y());
+    w->imgP3MouseMove(p.x(), kPoly3Chart.top - 200);  // far above the drawn range
+    w->imgP3MouseUp();
+    EXPECT_GT(w->Poly3.pPoint[2].dPos, 100);
+    // The curve keeps its ten sub-points a segment: no coarse triangle.
+    EXPECT_EQ(w->Poly3.nStepNo, 10);
+    EXPECT_EQ(w->Poly3.pDetail.size(), 5u * 11u + 1u);
 }
 
 TEST_F(Poly3Page, HoverMarksTheRowAndTwoRightClicksInsertOnce) {

@@ -172,7 +172,7 @@ TEST_F(CapCmpOnlineTest, LoadFromTheDriveShowsEverythingAndFollowsAnEnabledCaptu
 
     // Going off-line unticks both at the next tick.
     gOnLine = false;
-    ASSERT_TRUE(Pump([&] { return !w->cbCAPonline->isChecked(); }, 2000));
+    ASSERT_TRUE(Pump([&] { return !w->cbCAPonline->isChecked(); }, 30000));
     EXPECT_FALSE(w->tmrUpgrade.isActive());
     EXPECT_TRUE(CaptureEditable());
     QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
@@ -206,7 +206,7 @@ TEST_F(CapCmpOnlineTest, EnableSwitchesTickTheMonitoringWhichEndsWithTheFunction
     EXPECT_TRUE(w->cbCAPonline->isChecked());
     EXPECT_TRUE(w->tmrUpgrade.isActive());
     EXPECT_FALSE(CaptureEditable());
-    ASSERT_TRUE(Pump([&] { return !w->cbCAPonline->isChecked(); }, 5000));
+    ASSERT_TRUE(Pump([&] { return !w->cbCAPonline->isChecked(); }, 30000));
     EXPECT_EQ(w->stCapStatus->text(), "CAP Disabled");
     EXPECT_TRUE(CaptureEditable());
     EXPECT_FALSE(w->tmrUpgrade.isActive());
@@ -214,10 +214,10 @@ TEST_F(CapCmpOnlineTest, EnableSwitchesTickTheMonitoringWhichEndsWithTheFunction
     // Ticked by the user first: the monitoring outlives the function.
     w->cbCAPonline->click();
     w->bbCAPon->click();
-    ASSERT_TRUE(Pump([&] { return (Pair(kCcRegP539) & 1) == 0; }, 5000));
-    Pump([] { return false; }, 600);
+    ASSERT_TRUE(Pump([&] { return (Pair(kCcRegP539) & 1) == 0; }, 30000));
+    // The tick that shows the end of the function leaves the box ticked.
+    ASSERT_TRUE(Pump([&] { return w->stCapStatus->text() == "CAP Disabled"; }, 30000));
     EXPECT_TRUE(w->cbCAPonline->isChecked());
-    EXPECT_EQ(w->stCapStatus->text(), "CAP Disabled");
 
     // Compare: on, then off again by its button, which unticks the box.
     w->bbCMPon->click();

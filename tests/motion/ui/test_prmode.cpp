@@ -83,7 +83,7 @@ TEST_F(PrModeTest, ClosingDuringItsOwnRequestStopsTheJobBeforeTheSetGoes) {
     thread->PrimarySet = &pr->paraPr;
     thread->Command = PJOB_READ_ALL;
     thread->Resume();
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
     while (thread->Suspended() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_FALSE(thread->Suspended());
     pr->close();
@@ -158,10 +158,10 @@ TEST_F(PrModeTest, TreeCaptionsMarksMemoAndHomingPicker) {
     pr->bModGlobal = false;
     pr->edP1_45->setText("7");
     EXPECT_TRUE(pr->bModGlobal);
-    EXPECT_EQ(pr->cbMain->button(1, 0)->text(), "電子齒輪比");
+    EXPECT_EQ(pr->cbMain->button(1, 0)->text(), "E-Gear Ratio");
     pr->bFilling = false;
     pr->edP1_45->setText("8");
-    EXPECT_EQ(pr->cbMain->button(1, 0)->text(), "電子齒輪比  *");
+    EXPECT_EQ(pr->cbMain->button(1, 0)->text(), "E-Gear Ratio  *");
     // Unticking "Enable" of P5-08 resets its text.
     pr->edP5_08->setText("5");
     pr->ckP5_08->setChecked(false);

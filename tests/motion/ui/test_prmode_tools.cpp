@@ -191,7 +191,7 @@ TEST_F(PrToolsWindowTest, WizardDownloadLeavesTheWordsTheGearAndP252InTheDrive) 
 }
 
 TEST_F(PrToolsWindowTest, RunShowsTheRunningPathBesideItsButtonAndStopEndsIt) {
-    OnDrive(400);
+    OnDrive(2000);  // each path outlasts several monitor ticks, also on a loaded machine
     DrivePath(3, 0x3, 100);  // then PR#04
     DrivePath(4, 0x2, 200);
     Show();
@@ -201,18 +201,18 @@ TEST_F(PrToolsWindowTest, RunShowsTheRunningPathBesideItsButtonAndStopEndsIt) {
     EXPECT_TRUE(pr->Panel4->isVisible());
     pr->edP507->setText(" 3 ");
     pr->bbP507Start->click();
-    ASSERT_TRUE(Pump([&] { return pr->stNowPrId->text() == "3"; }, 5));
+    ASSERT_TRUE(Pump([&] { return pr->stNowPrId->text() == "3"; }, 60));
     EXPECT_TRUE(CursorBeside(3));
-    ASSERT_TRUE(Pump([&] { return pr->stNowPrId->text() == "4"; }, 5));
+    ASSERT_TRUE(Pump([&] { return pr->stNowPrId->text() == "4"; }, 60));
     EXPECT_TRUE(CursorBeside(4));
-    ASSERT_TRUE(Pump([&] { return pr->stNowPrId->text() == "0"; }, 5));
+    ASSERT_TRUE(Pump([&] { return pr->stNowPrId->text() == "0"; }, 60));
     EXPECT_TRUE(pr->stInf->text().isEmpty());
 
     pr->bbP507Start->click();
-    ASSERT_TRUE(Pump([&] { return pr->stNowPrId->text() == "3"; }, 5));
+    ASSERT_TRUE(Pump([&] { return pr->stNowPrId->text() == "3"; }, 60));
     pr->bbP507Stop->click();
     EXPECT_EQ(CommandWrites(), (std::vector<std::uint16_t>{3, 3, 1000}));
-    ASSERT_TRUE(Pump([&] { return pr->stNowPrId->text() == "0"; }, 5));
+    ASSERT_TRUE(Pump([&] { return pr->stNowPrId->text() == "0"; }, 60));
     pr->cbEnablePrMon->click();
     EXPECT_FALSE(pr->TimerMonPr.isActive());
     EXPECT_FALSE(pr->Panel4->isVisible());

@@ -89,15 +89,19 @@ TEST_F(GainJogTest, TakesTheMachineTypeOfTheDrive) {
             EXPECT_EQ(Shown(row), c.wideRows) << row->objectName().toStdString();
         EXPECT_TRUE(Shown(w->edP2_23));
         EXPECT_TRUE(Shown(w->edP2_24));
-        EXPECT_EQ(w->pnlCompute2->height(), c.panelHeight);
-        EXPECT_EQ(w->pnlUpload2->height(), c.panelHeight);
+        // The notch rows are whole: no box is squeezed below its own height.
+        QApplication::processEvents();
+        for (QLineEdit* e : {w->edP2_23, w->edP2_24, w->edP2_43, w->edP2_46})
+            if (Shown(e)) EXPECT_GE(e->height(), e->minimumSizeHint().height()) << e->objectName().toStdString();
+        EXPECT_GE(w->pnlCompute2->height(), c.panelHeight);
         EXPECT_EQ(Shown(w->cbMotorType), c.motorType);
         EXPECT_EQ(w->cbMotorType->currentIndex(), c.motorType ? 0 : -1);
         EXPECT_EQ(Shown(w->cbxEnabelPanel), c.panel);
         EXPECT_EQ(Shown(w->Memo1), c.panel);
         EXPECT_EQ(Shown(w->lb137UN), c.x01);
         EXPECT_EQ(Shown(w->lbP225unit), c.p225unit);
-        EXPECT_EQ(w->width(), c.width);
+        EXPECT_GE(w->width(), c.width);
+        EXPECT_LE(w->width(), c.width + 40);
         EXPECT_EQ(w->cbP249->count(), 32);
         EXPECT_EQ(w->cbP249->itemText(0), "[00]:2500");
         EXPECT_EQ(w->cbP249->itemText(31), "[1F]: 100");

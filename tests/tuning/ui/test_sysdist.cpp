@@ -16,8 +16,10 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <numbers>
+#include <set>
 #include <thread>
 
 #include "DriveSim.h"
@@ -38,7 +40,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint16_t kW1 = 0x1A2B, kW2 = 0x3C4D, kT7A = 0x0A0B, kT7B = 0x0C0D, kMode = 0x0E0F, kBar = 0x0F1E;
-constexpr std::uint16_t kP1_01 = 0x0102, kP2_47 = 0x025E, kH2_28 = 0xFE38, kP0_01 = 0x0002, kP3_08 = 0x0310;
+constexpr std::uint16_t kP5_01 = 0x0502, kP1_01 = 0x0102, kP2_47 = 0x025E, kH2_28 = 0xFE38, kP0_01 = 0x0002, kP3_08 = 0x0310;
 
 // How the measurement is ended by the test.
 enum class End { Finish, CancelServoPage, CancelWarningPage, EmergencyStop, CloseDialog, CloseWindow };
@@ -70,7 +72,8 @@ protected:
         SetShowMsgHandler(nullptr);
         ZrwTest::TearDown();
     }
-    void StartDrive(int series, std::int32_t firmware, bool servoOn = false) {
+    void StartDrive(int series, std::int32_t firmware, bool servoOn = false,
+                    const std::function<void(sim::SimConfig&)>& tweak = {}) {
         sim::SimConfig c;
         c.station = 1;
         c.framing = sim::Framing::RTU;
@@ -82,6 +85,7 @@ protected:
         c.unlockWord1 = kW1;
         c.unlockWord2 = kW2;
         c.encoderUnlock = {kW2, kMode, kBar};  // the R7 keeps its bar code behind these
+        if (tweak) tweak(c);
         drive = std::make_unique<sim::CDriveSim>(c);
         ASSERT_TRUE(drive->Start());
         sim::MapZrwScopeRegisters(*drive);
@@ -90,6 +94,12 @@ protected:
         drive->SetReg(kP1_01, 2);
         drive->SetReg(kP2_47, 0x0011);
         drive->SetReg(0x005C, servoOn ? 2 : 0);
+        // Settings the analysis changes, with values of their own in both words.
+        drive->SetReg(kP5_01, 3);
+        drive->SetReg(kP5_01 + 1, 0x0002);
+        drive->SetReg(kP1_01 + 1, 0x0001);
+        for (std::uint16_t a = 8; a < 16; ++a) drive->SetReg(a, static_cast<std::uint16_t>(0x0100 + a));
+        for (std::uint16_t a = 0xFE3A; a < 0xFE46; ++a) drive->SetReg(a, static_cast<std::uint16_t>(a - 0xFE00));
         link = std::make_shared<CZRW_COMM>();
         Open(*link, drive->PtyPath());
         gComm.store(link);
@@ -102,6 +112,9 @@ protected:
         w->show();
         QApplication::processEvents();
         drive->ClearWriteLog();
+        before.clear();
+        for (std::uint32_t a = 0; a < 0x10000; ++a)
+            before[static_cast<std::uint16_t>(a)] = drive->Reg(static_cast<std::uint16_t>(a));
     }
     static void Spin(int ms) {
         const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -143,6 +156,22 @@ protected:
     // The drive is as it was before Run: mode, auto-tuning setting, no
     // sweep and no stream; the link holds none of the window's queues.
     void ExpectRestored() {
+        // Every register the analysis wrote holds both its words as before;
+        // only the command register and the bar-code mailbox keep the last
+        // command given.
+        std::set<std::uint16_t> written;
+        for (const sim::SimWrite& wr : drive->WriteLog()) {
+            // P2-30's commands (-1, -7) are the low word; its high word stays 0 throughout.
+            if (wr.addr == 0x023D) {
+                EXPECT_EQ(wr.value, 0) << "P2-30 high word";
+            }
+            written.insert(static_cast<std::uint16_t>(wr.addr & 0xFFFE));
+            written.insert(static_cast<std::uint16_t>(wr.addr | 1));
+        }
+        for (std::uint16_t a : written) {
+            if ((a & 0xFFFE) == 0x0210 || (a >= 0xFE24 && a < 0xFE2A)) continue;
+            EXPECT_EQ(drive->Reg(a), before[a]) << "register 0x" << std::hex << a;
+        }
         EXPECT_EQ(drive->Reg(kP1_01), 2);
         EXPECT_EQ(drive->Reg(kP2_47), 0x0011);
         EXPECT_EQ(drive->Reg(kH2_28), 0);
@@ -157,6 +186,7 @@ protected:
     }
 
 public:
+    std::map<std::uint16_t, std::uint16_t> before;
     std::unique_ptr<sim::CDriveSim> drive;
     std::shared_ptr<CZRW_COMM> link;
     QPointer<TSysDist_F> w;
@@ -318,6 +348,57 @@ TEST_F(SysDistTest, EveryOtherEndPutsTheDriveBack) {
         EXPECT_FALSE(w && w->bode_a.bReady);
         EXPECT_TRUE(shown.empty()) << shown.front();
         if (w) delete w.data();
+        link->CloseCom();
+        drive.reset();
+    }
+}
+
+// A preparation or a start that fails part-way: closing the dialog puts
+// back what was written, and a setting the drive refused is not written again.
+TEST_F(SysDistTest, AFailedPreparationOrStartPutsTheDriveBack) {
+    struct Case {
+        const char* what;
+        std::function<void(sim::SimConfig&)> tweak;
+        std::uint16_t faultReg;  // a write refused here (0: none)
+        bool atStart;            // the failure comes on the status page
+    };
+    const Case cases[] = {
+        // P5-01 opens to another word than the configured mode command.
+        {"P5-01 refused",
+         [](sim::SimConfig& c) {
+             c.motor.on = true;
+             c.motor.p501Word = 0x0B0B;
+         },
+         0, false},
+        {"H2-28 refused", {}, kH2_28, false},
+        {"sweep setting refused", {}, 0xFE40, true},
+        {"stream start refused", {}, kP3_08, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartDrive(4, 1038, true, c.tweak);
+        if (c.faultReg) drive->SetRegFault(c.faultReg, 4);
+        shown.clear();
+        std::string error;
+        Run([&](TSysDistDlg_F& d) {
+            if (!c.atStart) {
+                ASSERT_EQ(d.Step(), 0);
+                error = d.stErr->text().toStdString();
+                if (c.faultReg) drive->SetRegFault(c.faultReg, 0);
+                d.close();
+                return;
+            }
+            Start(d);
+            error = d.stErrSataus->text().toStdString();
+            EXPECT_TRUE(d.bbStep3_Cancel->isVisibleTo(&d));
+            drive->SetRegFault(c.faultReg, 0);
+            d.bbStep3_Cancel->click();
+        });
+        EXPECT_FALSE(error.empty());
+        ExpectRestored();
+        // A setting the drive refused was never changed: the restore does not write it again.
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        delete w.data();
         link->CloseCom();
         drive.reset();
     }

@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "params_ui/ParaForm.h"
+#include "shell/Globals.h"
 #include "shell/Routines.h"
 #include "shell/TextsFixture.h"
 #include "shell/ui/Controls.h"
@@ -251,6 +252,17 @@ TEST_F(SysDistViewTest, SavedFileOpensIntoTheBLineAndABadOneKeepsIt) {
     w->tbSaveClick();
     ASSERT_EQ(shown, std::vector<std::string>{"OK"});
     EXPECT_EQ(std::filesystem::file_size(file), 33488u);
+    {
+        // The header carries the about box's version text, padded with zero bytes.
+        std::ifstream in(file, std::ios::binary);
+        std::string head(0x30, '\0');
+        in.read(head.data(), 0x30);
+        const std::string version = gSoftwareVersionText.get();
+        ASSERT_FALSE(version.empty());
+        std::string want = version.substr(0, 32);
+        want.resize(32, '\0');
+        EXPECT_EQ(head.substr(0x10, 32), want);
+    }
     int pages = 0;
     TParaForm_F::showModal = [&](TParaForm_F& f, int code) {
         ++pages;
