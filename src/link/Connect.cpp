@@ -1,5 +1,6 @@
 #include "link/Connect.h"
 
+#include <cerrno>
 #include <charconv>
 #include <exception>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "link/PortList.h"
 #include "params/Datatype.h"
 #include "platform/process/ProgramDir.h"
+#include "platform/serial/ComPortMap.h"
 #include "platform/sync/Tick.h"
 #include "shell/Globals.h"
 #include "shell/IniSettings.h"
@@ -19,6 +21,8 @@
 #include "shell/Routines.h"
 #include "shell/Texts.h"
 #include "platform/text/TextUtil.h"
+
+#include <sys/stat.h>
 
 namespace kivo {
 
@@ -63,6 +67,22 @@ int UsbStationOf(const std::string& text) {
         throw KivoError(SettingText(1, "Station no. must be within range") + "(1~127)" + "\n\n" +
                         SettingText(32, "Or press \"Auto Detect\" again!"));
     return st;
+}
+
+// A port chosen by the user that cannot be there: its COM number maps to no
+// device, or the device is gone. Said before the connection object is
+// replaced, which waits for the port lock: a worker or another copy of the
+// program holding the lock for a while must not hide the real cause.
+void CheckPortPresent(int portIndex) {
+    if (portIndex < 0) throw KivoError(PortOpenFailureText(portIndex, std::string(), ENOENT));
+    std::string path;
+    if (const IniStore ini = IniSettings()) path = CComPortMap(*ini).DevicePath(portIndex + 1);
+    struct stat st {};
+    if (!path.empty() && stat(path.c_str(), &st) == 0) return;
+    const int err = path.empty() ? ENOENT : errno;
+    std::string text = PortOpenFailureText(portIndex, path, err) + " \n\n" + CheckListIntroText() + "\n";
+    text += GetMsg("COMM", 65, "Please check if you select the right COM port!");
+    throw KivoError(text);
 }
 
 void MakeComType(int type) {
@@ -326,6 +346,10 @@ int CConnector::Connect(const CONNECT_INPUT& in, CONNECT_OUTPUT& out) {
     gLastCommError.clear();
     try {
         gOnLine = false;
+        if (in.online && in.manualSetting) {
+            UsbStationOf(in.stationText);
+            CheckPortPresent(in.portIndex);
+        }
         MakeComType(COM_TYPE_ZRW);
         const std::shared_ptr<BASE_COMM> comm = GetComm();
         if (in.online) {
@@ -435,6 +459,10 @@ bool CConnector::ConnectModbus(const CONNECT_INPUT& in, CONNECT_OUTPUT& out) {
         gOnLine = false;
         gLanguage = in.language;
         SaveLangSW(in.language);
+        if (in.online) {
+            StationOf(in.stationText);  // a station that is no number says so first
+            CheckPortPresent(in.portIndex);
+        }
         MakeComType(COM_TYPE_KIVO);
         const std::shared_ptr<BASE_COMM> comm = GetComm();
         if (in.online) {

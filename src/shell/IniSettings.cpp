@@ -42,6 +42,27 @@ std::string DevSection(int n) { return "Dev" + std::to_string(n); }
 
 }  // namespace
 
+WINDOW_PLACE ReadMainWindowPlace() {
+    WINDOW_PLACE p;
+    p.left = ReadInt("MainWindow", "Left", 0);
+    p.top = ReadInt("MainWindow", "Top", 0);
+    p.width = ReadInt("MainWindow", "Width", 0);
+    p.height = ReadInt("MainWindow", "Height", 0);
+    p.maximized = ReadInt("MainWindow", "Maximized", 1) != 0;
+    p.stored = p.width > 0 && p.height > 0;
+    p.messagePaneHeight = std::max(60, ReadInt("MainWindow", "MsgPaneHeight", 150));
+    return p;
+}
+
+bool SaveMainWindowPlace(const WINDOW_PLACE& p) {
+    return WriteInts("MainWindow", {{"Left", p.left},
+                                    {"Top", p.top},
+                                    {"Width", p.width},
+                                    {"Height", p.height},
+                                    {"Maximized", p.maximized ? 1 : 0},
+                                    {"MsgPaneHeight", p.messagePaneHeight}});
+}
+
 int ReadLangSW() { return ReadInt("Global", "LangSW", 0); }
 bool SaveLangSW(int language) { return WriteInts("Global", {{"LangSW", language}}); }
 int ReadDevIdx() { return ReadInt("Global", "DevIdx", 0); }

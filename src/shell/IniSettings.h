@@ -72,6 +72,18 @@ inline constexpr const char* kEepromBurnWord2Key = "EepromBurnWord2";
 inline constexpr int kQuietGuardDefault = 100;
 int ReadQuietGuard();
 
+// [MainWindow] Left, Top, Width, Height, Maximized, MsgPaneHeight: where the main window
+// was when the program last ended. `stored` is false while the file holds no
+// usable place (no keys, or a size of 0).
+struct WINDOW_PLACE {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool maximized = true;
+    bool stored = false;
+    int messagePaneHeight = 150;  // [MainWindow] MsgPaneHeight: the message pane below the window area
+};
+WINDOW_PLACE ReadMainWindowPlace();
+bool SaveMainWindowPlace(const WINDOW_PLACE& place);
+
 // "All Back to Default Setting": every key whose name holds "def" gives its
 // value to the key named by the text before the separator in front of
 // "def" (Port_def -> Port), in the same section; the file is saved once.

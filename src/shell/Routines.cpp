@@ -6,7 +6,12 @@
 #include <iostream>
 #include <mutex>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/help/Help.h"
+#include "platform/process/Process.h"
+#include "platform/process/ProgramDir.h"
 #include "shell/Globals.h"
 #include "shell/Texts.h"
 
@@ -120,9 +125,32 @@ void AppendMainMsg(const std::string& text) { CallPane(ShellPane::AppendMain, te
 void AppendErrMsg(const std::string& text) { CallPane(ShellPane::AppendErr, text); }
 void ClearMainMsg() { CallPane(ShellPane::ClearMain, std::string()); }
 
-int OpenHelpTopic(int windowId) {
+bool OpenProgramDocument(const std::string& fileName, bool help) {
+    const std::string path = ProgramFile(fileName);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        const std::string what = help ? GetFormMsg("Main_F", 140, "The help file is not installed:")
+                                      : GetFormMsg("Main_F", 141, "The version history is not installed:");
+        ShowMsg(what + " " + fileName + "\n\n" +
+                GetFormMsg("Main_F", 142, "It is not shipped with the program. Put it in the program folder:") +
+                "\n" + GetProgramDir());
+        return false;
+    }
     std::string err;
-    if (!ShowHelpTopic(gLanguage.load(), windowId, &err)) ShowMsg(err);
+    if (OpenDocument(path, &err)) return true;
+    ShowMsg(err);
+    return false;
+}
+
+int OpenHelpTopic(int windowId) {
+    // The file is looked for first: the viewer gets the file only.
+    const std::string file = HelpFileName(gLanguage.load());
+    if (!::access(ProgramFile(file).c_str(), F_OK)) {
+        std::string err;
+        if (!ShowHelpTopic(gLanguage.load(), windowId, &err)) ShowMsg(err);
+    } else {
+        OpenProgramDocument(file, true);
+    }
     return 1;
 }
 

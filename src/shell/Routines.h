@@ -41,6 +41,11 @@ void ClearMainMsg();
 
 // Shows the help topic of a window (ids as the COM-lock owner ids) in the
 // help file of the language; a missing help file is reported. Returns 1.
+// Opens a document that ships beside the program (a help file, the version
+// history) with the desktop. A missing file is said plainly: which file, that
+// it is not shipped with the program, and the folder it goes in. False, with
+// the text shown, when it cannot be opened.
+bool OpenProgramDocument(const std::string& fileName, bool help);
 int OpenHelpTopic(int windowId);
 
 // A register address as "0x%04X".

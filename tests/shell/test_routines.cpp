@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <thread>
 
 #include "TextsFixture.h"
@@ -58,12 +60,31 @@ TEST_F(Routines, ShowMsgAndPanes) {
     EXPECT_EQ(FormatId16(0xFD00), "0xFD00");
 }
 
-TEST_F(Routines, MissingHelpFileIsReported) {
-    Open(0);
+// A document that is not installed says which file is missing, that it is
+// not shipped, and the folder it goes in.
+TEST_F(Routines, MissingDocumentsSayWhatIsMissingAndWhereItGoes) {
     std::string shown;
     SetShowMsgHandler([&](const std::string& t) { shown = t; });
-    EXPECT_EQ(OpenHelpTopic(1025), 1);
-    EXPECT_NE(shown.find("KIVO_Soft_ENG.chm"), std::string::npos) << shown;
+    const struct {
+        int language;
+        std::function<void()> open;
+        const char* file;
+        const char* says;
+    } cases[] = {
+        {0, [] { OpenHelpTopic(1025); }, "KIVO_Soft_ENG.chm", "The help file is not installed:"},
+        {1, [] { OpenHelpTopic(1025); }, "KIVO_Soft_CHT.chm", "KIVO_Soft_CHT.chm"},
+        {0, [] { OpenProgramDocument("ENG_Version.pdf", false); }, "ENG_Version.pdf",
+         "The version history is not installed:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Open(c.language);
+        shown.clear();
+        c.open();
+        EXPECT_NE(shown.find(c.file), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.says), std::string::npos) << shown;
+        EXPECT_NE(shown.find(dir.str()), std::string::npos) << "names the program folder:\n" << shown;
+    }
     SetShowMsgHandler(nullptr);
 }
 

@@ -1,5 +1,6 @@
 // KIVO_Soft: the configuration program of the KIVO servo drives.
 #include <QApplication>
+#include <QScreen>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     kivo::ConnectCapCmp(mainForm);
     kivo::ConnectParaConfgTool(mainForm);
     kivo::ConnectEncoderRW(mainForm);
-    mainForm.showMaximized();
+    mainForm.PlaceOnScreen(mainForm.screen()->availableGeometry());
     // The FFT analyser is the last start-up window: it lets the start-up timer
     // open the settings dialog.
     kivo::ConnectScopeRType(mainForm);

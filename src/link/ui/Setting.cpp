@@ -29,7 +29,9 @@
 #include "platform/msg/Messages.h"
 #include "shell/ui/Captions.h"
 #include "shell/ui/MAIN.h"
+#include "shell/ui/MSG.h"
 #include "shell/ui/Pictures.h"
+#include "shell/ui/ToolWindowSize.h"
 #include "shell/Common.h"
 #include "shell/ui/Controls.h"
 #include "shell/Globals.h"
@@ -50,7 +52,8 @@ void Wait(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
 
 std::function<bool(const std::string&, bool)> TSetting_F::askUser = [](const std::string& text, bool yesNo) {
     const auto buttons = yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok | QMessageBox::Cancel;
-    const auto answer = QMessageBox::question(nullptr, QString(), Q(text), buttons);
+    // Owned by the window that asks (the dialog, or the main window at start-up).
+    const auto answer = QMessageBox::question(MessageOwner(MainForm()), QString(), Q(text), buttons);
     return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
 };
 
@@ -103,7 +106,9 @@ TSetting_F::TSetting_F(QWidget* parent, TAppBackgroundThread* bgThread) : QDialo
     connect(rbCN3, &QRadioButton::clicked, this, [this] { rbCN4Click(rbCN3); });
     connect(rgT7ComType, &TRadioGroup::itemIndexChanged, this, [this] { rgT7ComTypeClick(); });
     connect(cbDevType, &QComboBox::activated, this, [this] { cbDevTypeChange(); });
-    connect(cbUserSetUSB, &QCheckBox::clicked, this, &TSetting_F::cbUserSetUSBClick);
+    // The model change unchecks it in code: its arrangement follows every
+    // change of state, not only a click.
+    connect(cbUserSetUSB, &QCheckBox::toggled, this, &TSetting_F::cbUserSetUSBClick);
     connect(cbAssignPort, &QCheckBox::clicked, this, &TSetting_F::cbAssignPortClick);
     connect(cbAssignStat, &QCheckBox::clicked, this, &TSetting_F::cbAssignStatClick);
     connect(cbDevList, &QComboBox::activated, this, [this] { cbDevListChange(); });
@@ -160,7 +165,7 @@ TSetting_F::~TSetting_F() {
 void TSetting_F::BuildUsbPage() {
     TabSheet_USB = new QWidget(PageControl1);
     TabSheet_USB->setObjectName("TabSheet_USB");
-    auto* v = new QVBoxLayout(TabSheet_USB);
+    auto* v = new QVBoxLayout(ScrollingContent(TabSheet_USB));
 
     auto* top = new QFormLayout;
     cbDevType = new QComboBox(TabSheet_USB);
@@ -319,7 +324,7 @@ void TSetting_F::BuildOtherPages() {
 
     tsInstUSBDriver = new QWidget(PageControl1);
     tsInstUSBDriver->setObjectName("tsInstUSBDriver");
-    auto* uv = new QVBoxLayout(tsInstUSBDriver);
+    auto* uv = new QVBoxLayout(ScrollingContent(tsInstUSBDriver));
     stUsbInstInf = new TStaticText("Information", tsInstUSBDriver);
     stUsbInstInf->setObjectName("stUsbInstInf");
     stUsbInstInf->setWordWrap(true);
@@ -337,7 +342,7 @@ void TSetting_F::BuildOtherPages() {
         for (const auto& line : memo) Memo1->appendPlainText(Q(line));
     });
     ub->addWidget(readInf);
-    auto* scan = new QPushButton("BitBtn5", tsInstUSBDriver);
+    auto* scan = new QPushButton("Port Diagnostics", tsInstUSBDriver);
     scan->setObjectName("BitBtn5");
     connect(scan, &QPushButton::clicked, this, &TSetting_F::BitBtn5Click);
     ub->addWidget(scan);
@@ -357,7 +362,7 @@ void TSetting_F::BuildOtherPages() {
 
     tsProperty = new QWidget(PageControl1);
     tsProperty->setObjectName("tsProperty");
-    auto* pv = new QVBoxLayout(tsProperty);
+    auto* pv = new QVBoxLayout(ScrollingContent(tsProperty));
     auto* reset = new QPushButton("All Back to Default Setting", tsProperty);
     reset->setObjectName("BitBtn3");
     connect(reset, &QPushButton::clicked, this, &TSetting_F::BitBtn3Click);
@@ -460,6 +465,7 @@ void TSetting_F::FormActivate() {
             SetStatusText(3, "OFF Line");
         }
         PageControl1->setTabVisible(PageControl1->indexOf(TabSheet_Comm), false);
+        FitButtonCaptions(this);
     } catch (const std::exception& e) {
         ShowMsg(e.what());
     }
@@ -518,10 +524,9 @@ void TSetting_F::OnBgThreadMessage(int code, std::intptr_t arg) {
     } else if (code == BG_DETECT_FAILED) {
         pbAuto->setValue(pbAuto->maximum());
         bbWriteCom->setEnabled(false);
-        if (IsT7Family()) {
-            cbDevList->show();
-            pbAuto->hide();
-        }
+        // The T7's device list comes back beside the bar, which keeps
+        // showing how far the detection went.
+        if (IsT7Family()) cbDevList->show();
         ShowMsg(gLastError.get());
         SetDetectButtons(true);
     } else if (code == BG_DETECT_FOUND && comm) {
@@ -543,7 +548,6 @@ void TSetting_F::OnBgThreadMessage(int code, std::intptr_t arg) {
         bbWriteCom->setEnabled(true);
         if (IsT7Family()) {
             cbDevList->show();
-            pbAuto->hide();
             const char* section = ModelIndex() == 6 ? "T7J_KIVO" : "T7_KIVO";
             SaveT7CommSetting(section, {comm->PortIndex, cbxBaud->currentIndex(), cbxProtocol->currentIndex()},
                               comm->Station);
@@ -559,6 +563,7 @@ void TSetting_F::OnBgThreadMessage(int code, std::intptr_t arg) {
                 cbDevListChange();
             else
                 stSelDevInf->setText(cbxPort->currentText());
+            KeepFoundPort();
             const std::uint16_t p305[2] = {1, 0};
             if (!comm->Write_N(0x030A, 2, p305)) ShowMsg(gLastError.get());
         }
@@ -583,8 +588,12 @@ CONNECT_INPUT TSetting_F::Input() const {
     in.connectorCN4 = rbCN4->isChecked();
     in.t7ComType = rgT7ComType->itemIndex();
     const int sel = cbDevList->currentIndex();
-    in.devListCom =
-        sel >= 0 && sel < static_cast<int>(gDeviceList.size()) ? gDeviceList[static_cast<size_t>(sel)].port : 0;
+    if (sel >= 0 && sel < static_cast<int>(gDeviceList.size()))
+        in.devListCom = gDeviceList[static_cast<size_t>(sel)].port;
+    else if (m_foundModel == in.model)
+        in.devListCom = m_foundCom;  // a detection found the drive on a port the device list does not hold
+    else
+        in.devListCom = 0;
     in.language = rdgpLang->itemIndex();
     return in;
 }
@@ -641,12 +650,13 @@ void TSetting_F::bbAutoDetcClick() {
         return;
     }
     bbAutoDetc->setEnabled(false);
+    m_foundModel = -1;
     try {
         CConnector c;
         c.Hooks = hooks;
         if (model == 4) {
             cbDevList->show();
-            pbAuto->hide();
+            SetProgressVisible(false);
             CONNECT_OUTPUT out;
             const int r = c.Test_Connect_ZWR(out, 4);
             Apply(out);
@@ -661,7 +671,7 @@ void TSetting_F::bbAutoDetcClick() {
         }
         if (model == 5 || model == 6) {
             cbDevList->show();
-            pbAuto->hide();
+            SetProgressVisible(false);
             const int r = c.T7_KIVO_P305(Input());
             if (r > 0) {
                 auto comm = GetComm();
@@ -677,6 +687,7 @@ void TSetting_F::bbAutoDetcClick() {
                         cbDevList->setCurrentIndex(i);
                         break;
                     }
+                KeepFoundPort();
                 bbAutoDetc->setEnabled(true);
                 gLastCommError.clear();
                 ShowMsg(Txt(0, "Auto Detection Success !"));
@@ -699,7 +710,7 @@ void TSetting_F::bbAutoDetcClick() {
         // The Modbus detection, in the background worker.
         bbAutoDetc->setEnabled(true);
         cbDevList->hide();
-        pbAuto->show();
+        SetProgressVisible(true);
         if (m_bgThread && m_bgThread->Busy()) {
             if (m_bgThread->Command.load() == TAppBackgroundThread::CMD_AUTO_DETECT) m_bgThread->RequestStop();
             return;
@@ -861,6 +872,7 @@ void TSetting_F::rdgpLangClick() {
     gLanguage = rdgpLang->itemIndex();
     Reload_INI_File();
     LoadCaptions(this);
+    FitButtonCaptions(this);
     const int selected = cbDevByUser->currentIndex();
     cbDevByUser->clear();
     for (int i = 200; i <= 206; ++i) cbDevByUser->addItem(Q(Txt(i, "")));
@@ -875,11 +887,23 @@ void TSetting_F::rbOnLineClick() {
     if (IsR7() || IsT7Family()) {
         UpdateDevList();
         cbDevList->show();
-        pbAuto->hide();
+        SetProgressVisible(false);
     }
 }
 
+void TSetting_F::SetProgressVisible(bool visible) {
+    // The position text belongs to the bar.
+    pbAuto->setVisible(visible);
+    stPos->setVisible(visible);
+}
+
+void TSetting_F::KeepFoundPort() {
+    m_foundModel = ModelIndex();
+    m_foundCom = PortListIndex() + 1;
+}
+
 void TSetting_F::rbOffLineClick() {
+    m_foundModel = -1;
     cbDevList->clear();
     stSelDevInf->setText(QString());
 }
@@ -888,7 +912,7 @@ void TSetting_F::ShowRoute(bool usb, const std::string& modbusNote) {
     // The USB route picks a bridge from the device list; the Modbus route
     // shows the detection progress and the line settings.
     cbDevList->setVisible(usb);
-    pbAuto->setVisible(!usb);
+    SetProgressVisible(!usb);
     stSelDevInf->setVisible(usb);
     if (!usb) {
         cbAssignPort->setEnabled(true);
@@ -942,8 +966,8 @@ void TSetting_F::cbDevTypeChange() {
         const bool r7 = idx == 4, t7 = idx == 5 || idx == 6, newer = idx >= 4 && idx <= 6;
         cbDevList->setVisible((r7 && rbCN4->isChecked()) || (t7 && rgT7ComType->itemIndex() == 1));
         stSelDevInf->setVisible(r7 && rbCN4->isChecked());
-        for (QWidget* w : std::initializer_list<QWidget*>{pbAuto, lbBaud, lbPtcl, cbxBaud, cbxProtocol})
-            w->setVisible(!newer);
+        SetProgressVisible(!newer);
+        for (QWidget* w : std::initializer_list<QWidget*>{lbBaud, lbPtcl, cbxBaud, cbxProtocol}) w->setVisible(!newer);
         cbAssignStat->setChecked(idx == 0);
         stT7Note->setVisible(manual && t7);
         rgT7ComType->setVisible(manual && t7);

@@ -210,11 +210,18 @@ private:
     void ShowRoute(bool usb, const std::string& modbusNote);
     void MovePortControls(bool intoAutoGroup);
     void MoveStationControls(bool intoAutoGroup);
+    // The detection's progress bar and its position text, shown together.
+    void SetProgressVisible(bool visible);
+    // A T7 detection that succeeded: OK takes the port it found, also when
+    // the device list holds no entry for it.
+    void KeepFoundPort();
 
     TAppBackgroundThread* m_bgThread;
     HWND m_handle = 0;
     bool m_inLanguageChange = false;
-    bool m_dropDetectPosts = false;  // posts of a detection stopped by closing the dialog
+    bool m_dropDetectPosts = false;
+    int m_foundModel = -1;  // the model of the last successful T7 detection (-1: none)
+    int m_foundCom = 0;     // its COM number  // posts of a detection stopped by closing the dialog
 };
 
 class TMain_F;

@@ -119,7 +119,9 @@ TAlarm_f::~TAlarm_f() { FormClose(); }
 
 void TAlarm_f::BuildForm() {
     setWindowTitle("Drive Alarm Information");
-    auto* outer = new QVBoxLayout(this);
+    // The pages scroll when the window area is lower than they are (the
+    // message pane open on a laptop screen).
+    auto* outer = new QVBoxLayout(ScrollingContent(this));
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
     PageControl1->setStyleSheet("QTabBar::tab { min-width: 120px; }");

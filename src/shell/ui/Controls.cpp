@@ -1,5 +1,10 @@
 #include "shell/ui/Controls.h"
 
+#include <QPushButton>
+#include <algorithm>
+#include <QStyle>
+#include <QStyleOptionButton>
+
 #include <QHeaderView>
 
 namespace kivo {
@@ -104,6 +109,29 @@ void TValueListEditor::setValue(int row, const QString& value) {
         it->setText(value);
     else
         setItem(row - 1, 1, new QTableWidgetItem(value));
+}
+
+QRect KeepInside(QRect r, const QRect& area) {
+    r.setWidth(std::min(r.width(), area.width()));
+    r.setHeight(std::min(r.height(), area.height()));
+    if (r.right() > area.right()) r.moveRight(area.right());
+    if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
+    if (r.left() < area.left()) r.moveLeft(area.left());
+    if (r.top() < area.top()) r.moveTop(area.top());
+    return r;
+}
+
+void FitButtonCaptions(QWidget* root) {
+    for (QPushButton* b : root->findChildren<QPushButton*>()) {
+        QString text = b->text();
+        text.remove('&');
+        if (text.isEmpty()) continue;
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        const int margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, &opt, b);
+        const int frame = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, b);
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(text) + 2 * margin + 2 * frame);
+    }
 }
 
 }  // namespace kivo

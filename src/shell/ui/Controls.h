@@ -90,4 +90,12 @@ public:
     }
 };
 
+// `r` moved (and, where it is larger, cut to size) so that it lies inside `area`.
+QRect KeepInside(QRect r, const QRect& area);
+
+// Gives every push button under `root` room for its whole caption: the
+// text and the style's margins on both sides, as its minimum width. Run it
+// after the captions are set (a language change can lengthen them).
+void FitButtonCaptions(QWidget* root);
+
 }  // namespace kivo

@@ -36,7 +36,7 @@ TKIVO_R_About_F::TKIVO_R_About_F(QWidget* parent) : QDialog(parent) {
     f.setPointSize(f.pointSize() + 3);
     head->setFont(f);
     right->addWidget(head);
-    auto* ver = new QLabel(QString::fromUtf8("Version \xEF\xBC\x9A V4"), this);
+    auto* ver = new QLabel("Version : V4", this);
     ver->setObjectName("lbVersion");
     right->addWidget(ver);
     auto* name = new QLabel("KIVO_Soft", this);

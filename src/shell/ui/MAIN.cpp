@@ -19,6 +19,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -48,13 +50,16 @@
 #include "platform/thread/UiCall.h"
 #include "scope/ScopeThread_KIVO.h"
 #include "shell/ui/Captions.h"
+#include "shell/ui/Controls.h"
 #include "shell/Globals.h"
 #include "shell/IniSettings.h"
 #include "shell/ui/KIVO_R_About.h"
 #include "shell/ui/MainDebug.h"
 #include "shell/ui/MainGod.h"
+#include "shell/ui/MSG.h"
 #include "shell/DevFlags.h"
 #include "shell/ui/Pictures.h"
+#include "shell/ui/ToolWindowSize.h"
 #include "shell/Routines.h"
 #include "shell/Texts.h"
 
@@ -88,6 +93,8 @@ protected:
     }
 };
 
+constexpr int kDebugPaneWidth = 340;
+
 void NotBuiltYet(const char* what) { ShowMsg(std::string(what) + " is not available in this version."); }
 
 }  // namespace
@@ -96,10 +103,7 @@ TMain_F* MainForm() { return gMainForm; }
 
 void InstallMessageBox() {
     SetShowMsgHandler([](const std::string& text) {
-        OnUi(qApp, [t = Q(text)] {
-            TMain_F* main = MainForm();
-            QMessageBox::information(main && main->isVisible() ? main : nullptr, QApplication::applicationName(), t);
-        });
+        OnUi(qApp, [t = Q(text)] { ShowMessageBox(MessageOwner(MainForm()), QApplication::applicationName(), t); });
     });
 }
 std::uint32_t MainHandle() { return gMainForm ? gMainForm->m_msgTarget : 0; }
@@ -137,6 +141,7 @@ TMain_F::TMain_F(QWidget* parent) : QMainWindow(parent) {
         ReadS20M2();
         ReadScopeShakingMode();
         gBroadCast = ReadBroadCast();
+        m_msgPaneHeight = ReadMainWindowPlace().messagePaneHeight;
         SetToolBarHints();
 
         gBgThread = std::make_unique<TAppBackgroundThread>();
@@ -466,7 +471,6 @@ void TMain_F::BuildPanes() {
     ph->addWidget(m_prjToggle);
     auto* prjClose = new QToolButton(prjHead);
     prjClose->setText("x");
-    prjClose->setFixedWidth(22);
     connect(prjClose, &QToolButton::clicked, this, [this] { SetProjectPanel(false); });
     ph->addWidget(prjClose);
     prjLayout->addWidget(prjHead);
@@ -490,6 +494,13 @@ void TMain_F::BuildPanes() {
 
     m_mdi = new QMdiArea(m_hsplit);
     m_mdi->setObjectName("MDIClient");
+    // A maximised tool window wider than the screen must not widen the main
+    // window with it: the window area keeps a small minimum of its own.
+    m_mdi->setMinimumSize(160, 120);
+    // A window larger than what the panes leave of the area stays reachable.
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->viewport()->installEventFilter(this);
     m_hsplit->setStretchFactor(1, 1);
 
     paMsg = new QWidget(m_vsplit);
@@ -505,7 +516,6 @@ void TMain_F::BuildPanes() {
     mh->addWidget(msgCaption, 1);
     auto* msgClose = new QToolButton(msgHead);
     msgClose->setText("x");
-    msgClose->setFixedWidth(22);
     connect(msgClose, &QToolButton::clicked, paMsg, &QWidget::hide);
     mh->addWidget(msgClose);
     msgLayout->addWidget(msgHead);
@@ -515,6 +525,10 @@ void TMain_F::BuildPanes() {
     msgLayout->addWidget(meErrMsg, 1);
     paMsg->hide();
     m_vsplit->setStretchFactor(0, 1);
+    m_vsplit->setStretchFactor(1, 0);
+    connect(m_vsplit, &QSplitter::splitterMoved, this, [this] {
+        if (paMsg->isVisible()) m_msgPaneHeight = std::max(60, paMsg->height());
+    });
 
     setCentralWidget(m_vsplit);
     m_about = new TKIVO_R_About_F(this);
@@ -540,7 +554,10 @@ void TMain_F::BuildStatusBar() {
     }
     SetStatusTextHandler([this](int panel, const std::string& text) {
         if (panel < 0 || panel >= static_cast<int>(m_panels.size())) return;
-        OnUi(this, [this, panel, t = Q(text)] { m_panels[static_cast<size_t>(panel)]->setText(t); });
+        OnUi(this, [this, panel, t = Q(text)] {
+            m_panels[static_cast<size_t>(panel)]->setText(t);
+            if (panel >= 3) LayoutStatusPanels();
+        });
     });
     Timer2 = new QTimer(this);
     Timer2->setObjectName("Timer2");
@@ -551,9 +568,100 @@ void TMain_F::BuildStatusBar() {
 }
 
 void TMain_F::LayoutStatusPanels() {
-    const int w = statusBar()->width();
-    const int widths[5] = {std::max(250, static_cast<int>(std::floor(0.2 * w))), 150, std::max(0, w - 560), 80, 80};
-    for (size_t i = 0; i < m_panels.size(); ++i) m_panels[i]->setFixedWidth(widths[i]);
+    // Panels 3 (on/off line) and 4 (the model) are as wide as their longest
+    // text, panel 1 is fixed, panel 0 takes a fifth (at least 250) and panel 2
+    // the rest: together they never run past the bar.
+    QStatusBar* sb = statusBar();
+    const QFontMetrics fm(m_panels[0]->font());
+    const int pad = 2 * m_panels[0]->frameWidth() + 12;
+    auto fit = [&](int panel, std::initializer_list<const char*> longest) {
+        int w = fm.horizontalAdvance(m_panels[static_cast<size_t>(panel)]->text());
+        for (const char* t : longest) w = std::max(w, fm.horizontalAdvance(QString::fromUtf8(t)));
+        return std::max(80, w + pad);
+    };
+    const int w3 = fit(3, {"OFF Line", "ON Line"});
+    const int w4 = fit(4, {"KIVO-R7S Servo", "KIVO-T7J Servo"});
+    const int spacing = sb->layout() ? sb->layout()->spacing() : 6;
+    const QMargins m = sb->layout() ? sb->layout()->contentsMargins() : QMargins();
+    // The bar's own margins, the gaps between the panels and its size grip.
+    const int grip = sb->isSizeGripEnabled() ? 20 : 0;
+    const int avail = std::max(0, sb->width() - m.left() - m.right() - grip - 6 * spacing - 8);
+    int w0 = std::max(250, static_cast<int>(std::floor(0.2 * sb->width())));
+    int w1 = 150;
+    int w2 = avail - w0 - w1 - w3 - w4;
+    if (w2 < 0) {  // a narrow window: the first two give way before the model and the line state
+        w0 = std::max(0, w0 + w2);
+        w2 = 0;
+        if (avail - w0 - w1 - w3 - w4 < 0) w1 = std::max(0, avail - w0 - w3 - w4);
+    }
+    const int widths[5] = {w0, w1, w2, w3, w4};
+    for (size_t i = 0; i < m_panels.size(); ++i) {
+        m_panels[i]->setMinimumWidth(0);
+        m_panels[i]->setFixedWidth(widths[i]);
+    }
+}
+
+void TMain_F::PlaceOnScreen(const QRect& area) {
+    m_screenArea = area;
+    setMaximumSize(area.size());
+    const WINDOW_PLACE p = ReadMainWindowPlace();
+    if (!p.stored || p.maximized) {
+        setGeometry(area);
+        showMaximized();
+        return;
+    }
+    // The place is the frame's corner, the size the client's.
+    resize(std::min(p.width, area.width()), std::min(p.height, area.height()));
+    move(p.left, p.top);
+    show();
+    // With the frame known: the whole window inside the work area.
+    const QRect f = frameGeometry();
+    const int dw = f.width() - area.width(), dh = f.height() - area.height();
+    if (dw > 0 || dh > 0) resize(width() - std::max(0, dw), height() - std::max(0, dh));
+    move(KeepInside(frameGeometry(), area).topLeft());
+}
+
+void TMain_F::SavePlace() {
+    if (!m_screenArea.isValid()) return;  // never placed: nothing to keep
+    const bool normal = !isMaximized() && !isFullScreen();
+    const QRect r = normal ? geometry() : normalGeometry();
+    const QPoint corner = normal ? pos() : r.topLeft();
+    WINDOW_PLACE p;
+    p.left = corner.x();
+    p.top = corner.y();
+    p.width = r.width();
+    p.height = r.height();
+    p.maximized = isMaximized();
+    p.stored = true;
+    p.messagePaneHeight = m_msgPaneHeight;
+    SaveMainWindowPlace(p);
+}
+
+void TMain_F::FitSubWindow(QMdiSubWindow* sub) {
+    if (sub->isMaximized() || sub->isMinimized()) return;
+    const QRect area = m_mdi->viewport()->rect();
+    if (area.width() <= 0 || area.height() <= 0) return;
+    // Its corner inside the area, then the size the room from there leaves.
+    sub->move(KeepInside(sub->geometry(), area).topLeft());
+    SizeToolWindow(sub, sub->size());
+}
+
+bool TMain_F::eventFilter(QObject* watched, QEvent* e) {
+    if (m_mdi && watched == m_mdi->viewport() && e->type() == QEvent::ChildAdded) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(e)->child()))
+            sub->installEventFilter(this);
+    } else if (e->type() == QEvent::Show) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(watched); sub && !sub->property("kivoPlaced").toBool()) {
+            sub->setProperty("kivoPlaced", true);
+            // After the window's own set-up (its size, its place) has run.
+            QMetaObject::invokeMethod(
+                this, [this, p = QPointer<QMdiSubWindow>(sub)] {
+                    if (p) FitSubWindow(p);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void TMain_F::resizeEvent(QResizeEvent* e) {
@@ -618,7 +726,14 @@ void TMain_F::SetProjectPanel(bool show) {
     MemoMSG->setStyleSheet("color: navy;");
 }
 
-void TMain_F::N19Click() { paMsg->show(); }
+void TMain_F::N19Click() {
+    if (paMsg->isVisible()) return;
+    paMsg->show();
+    // A modest pane (the size the user last gave it) below the window area.
+    const int total = m_vsplit->height();
+    const int pane = std::min(m_msgPaneHeight, std::max(60, total / 2));
+    m_vsplit->setSizes({std::max(0, total - pane - m_vsplit->handleWidth()), pane});
+}
 
 void TMain_F::TileSubWindows(Qt::Orientation bands) {
     // Horizontal bands lie one above the other across the whole width;
@@ -651,7 +766,8 @@ void TMain_F::actDebugInfExecute() {
     if (show) {
         const bool wasShown = PanelPrj->isVisible();
         PanelPrj->show();
-        PanelPrj->setFixedWidth(wasShown ? std::max(PanelPrj->width(), 300) : 300);
+        // Wide enough for the pages' longest captions.
+        PanelPrj->setFixedWidth(wasShown ? std::max(PanelPrj->width(), kDebugPaneWidth) : kDebugPaneWidth);
         m_prjBody->hide();
         pageLayout->addWidget(MemoMSG);
         PageControlPrj->show();
@@ -824,16 +940,15 @@ void TMain_F::StartOrRaiseLoader(const char* id, const char* program, int failId
 }
 
 void TMain_F::OpenHelp(const char* topic) {
-    const int lang = gLanguage.load();
-    const char* file = lang == 1 ? "KIVO_Soft_CHT.chm" : lang == 2 ? "KIVO_Soft_CHS.chm" : "KIVO_Soft_ENG.chm";
-    std::string err;
-    if (!ShowHelp(file, topic, &err)) ShowMsg(err);
+    (void)topic;  // the viewer gets the file only
+    OpenProgramDocument(HelpFileName(gLanguage.load()), true);
 }
 
 void TMain_F::muVersionChangeClick() {
     const int lang = gLanguage.load();
     const char* doc = lang == 1 ? "CHT_Version.pdf" : lang == 2 ? "CHS_Version.pdf" : "ENG_Version.pdf";
-    OpenDocument(doc, nullptr);  // nothing is shown when it fails
+    // A missing or unopenable history is said, not passed over.
+    OpenProgramDocument(doc, false);
 }
 
 void TMain_F::muSupportClick() {
@@ -932,6 +1047,7 @@ void TMain_F::closeEvent(QCloseEvent* e) {
     } catch (const std::exception& ex) {
         gLastError = ex.what();
     }
+    SavePlace();
     m_closing = true;
     e->accept();
 }

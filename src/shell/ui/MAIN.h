@@ -129,6 +129,11 @@ public:
     std::function<void()> checkOffLine;
 
     void SetOnOffPicture(bool online);
+    // Shows the main window where it was when the program last ended (kept
+    // in KIVO_SOFT.ini), or maximised over `area` the first time; never
+    // larger than `area`, the screen's work area. Saved again at close.
+    void PlaceOnScreen(const QRect& area);
+    void SavePlace();
 
     QMdiArea* mdiArea() const { return m_mdi; }
     QLabel* statusPanel(int i) const { return m_panels[static_cast<size_t>(i)]; }
@@ -152,6 +157,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void BuildMenus();
@@ -163,6 +169,8 @@ private:
     void FormDestroy();
     void LayoutStatusPanels();
     void FitProjectPane();
+    // A tool window shown for the first time lies inside the window area.
+    void FitSubWindow(QMdiSubWindow* sub);
     void StartOrRaiseLoader(const char* id, const char* program, int failId, const char* failDefault);
     void OpenHelp(const char* topic);
 
@@ -195,6 +203,8 @@ private:
     QAction* muCapCmp = nullptr;
     QMenu* muBurn = nullptr;
     std::array<QLabel*, 5> m_panels{};
+    QRect m_screenArea;         // the work area the window was placed in
+    int m_msgPaneHeight = 150;  // the message pane's height, as the user last set it
     QTimer* Timer2 = nullptr;
     TKIVO_R_About_F* m_about = nullptr;
     TMainGod_F* MainGod_F = nullptr;

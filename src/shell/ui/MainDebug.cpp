@@ -165,7 +165,9 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
             cb->setEnabled(true);
             connect(cb, &QCheckBox::clicked, this, &TMainDebugPages::cbSCPAClick);
         }
-        boxes->addWidget(cb, n / 4, n % 4);
+        // Two to a row: the pane is narrow, and the worker boxes take
+        // longer captions while the timer runs ("ParThd:31:1").
+        boxes->addWidget(cb, n / 2, n % 2);
         m_stateBoxes.emplace_back(name, cb);
         ++n;
     }
@@ -235,7 +237,7 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
     connect(Button(ts3, t3row, "Button4", "Sys Inf"), &QPushButton::clicked, this,
             [this] { Memo3->appendPlainText(Q(SysInfLine(S(Edit3->text())))); });
     t3->addLayout(t3row);
-    addTab(ts3, "TabSheet3");
+    addTab(ts3, "Com Port");
 
     // Scope pages: dumps of the running stream's channel queues.
     auto* scopeInf = new QWidget(this);
@@ -293,7 +295,7 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
     connect(Button(ts6, t6, "BitBtn6", "Cale CRC/LRC"), &QPushButton::clicked, this, &TMainDebugPages::CalcCrc);
     lbCRC = Field(ts6, "lbCRC");
     t6->addWidget(lbCRC);
-    addTab(ts6, "TabSheet6");
+    addTab(ts6, "CRC/LRC");
 
     // "Postmessage": drive-link event counters.
     auto* pm = new QWidget(this);
@@ -307,14 +309,19 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
         sgPM->setItem(r, 0, new QTableWidgetItem(kCounterRows[r][0]));
         sgPM->setItem(r, 1, new QTableWidgetItem(QString()));
     }
-    pml->addWidget(sgPM, 1);
-    auto* fields = new QHBoxLayout;
+    sgPM->resizeColumnToContents(0);
+    pml->addWidget(sgPM, 2);
+    auto* fields = new QGridLayout;
     stCnt = Field(pm, "stCnt");
     st1 = Field(pm, "st1");
     st2 = Field(pm, "st2");
     st3 = Field(pm, "st3");
     stASDegErr = Field(pm, "stASDegErr");
-    for (QLabel* f : {stCnt, st1, st2, st3, stASDegErr}) fields->addWidget(f);
+    int at = 0;
+    for (QLabel* f : {stCnt, st1, st2, st3, stASDegErr}) {
+        fields->addWidget(f, at / 3, at % 3);
+        ++at;
+    }
     pml->addLayout(fields);
     auto* pmButtons = new QHBoxLayout;
     connect(Button(pm, pmButtons, "btUpdate", "update"), &QPushButton::clicked, this, &TMainDebugPages::UpdateCounters);
@@ -323,6 +330,8 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
     connect(Button(pm, pmButtons, "btClear", "clear"), &QPushButton::clicked, this, [this] {
         for (int r = 0; r < sgPM->rowCount(); ++r) sgPM->item(r, 1)->setText(QString());
     });
+    pml->addLayout(pmButtons);
+    pmButtons = new QHBoxLayout;
     auto* Edit5 = new QLineEdit("0", pm);
     Edit5->setObjectName("Edit5");
     pmButtons->addWidget(Edit5);
@@ -338,6 +347,16 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
         if (auto comm = GetComm()) std::atomic_ref<std::uint8_t>(comm->NoBreakCount).store(on ? 1 : 0);
     });
     pml->addWidget(noBreak);
+    // "update" brings the message memo and the log memo here, beside the counters.
+    Panel4 = new QWidget(pm);
+    Panel4->setObjectName("Panel4");
+    Panel5 = new QWidget(pm);
+    Panel5->setObjectName("Panel5");
+    for (QWidget* panel : {Panel4, Panel5}) {
+        auto* l = new QVBoxLayout(panel);
+        l->setContentsMargins(0, 0, 0, 0);
+        pml->addWidget(panel, 1);
+    }
     addTab(pm, "Postmessage");
 
     connect(this, &QTabWidget::currentChanged, this, [this](int index) {
@@ -349,6 +368,7 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
             UpdateCounters();
         }
     });
+    FitButtonCaptions(this);
 }
 
 void TMainDebugPages::FillZrwGrid() {
@@ -369,6 +389,10 @@ void TMainDebugPages::ShowCommEvent(int kind, int code) {
 }
 
 void TMainDebugPages::UpdateCounters() {
+    if (!isHidden()) {  // while the pages show (F2 puts the message memo back when it hides them)
+        Panel5->layout()->addWidget(Memo1);
+        if (QPlainTextEdit* memo = m_main->memoMsg()) Panel4->layout()->addWidget(memo);
+    }
     auto comm = GetComm();
     const std::int32_t* stats = comm ? comm->GetStatCounters() : nullptr;
     for (int r = 0; r < sgPM->rowCount(); ++r) {

@@ -61,6 +61,8 @@ public:
     QPlainTextEdit* Memo1 = nullptr;  // log lines while the pages are visible
     QPlainTextEdit* Memo3 = nullptr;
     QWidget* pageMessage = nullptr;
+    QWidget* Panel4 = nullptr;  // on "Postmessage": the message memo after "update"
+    QWidget* Panel5 = nullptr;  // on "Postmessage": the log memo after "update"
     QTableWidget* sgZRW = nullptr;
     QTableWidget* sgCRC = nullptr;
     QLineEdit* Edit4 = nullptr;

@@ -77,7 +77,7 @@ TMainGod_F::TMainGod_F(QWidget* parent) : QDialog(parent) {
     src->addWidget(BitBtn4, 0, Qt::AlignBottom);
     ml->addLayout(src);
     ml->addStretch(1);
-    PageControl1->addTab(main, "TabSheet1");
+    PageControl1->addTab(main, "Options");
 
     auto* sw = new QWidget(PageControl1);
     sw->setObjectName("tsSW");
@@ -142,7 +142,7 @@ TMainGod_F::TMainGod_F(QWidget* parent) : QDialog(parent) {
     Memo1 = new QPlainTextEdit(ts2);
     Memo1->setObjectName("Memo1");
     tl->addWidget(Memo1, 1);
-    PageControl1->addTab(ts2, "TabSheet2");
+    PageControl1->addTab(ts2, "Notes");
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -157,6 +157,7 @@ TMainGod_F::TMainGod_F(QWidget* parent) : QDialog(parent) {
     connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(bbCancel);
     outer->addLayout(buttons);
+    FitButtonCaptions(this);
 }
 
 void TMainGod_F::FormActivate() {
@@ -169,6 +170,7 @@ void TMainGod_F::FormActivate() {
     SetFlag(ckFFT, gFftSupport);
     SetFlag(ckP2_30, gP230Enable);
     SetFlag(ckDSP1KTrg, gDsp1kTrigger);
+    FitButtonCaptions(this);
 }
 
 void TMainGod_F::bbOkClick() {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -124,9 +125,25 @@ void TSysDistDlg_F::BuildForm() {
     tsErr->setObjectName("tsErr");
     {
         auto* v = new QVBoxLayout(tsErr);
-        stErr = Label(tsErr, "stErr", QString());
+        // A failure's text can run long (the link's frame detail): it
+        // scrolls, and OK (or Esc) closes the page.
+        auto* scroll = new QScrollArea(tsErr);
+        scroll->setObjectName("sbErr");
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        stErr = Label(scroll, "stErr", QString());
         stErr->setStyleSheet("color: red");
-        v->addWidget(stErr);
+        stErr->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        stErr->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        scroll->setWidget(stErr);
+        v->addWidget(scroll, 1);
+        bbErrOK = Button(tsErr, "bbErrOK", "OK");
+        bbErrOK->setDefault(true);
+        auto* h = new QHBoxLayout;
+        h->addStretch();
+        h->addWidget(bbErrOK);
+        v->addLayout(h);
+        connect(bbErrOK, &QPushButton::clicked, this, [this] { reject(); });
     }
     for (QWidget* w : {tsServoOn, tsStartDist, tsStatus, tsErr}) pcAllStep->addWidget(w);
     resize(460, 220);
@@ -156,6 +173,7 @@ void TSysDistDlg_F::SetStep(int step) {
         if (!PrepareAnalysis()) {
             stErr->setText(Q(gLastError.get()));
             pcAllStep->setCurrentWidget(tsErr);
+            bbErrOK->setFocus();
         }
         break;
     case 1: pcAllStep->setCurrentWidget(tsServoOn); break;

@@ -55,7 +55,7 @@ public:
     QLabel *stStep1_1 = nullptr, *stStep1_2 = nullptr, *stStep2_1 = nullptr, *stStep2_2 = nullptr, *stStep2_3 = nullptr,
            *stStep2_4 = nullptr, *stErrSataus = nullptr, *stErr = nullptr, *stMark = nullptr;
     QPushButton *bbStep1_Yes = nullptr, *bbStep1_Cancel = nullptr, *bbStep2_Yes = nullptr, *bbStep2_Cancel = nullptr,
-                *bbStep3_Stop = nullptr, *bbStep3_Cancel = nullptr;
+                *bbStep3_Stop = nullptr, *bbStep3_Cancel = nullptr, *bbErrOK = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
 
     void reject() override;

@@ -172,3 +172,57 @@ TEST_F(OnLine, EscDuringADetectionStopsItBeforeTheProgramEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// On-line, the user picks another port that maps to a device no longer
+// there, then OK while a worker holds the port lock: the first OK says why
+// that port does not open, on both routes, not what the lock was doing.
+TEST_F(OnLine, ChangingThePortWhileOnLineNamesTheCause) {
+    for (const bool usb : {false, true}) {
+        SCOPED_TRACE(usb ? "R7 on USB" : "T on Modbus");
+        std::unique_ptr<CDriveSim> sim;
+        if (usb) {
+            sim = R7OnUsb();
+        } else {
+            SimConfig c;
+            c.station = 1;
+            c.baud = 38400;
+            c.series = 2;
+            sim = std::make_unique<CDriveSim>(c);
+            ASSERT_TRUE(sim->Start());
+            MapCom(kCom, sim->PtyPath());
+            setting->cbDevType->setCurrentIndex(3);
+            setting->cbDevTypeChange();
+            setting->cbxPort->setCurrentIndex(kCom - 1);
+            setting->cbxStation->setEditText("1");
+            setting->cbxBaud->setCurrentIndex(3);
+            setting->cbxProtocol->setCurrentIndex(6);
+        }
+        setting->rbOnLine->setChecked(true);
+        ASSERT_TRUE(setting->ApplySetting()) << gLastError.get();
+        ASSERT_TRUE(gOnLine);
+        MapCom(kCom + 1, "/dev/ttyUSB97");
+        setting->FormActivate();  // the dialog opened again
+        setting->cbxPort->setCurrentIndex(kCom);
+
+        std::atomic<bool> held{false}, done{false};
+        std::thread worker([&] {
+            CComObjectSwap hold(COMLOCK_SCOPE);
+            held = hold.Locked();
+            while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        shown.clear();
+        setting->bbOKClick();
+        done = true;
+        worker.join();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("COM8 (/dev/ttyUSB97): [2]No such file or directory"), std::string::npos)
+            << shown[0];
+        EXPECT_EQ(shown[0].find("com port control"), std::string::npos) << shown[0];
+        EXPECT_FALSE(gOnLine);
+    }
+}
+
+}  // namespace

@@ -291,6 +291,27 @@ TEST_F(SettingDialog, AutoDetectFindsTheDriveInTheBackground) {
     EXPECT_EQ(status[4], "KIVO-T Servo");
 }
 
+// "Manual Setting" disables Auto Detect; a model without that choice
+// unchecks it, and Auto Detect is usable again, also after the dialog is
+// opened once more.
+TEST_F(SettingDialog, AutoDetectComesBackWhenTheModelDropsManualSetting) {
+    TSetting_F d;
+    d.cbDevType->setCurrentIndex(5);  // KIVO-T7
+    d.cbDevTypeChange();
+    d.cbUserSetUSB->click();
+    ASSERT_TRUE(d.cbUserSetUSB->isChecked());
+    EXPECT_FALSE(d.bbAutoDetc->isEnabled());
+    EXPECT_FALSE(d.gbManulSet->isHidden());
+    d.cbDevType->setCurrentIndex(3);  // KIVO-T
+    d.cbDevTypeChange();
+    EXPECT_FALSE(d.cbUserSetUSB->isChecked());
+    EXPECT_TRUE(d.bbAutoDetc->isEnabled());
+    EXPECT_FALSE(d.cbAssignPort->isHidden());
+    EXPECT_TRUE(d.rgT7ComType->isHidden());
+    d.FormActivate();
+    EXPECT_TRUE(d.bbAutoDetc->isEnabled());
+}
+
 TEST_F(SettingDialog, AutoDetectNeedsAModel) {
     TSetting_F d;
     d.cbDevType->setCurrentIndex(-1);
@@ -524,6 +545,27 @@ TEST_F(SettingDialog, AutoDetectFindsAT7) {
         EXPECT_EQ(sim.Reg(0x030A), 1) << "P3-05 := 1: the program's own protocol";
         EXPECT_EQ(IniSettings()->ReadInteger("T7_KIVO", "Baud", -1), 0);
         EXPECT_EQ(IniSettings()->ReadInteger("T7_KIVO", "Port", -1), onBridge ? 0 : 4);
+        // The bar stays, at its end, beside what its position text says.
+        EXPECT_FALSE(d.pbAuto->isHidden());
+        EXPECT_EQ(d.pbAuto->value(), d.pbAuto->maximum());
+        EXPECT_EQ(d.stPos->isHidden(), d.pbAuto->isHidden());
+
+        // OK goes on-line with what was found: the drive now speaks the
+        // program's own protocol on that port.
+        SimConfig zrw = sim.Config();
+        zrw.zrw = true;
+        zrw.baud = 460800;
+        sim.SetConfig(zrw);
+        d.rbOnLine->setChecked(true);
+        shown.clear();
+        d.bbOKClick();
+        EXPECT_TRUE(shown.empty()) << shown[0];
+        EXPECT_TRUE(gOnLine);
+        EXPECT_EQ(GetComm()->PortIndex, onBridge ? 0 : 4);
+        EXPECT_EQ(GetComm()->Station, 127);
+        EXPECT_EQ(gDevice.DeviceTypeCode(), DEV_T7);
+        GetComm()->CloseCom();
+        gOnLine = false;
         SetPortsRoot({});
         gDeviceList.clear();
     }

@@ -43,6 +43,12 @@
 #include <QTableWidget>
 #include <QLineEdit>
 #include "shell/Routines.h"
+#include "shell/ui/MSG.h"
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
 
 namespace kivo::test {
 namespace {
@@ -260,6 +266,65 @@ TEST_F(MainWindow, DebugPagesToggleAndTakeTheLog) {
     EXPECT_EQ(memo->parentWidget(), home);
     Log("to the file");
     EXPECT_EQ(IniLog()->ReadSections().size(), 1u);
+}
+
+// A message belongs to the window that raised it (a modal dialog of the
+// main window, or the main window), stands in front of it inside the work
+// area, and goes with Esc or a click on OK however long its text is.
+TEST_F(MainWindow, MessagesBelongToTheirWindowAndCanAlwaysBeDismissed) {
+    Build();
+    main->resize(1000, 600);
+    main->show();
+    InstallMessageBox();
+    std::string tall;
+    for (int i = 0; i < 300; ++i) tall += "Write_1: P5-01.0 CERR#2.312.009 line " + std::to_string(i) + "\n";
+    struct Case {
+        const char* what;
+        bool fromDialog;
+        std::string text;
+        bool byKey;
+    };
+    const Case cases[] = {{"short, main window, Esc", false, "Done", true},
+                          {"tall, modal dialog, click", true, tall, false},
+                          {"tall, main window, Esc", false, tall, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDialog dialog(main.get());
+        if (c.fromDialog) {
+            dialog.setModal(true);
+            dialog.show();
+        }
+        QWidget* expectedOwner = c.fromDialog ? static_cast<QWidget*>(&dialog) : main.get();
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<TMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen = true;
+            EXPECT_EQ(box->parentWidget(), expectedOwner);
+            const QRect area = box->screen()->availableGeometry();
+            EXPECT_TRUE(area.contains(box->frameGeometry())) << box->width() << "x" << box->height();
+            QPushButton* ok = box->okButton();
+            EXPECT_TRUE(ok->isVisible());
+            EXPECT_TRUE(box->rect().contains(QRect(ok->mapTo(box, QPoint(0, 0)), ok->size())));
+            if (c.byKey) {
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(box, &esc);
+            } else {
+                const QPointF at = QRectF(ok->rect()).center();
+                QMouseEvent press(QEvent::MouseButtonPress, at, ok->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                                  Qt::NoModifier);
+                QMouseEvent release(QEvent::MouseButtonRelease, at, ok->mapToGlobal(at), Qt::LeftButton,
+                                    Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(ok, &press);
+                QApplication::sendEvent(ok, &release);
+            }
+        });
+        main->activateWindow();
+        ShowMsg(c.text);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(QApplication::activeModalWidget(), c.fromDialog ? &dialog : nullptr);
+    }
+    SetShowMsgHandler(nullptr);
 }
 
 TEST_F(MainWindow, DebugCountersAndCalculator) {

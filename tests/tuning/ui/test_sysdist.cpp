@@ -291,8 +291,12 @@ TEST_F(SysDistTest, RefusalsWriteNothing) {
         shown.clear();
         std::string page;
         Run([&](TSysDistDlg_F& d) {
-            page = d.Step() == 0 ? d.stErr->text().toStdString() : "";
-            d.reject();
+            if (d.Step() != 0) return d.reject();
+            page = d.stErr->text().toStdString();
+            // The error page can be left with its button.
+            ASSERT_TRUE(d.bbErrOK->isVisible());
+            d.bbErrOK->click();
+            EXPECT_FALSE(d.isVisible());
         });
         const std::string got = !page.empty() ? page : shown.empty() ? "(nothing)" : shown.front();
         if (c.text.empty())
