@@ -100,6 +100,12 @@ public:
     std::int32_t CvtMax = 0;
     PARA_CLASS* WorkPara = nullptr;  // the working set of the window that prepared a job last
     PARA_CLASS* RefPara = nullptr;   // its second set
+    // A window whose sets go away calls this, so the dialog never keeps
+    // pointers into freed sets.
+    void ForgetSets(const PARA_CLASS* work, const PARA_CLASS* ref) {
+        if (WorkPara == work || WorkPara == ref) WorkPara = nullptr;
+        if (RefPara == work || RefPara == ref) RefPara = nullptr;
+    }
     std::uint8_t PwState = 0;
     MODEL_INFO EditModelInfo{};
     std::int16_t WizardChoice = -1;

@@ -232,6 +232,7 @@ TParaList_F::~TParaList_F() {
     Lists().erase(m_handle);
     m_handle = 0;
     FormClose();
+    if (ParaForm_F) ParaForm_F->ForgetSets(&ParaMain, &ParaRef);
 }
 
 void TParaList_F::FormClose() {

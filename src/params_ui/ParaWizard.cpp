@@ -186,6 +186,7 @@ TParaWizard_F::~TParaWizard_F() {
     m_handle = 0;
     m_requests.Release();
     SetFormOpen(FormId::ParaWizard, false);
+    if (ParaForm_F) ParaForm_F->ForgetSets(&ParaWork, &ParaAux);
 }
 
 void TParaWizard_F::closeEvent(QCloseEvent* e) {

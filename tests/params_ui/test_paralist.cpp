@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -928,6 +929,17 @@ TEST_F(ParaListEvents, PasswordButtonOpensThePasswordPage) {
     EXPECT_EQ(pages, std::vector<int>{110});
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(thread->TargetWnd, w->Handle());
+    // The shared dialog outlives the list: once the list is gone it holds
+    // no pointer into the list's sets, so a page opened later (the stored
+    // versions of page 103 read the working set) finds no set rather than
+    // freed memory.
+    ASSERT_NE(ParaForm_F, nullptr);
+    ASSERT_EQ(ParaForm_F->WorkPara, &w->ParaMain);
+    w.reset();
+    EXPECT_EQ(ParaForm_F->WorkPara, nullptr);
+    EXPECT_EQ(ParaForm_F->RefPara, nullptr);
+    ParaForm_F->FillTargetVersions();
+    EXPECT_EQ(ParaForm_F->cbxVersion->count(), 0);
 }
 
 TEST_F(ParaListTest, WritingAllShowsEachGroupsPageInTurn) {
