@@ -127,16 +127,16 @@ void DrawTraceEnvelope(PLOT_IMAGE& img, const TRACE_VIEW& v, const CQueue_Short&
         while (v.X(last) <= c) ++last;
         last = std::min(last - 1, n);
         const std::int32_t slot = SlotOf(q, start + k);
-        // The samples at the next columns' ends are read one by one; asking
-        // for them now hides the wait for memory behind this column.
-        for (const std::int64_t columns : {2}) {
-            const std::int64_t ahead = start + last + columns * (last - k + 1);
-            if (ahead >= start + n) break;
-            const CQueue_Short::SLOTS next = q.Slots(SlotOf(q, ahead), 1);
-            if (next.n > 0) {
-                __builtin_prefetch(next.values);
-                __builtin_prefetch(next.flags);
-            }
+        // The envelope's block around a later column's end is read sample by
+        // sample (the column ends inside it); asking for the whole block now
+        // hides the wait for memory behind this column.
+        if (const std::int64_t ahead = start + last + 2 * (last - k + 1); ahead < start + n) {
+            const std::int32_t at = SlotOf(q, ahead);
+            const CQueue_Short::SLOTS block = q.Slots(at - at % CScopeEnvelope::kLevel0, CScopeEnvelope::kLevel0);
+            constexpr int kLine = 64;
+            for (std::int32_t b = 0; b < block.n * 4; b += kLine)
+                __builtin_prefetch(reinterpret_cast<const char*>(block.values) + b);
+            for (std::int32_t b = 0; b < block.n; b += kLine) __builtin_prefetch(block.flags + b);
         }
         const CScopeEnvelope::Span s = env.Range(q, slot, static_cast<std::int32_t>(last - k + 1));
         if (s.patched) {

@@ -163,6 +163,11 @@ void CScopeEnvelope::RecomputeParents(std::int32_t first, std::int32_t last) {
 // Slots a .. b - 1 of the ring, no wrap.
 void CScopeEnvelope::Linear(const CQueue_Short& q, std::int32_t a, std::int32_t b, Span& s) const {
     std::int32_t p = a;
+    // The level and block size of the last step: from a block-aligned p the
+    // blocks taken first grow and then shrink again, so each step moves the
+    // level by one at most rather than climbing from level 0 each time.
+    std::size_t L = 0;
+    std::int64_t size = kLevel0;
     while (p < b) {
         if (p % kLevel0 != 0 || m_levels.empty()) {
             const std::int32_t stop = m_levels.empty() ? b : std::min(b, (p / kLevel0 + 1) * kLevel0);
@@ -170,17 +175,19 @@ void CScopeEnvelope::Linear(const CQueue_Short& q, std::int32_t a, std::int32_t 
             p = stop;
             continue;
         }
-        // p is block aligned: the largest whole block that fits (sizes are
-        // powers of two, so alignment is a mask).
-        std::size_t L = 0;
-        std::int64_t size = kLevel0;
-        while (L + 1 < m_levels.size() && (p & (size * 2 - 1)) == 0 && p + size * 2 <= b) {
-            size *= 2;
-            ++L;
+        while (L > 0 && p + size > b) {
+            size /= 2;
+            --L;
         }
         if (p + size > b) {  // not even one level-0 block: the tail's slots
             MergeRun(q, p, b, s);
             break;
+        }
+        // p is aligned to size (sizes are powers of two, so alignment is a
+        // mask): take the largest whole block that fits.
+        while (L + 1 < m_levels.size() && (p & (size * 2 - 1)) == 0 && p + size * 2 <= b) {
+            size *= 2;
+            ++L;
         }
         const auto k = static_cast<std::size_t>(p) >> (L + kLevel0Shift);
         const Entry& e = m_levels[L].e[k];

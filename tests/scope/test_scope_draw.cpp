@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -117,6 +118,35 @@ TEST(ScopeDraw, EnvelopeFollowsTheQueueAsSamplesArrive) {
         EXPECT_EQ(s.min, *std::min_element(first, all.end()));
         EXPECT_EQ(s.max, *std::max_element(first, all.end()));
         EXPECT_FALSE(s.patched);
+    }
+}
+
+TEST(ScopeDraw, EnvelopeRangesOfEveryLengthMatchAPlainPass) {
+    // A full ring of a size that is no power of two, so ranges climb and
+    // descend the levels from unaligned ends, wrap, and end in a short block.
+    constexpr std::int32_t kCap = 50000;
+    CQueue_Short q;
+    ASSERT_TRUE(q.SetSize(kCap));
+    std::vector<std::int32_t> v(kCap + 1234);
+    std::mt19937 rng(11);
+    for (auto& x : v) x = static_cast<std::int32_t>(rng() % 200001) - 100000;
+    q.IN_N(v.data(), static_cast<std::int32_t>(v.size()), 1);  // wraps once
+    CScopeEnvelope env;
+    env.Rebuild(q);
+    std::vector<std::int32_t> slots(kCap);  // slot contents, as the ring holds them
+    for (std::int32_t i = 0; i < kCap; ++i) slots[static_cast<std::size_t>(i)] = q.ValueAt(i);
+    for (int t = 0; t < 400; ++t) {
+        const std::int32_t slot = static_cast<std::int32_t>(rng() % kCap);
+        const std::int32_t n = t < 40 ? t + 1 : static_cast<std::int32_t>(rng() % kCap) + 1;
+        std::int32_t mn = std::numeric_limits<std::int32_t>::max(), mx = std::numeric_limits<std::int32_t>::min();
+        for (std::int32_t i = 0; i < n; ++i) {
+            const std::int32_t x = slots[static_cast<std::size_t>((slot + i) % kCap)];
+            mn = std::min(mn, x);
+            mx = std::max(mx, x);
+        }
+        const CScopeEnvelope::Span s = env.Range(q, slot, n);
+        ASSERT_EQ(s.min, mn) << "slot " << slot << " n " << n;
+        ASSERT_EQ(s.max, mx) << "slot " << slot << " n " << n;
     }
 }
 
