@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <fstream>
 
 #include "params/ByteReader.h"
+#include "platform/file/LargeBuffer.h"
 #include "shell/Globals.h"
 #include "shell/Routines.h"
 
@@ -63,6 +65,7 @@ bool ReadWholeFile(const std::string& name, CFileObjBytes& out) {
         out.size = static_cast<std::size_t>(st.st_size);
         out.bytes.reset(new (std::nothrow) std::uint8_t[out.size > 0 ? out.size : 1]);
         ok = out.bytes != nullptr;
+        if (ok) AdviseLargeBuffer(out.bytes.get(), out.size);
         std::size_t got = 0;
         while (ok && got < out.size) {
             const ssize_t n = ::read(fd, out.bytes.get() + got, out.size - got);
@@ -75,43 +78,47 @@ bool ReadWholeFile(const std::string& name, CFileObjBytes& out) {
     return ok;
 }
 
-// Decodes on the fly, so that vector::assign fills each array once (no zero
-// fill first): little-endian 32-bit words, and the bits of a mark block.
-template <class T, class Decode>
-struct DecodingIterator {
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = T;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const T*;
-    using reference = T;
-    const std::uint8_t* p;
-    std::ptrdiff_t i;
-    T operator*() const { return Decode{}(p, i); }
-    DecodingIterator& operator++() { return ++i, *this; }
-    DecodingIterator operator++(int) { return {p, i++}; }
-    DecodingIterator& operator--() { return --i, *this; }
-    DecodingIterator& operator+=(difference_type d) { return i += d, *this; }
-    T operator[](difference_type d) const { return Decode{}(p, i + d); }
-    difference_type operator-(const DecodingIterator& o) const { return i - o.i; }
-    bool operator==(const DecodingIterator& o) const { return i == o.i; }
-    bool operator!=(const DecodingIterator& o) const { return i != o.i; }
-};
+// Decodes into the array a chunk at a time through a small buffer that stays
+// in the cache, so each array is written once (no zero fill first) and the
+// decoding loops are plain loops the compiler turns into vector code:
+// little-endian 32-bit words, and the bits of a mark block.
 struct Le32 {
-    std::int32_t operator()(const std::uint8_t* p, std::ptrdiff_t i) const {
-        const std::uint8_t* q = p + 4 * i;
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(q[0]) | static_cast<std::uint32_t>(q[1]) << 8 |
-                                         static_cast<std::uint32_t>(q[2]) << 16 |
-                                         static_cast<std::uint32_t>(q[3]) << 24);
+    // Values first .. first + n - 1 from their bytes.
+    void operator()(const std::uint8_t* p, std::uint64_t first, std::size_t n, std::int32_t* out) const {
+        const std::uint8_t* q = p + 4 * first;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, q, 4 * n);
+        } else {
+            for (std::size_t i = 0; i < n; ++i, q += 4)
+                out[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(q[0]) |
+                                                   static_cast<std::uint32_t>(q[1]) << 8 |
+                                                   static_cast<std::uint32_t>(q[2]) << 16 |
+                                                   static_cast<std::uint32_t>(q[3]) << 24);
+        }
     }
 };
 struct MarkBit {
-    std::uint8_t operator()(const std::uint8_t* p, std::ptrdiff_t j) const {
-        return static_cast<std::uint8_t>((p[j / 8] >> (j % 8)) & 1u);
+    // Marks first .. first + n - 1 (first a multiple of 8) from their bits.
+    void operator()(const std::uint8_t* p, std::uint64_t first, std::size_t n, std::uint8_t* out) const {
+        const std::uint8_t* q = p + first / 8;
+        const std::size_t whole = n / 8;
+        for (std::size_t j = 0; j < whole; ++j)
+            for (unsigned b = 0; b < 8; ++b) out[8 * j + b] = static_cast<std::uint8_t>((q[j] >> b) & 1u);
+        for (std::size_t i = 8 * whole; i < n; ++i) out[i] = static_cast<std::uint8_t>((q[i / 8] >> (i % 8)) & 1u);
     }
 };
 template <class T, class Decode>
 void AssignDecoded(std::vector<T>& out, const std::uint8_t* p, std::uint64_t n) {
-    out.assign(DecodingIterator<T, Decode>{p, 0}, DecodingIterator<T, Decode>{p, static_cast<std::ptrdiff_t>(n)});
+    constexpr std::size_t kChunk = 4096;  // a multiple of 8
+    out.clear();
+    out.reserve(static_cast<std::size_t>(n));
+    AdviseLargeBuffer(out.data(), static_cast<std::size_t>(n) * sizeof(T));
+    T chunk[kChunk];
+    for (std::uint64_t first = 0; first < n; first += kChunk) {
+        const auto m = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, n - first));
+        Decode{}(p, first, m, chunk);
+        out.insert(out.end(), chunk, chunk + m);
+    }
 }
 
 }  // namespace
