@@ -1,4 +1,5 @@
 #include "link/Comm_base.h"
+#include "link/Comm_zrw.h"
 
 #include "shell/IniSettings.h"
 
@@ -9,6 +10,8 @@
 #include "shell/Texts.h"
 
 namespace kivo {
+
+std::atomic<HWND> gMainNotifyHandle{0};
 
 std::atomic<std::shared_ptr<BASE_COMM>> gComm{std::make_shared<BASE_COMM>()};
 std::atomic<bool> gOnLine{false};
@@ -78,7 +81,16 @@ void BASE_COMM::ReopenAfterFailure() {
     const std::int32_t code = ErrCode;
     CloseCom();
     Sleep(5);
-    if (InitCom(PortIndex, BaudIndex, ProtocolIndex)) ErrCode = code;
+    if (InitCom(PortIndex, BaudIndex, ProtocolIndex)) {
+        ErrCode = code;
+        m_portLostSaid = false;
+        return;
+    }
+    // The port is gone (the cable's bridge pulled, the device removed): the
+    // main window goes off-line as it does when the streaming link loses its
+    // port, rather than showing "ON Line" over a closed port.
+    if (gOnLine.load() && !m_portLostSaid.exchange(true))
+        PostMessage(gMainNotifyHandle.load(), MSG_COMM_EVENT, ZRW_COMM_PORT, 12);  // a read failure: the link is given up
 }
 
 bool BASE_COMM::OpenCom() { return InitCom(PortIndex, BaudIndex, ProtocolIndex); }

@@ -263,6 +263,9 @@ protected:
     template <class Try>
     bool Retry(Try&& once, bool reopen);
     void ReopenAfterFailure();
+    // A port that could not be opened again while on-line was said to the
+    // main window (once, until the port opens again).
+    std::atomic<bool> m_portLostSaid{false};
 
     // The retried forms of the protocol classes: the RTU or ASCII request
     // by RtuFlag, in the retry loop above.
@@ -288,6 +291,9 @@ bool BASE_COMM::Retry(Try&& once, bool reopen) {
 // routes store a protocol object. Take a copy (gComm.load()) for the length
 // of a transaction: a replaced object lives on until its last user is done.
 extern std::atomic<std::shared_ptr<BASE_COMM>> gComm;
+// The main window's handle for MSG_COMM_EVENT (a link given up, see
+// Comm_zrw.h for the events); the main window sets it.
+extern std::atomic<HWND> gMainNotifyHandle;
 inline std::shared_ptr<BASE_COMM> GetComm() { return gComm.load(); }
 
 // The on-line flag of the program (set by the main window and the settings dialog).

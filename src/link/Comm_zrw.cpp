@@ -23,7 +23,6 @@
 namespace kivo {
 
 STREAM_UNPACK gStreamUnpack;
-std::atomic<HWND> gMainNotifyHandle{0};
 
 std::int32_t DecodeStream16(const std::uint8_t* buf, int pos) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(buf[pos] | buf[pos + 1] << 8));

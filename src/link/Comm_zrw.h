@@ -75,8 +75,6 @@ extern STREAM_UNPACK gStreamUnpack;
 // Zeroes the unpack buffer (before a stream starts).
 void ClearStreamPacket();
 
-// The main window's handle for MSG_COMM_EVENT; the main window sets it.
-extern std::atomic<HWND> gMainNotifyHandle;
 
 // ---- stream packets ----
 

@@ -117,6 +117,38 @@ TEST_F(OnLine, UnpluggingTheDriveTakesTheProgramOffLine) {
     EXPECT_EQ(main->statusPanel(3)->text(), "OFF Line");
 }
 
+TEST_F(OnLine, APortLostOnTheModbusRouteTakesTheProgramOffLine) {
+    SimConfig c;
+    c.station = 1;
+    c.baud = 38400;
+    c.series = 2;
+    auto sim = std::make_unique<CDriveSim>(c);
+    ASSERT_TRUE(sim->Start());
+    MapCom(kCom, sim->PtyPath());
+    setting->cbDevType->setCurrentIndex(3);
+    setting->cbDevTypeChange();
+    setting->cbxPort->setCurrentIndex(kCom - 1);
+    setting->cbxStation->setEditText("1");
+    setting->cbxBaud->setCurrentIndex(3);
+    setting->cbxProtocol->setCurrentIndex(6);
+    setting->rbOnLine->setChecked(true);
+    ASSERT_TRUE(setting->ApplySetting()) << gLastError.get();
+    ASSERT_TRUE(gOnLine);
+    ASSERT_EQ(main->statusPanel(3)->text(), "ON Line");
+    sim->Stop();  // the cable's bridge is pulled: the port cannot be opened again
+    shown.clear();
+    std::uint16_t w[2] = {};
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(GetComm()->Read_N(0x0000, 2, w));  // as a worker reads
+    QElapsedTimer t;
+    t.start();
+    while (gOnLine && t.elapsed() < 15000) Pump(50);
+    Pump(100);
+    EXPECT_FALSE(gOnLine);
+    EXPECT_EQ(main->statusPanel(3)->text(), "OFF Line");
+    ASSERT_EQ(shown.size(), 1u);  // said once, however many reads failed
+    EXPECT_EQ(shown[0].rfind("Unable to access device!  Switch to off-line!", 0), 0u) << shown[0];
+}
+
 TEST_F(OnLine, OkTakesTheUsbRouteForAnR7OnCN4) {
     auto sim = R7OnUsb();
     setting->cbUserSetUSB->setChecked(false);
