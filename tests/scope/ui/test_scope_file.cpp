@@ -145,11 +145,14 @@ TEST_F(ScopeFileTest, RoundTripsKeepEveryField) {
         int series, subtype, combo;
         std::vector<int> used;
         bool wide;
+        int samples;
     };
     const Case cases[] = {
-        {"type 1 with time steps", 1, 0, 0, {0, 1, 2}, false},
-        {"type 2 triggered", 1, 0, 1, {0, 1}, false},
-        {"type 202 with a 32-bit pair", 4, 0, 4, {0, 1, 2, 3}, true},
+        {"type 1 with time steps", 1, 0, 0, {0, 1, 2}, false, 300},
+        {"type 2 triggered", 1, 0, 1, {0, 1}, false, 300},
+        {"type 202 with a 32-bit pair", 4, 0, 4, {0, 1, 2, 3}, true, 300},
+        // Longer than the reader's decoding chunks and no multiple of 8.
+        {"type 202 long", 4, 0, 4, {0, 1, 2, 3}, false, 9005},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,8 +163,9 @@ TEST_F(ScopeFileTest, RoundTripsKeepEveryField) {
         a->ScpInf.nTrgLevel = 150;
         a->ScpInf.nCatchFreqFT = 12;
         a->ScpInf.nCatchPoins = 512;
-        Record(a, 300, c.used, c.wide);
-        const std::string file = tmp.file(std::string(c.name).substr(0, 6) + ".scp");
+        Record(a, c.samples, c.used, c.wide);
+        ASSERT_EQ(a->Que[static_cast<std::size_t>(c.used[0])].Count(), c.samples);
+        const std::string file = tmp.file(std::string(c.name).substr(0, 8) + ".scp");
         ASSERT_TRUE(a->SaveScopeFile(file)) << gLastError.get();
         TScopeALL_F* b = Window(c.series, c.subtype);
         ASSERT_TRUE(b->LoadScopeFile(file)) << gLastError.get();
