@@ -219,9 +219,9 @@ private:
     TAppBackgroundThread* m_bgThread;
     HWND m_handle = 0;
     bool m_inLanguageChange = false;
-    bool m_dropDetectPosts = false;
+    bool m_dropDetectPosts = false;  // posts of a detection stopped by closing the dialog
     int m_foundModel = -1;  // the model of the last successful T7 detection (-1: none)
-    int m_foundCom = 0;     // its COM number  // posts of a detection stopped by closing the dialog
+    int m_foundCom = 0;     // its COM number
 };
 
 class TMain_F;
