@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -76,6 +78,11 @@ Split SplitStream(const Bytes& b) {
 }
 
 int Le16(const Bytes& b, std::size_t at) { return static_cast<std::int16_t>(b[at] | b[at + 1] << 8); }
+
+// Rows between two packets of the ramp, from their first channel-1 values
+// (1 + 10 * row, as 16-bit words): taken modulo 2^16, so a stream that ran
+// long on a loaded machine and wrapped its words still counts right.
+int RowsBetween(int earlier, int later) { return static_cast<std::uint16_t>(later - earlier) / 10; }
 
 SimConfig Zrw() {
     SimConfig c;
@@ -184,7 +191,7 @@ TEST(DriveSimZrw, AnAnswerTakesThePlaceOfOnePacket) {
     sim.StopStream();
     const Split s = SplitStream(port.ReceiveAll(40, 500));
     int answers = 0;
-    int previous = -1;
+    std::optional<int> previous;
     bool slotTaken = false;
     for (const Packet& p : s.packets) {
         if (p.type == 0) {
@@ -193,12 +200,12 @@ TEST(DriveSimZrw, AnAnswerTakesThePlaceOfOnePacket) {
             EXPECT_EQ(p.payload, Rtu({1, 3, 2, 0x03, 0xEB}));
             continue;
         }
-        const int row0 = (Le16(p.payload, 0) - 1) / 10;  // channel 1 is 1 + 10 * row
-        if (previous >= 0) {
-            EXPECT_EQ(row0 - previous, slotTaken ? 16 : 8) << "row " << row0;
+        const int v = Le16(p.payload, 0);  // channel 1 is 1 + 10 * row
+        if (previous) {
+            EXPECT_EQ(RowsBetween(*previous, v), slotTaken ? 16 : 8) << "value " << v;
         }
         slotTaken = false;
-        previous = row0;
+        previous = v;
     }
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(sim.Stream().answerSlots, 1u);
@@ -225,21 +232,26 @@ TEST(DriveSimZrw, StreamFaultsOnDemand) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         sim.StopStream();
         const Split s = SplitStream(port.ReceiveAll(40, 500));
-        int bad = 0, missing = 0, previous = -1;
+        int bad = 0, missing = 0;
+        std::optional<int> previous;  // the last packet's first value
+        std::string steps;            // the packets' row steps other than 8, for a failure's message
         for (const Packet& p : s.packets) {
             if (!p.checksOk) {
                 ++bad;
-                previous += 8;
+                if (previous) *previous += 80;  // the bad packet's 8 rows
                 continue;
             }
-            const int row0 = (Le16(p.payload, 0) - 1) / 10;
-            if (previous >= 0) missing += row0 - previous - 8;
-            previous = row0;
+            const int v = Le16(p.payload, 0);
+            if (previous && RowsBetween(*previous, v) != 8)
+                steps += " " + std::to_string(*previous) + "->" + std::to_string(v) + " (packet type " +
+                         std::to_string(p.type) + ")";
+            if (previous) missing += RowsBetween(*previous, v) - 8;
+            previous = v;
         }
         EXPECT_EQ(bad, c.badChecks);
         EXPECT_EQ(s.badHeaders, c.badHeaders);
         EXPECT_EQ(s.noise, c.noise);
-        EXPECT_EQ(missing, c.missingRows);
+        EXPECT_EQ(missing, c.missingRows) << s.packets.size() << " packets; steps:" << steps;
         EXPECT_EQ(sim.Stream().faults, 1u);
     }
 }

@@ -261,7 +261,13 @@ public:
             last = v;
             ++measured;
         }
-        EXPECT_EQ(static_cast<std::uint64_t>(gaps) * rpp + static_cast<std::uint64_t>(run / 8) * rpp, st.skippedRows);
+        // The answer to the stop's own write may take the last packet's slot
+        // (on a loaded machine the stream is still running when it comes):
+        // the window has ended the capture by then and patches nothing for it.
+        const std::uint64_t counted =
+            static_cast<std::uint64_t>(gaps) * rpp + static_cast<std::uint64_t>(run / 8) * rpp;
+        EXPECT_TRUE(st.skippedRows == counted || st.skippedRows == counted + static_cast<std::uint64_t>(rpp))
+            << "skipped " << st.skippedRows << ", in the queue " << counted;
         EXPECT_EQ(static_cast<std::uint64_t>(measured), st.rows);
         EXPECT_GT(st.rows, 60 * (sixteenK ? 15000u : 7500u));
         EXPECT_TRUE(shown.empty()) << shown.front();
