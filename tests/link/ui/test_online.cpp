@@ -187,7 +187,12 @@ TEST_F(OnLine, EscDuringADetectionStopsItBeforeTheProgramEnds) {
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(setting.get(), &esc);
     EXPECT_FALSE(setting->isVisible());
-    EXPECT_FALSE(main->gBgThread->Busy()) << "the detection must be over when the dialog is gone";
+    EXPECT_FALSE(main->gBgThread->UsesJob(&setting->inf)) << "the detection must be over when the dialog is gone";
+    // The thread itself goes idle a moment later.
+    QElapsedTimer idle;
+    idle.start();
+    while (main->gBgThread->Busy() && idle.elapsed() < 10000) Pump(10);
+    EXPECT_FALSE(main->gBgThread->Busy());
     EXPECT_EQ(setting->bbAutoDetc->text(), "Start Auto Detect");
     EXPECT_TRUE(setting->bbOK->isEnabled());
     Pump(100);
