@@ -992,7 +992,10 @@ void TMain_F::OnCommEvent(int kind, int code) {
     const CCommStats::Result r = gCommStats.Count(kind, code);
     PageControlPrj->ShowCommEvent(kind, code);
     if (r.other) Log("other:" + std::to_string(kind) + ":" + std::to_string(code));
-    if (!r.goOffline) return;
+    // A link given up while already off-line (a second report of the same
+    // loss, or one during a connection attempt, which says its own failure)
+    // is counted only.
+    if (!r.goOffline || !gOnLine) return;
     if (checkOffLine) checkOffLine();
     gOnLine = false;
     if (releaseTuningPanel) releaseTuningPanel();

@@ -145,7 +145,7 @@ TEST_F(OnLine, APortLostOnTheModbusRouteTakesTheProgramOffLine) {
     Pump(100);
     EXPECT_FALSE(gOnLine);
     EXPECT_EQ(main->statusPanel(3)->text(), "OFF Line");
-    ASSERT_EQ(shown.size(), 1u);  // said once, however many reads failed
+    ASSERT_EQ(shown.size(), 1u) << shown.back();  // said once, however many reads failed
     EXPECT_EQ(shown[0].rfind("Unable to access device!  Switch to off-line!", 0), 0u) << shown[0];
 }
 

@@ -217,6 +217,10 @@ TEST_F(MainWindow, LinkFailureGoesOffLine) {
     EXPECT_EQ(main->statusPanel(3)->text(), "OFF Line");
     EXPECT_EQ(gCommStats.Get("APP_INF_4.01"), 2u);
     EXPECT_EQ(gCommStats.Total(), 2u);
+    // The same loss reported again once off-line: counted, said once.
+    main->OnCommEvent(4, 11);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(gCommStats.Get("APP_INF_4.01"), 3u);
 
     // Posted from another thread, as the reader does.
     gOnLine = true;
