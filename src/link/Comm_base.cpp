@@ -1,10 +1,10 @@
 #include "link/Comm_base.h"
-#include "link/Comm_zrw.h"
 
 #include "shell/IniSettings.h"
 
 #include <cstdio>
 
+#include "link/Comm_zrw.h"
 #include "platform/sync/Tick.h"
 #include "shell/Globals.h"
 #include "shell/Texts.h"

@@ -52,6 +52,22 @@ protected:
             if (e.addr == addr) r.push_back(e);
         return r;
     }
+    // Monitor item captions "Item <n>" for the codes given, in all three languages.
+    void MonItems(std::initializer_list<int> codes) {
+        IniStore cap = IniCaption();
+        ASSERT_TRUE(cap);
+        for (const int n : codes)
+            for (int l = 0; l < 3; ++l)
+                cap->WriteString("R7_Mon_Item", std::to_string(n) + "." + std::to_string(l), "Item " + std::to_string(n));
+    }
+    // The picture of P0-02's monitor item 18 in the program's icons folder.
+    void ShipItem18Picture() {
+        std::filesystem::create_directories(dir.file("icons"));
+        RGB_IMAGE picture;
+        picture.width = picture.height = 8;
+        picture.rgb.assign(8 * 8 * 3, 200);
+        ASSERT_TRUE(EncodeJpegFile(dir.file("icons/P0-02-18.JPG"), picture, 90, nullptr));
+    }
     std::string opened;
 };
 
@@ -312,16 +328,9 @@ TEST_F(ParaSetTest, BadInputKeepsTheDialogOpenAndChangesNothing) {
 // P0-02's picture belongs to monitor item 18, wherever the list shows it:
 // the shipped list skips numbers, so item 18 is not the list's 19th entry.
 TEST_F(ParaSetTest, MonitorItemPictureFollowsTheItemsNumber) {
-    IniStore cap = IniCaption();
-    ASSERT_TRUE(cap);
-    for (const int n : {0, 1, 2, 6, 8, 10, 12, 18, 19, 20, 21, 22, 23, 24, 25, 26, 29, 30, 31, 39, 40, 42, 50, 200, 300})
-        for (int l = 0; l < 3; ++l)
-            cap->WriteString("R7_Mon_Item", std::to_string(n) + "." + std::to_string(l), "Item " + std::to_string(n));
-    std::filesystem::create_directories(dir.file("icons"));
-    RGB_IMAGE picture;
-    picture.width = picture.height = 8;
-    picture.rgb.assign(8 * 8 * 3, 200);
-    ASSERT_TRUE(EncodeJpegFile(dir.file("icons/P0-02-18.JPG"), picture, 90, nullptr));
+    MonItems({0, 1, 2, 6, 8, 10, 12, 18, 19, 20, 21, 22, 23, 24, 25, 26, 29, 30, 31, 39, 40, 42, 50, 200, 300});
+    ShipItem18Picture();
+    ASSERT_FALSE(HasFatalFailure());
     LoadFromDrive(4);
     ASSERT_FALSE(HasFatalFailure());
     Helper(0, 2, [](TParaSet_F& f) {
@@ -355,16 +364,9 @@ TEST_F(ParaSetTest, MonitorItemPictureFollowsTheItemsNumber) {
 // "Set the following parameter", the mapping pairs with "Set both" and the
 // PR paths' definition and data words.
 TEST_F(ParaSetTest, RowsThatHandOverTheirSheetsBoxes) {
-    IniStore cap = IniCaption();
-    ASSERT_TRUE(cap);
-    for (int n = 0; n <= 20; ++n)
-        for (int l = 0; l < 3; ++l)
-            cap->WriteString("R7_Mon_Item", std::to_string(n) + "." + std::to_string(l), "Item " + std::to_string(n));
-    std::filesystem::create_directories(dir.file("icons"));
-    RGB_IMAGE picture;
-    picture.width = picture.height = 8;
-    picture.rgb.assign(8 * 8 * 3, 200);
-    ASSERT_TRUE(EncodeJpegFile(dir.file("icons/P0-02-18.JPG"), picture, 90, nullptr));
+    MonItems({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
+    ShipItem18Picture();
+    ASSERT_FALSE(HasFatalFailure());
     LoadFromDrive(4);
     ASSERT_FALSE(HasFatalFailure());
     const std::int64_t p017 = Rec(*w, 0, 17)->GetValue();
@@ -453,7 +455,7 @@ TEST_F(ParaSetTest, RowsThatHandOverTheirSheetsBoxes) {
     EXPECT_EQ(Rec(*w, 6, 3)->GetValue(), 20);
 
     // The monitor variables follow the language on the next showing.
-    cap->WriteString("R7_Mon_Item", "5.1", "Five");
+    IniCaption()->WriteString("R7_Mon_Item", "5.1", "Five");
     gLanguage = 1;
     Helper(6, 3, [](TParaSet_F& f) {
         EXPECT_EQ(f.cbSourceMon->itemText(5).toStdString(), "[5]Five");

@@ -283,21 +283,21 @@ TEST(ScopeSpectrum, AToneLandsOnItsFrequency) {
         ch.bUsed = ch.bShow = 1;
         ch.queue = &q;
         CSCP_CHITEM_II* items[1] = {&ch};
-        CScopeSpectrum spec;
-        ASSERT_TRUE(spec.SetChannels(1, items));
+        CScopeSpectrum spectrum;
+        ASSERT_TRUE(spectrum.SetChannels(1, items));
         float** in = nullptr;
         constexpr long kN = 2048;
-        ASSERT_TRUE(spec.PrepareBuffers(&in, kN));
+        ASSERT_TRUE(spectrum.PrepareBuffers(&in, kN));
         for (long k = 0; k < kN; ++k)
             in[0][k] = static_cast<float>(1000 * std::sin(2 * 3.14159265358979 * c.toneHz * k * c.ts / 1000));
-        spec.ComputeSpectrum();
-        const float* mag = spec.Magnitudes(0);
-        const long peak = std::max_element(mag + 1, mag + spec.HalfSize()) - mag;
+        spectrum.ComputeSpectrum();
+        const float* mag = spectrum.Magnitudes(0);
+        const long peak = std::max_element(mag + 1, mag + spectrum.HalfSize()) - mag;
         CSCP_INF inf;
         inf.nScopeType = static_cast<std::int16_t>(c.type);
         inf.nL_T_Unit = static_cast<std::int16_t>(c.unitMs);
         inf.nH_L_Baud_old = static_cast<std::int16_t>(c.oldHigh);
-        const double hz = HzPerLine(&inf, spec.HalfSize());
+        const double hz = HzPerLine(&inf, spectrum.HalfSize());
         EXPECT_NEAR(peak * hz, c.toneHz, hz);
     }
 }

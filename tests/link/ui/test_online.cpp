@@ -83,6 +83,23 @@ protected:
         setting->cbxStation->setEditText("1");
         return s;
     }
+    // A T on the Modbus route at 38400, 8N2 RTU, chosen in the dialog.
+    std::unique_ptr<CDriveSim> TOnModbus() {
+        SimConfig c;
+        c.station = 1;
+        c.baud = 38400;
+        c.series = 2;
+        auto s = std::make_unique<CDriveSim>(c);
+        EXPECT_TRUE(s->Start());
+        MapCom(kCom, s->PtyPath());
+        setting->cbDevType->setCurrentIndex(3);
+        setting->cbDevTypeChange();
+        setting->cbxPort->setCurrentIndex(kCom - 1);
+        setting->cbxStation->setEditText("1");
+        setting->cbxBaud->setCurrentIndex(3);
+        setting->cbxProtocol->setCurrentIndex(6);
+        return s;
+    }
     std::unique_ptr<TMain_F> main;
     std::unique_ptr<TSetting_F> setting;
     std::vector<std::string> shown;
@@ -118,19 +135,7 @@ TEST_F(OnLine, UnpluggingTheDriveTakesTheProgramOffLine) {
 }
 
 TEST_F(OnLine, APortLostOnTheModbusRouteTakesTheProgramOffLine) {
-    SimConfig c;
-    c.station = 1;
-    c.baud = 38400;
-    c.series = 2;
-    auto sim = std::make_unique<CDriveSim>(c);
-    ASSERT_TRUE(sim->Start());
-    MapCom(kCom, sim->PtyPath());
-    setting->cbDevType->setCurrentIndex(3);
-    setting->cbDevTypeChange();
-    setting->cbxPort->setCurrentIndex(kCom - 1);
-    setting->cbxStation->setEditText("1");
-    setting->cbxBaud->setCurrentIndex(3);
-    setting->cbxProtocol->setCurrentIndex(6);
+    auto sim = TOnModbus();
     setting->rbOnLine->setChecked(true);
     ASSERT_TRUE(setting->ApplySetting()) << gLastError.get();
     ASSERT_TRUE(gOnLine);
@@ -218,24 +223,7 @@ namespace {
 TEST_F(OnLine, ChangingThePortWhileOnLineNamesTheCause) {
     for (const bool usb : {false, true}) {
         SCOPED_TRACE(usb ? "R7 on USB" : "T on Modbus");
-        std::unique_ptr<CDriveSim> sim;
-        if (usb) {
-            sim = R7OnUsb();
-        } else {
-            SimConfig c;
-            c.station = 1;
-            c.baud = 38400;
-            c.series = 2;
-            sim = std::make_unique<CDriveSim>(c);
-            ASSERT_TRUE(sim->Start());
-            MapCom(kCom, sim->PtyPath());
-            setting->cbDevType->setCurrentIndex(3);
-            setting->cbDevTypeChange();
-            setting->cbxPort->setCurrentIndex(kCom - 1);
-            setting->cbxStation->setEditText("1");
-            setting->cbxBaud->setCurrentIndex(3);
-            setting->cbxProtocol->setCurrentIndex(6);
-        }
+        std::unique_ptr<CDriveSim> sim = usb ? R7OnUsb() : TOnModbus();
         setting->rbOnLine->setChecked(true);
         ASSERT_TRUE(setting->ApplySetting()) << gLastError.get();
         ASSERT_TRUE(gOnLine);

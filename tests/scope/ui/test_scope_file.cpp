@@ -29,6 +29,7 @@
 #include "platform/ini/MemIniFile.h"
 #include "platform/office/Office.h"
 #include "scope/ScopeFile.h"
+#include "ScopeWindows.h"
 #include "scope/ui/ScopeALL.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
@@ -45,29 +46,8 @@ std::vector<std::uint8_t> ReadAll(const std::string& f) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class ScopeFileTest : public test::TextsTest {
+class ScopeFileTest : public test::ScopeWindowsTest {
 protected:
-    void SetUp() override {
-        test::TextsTest::SetUp();
-        Open();
-        SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
-    }
-    void TearDown() override {
-        for (auto& x : windows) delete x.data();
-        gDevice.Clear();
-        SetShowMsgHandler(nullptr);
-        test::TextsTest::TearDown();
-    }
-    TScopeALL_F* Window(int series, int subtype = 0) {
-        gDevice.Clear();
-        gDevice.family = 3;
-        gDevice.series = static_cast<std::int16_t>(series);
-        gDevice.subtype = static_cast<std::int16_t>(subtype);
-        auto* w = new TScopeALL_F(nullptr, nullptr);
-        windows.emplace_back(w);
-        EXPECT_FALSE(w->Failed());
-        return w;
-    }
     // A recording of `n` samples on the channels in `used`.
     void Record(TScopeALL_F* w, int n, std::vector<int> used, bool wide) {
         for (std::size_t i = 0; i < 4; ++i) w->Ch[i].bUsed = 0;
@@ -135,8 +115,6 @@ protected:
         }
     }
     test::TempDir tmp;
-    std::vector<QPointer<TScopeALL_F>> windows;
-    std::vector<std::string> shown;
 };
 
 TEST_F(ScopeFileTest, RoundTripsKeepEveryField) {

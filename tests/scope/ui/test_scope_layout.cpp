@@ -23,6 +23,7 @@
 
 #include "WindowFit.h"
 
+#include "ScopeWindows.h"
 #include "scope/ui/ScopeALL.h"
 #include "scope/ui/ScopeWidgets.h"
 #include "shell/MainState.h"
@@ -35,32 +36,7 @@
 namespace kivo {
 namespace {
 
-class ScopeLayoutTest : public test::TextsTest {
-protected:
-    void SetUp() override {
-        test::TextsTest::SetUp();
-        Open();
-        SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
-    }
-    void TearDown() override {
-        for (auto& x : windows) delete x.data();
-        gDevice.Clear();
-        SetShowMsgHandler(nullptr);
-        test::TextsTest::TearDown();
-    }
-    TScopeALL_F* Window(int series, int subtype = 0) {
-        gDevice.Clear();
-        gDevice.family = 3;
-        gDevice.series = static_cast<std::int16_t>(series);
-        gDevice.subtype = static_cast<std::int16_t>(subtype);
-        auto* w = new TScopeALL_F(nullptr, nullptr);
-        windows.emplace_back(w);
-        EXPECT_FALSE(w->Failed());
-        return w;
-    }
-    std::vector<QPointer<TScopeALL_F>> windows;
-    std::vector<std::string> shown;
-};
+using ScopeLayoutTest = test::ScopeWindowsTest;
 
 // Each type puts every channel's controls into its own state, whatever the
 // type before left disabled; the end of a capture keeps to the same table.
