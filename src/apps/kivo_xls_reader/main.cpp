@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,8 +66,45 @@ std::string NumberText(double d) {
     return buf;
 }
 
+// libfreexl's name of one of its error codes.
+std::string CodeName(int rc) {
+    static const char* const kNames[] = {
+        "FREEXL_OK",
+        "FREEXL_FILE_NOT_FOUND",
+        "FREEXL_NULL_HANDLE",
+        "FREEXL_INVALID_HANDLE",
+        "FREEXL_INSUFFICIENT_MEMORY",
+        "FREEXL_NULL_ARGUMENT",
+        "FREEXL_INVALID_INFO_ARG",
+        "FREEXL_INVALID_CFBF_HEADER",
+        "FREEXL_CFBF_READ_ERROR",
+        "FREEXL_CFBF_SEEK_ERROR",
+        "FREEXL_CFBF_INVALID_SIGNATURE",
+        "FREEXL_CFBF_INVALID_SECTOR_SIZE",
+        "FREEXL_CFBF_EMPTY_FAT_CHAIN",
+        "FREEXL_CFBF_ILLEGAL_FAT_ENTRY",
+        "FREEXL_BIFF_INVALID_BOF",
+        "FREEXL_BIFF_INVALID_SST",
+        "FREEXL_BIFF_ILLEGAL_SST_INDEX",
+        "FREEXL_BIFF_WORKBOOK_NOT_FOUND",
+        "FREEXL_BIFF_ILLEGAL_SHEET_INDEX",
+        "FREEXL_BIFF_UNSELECTED_SHEET",
+        "FREEXL_INVALID_CHARACTER",
+        "FREEXL_UNSUPPORTED_CHARSET",
+        "FREEXL_ILLEGAL_CELL_ROW_COL",
+        "FREEXL_ILLEGAL_RK_VALUE",
+        "FREEXL_INVALID_MINI_STREAM",
+        "FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY",
+        "FREEXL_CRAFTED_FILE",
+    };
+    if (rc <= 0 && -rc < static_cast<int>(std::size(kNames))) return kNames[-rc];
+    return "libfreexl error " + std::to_string(rc);
+}
+
 // Every cell that holds something, as text; false with the reason in *why.
-bool ReadXls(const std::string& path, std::vector<WB_READ_SHEET>& sheets, std::string* why) {
+// Stops as soon as the cells or their texts go beyond the bounds (then
+// `budget` says which).
+bool ReadXls(const std::string& path, std::vector<WB_READ_SHEET>& sheets, std::string* why, CWorkbookBudget& budget) {
     const void* h = nullptr;
     const int rc = freexl_open(path.c_str(), &h);
     std::unique_ptr<const void, void (*)(const void*)> guard(h, [](const void* p) {
@@ -76,22 +114,32 @@ bool ReadXls(const std::string& path, std::vector<WB_READ_SHEET>& sheets, std::s
         *why = what;
         return false;
     };
-    if (rc != FREEXL_OK || !h) return fail("damaged or of an unknown kind (" + std::to_string(rc) + ")");
+    // libfreexl gives up on some damage (a cell outside its sheet, a text
+    // index beyond the text table) without an error code.
+    if (rc != FREEXL_OK) return fail("damaged or of an unknown kind (" + CodeName(rc) + ")");
+    if (!h) return fail("damaged or of an unknown kind (libfreexl refused it without naming a cause)");
+    auto failed = [&](const std::string& what, int code) { return fail(what + " (" + CodeName(code) + ")"); };
     unsigned int count = 0;
-    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) return fail("no worksheet list");
+    if (const int e = freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count); e != FREEXL_OK)
+        return failed("no worksheet list", e);
     for (unsigned short i = 0; i < count; ++i) {
         WB_READ_SHEET out;
         const char* name = nullptr;
-        if (freexl_get_worksheet_name(h, i, &name) != FREEXL_OK) return fail("a worksheet without a name");
+        if (const int e = freexl_get_worksheet_name(h, i, &name); e != FREEXL_OK)
+            return failed("a worksheet without a name", e);
         out.name = name ? name : "";
-        if (freexl_select_active_worksheet(h, i) != FREEXL_OK) return fail("worksheet " + out.name);
+        if (!budget.TakeText(out.name.size())) return false;
+        if (const int e = freexl_select_active_worksheet(h, i); e != FREEXL_OK)
+            return failed("worksheet " + out.name, e);
         unsigned int rows = 0;
         unsigned short cols = 0;
-        if (freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK) return fail("worksheet " + out.name);
+        if (const int e = freexl_worksheet_dimensions(h, &rows, &cols); e != FREEXL_OK)
+            return failed("worksheet " + out.name, e);
         for (unsigned int r = 0; r < rows; ++r) {
             for (unsigned short c = 0; c < cols; ++c) {
                 FreeXL_CellValue v;
-                if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK) return fail("a cell of " + out.name);
+                if (const int e = freexl_get_cell_value(h, r, c, &v); e != FREEXL_OK)
+                    return failed("a cell of " + out.name, e);
                 std::string text;
                 switch (v.type) {
                 case FREEXL_CELL_INT: text = std::to_string(v.value.int_value); break;
@@ -104,6 +152,7 @@ bool ReadXls(const std::string& path, std::vector<WB_READ_SHEET>& sheets, std::s
                 default: break;
                 }
                 if (text.empty()) continue;
+                if (!budget.TakeCells(1) || !budget.TakeText(text.size())) return false;
                 out.cells[{static_cast<int>(r) + 1, c + 1}] = text;
                 out.rows = std::max(out.rows, static_cast<int>(r) + 1);
             }
@@ -133,6 +182,10 @@ int main(int argc, char** argv) {
     LimitOurselves();
     std::vector<WB_READ_SHEET> sheets;
     std::string why;
-    const std::string answer = ReadXls(argv[1], sheets, &why) ? EncodeXlsSheets(sheets) : EncodeXlsRefusal(why);
+    CWorkbookBudget budget;
+    const bool read = ReadXls(argv[1], sheets, &why, budget);
+    const std::string answer = read                ? EncodeXlsSheets(sheets)
+                               : budget.Exceeded() ? EncodeXlsTooLarge(budget.Bound())
+                                                   : EncodeXlsRefusal(why);
     return WriteAll(answer) ? 0 : 3;
 }

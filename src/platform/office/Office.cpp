@@ -198,6 +198,21 @@ std::string InlineText(const pugi::xml_node& si) {
     return s;
 }
 
+// The cells of a sheet's part that hold a value or an inline text.
+std::size_t ValueCells(const pugi::xml_node& sheetData) {
+    std::size_t n = 0;
+    for (pugi::xml_node row : sheetData.children())
+        if (Is(row, "row"))
+            for (pugi::xml_node c : row.children())
+                if (Is(c, "c") && (Child(c, "v") || Child(c, "is"))) ++n;
+    return n;
+}
+
+bool TooLarge(const CWorkbookBudget& budget, std::string* error) {
+    if (error) *error = WorkbookTooLargeText(budget.Bound());
+    return false;
+}
+
 bool ReadXlsx(const std::string& path, std::vector<WB_READ_SHEET>& sheets, std::string* error) {
     ZipIn zip;
     if (!zip.Open(path, error)) return false;
@@ -218,19 +233,26 @@ bool ReadXlsx(const std::string& path, std::vector<WB_READ_SHEET>& sheets, std::
     } else {
         return false;
     }
+    // A shared text counts again for every cell that names it: a short table
+    // may fill many cells with one long text.
+    CWorkbookBudget budget, table;
     std::vector<std::string> shared;
     if (zip.Has("xl/sharedStrings.xml")) {
         pugi::xml_document ss;
         if (!zip.Part("xl/sharedStrings.xml", text, error) || !ParseXml(text, ss, "xl/sharedStrings.xml", error))
             return false;
-        for (pugi::xml_node si : Child(ss, "sst").children())
-            if (Is(si, "si")) shared.push_back(InlineText(si));
+        for (pugi::xml_node si : Child(ss, "sst").children()) {
+            if (!Is(si, "si")) continue;
+            shared.push_back(InlineText(si));
+            if (!table.TakeCells(1) || !table.TakeText(shared.back().size())) return TooLarge(table, error);
+        }
     }
     const pugi::xml_node sheetList = Child(Child(wb, "workbook"), "sheets");
     for (pugi::xml_node s : sheetList.children()) {
         if (!Is(s, "sheet")) continue;
         WB_READ_SHEET out;
         out.name = Attr(s, "name");
+        if (!budget.TakeText(out.name.size())) return TooLarge(budget, error);
         const auto t = targets.find(Attr(s, "id"));
         if (t == targets.end()) {
             if (error) *error = "The sheet \"" + out.name + "\" has no part!";
@@ -238,8 +260,10 @@ bool ReadXlsx(const std::string& path, std::vector<WB_READ_SHEET>& sheets, std::
         }
         pugi::xml_document sx;
         if (!zip.Part(t->second, text, error) || !ParseXml(text, sx, t->second, error)) return false;
+        const pugi::xml_node sheetData = Child(Child(sx, "worksheet"), "sheetData");
+        if (!budget.TakeCells(ValueCells(sheetData))) return TooLarge(budget, error);
         int nextRow = 0;
-        for (pugi::xml_node row : Child(Child(sx, "worksheet"), "sheetData").children()) {
+        for (pugi::xml_node row : sheetData.children()) {
             if (!Is(row, "row")) continue;
             const char* rAttr = Attr(row, "r");
             const int r = *rAttr ? std::atoi(rAttr) : nextRow + 1;
@@ -279,6 +303,7 @@ bool ReadXlsx(const std::string& path, std::vector<WB_READ_SHEET>& sheets, std::
                     }
                 }
                 if (value.empty()) continue;
+                if (!budget.TakeText(value.size())) return TooLarge(budget, error);
                 out.cells[{rr, cc}] = value;
                 out.rows = std::max(out.rows, rr);
             }
@@ -294,7 +319,6 @@ bool ReadXlsx(const std::string& path, std::vector<WB_READ_SHEET>& sheets, std::
 // (kivo_xls_reader, beside the executable) and hands the cells back framed.
 constexpr const char* kXlsReader = "kivo_xls_reader";
 constexpr int kXlsReaderMs = 10000;
-constexpr std::size_t kXlsAnswerLimit = 256u * 1024u * 1024u;
 
 std::mutex gXlsReaderMutex;
 std::string gXlsReader;  // empty: kXlsReader beside the executable
@@ -312,11 +336,20 @@ bool ReadXls(const std::string& path, std::vector<WB_READ_SHEET>& sheets, std::s
     const std::string reader = XlsReader();
     CAPTURED_RUN run;
     std::string why;
+    // No answer within the bounds is longer than kXlsAnswerLimit; a reader
+    // that writes more is stopped there.
     if (!RunCaptured(reader, {path}, kXlsReaderMs, kXlsAnswerLimit, run, &why)) return fail(why);
+    if (run.tooLong) {
+        if (error) *error = WorkbookTooLargeText(WorkbookBound::Answer);
+        return false;
+    }
     if (!run.Succeeded()) return fail("its reader failed, " + run.Cause());
     switch (DecodeXlsAnswer(run.out, sheets, &why)) {
     case XlsAnswer::Sheets: return true;
-    case XlsAnswer::Refused: return fail(why);
+    case XlsAnswer::TooLarge:
+        if (error) *error = why;
+        return false;
+    case XlsAnswer::Refused:
     case XlsAnswer::Malformed: break;
     }
     return fail(why);

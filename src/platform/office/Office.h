@@ -9,6 +9,7 @@
 // binary Word document (.doc) is refused with a clear text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -47,8 +48,15 @@ struct WB_READ_SHEET {
     const std::string& Cell(int row, int col) const;
 };
 
+// What one workbook may bring in, far above any parameter or language
+// workbook: cells that hold something, and the bytes of their texts and of
+// the sheet names. Reading counts both as it goes and refuses a workbook
+// beyond either with "The workbook is too large: " and the bound.
+inline constexpr std::size_t kWorkbookCellLimit = std::size_t{1} << 20;
+inline constexpr std::size_t kWorkbookTextLimit = std::size_t{64} << 20;
+
 // Reads a workbook (.xlsx content or a legacy binary .xls). False with the
-// reason in *error for a damaged or unknown file. A legacy .xls is read by
+// reason in *error for a damaged, unknown or too large file. A legacy .xls is read by
 // the program kivo_xls_reader beside the executable, in a process of its own
 // under a time and memory limit: a reader that crashes, hangs or answers
 // garbage gives "The Excel 97-2003 workbook could not be read: " and the
