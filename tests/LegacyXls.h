@@ -45,4 +45,21 @@ print('written')
                      {dir.file("good.xls"), dir.file("long.xls"), dir.file("cut.xls")}, status);
 }
 
+// Writes `dir`/large.xls: a small file (about 500 kB) whose 3000 x 10 cells
+// all name one shared text of 8300 characters, about 250 MB when read.
+inline std::string WriteLargeLegacyWorkbook(const TempDir& dir, int* status) {
+    return RunPython(dir.file("large_xls.py"), R"(
+import sys, xlwt
+b = xlwt.Workbook()
+t = b.add_sheet('P0-XX')
+text = 'P' * 8300
+for r in range(3000):
+    for c in range(10):
+        t.write(r, c, text)
+b.save(sys.argv[1])
+print('written')
+)",
+                     {dir.file("large.xls")}, status);
+}
+
 }  // namespace kivo::test

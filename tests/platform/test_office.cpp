@@ -207,15 +207,25 @@ TEST(Office, DamagedLegacyWorkbooksGiveTheMessageAndTheProgramGoesOn) {
     int rc = 0;
     const std::string out = test::WriteLegacyWorkbooks(dir, &rc);
     ASSERT_EQ(rc, 0) << out;
-    for (const char* name : {"long.xls", "cut.xls"}) {
-        SCOPED_TRACE(name);
-        const std::string before = dir.read(name);
+    // The cause names libfreexl's failing code, or says it named none.
+    const struct {
+        const char* name;
+        const char* cause;
+    } damaged[] = {
+        {"long.xls", "(libfreexl refused it without naming a cause)!"},
+        {"cut.xls", "(FREEXL_CFBF_READ_ERROR)!"},
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.name);
+        const std::string before = dir.read(c.name);
         std::vector<WB_READ_SHEET> s(1);
         std::string err;
-        EXPECT_FALSE(ReadWorkbook(dir.file(name), s, &err));
+        EXPECT_FALSE(ReadWorkbook(dir.file(c.name), s, &err));
         EXPECT_EQ(err.rfind(kCouldNotRead, 0), 0u) << err;
+        EXPECT_NE(err.find(c.cause), std::string::npos) << err;
+        EXPECT_EQ(err.find("(0)"), std::string::npos) << err;
         EXPECT_TRUE(s.empty());
-        EXPECT_EQ(dir.read(name), before) << "the file stays as it was";
+        EXPECT_EQ(dir.read(c.name), before) << "the file stays as it was";
     }
     // The same process reads a whole workbook right after.
     std::vector<WB_READ_SHEET> s;
@@ -280,6 +290,96 @@ TEST(Office, AFailingReaderBecomesTheMessageWithItsCause) {
     EXPECT_TRUE(ReadWorkbook(dir.file("good.xls"), s, &err)) << err;
 }
 
+// ---------------------------------------------------------------- bounds
+
+// A 32-bit number as printf(1) escapes, for readers that write an answer.
+std::string Escaped32(std::uint32_t v) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\%03o", static_cast<unsigned>((v >> (8 * i)) & 0xFF));
+        s += buf;
+    }
+    return s;
+}
+
+// Small files that would bring in far more than any exchange workbook: each
+// is refused as too large before it is built, and stays as it was.
+TEST(Office, WorkbooksBeyondTheBoundsAreRefusedAsTooLarge) {
+    TempDir dir;
+    int rc = 0;
+    std::string made = test::WriteLargeLegacyWorkbook(dir, &rc);
+    ASSERT_EQ(rc, 0) << made;
+    made = RunPython(dir.file("x.py"), R"(
+import sys, zipfile
+def book(path, shared, rows):
+    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('xl/workbook.xml', '<workbook xmlns:r="r"><sheets><sheet name="P0-XX" r:id="rId1"/></sheets></workbook>')
+        z.writestr('xl/_rels/workbook.xml.rels',
+                   '<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>')
+        if shared:
+            z.writestr('xl/sharedStrings.xml', '<sst><si><t>' + shared + '</t></si></sst>')
+        z.writestr('xl/worksheets/sheet1.xml', '<worksheet><sheetData>' + rows + '</sheetData></worksheet>')
+# 8200 cells naming one text of 8300 characters; 1025 rows of 1024 numbers.
+book(sys.argv[1], 'P' * 8300, ('<row>' + '<c t="s"><v>0</v></c>' * 10 + '</row>') * 820)
+book(sys.argv[2], '', ('<row>' + '<c><v>1</v></c>' * 1024 + '</row>') * 1025)
+print('written')
+)",
+                     {dir.file("shared.xlsx"), dir.file("many.xlsx")}, &rc);
+    ASSERT_EQ(rc, 0) << made;
+    const struct {
+        const char* name;
+        WorkbookBound bound;
+    } files[] = {
+        {"large.xls", WorkbookBound::Text},
+        {"shared.xlsx", WorkbookBound::Text},
+        {"many.xlsx", WorkbookBound::Cells},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const std::string before = dir.read(f.name);
+        EXPECT_LT(before.size(), 1u << 20);
+        std::vector<WB_READ_SHEET> s(1);
+        std::string err;
+        EXPECT_FALSE(ReadWorkbook(dir.file(f.name), s, &err));
+        EXPECT_EQ(err, WorkbookTooLargeText(f.bound));
+        EXPECT_TRUE(s.empty());
+        EXPECT_EQ(dir.read(f.name), before);
+    }
+
+    // Readers whose answers go beyond the bounds: the answer is counted as it
+    // is decoded and refused the same way.
+    const std::string start = "printf 'KXLS1\\nS" + Escaped32(1) + Escaped32(1) + "S";
+    const std::string cell32MiB = Escaped32(1u << 25) + "'; head -c 33554432 /dev/zero; printf '";
+    const struct {
+        const char* name;
+        std::string script;
+        WorkbookBound bound;
+    } readers[] = {
+        {"one cell more than the bound",
+         start + Escaped32(static_cast<std::uint32_t>(kWorkbookCellLimit + 1)) + "'; head -c " +
+             std::to_string(12 * (kWorkbookCellLimit + 1)) + " /dev/zero; printf 'KXLSEND\\n'",
+         WorkbookBound::Cells},
+        {"a sheet name and two texts of 32 MiB",
+         start + Escaped32(2) + Escaped32(1) + Escaped32(1) + cell32MiB + Escaped32(1) + Escaped32(2) + cell32MiB +
+             "KXLSEND\\n'",
+         WorkbookBound::Text},
+        {"an answer without end", "printf 'KXLS1\\nS'; exec cat /dev/zero", WorkbookBound::Answer},
+    };
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.name);
+        dir.write("reader", "#!/bin/sh\n" + r.script + "\n");
+        std::filesystem::permissions(dir.file("reader"), std::filesystem::perms::owner_all);
+        SetXlsReaderProgram(dir.file("reader"));
+        std::vector<WB_READ_SHEET> s(1);
+        std::string err;
+        EXPECT_FALSE(ReadWorkbook(dir.file("large.xls"), s, &err));
+        EXPECT_EQ(err, WorkbookTooLargeText(r.bound));
+        EXPECT_TRUE(s.empty());
+    }
+    SetXlsReaderProgram("");
+}
+
 TEST(XlsFrames, TheReceiverTrustsNoCountOrLength) {
     WB_READ_SHEET a, b;
     a.name = "P0-XX";
@@ -297,6 +397,11 @@ TEST(XlsFrames, TheReceiverTrustsNoCountOrLength) {
     EXPECT_EQ(s[1].rows, 0);
     ASSERT_EQ(DecodeXlsAnswer(EncodeXlsRefusal("no worksheet list"), s, &text), XlsAnswer::Refused);
     EXPECT_EQ(text, "no worksheet list");
+    for (WorkbookBound bound : {WorkbookBound::Cells, WorkbookBound::Text}) {
+        ASSERT_EQ(DecodeXlsAnswer(EncodeXlsTooLarge(bound), s, &text), XlsAnswer::TooLarge);
+        EXPECT_EQ(text, WorkbookTooLargeText(bound));
+    }
+    const std::string tooLarge = EncodeXlsTooLarge(WorkbookBound::Text);
 
     // Byte 7 is the sheet count, then the first name's length at 11; the
     // first cell's row at 24, its column at 28, its text length at 32.
@@ -324,6 +429,8 @@ TEST(XlsFrames, TheReceiverTrustsNoCountOrLength) {
         {"no end marker", whole.substr(0, whole.size() - 1)},
         {"a refusal without its end", EncodeXlsRefusal("why").substr(0, 12)},
         {"another kind", whole.substr(0, 6) + "Z" + whole.substr(7)},
+        {"too large by an unknown bound", tooLarge.substr(0, 7) + "X" + tooLarge.substr(8)},
+        {"too large without its end", tooLarge.substr(0, 8)},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.name);

@@ -114,8 +114,8 @@ bool ReadXls(const std::string& path, std::vector<WB_READ_SHEET>& sheets, std::s
         *why = what;
         return false;
     };
-    // libfreexl gives up on some damage (a cell outside its sheet, a text
-    // index beyond the text table) without an error code.
+    // libfreexl gives up on some damage (a text longer than its record, a
+    // cell outside its sheet) without an error code.
     if (rc != FREEXL_OK) return fail("damaged or of an unknown kind (" + CodeName(rc) + ")");
     if (!h) return fail("damaged or of an unknown kind (libfreexl refused it without naming a cause)");
     auto failed = [&](const std::string& what, int code) { return fail(what + " (" + CodeName(code) + ")"); };

@@ -86,7 +86,8 @@ std::string WorkbookTooLargeText(WorkbookBound bound) {
     case WorkbookBound::Cells:
         return "The workbook is too large: more than " + std::to_string(kWorkbookCellLimit) +
                " of its cells hold something!";
-    case WorkbookBound::Text: return "The workbook is too large: its texts come to more than " + MiB(kWorkbookTextLimit) + "!";
+    case WorkbookBound::Text:
+        return "The workbook is too large: its texts come to more than " + MiB(kWorkbookTextLimit) + "!";
     case WorkbookBound::Answer:
         return "The workbook is too large: its cells and texts come to more than " + MiB(kXlsAnswerLimit) + "!";
     }
