@@ -99,6 +99,12 @@ bool WriteBack(const DeviceID& dev, int group, int index, std::int16_t value, GA
 
 std::string NotFitText() { return GetMsg("PrMode_F", 16, "Input Error!"); }
 
+// The entries of the P2-49 and P2-47 lists and of the P2-31 list of the T page.
+constexpr int kP249Entries = 32, kP247Entries = 3, kP231Entries = 16;
+
+// A list entry; -1 (no entry chosen) or anything past the list is none.
+bool IsEntry(int index, int entries) { return index >= 0 && index < entries; }
+
 }  // namespace
 
 bool IsWideDevice(const DeviceID& dev) {
@@ -198,7 +204,12 @@ bool DownloadGains(const GAIN_DOWNLOAD& in, GAIN_VALUES& calc, GAIN_VALUES& driv
         }
         values[static_cast<std::size_t>(e.slot)] = *v;
     }
-    if (in.tick[8]) values[SLOT_P2_49] = static_cast<std::int16_t>(in.p249);
+    // P2-49 goes only to the 32-bit families; a list showing no entry gives no value to write.
+    if (in.tick[8] && IsWideDevice(in.target) && !IsEntry(in.p249, kP249Entries)) {
+        gLastError = Abort("P2-49", NotFitText());
+        return false;
+    }
+    if (in.tick[8] && IsEntry(in.p249, kP249Entries)) values[SLOT_P2_49] = static_cast<std::int16_t>(in.p249);
 
     CHeldLock lock(COMLOCK_GAIN_JOG);
     if (!lock.Locked()) {
@@ -298,7 +309,13 @@ bool DownloadNotch(const GAIN_DOWNLOAD& in, GAIN_VALUES& calc, GAIN_VALUES& driv
         }
         values[static_cast<std::size_t>(e.slot)] = *v;
     }
-    if (wideTarget && in.tick[9]) values[SLOT_P2_47] = static_cast<std::int16_t>(in.p247);
+    if (wideTarget && in.tick[9]) {
+        if (!IsEntry(in.p247, kP247Entries)) {
+            gLastError = Abort("P2-47", NotFitText());
+            return false;
+        }
+        values[SLOT_P2_47] = static_cast<std::int16_t>(in.p247);
+    }
 
     CHeldLock lock(COMLOCK_GAIN_JOG);
     if (!lock.Locked()) {
@@ -375,6 +392,13 @@ bool WriteBandwidthX(const TUNE_BANDWIDTH& bw, std::uint16_t p232) {
     return GetComm()->Write_1(kP232, static_cast<std::uint16_t>(p232 / 10 * 10 + bw.x));
 }
 
+// An assigned bandwidth needs an entry of the P2-31 list.
+bool CheckBandwidthEntry(const TUNE_BANDWIDTH& bw) {
+    if (!bw.assign || IsEntry(bw.p231, kP231Entries)) return true;
+    gLastError = "P2-31 " + NotFitText();
+    return false;
+}
+
 }  // namespace
 
 bool ReadTunePage(TUNE_PAGE& out) {
@@ -442,6 +466,7 @@ bool ParseTuneSettings(const std::string& turn, const std::string& freq, const s
 }
 
 bool TuneWriteNow(const TUNE_SETTINGS& s, const TUNE_BANDWIDTH& bw) {
+    if (!CheckBandwidthEntry(bw)) return false;
     std::uint16_t word = 0;
     if (!ReadDriveAccessWord(kAutoTuneCommandKey, word)) return false;
     CHeldLock lock(COMLOCK_GAIN);
@@ -456,7 +481,9 @@ bool TuneWriteNow(const TUNE_SETTINGS& s, const TUNE_BANDWIDTH& bw) {
     }
     const std::uint16_t three[3] = {static_cast<std::uint16_t>(s.turn), static_cast<std::uint16_t>(s.freq),
                                     static_cast<std::uint16_t>(s.time)};
-    return comm->Write_N(kP244, 3, three) && comm->Write_1(kP231, static_cast<std::uint16_t>(bw.p231)) &&
+    // With no entry chosen (the bandwidth is the drive's) P2-31 keeps its value.
+    return comm->Write_N(kP244, 3, three) &&
+           (!IsEntry(bw.p231, kP231Entries) || comm->Write_1(kP231, static_cast<std::uint16_t>(bw.p231))) &&
            comm->Write_1(kP208, word) && comm->Write_1(kP247, mode);
 }
 
@@ -477,7 +504,7 @@ bool TuneStart(const std::string& turn, const std::string& freq, const std::stri
         declined = true;
         return true;
     }
-    if (!ParseTuneSettings(turn, freq, time, s)) return false;
+    if (!ParseTuneSettings(turn, freq, time, s) || !CheckBandwidthEntry(bw)) return false;
     const std::shared_ptr<BASE_COMM> comm = GetComm();
     int mode = 1;
     if (bw.assign) {

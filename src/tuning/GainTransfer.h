@@ -31,21 +31,23 @@ struct GAIN_DOWNLOAD {
     int machineType = MAC_NONE;
     bool tick[16] = {};  // CheckBox1 .. CheckBox15 at 1..15
     std::string p137, p200, p202, p204, p206, p225, p226;
-    int p249 = 0;
+    int p249 = 0;  // entry of the P2-49 list, -1 none chosen
     std::string p223, p224, p243, p244, p245, p246;
-    int p247 = 0;
+    int p247 = 0;                      // entry of the P2-47 list, -1 none chosen
     std::function<bool()> confirm;     // "Download to Drive?"; false: nothing written
     std::function<bool()> manualMode;  // the drive is in an automatic gain mode: true to switch it to manual
 };
 
 // Gain download. Every ticked entry is checked (an integer that fits its
-// 16-bit slot) before anything is written; then the writes with read-back
-// into `drive` (`read` gets a bit per slot read back) and the verification.
+// 16-bit slot; where P2-49 is written, an entry of its list) before anything
+// is written; then the writes with read-back into `drive` (`read` gets a bit
+// per slot read back) and the verification.
 // True also when the user declined (`declined` set). False with the text to
 // show in gLastError.
 bool DownloadGains(const GAIN_DOWNLOAD& in, GAIN_VALUES& calc, GAIN_VALUES& drive, std::uint32_t& read, bool& declined);
 // Notch download (P2-23, P2-24; on the 32-bit families P2-47 first, then
-// P2-43 .. P2-46 while the drive's P2-47 is 0).
+// P2-43 .. P2-46 while the drive's P2-47 is 0). The ticked entries are
+// checked as in the gain download before the drive is touched.
 bool DownloadNotch(const GAIN_DOWNLOAD& in, GAIN_VALUES& calc, GAIN_VALUES& drive, std::uint32_t& read);
 // P2-30 := value on the target's family (the control panel's hold on it).
 bool WriteP230(const DeviceID& target, std::int16_t value);
@@ -71,9 +73,11 @@ bool ParseTuneSettings(const std::string& turn, const std::string& freq, const s
 struct TUNE_BANDWIDTH {
     bool assign = false;  // "Assign Band-Width using P2-31"
     int x = 0;            // 1 or 2 (P2-32 X), 0 none chosen
-    int p231 = 0;
+    int p231 = 0;         // entry of the P2-31 list, -1 none chosen
 };
 
+// An assigned bandwidth with no P2-31 entry chosen is refused before the
+// drive is touched; with the drive's bandwidth and no entry P2-31 is left.
 bool TuneWriteNow(const TUNE_SETTINGS& s, const TUNE_BANDWIDTH& bw);
 // Arms a run. `ready` asks "Motor will Run,Are you Ready ?" (false: `declined`,
 // nothing written). `tuneMode` gets the P2-47 value written (1 or 11).

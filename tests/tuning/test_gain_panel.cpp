@@ -478,6 +478,66 @@ TEST_F(TransferTest, NotchDownloadFollowsTheResonanceMode) {
     EXPECT_EQ(gLastError.get(), "Download Abort !\n\n P2-45 (1)!=(700)Data Verify Error !\n");
 }
 
+// A list that shows no entry (or a value past the list) gives nothing to write:
+// ticked, the download stops before the drive is touched; unticked, or on a
+// family without the parameter, the drive keeps its value.
+TEST_F(TransferTest, ListsWithoutAnEntryWriteNothing) {
+    struct Case {
+        int series, firmware, type;
+        int p249, p247;
+        bool tick249, tick247;
+        const char* gainError;   // null: the gain download goes through
+        const char* notchError;  // null: the notch download goes through
+    };
+    const Case cases[] = {
+        {4, 1038, MAC_R7, -1, 0, true, true, "Download Abort !\n\nP2-49 Input Error!", nullptr},
+        {4, 1038, MAC_R7, 32, 3, true, true, "Download Abort !\n\nP2-49 Input Error!",
+         "Download Abort !\n\nP2-47 Input Error!"},
+        {5, 1003, MAC_T7, 3, -1, true, true, nullptr, "Download Abort !\n\nP2-47 Input Error!"},
+        {4, 1038, MAC_R7, -1, -1, false, false, nullptr, nullptr},
+        {1, 1012, MAC_R_PLUS, -1, -1, true, true, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "series " << c.series << ", P2-49 " << c.p249 << ", P2-47 " << c.p247);
+        Start(c.series, c.firmware);
+        DeviceID dev;
+        ASSERT_TRUE(ReadGainParams(dev, values, read)) << gLastError.get();
+        const bool wideDrive = c.series != 1;
+        if (wideDrive) {
+            drive->SetReg(0x0262, 49);
+            drive->SetReg(0x025E, 47);
+        }
+        GAIN_DOWNLOAD in = In(dev, c.type);
+        if (!wideDrive) in.p137 = "4";
+        in.p249 = c.p249;
+        in.p247 = c.p247;
+        in.tick[8] = c.tick249;
+        in.tick[9] = c.tick247;
+        // A refusal writes nothing; a download that goes through writes its first value.
+        auto expect = [&](const char* what, bool ok, const char* error, std::uint16_t reg, std::uint16_t value) {
+            if (error) {
+                EXPECT_FALSE(ok) << what;
+                EXPECT_EQ(gLastError.get(), error) << what;
+                EXPECT_TRUE(drive->WriteLog().empty()) << what << ": refused before anything is written";
+            } else {
+                EXPECT_TRUE(ok) << what << ": " << gLastError.get();
+                EXPECT_EQ(drive->Reg(reg), value) << what;
+            }
+            drive->ClearWriteLog();
+        };
+        drive->ClearWriteLog();
+        expect("gains", DownloadGains(in, calc, values, read, declined), c.gainError, 0x0200, 157);
+        expect("notch", DownloadNotch(in, calc, values, read), c.notchError, wideDrive ? 0x022E : 0x0217, 900);
+        if (wideDrive) {
+            EXPECT_EQ(drive->Reg(0x0262), c.gainError || !c.tick249 ? 49 : c.p249);
+            EXPECT_EQ(drive->Reg(0x025E), c.notchError || !c.tick247 ? 47 : c.p247);
+        }
+        EXPECT_EQ(gComLockOwner.load(), 0);
+        motor.reset();
+        drive.reset();
+    }
+}
+
 // ---------------------------------------------------------------- auto tuning
 
 TEST_F(GainPanelTest, AutoTuningCompletesAndTimesOut) {
@@ -529,6 +589,40 @@ TEST_F(GainPanelTest, AutoTuningCompletesAndTimesOut) {
     ASSERT_TRUE(TuneStop(mode));
     EXPECT_EQ(mode, 10);
     EXPECT_EQ(drive->Reg(0x022F), 10);
+}
+
+// The P2-31 list with no entry: an assigned bandwidth is refused before the
+// drive is touched; with the drive's own bandwidth P2-31 keeps its value.
+TEST_F(GainPanelTest, AutoTuningWithoutAP231Entry) {
+    sim::GainMotorConfig mc;
+    mc.tuneWord = 0x4321;
+    Start(2, 1003, sim::Framing::RTU, mc);
+    drive->SetReg(0x021F, 20);
+    TUNE_SETTINGS s;
+    ASSERT_TRUE(ParseTuneSettings("2", "3", "10", s)) << gLastError.get();
+    TUNE_BANDWIDTH bw;
+    bw.assign = true;
+    bw.x = 1;
+    bw.p231 = -1;
+    int mode = 0;
+    bool declined = false;
+    drive->ClearWriteLog();
+    EXPECT_FALSE(TuneWriteNow(s, bw));
+    EXPECT_EQ(gLastError.get(), "P2-31 Input Error!");
+    EXPECT_FALSE(TuneStart(
+        "2", "3", "10", bw, [] { return true; }, mode, s, declined));
+    EXPECT_EQ(gLastError.get(), "P2-31 Input Error!");
+    EXPECT_TRUE(drive->WriteLog().empty());
+    EXPECT_EQ(gComLockOwner.load(), 0);
+
+    bw.assign = false;
+    ASSERT_TRUE(TuneWriteNow(s, bw)) << gLastError.get();
+    EXPECT_EQ(drive->Reg(0x022E), 10) << "the settings are written";
+    EXPECT_EQ(drive->Reg(0x021F), 20) << "P2-31 is the drive's";
+    bw.assign = true;
+    bw.p231 = 5;
+    ASSERT_TRUE(TuneWriteNow(s, bw)) << gLastError.get();
+    EXPECT_EQ(drive->Reg(0x021F), 5);
 }
 
 TEST_F(GainPanelTest, AutoTuningTimeOutEndsTheRun) {

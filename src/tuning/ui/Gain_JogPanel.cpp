@@ -792,7 +792,7 @@ TUNE_BANDWIDTH Bandwidth(const TGain_Jog_F& w) {
     TUNE_BANDWIDTH bw;
     bw.assign = w.ckAssignBW->isChecked();
     bw.x = w.rbX1->isChecked() ? 1 : w.rbX2->isChecked() ? 2 : 0;
-    bw.p231 = std::max(0, w.cbxP2_31->currentIndex());
+    bw.p231 = w.cbxP2_31->currentIndex();
     return bw;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -212,6 +213,42 @@ TEST_F(GainPanelUi, DownloadAsksForManualMode) {
     EXPECT_EQ(drive->Reg(0x0200), 157);
     EXPECT_EQ(w->stC2_00->text(), "157");
     EXPECT_TRUE(shown.empty()) << shown.back();
+}
+
+// The drive holds P2-49 and P2-47 values that no list entry has: imported,
+// the lists show none; a ticked list stops its download with the parameter
+// named and nothing written; unticked, the rest is written and the drive keeps
+// its P2-49 and P2-47.
+TEST_F(GainPanelUi, DownloadOfListsWithoutAnEntry) {
+    Open(4);
+    drive->SetReg(0x0262, 49);
+    drive->SetReg(0x025E, 47);
+    drive->SetReg(0x0240, 0);  // P2-32: manual gain mode
+    w->bbUpload->click();
+    ASSERT_TRUE(shown.empty()) << shown.back();
+    EXPECT_EQ(w->cbCP249->currentIndex(), -1);
+    w->BitBtn2->click();
+    EXPECT_EQ(w->cbP249->currentIndex(), -1);
+    EXPECT_EQ(w->cbP247->currentIndex(), -1);
+    w->edP2_00->setText("157");
+    drive->ClearWriteLog();
+    w->BitBtn3->click();
+    EXPECT_EQ(shown, (std::vector<std::string>{"Download Abort !\n\nP2-49 Input Error!",
+                                               "Download Abort !\n\nP2-47 Input Error!"}));
+    EXPECT_TRUE(asked.empty()) << "refused before the question";
+    EXPECT_TRUE(drive->WriteLog().empty());
+
+    shown.clear();
+    w->CheckBox[8]->setChecked(false);
+    w->CheckBox[9]->setChecked(false);
+    w->BitBtn3->click();
+    EXPECT_TRUE(shown.empty()) << shown.back();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(drive->Reg(0x0200), 157);
+    EXPECT_EQ(w->stC2_00->text(), "157");
+    EXPECT_EQ(drive->Reg(0x0262), 49);
+    EXPECT_EQ(drive->Reg(0x025E), 47);
+    EXPECT_EQ(gComLockOwner.load(), 0);
 }
 
 // The T page: start, the watch to completion, the new gains in the column;
