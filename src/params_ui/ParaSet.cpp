@@ -58,9 +58,10 @@ int ItemOfCode(const QComboBox* c, int code) {
     return -1;
 }
 
-int ChosenCode(const QComboBox* c) {
-    const auto v = BracketCode(S(c->currentText()));
-    return v ? *v : 0;
+// The code of the chosen item; with no choice the value's own code `kept`.
+int ChosenCode(const QComboBox* c, int kept) {
+    const auto v = c->currentIndex() >= 0 ? BracketCode(S(c->currentText())) : std::nullopt;
+    return v ? *v : kept;
 }
 
 // The digit sheets: a parameter, its groups and how each digit maps to an item.
@@ -955,9 +956,9 @@ void TParaSet_F::Prepare(const CPara_Info& rec) {
             return;
         }
         QStringList items;
-        for (int k = 0; k < 100; ++k) {
-            const std::string t = GetSysMsg(section, k, "");
-            if (t.find_first_not_of(" \t") == std::string::npos) continue;
+        const bool output = section.find("_DO_") != std::string::npos;
+        for (const std::string& t : FunctionListTexts([&](int k) { return GetSysMsg(section, k, ""); }, 100,
+                                                      DioEntryCount(m, output))) {
             if (!BracketCode(t)) throw KivoError("The function text \"" + t + "\" holds no code!");
             items << Q(t);
         }
@@ -1309,12 +1310,13 @@ void TParaSet_F::DigitsChanged() {
 void TParaSet_F::P101Changed() {
     if (m_busy) return;
     const PsModel m = PsModelOf(Model());
-    Compose(ComposeP101(m, ChosenCode(cbP101X), rbP101Z_1->isChecked(), std::max(0, rgP101U->itemIndex())));
+    Compose(ComposeP101(m, ChosenCode(cbP101X, PrepareP101(m, nValue).code), rbP101Z_1->isChecked(),
+                        std::max(0, rgP101U->itemIndex())));
 }
 
 void TParaSet_F::P210Changed() {
     if (m_busy) return;
-    Compose(ComposeDio(ChosenCode(cbP210), std::max(0, rgP210Z->itemIndex())));
+    Compose(ComposeDio(ChosenCode(cbP210, PrepareDio(nValue).code), std::max(0, rgP210Z->itemIndex())));
 }
 
 void TParaSet_F::GearChanged() {

@@ -176,6 +176,23 @@ std::string DioSection(PsModel m, int g, int i) {
     return {};
 }
 
+int DioEntryCount(PsModel m, bool output) {
+    switch (m) {
+    case PsModel::R: return output ? 13 : 48;
+    case PsModel::T: return output ? 11 : 27;
+    default: return output ? 64 : 70;
+    }
+}
+
+std::vector<std::string> FunctionListTexts(const std::function<std::string(int)>& text, int keys, int entries) {
+    std::vector<std::string> items;
+    for (int k = 0; k < keys; ++k)
+        if (std::string t = text(k); t.find_first_not_of(" \t") != std::string::npos) items.push_back(std::move(t));
+    if (items.empty())
+        for (int k = 0; k < entries; ++k) items.push_back("[" + std::to_string(k) + "]");
+    return items;
+}
+
 std::optional<GearRatio> GearRatioOf(std::int64_t m, std::int64_t n) {
     if (n < 1) return std::nullopt;
     GearRatio r;

@@ -79,6 +79,13 @@ DioParts PrepareDio(std::int64_t value);
 std::int64_t ComposeDio(int code, int contact);
 // The function section of a row on a model; empty for rows without the list.
 std::string DioSection(PsModel m, int group, int index);
+// How many functions a model offers on its inputs or its outputs (the wizard's
+// counts; T7 and the R7 kind alike).
+int DioEntryCount(PsModel m, bool output);
+// The items of a function list: the texts of the keys 0 .. keys - 1 that are
+// not blank, in key order. A section without any text gives the bare codes
+// "[0]" .. "[entries - 1]", so that the drive's function can still be chosen.
+std::vector<std::string> FunctionListTexts(const std::function<std::string(int)>& text, int keys, int entries);
 
 // ---- P1-44/45, P2-60..62 gears: the ratio M / N and whether it is outside
 // 0.02 .. 25600 (shown red). Empty when N < 1.

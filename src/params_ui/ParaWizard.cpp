@@ -872,11 +872,12 @@ void TParaWizard_F::FillDioFunctions() {
         DiFuncCount = dio->diFuncs;
         DoFuncCount = dio->doFuncs;
     }
+    // A section without texts still offers the model's codes, bare.
     auto fill = [](QComboBox* c, const char* section, int count) {
-        for (int n = 0; section && n < count; ++n) {
-            const std::string t = GetSysMsg(section, n, "");
-            if (t.find_first_not_of(" \t") != std::string::npos) c->addItem(Q(t));
-        }
+        if (!section) return;
+        for (const std::string& t : FunctionListTexts([&](int n) { return GetSysMsg(section, n, ""); }, count, count))
+            c->addItem(Q(t));
+        c->setCurrentIndex(-1);  // the value's entry is chosen with the values
     };
     for (int r = 0; r < 20; ++r) {
         const bool di = r < 14;
@@ -993,9 +994,11 @@ void TParaWizard_F::ShowField(const CPara_Info& p, const char* edit, const char*
 void TParaWizard_F::actSetDefaultExecute() {
     const WzModel m = WzModelOf(ParaWork.Device.DeviceTypeCode());
     const bool wide = WzWide(m);
+    // A code without an entry leaves the list without choice (the check keeps the code).
     auto select = [](QComboBox* c, int code) {
         for (int k = 0; k < c->count(); ++k)
             if (BracketCode(S(c->itemText(k))) == code) return c->setCurrentIndex(k);
+        c->setCurrentIndex(-1);
     };
     for (int r = 0; r < DiCount; ++r)
         if (const CPara_Info* p = Find(2, WzDiParam(r))) {
@@ -1143,9 +1146,12 @@ void TParaWizard_F::CheckAllInputs() {
     InputErrors.clear();
     const WzModel m = WzModelOf(ParaWork.Device.DeviceTypeCode());
     const bool wide = WzWide(m);
+    // A list without choice keeps the function code of the parameter's value.
     auto row = [&](QComboBox* list, QRadioButton* a, int p) {
-        const auto code = BracketCode(S(list->currentText()));
-        if (!code || list->currentIndex() < 0) {
+        auto code = list->currentIndex() >= 0 ? BracketCode(S(list->currentText())) : std::nullopt;
+        if (!code && list->currentIndex() < 0)
+            if (const CPara_Info* rec = Find(2, p)) code = WzDecodeFunc(wide, rec->GetValue()).code;
+        if (!code) {
             char t[16];
             std::snprintf(t, sizeof t, "P2-%02d", p);
             InputErrors += std::string(t) + ": " + Own(102, "Input Error!") + " \n";
@@ -1158,7 +1164,11 @@ void TParaWizard_F::CheckAllInputs() {
         row(DiFunc[static_cast<size_t>(r)], DiContactA[static_cast<size_t>(r)], WzDiParam(r));
     for (int r = 0; r < DoCount; ++r)
         row(DoFunc[static_cast<size_t>(r)], DoContactA[static_cast<size_t>(r)], WzDoParam(m, r));
-    CheckParaRange(1, 1, std::to_string(WzComposeP101(m, CtlModeCode, rbCW->isChecked())));
+    // No mode chosen: P1-01 keeps the mode of its value.
+    int mode = CtlModeCode;
+    if (cbCtlMode->currentIndex() < 0)
+        if (const CPara_Info* p = Find(1, 1)) mode = WzModePart(m, p->GetValue());
+    CheckParaRange(1, 1, std::to_string(WzComposeP101(m, mode, rbCW->isChecked())));
     const int x = std::max(0, gbP103X->itemIndex());
     if (wide || m == WzModel::R || m == WzModel::T) {
         CheckParaRange(1, 3, std::to_string(WzComposeP103(m, x, rbOABN->isChecked())));

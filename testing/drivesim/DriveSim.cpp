@@ -1019,7 +1019,7 @@ void CDriveSim::Impl::EndScopeStream() {
 
 CDriveSim::CDriveSim(SimConfig cfg) : d_(std::make_unique<Impl>()) {
     d_->cfg = cfg;
-    d_->regs.Build(cfg.series, cfg.firmware);
+    d_->regs.Build(cfg.series, cfg.firmware, cfg.wizardParams);
     d_->regs.Reflect(cfg);
     d_->cam.Reset(d_->regs, cfg);
     d_->capture.Reset(cfg);
@@ -1070,16 +1070,16 @@ std::string CDriveSim::PtyPath() const {
 void CDriveSim::SetConfig(const SimConfig& cfg) {
     std::lock_guard<std::mutex> lock(d_->m);
     const bool rebuilt =
-        cfg.series != d_->cfg.series ||
+        cfg.series != d_->cfg.series || cfg.wizardParams != d_->cfg.wizardParams ||
         CRegisterMap::TableOf(cfg.series, cfg.firmware) != CRegisterMap::TableOf(d_->cfg.series, d_->cfg.firmware);
-    if (rebuilt) d_->regs.Build(cfg.series, cfg.firmware);
+    if (rebuilt) d_->regs.Build(cfg.series, cfg.firmware, cfg.wizardParams);
     d_->tools.Reset(cfg, d_->regs, rebuilt);
     if (rebuilt || cfg.motor.on != d_->cfg.motor.on)
         d_->motor.Reset(cfg.motor, cfg.series, d_->regs);
     else
         d_->motor.Configure(cfg.motor);
     if (cfg.series != d_->cfg.series || cfg.subtype != d_->cfg.subtype) d_->scope.Reset(cfg.series, cfg.subtype);
-    if (cfg.series != d_->cfg.series || cfg.firmware != d_->cfg.firmware)
+    if (rebuilt || cfg.series != d_->cfg.series || cfg.firmware != d_->cfg.firmware)
         d_->monitor.Reset(cfg.series, cfg.firmware, d_->regs);
     if (cfg.keypad != d_->cfg.keypad || cfg.keypadBlocks != d_->cfg.keypadBlocks)
         d_->keypad.Reset(cfg.keypad, cfg.keypadBlocks);

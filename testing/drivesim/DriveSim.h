@@ -65,6 +65,7 @@ struct SimConfig {
     std::int16_t family = 3, series = 4, subtype = 0;  // identity (default R7)
     std::int32_t firmware = 1003;                      // P0-00
     std::int32_t extra = 0;                            // R7S: register 0xFD00
+    bool wizardParams = false;                         // R7: the set-up wizard's P1-55 and P2-62 and all below
     bool wireTiming = false;                           // hold the line for each frame's wire time at `baud`
     // What a drive does beyond the above:
     bool answers255 = true;        // station 255 reaches any drive (the master's "any station")

@@ -54,8 +54,14 @@ const ParamDef kRows[] = {
     {kBoth, 5, 99, 0, 0xDDDD, 0, kHex16, 0, "EVOF", ""},
 };
 
+const ParamDef kWizardRows[] = {
+    {kR7, 1, 55, 0, 6000, 5000, kU16, 0, "MAXSP", "r/min"},
+    {kR7, 2, 62, 1, 536870911, 16, kS32, 0, "GR4", "pulse"},
+};
+
 }  // namespace
 
 std::span<const ParamDef> ParaSetRows() { return kRows; }
+std::span<const ParamDef> WizardRows() { return kWizardRows; }
 
 }  // namespace kivo::sim

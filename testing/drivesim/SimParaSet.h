@@ -11,5 +11,8 @@
 namespace kivo::sim {
 
 std::span<const ParamDef> ParaSetRows();
+// An R7 with the set-up wizard's parameters up to P1-55 and P2-62 (as a T7
+// has them; SimConfig::wizardParams).
+std::span<const ParamDef> WizardRows();
 
 }  // namespace kivo::sim

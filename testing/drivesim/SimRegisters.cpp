@@ -231,7 +231,7 @@ int CRegisterMap::TableOf(int series, std::int32_t firmware) {
     return series == 4 && firmware >= kR7PrFirmware ? 2 : 0;
 }
 
-void CRegisterMap::Build(int series, std::int32_t firmware) {
+void CRegisterMap::Build(int series, std::int32_t firmware, bool wizardParams) {
     cells_.assign(0x10000, Cell{});
     params_.clear();
     writeLog_.clear();
@@ -252,6 +252,8 @@ void CRegisterMap::Build(int series, std::int32_t firmware) {
     if (newLayout_) {
         for (const auto& p : kNewTable) add(p);
         for (const auto& p : ParaSetRows()) add(p);
+        if (wizardParams)
+            for (const auto& p : WizardRows()) add(p);
         if (Variant1010(series, firmware)) {
             add(kR7V1010New);
             for (ParamDef& p : params_) {

@@ -71,8 +71,9 @@ public:
 
     // Maps the parameters of the series' family (and firmware: R7 1010 is a
     // table variant of its own) at their defaults; clears all else, the write
-    // log and the write faults included.
-    void Build(int series, std::int32_t firmware = 1003);
+    // log and the write faults included. `wizardParams`: an R7 also has the
+    // set-up wizard's parameters (SimConfig::wizardParams).
+    void Build(int series, std::int32_t firmware = 1003, bool wizardParams = false);
     // Whether series and firmware choose the R7 1010 table.
     static bool Variant1010(int series, std::int32_t firmware);
     // Which table series and firmware choose: a change of it maps the table again.

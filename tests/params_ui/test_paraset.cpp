@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "ParaListFixture.h"
+#include "ShippedTexts.h"
 #include "params/ParaThread.h"
 #include "platform/jpeg/Jpeg.h"
 #include "params_ui/ParaSet.h"
@@ -769,6 +770,58 @@ TEST_F(ParaSetTest, OnlyR7AndT7SetsHaveTheHelper) {
     bool called = false;
     Helper(1, 1, [&](TParaSet_F&) { return called = true, 2; });
     EXPECT_FALSE(called);
+}
+
+// The shipped language files carry no function or mode texts: the DI/DO
+// sheet lists the model's bare codes; a code beyond a list leaves it without
+// choice, and the other controls compose with the value's own code.
+class ShippedParaSet : public ParaSetTest {
+protected:
+    ShippedParaSet() { CopyShippedTexts(dir.str()); }
+};
+
+TEST_F(ShippedParaSet, BareFunctionCodesAndCodesBeyondTheLists) {
+    LoadFromDrive(4, [this] {
+        sim::SimConfig c = drive->Config();
+        c.wizardParams = true;  // P2-10 .. P2-41 on the R7
+        drive->SetConfig(c);
+        drive->SetReg(0x0216, 0x0150);  // P2-11: function 0x50, contact a
+        drive->SetReg(0x0102, 0x0011);  // P1-01: mode 0x11
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    Helper(2, 10, [](TParaSet_F& f) {
+        EXPECT_EQ(f.cbP210->count(), 70);
+        EXPECT_EQ(f.cbP210->itemText(69).toStdString(), "[69]");
+        EXPECT_EQ(f.cbP210->currentText().toStdString(), "[10]");  // the drive's default, 10
+        f.cbP210->setCurrentIndex(8);
+        f.rgP210Z->button(1)->click();
+        EXPECT_EQ(f.nValue, 0x0108);
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(opened, "tsP210");
+    EXPECT_EQ(Rec(*w, 2, 10)->GetValue(), 0x0108);
+    Helper(2, 18, [](TParaSet_F& f) {
+        EXPECT_EQ(f.cbP210->count(), 64);
+        return 2;
+    });
+    Helper(2, 11, [](TParaSet_F& f) {
+        EXPECT_EQ(f.cbP210->currentIndex(), -1);
+        f.rgP210Z->button(0)->click();
+        EXPECT_EQ(f.nValue, 0x0050);
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(Rec(*w, 2, 11)->GetValue(), 0x0050);
+    Helper(1, 1, [](TParaSet_F& f) {
+        EXPECT_EQ(f.cbP101X->count(), 16);
+        EXPECT_EQ(f.cbP101X->currentIndex(), -1);
+        f.rbP101Z_1->setChecked(true);
+        EXPECT_EQ(f.nValue, 0x0111);
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(Rec(*w, 1, 1)->GetValue(), 0x0111);
 }
 
 }  // namespace

@@ -73,6 +73,16 @@ TEST(ParaSetRules, SetUpSheets) {
     EXPECT_EQ(DioSection(PsModel::T7, 2, 37), "T7_DO_Function");
     EXPECT_EQ(DioSection(PsModel::T7, 2, 38), "");
     EXPECT_EQ(DioSection(PsModel::R, 2, 36), "");
+    EXPECT_EQ(DioEntryCount(PsModel::R, false), 48);
+    EXPECT_EQ(DioEntryCount(PsModel::T, true), 11);
+    EXPECT_EQ(DioEntryCount(PsModel::T7, true), 64);
+    // A function list: the section's texts when it has any (a missing key is
+    // left out), the bare codes below the entry count when it has none.
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(FunctionListTexts([](int) { return std::string(" \t"); }, 100, 3), (Texts{"[0]", "[1]", "[2]"}));
+    EXPECT_EQ(FunctionListTexts([](int k) { return k == 2 ? std::string("[5] SON") : std::string(); }, 100, 3),
+              (Texts{"[5] SON"}));
+    EXPECT_TRUE(FunctionListTexts([](int) { return std::string(); }, 100, 0).empty());
 
     // The items captioned "[3]" compose 3.
     EXPECT_EQ(ThreeItemDigit(2), 3);

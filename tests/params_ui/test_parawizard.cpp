@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "ParaListFixture.h"
+#include "ShippedTexts.h"
 #include "motion/ui/CategoryList.h"
 #include "params_ui/ParaForm.h"
 #include "platform/jpeg/Jpeg.h"
@@ -28,19 +29,10 @@ using namespace kivo::test;
 
 namespace {
 
-class WizardTest : public ParaListTest {
+class WizardBase : public ParaListTest {
 protected:
     void SetUp() override {
         ParaListTest::SetUp();
-        // Function texts with their codes, as the language files carry them.
-        IniStore sys = IniSysMessage();
-        ASSERT_TRUE(sys);
-        for (int n = 0; n <= 45; ++n)
-            for (const char* s : {"R7_DI_Function", "R7_DO_Function"})
-                sys->WriteString(s, std::to_string(n) + ".0", "[" + std::to_string(n) + "] F" + std::to_string(n));
-        // The drive's definitions go into the store with the list's load.
-        LoadFromDrive(5);
-        ASSERT_FALSE(HasFatalFailure());
         TParaWizard_F::askYesNo = [](const std::string&) { return true; };
     }
     void TearDown() override {
@@ -70,8 +62,34 @@ protected:
             if (e.addr == addr) return true;
         return false;
     }
+    // Saves the wizard's set as `file` and opens the file in the list; the
+    // wizard's message on the save.
+    std::string SaveAndOpen(const std::string& file) {
+        TParaWizard_F::askFileName = [file](bool) { return file; };
+        shown.clear();
+        wiz->tbSaveClick();
+        if (!Pump([&] { return !shown.empty() && thread->Suspended(); })) return "no message";
+        const std::string said = shown.back();
+        RunJob(*w, [&] { ASSERT_TRUE(w->OpenParameterFiles(file)) << gLastError.get(); });
+        return said;
+    }
     QLineEdit* E(const char* n) { return wiz->Edit(n); }
     TParaWizard_F* wiz = nullptr;
+};
+
+class WizardTest : public WizardBase {
+protected:
+    void SetUp() override {
+        WizardBase::SetUp();
+        // Function texts with their codes, as the language files carry them.
+        IniStore sys = IniSysMessage();
+        ASSERT_TRUE(sys);
+        for (int n = 0; n <= 45; ++n)
+            for (const char* s : {"R7_DI_Function", "R7_DO_Function"})
+                sys->WriteString(s, std::to_string(n) + ".0", "[" + std::to_string(n) + "] F" + std::to_string(n));
+        // The drive's definitions go into the store with the list's load.
+        LoadFromDrive(5);
+    }
 };
 
 TEST_F(WizardTest, NewEditChecksAndWritesOnlyTheWizardsFields) {
@@ -246,19 +264,102 @@ TEST_F(WizardTest, SaveWritesAParFileTheListOpens) {
     ASSERT_FALSE(HasFatalFailure());
     Mode(2);
     E("edP134")->setText("345");
-    const std::string file = dir.file("wizard.par");
-    TParaWizard_F::askFileName = [&](bool) { return file; };
-    shown.clear();
-    wiz->tbSaveClick();
-    ASSERT_TRUE(Pump([&] { return !shown.empty() && thread->Suspended(); }));
-    EXPECT_EQ(shown.back(), "Save as files OK!");
-    RunJob(*w, [&] { ASSERT_TRUE(w->OpenParameterFiles(file)) << gLastError.get(); });
+    ASSERT_EQ(SaveAndOpen(dir.file("wizard.par")), "Save as files OK!");
     EXPECT_EQ(Rec(*w, 1, 34)->GetValue(), 345);
 
     TParaWizard_F::askFileName = [&](bool) { return dir.file("wizard.bin"); };
     shown.clear();
     wiz->tbSaveClick();
     EXPECT_EQ(shown, std::vector<std::string>{"Don't support this file format!"});
+}
+
+// The shipped language files carry no mode or function texts: the lists
+// offer the model's bare codes, so a set read from an R7 can be saved and
+// written; a code beyond a list leaves it without choice and keeps its value.
+class ShippedWizard : public WizardBase {
+protected:
+    ShippedWizard() { CopyShippedTexts(dir.str()); }
+    void SetUp() override {
+        WizardBase::SetUp();
+        LoadFromDrive(4, [this] {
+            sim::SimConfig c = drive->Config();
+            c.wizardParams = true;
+            drive->SetConfig(c);
+        });
+    }
+    std::string Chosen(QComboBox* c) { return c->currentIndex() < 0 ? "none" : c->currentText().toStdString(); }
+};
+
+TEST_F(ShippedWizard, BareCodesLetAReadSetBeSavedAndWritten) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(wiz->cbCtlMode->count(), 16);
+    EXPECT_EQ(wiz->cbCtlMode->itemText(15).toStdString(), "[15]");
+    ASSERT_EQ(wiz->DiCount, 14);
+    ASSERT_EQ(wiz->DoCount, 5);
+    for (QComboBox* c : {wiz->DiFunc[0], wiz->DiFunc[13]}) {
+        ASSERT_EQ(c->count(), 70);
+        EXPECT_EQ(c->itemText(69).toStdString(), "[69]");
+    }
+    EXPECT_EQ(wiz->DoFunc[4]->count(), 64);
+    // New Edit: the drive's defaults (P2-41 is 41, P2-22 is 22) are chosen.
+    EXPECT_EQ(Chosen(wiz->DiFunc[13]), "[41]");
+    EXPECT_EQ(Chosen(wiz->DoFunc[4]), "[22]");
+
+    // Read: DI1 function 7 with contact a; DI2 and DO2 functions beyond the
+    // lists; DO1 function 5; P1-01 mode 2, CW.
+    drive->SetReg(0x0214, 0x0107);
+    drive->SetReg(0x0216, 0x0150);
+    drive->SetReg(0x0224, 0x0105);
+    drive->SetReg(0x0226, 0x0050);
+    drive->SetReg(0x0102, 0x0102);
+    wiz->tbReadClick();
+    ASSERT_TRUE(Pump([&] { return wiz->LoadState == 1 && wiz->OpKind == 11 && thread->Suspended(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(Chosen(wiz->cbCtlMode), "[2]");
+    EXPECT_TRUE(wiz->rbCW->isChecked());
+    EXPECT_EQ(Chosen(wiz->DiFunc[0]), "[7]");
+    EXPECT_TRUE(wiz->DiContactA[0]->isChecked());
+    EXPECT_EQ(Chosen(wiz->DiFunc[1]), "none");
+    EXPECT_EQ(Chosen(wiz->DoFunc[0]), "[5]");
+    EXPECT_EQ(Chosen(wiz->DoFunc[1]), "none");
+    Mode(2);
+
+    // Save: accepted, and the file holds the functions read.
+    ASSERT_EQ(SaveAndOpen(dir.file("shipped.par")), "Save as files OK!");
+    EXPECT_EQ(Rec(*w, 2, 10)->GetValue(), 0x0107);
+    EXPECT_EQ(Rec(*w, 2, 11)->GetValue(), 0x0150);
+    EXPECT_EQ(Rec(*w, 2, 19)->GetValue(), 0x0050);
+    EXPECT_EQ(Rec(*w, 1, 1)->GetValue(), 0x0102);
+
+    // Write: DI1 becomes function 8 with contact b; the rows without choice
+    // keep their codes with the contact shown.
+    wiz->DiFunc[0]->setCurrentIndex(8);
+    wiz->DiContactB[0]->setChecked(true);
+    wiz->DoContactA[1]->setChecked(true);
+    drive->ClearWriteLog();
+    shown.clear();
+    Write();
+    EXPECT_EQ(shown, std::vector<std::string>{"Write to Servo OK!"});
+    EXPECT_EQ(drive->Reg(0x0214), 8);
+    EXPECT_EQ(drive->Reg(0x0216), 0x0150);
+    EXPECT_EQ(drive->Reg(0x0226), 0x0150);
+    EXPECT_EQ(drive->Reg(0x0224), 0x0105);
+    EXPECT_EQ(drive->Reg(0x0102), 0x0102);
+    EXPECT_TRUE(Wrote(0x0216));
+
+    // A mode beyond the list: none is chosen, and P1-01 keeps it on the write.
+    drive->SetReg(0x0102, 0x0011);
+    wiz->tbReadClick();
+    ASSERT_TRUE(Pump([&] { return wiz->LoadState == 1 && thread->Suspended(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(Chosen(wiz->cbCtlMode), "none");
+    drive->ClearWriteLog();
+    shown.clear();
+    Write();
+    EXPECT_EQ(shown, std::vector<std::string>{"Write to Servo OK!"});
+    EXPECT_TRUE(Wrote(0x0102));
+    EXPECT_EQ(drive->Reg(0x0102), 0x0011);
 }
 
 }  // namespace
