@@ -366,8 +366,16 @@ bool CacReadText(const std::string& text, CAP_CMP_MODEL& m, std::string& err) {
     const bool parsed = ParseCac(text, f, damaged);
     std::int32_t code = 0, dev = 0;
     std::string ignore;
-    // A file that is no .cac file says so before anything else.
-    if (!KeyInt(f, "Header", "FileCode", code, ignore) || code != kCacFileCode) {
+    // A file without a readable file code (empty, random bytes, a cut header)
+    // is a damaged one; a file of another kind says so before anything else.
+    const auto* header = f.Find("Header");
+    if (!header || header->find(FoldCase("FileCode")) == header->end() ||
+        !KeyInt(f, "Header", "FileCode", code, ignore)) {
+        err = Trimmed(text).empty() ? "The file is damaged: it is empty"
+                                    : "The file is damaged: [Header] FileCode is missing or unreadable";
+        return false;
+    }
+    if (code != kCacFileCode) {
         err = Msg(40, "Only Support CAP/CMP Files(*.cac)!");
         return false;
     }

@@ -175,10 +175,13 @@ TEST_F(CacFileTest, ReaderRefusesADamagedFileWholeAndReadsMissingKeysAsZero) {
         std::string err;
     };
     const std::string wrongFile = "Only Support CAP/CMP Files(*.cac)!";
+    const std::string noCode = "The file is damaged: [Header] FileCode is missing or unreadable";
     const Case cases[] = {
         {"wrong FileCode", replace("FileCode=26928", "FileCode=26672"), wrongFile},
-        {"no FileCode", replace("FileCode=26928", "Code=26928"), wrongFile},
-        {"not an ini file", "\x89PNG\r\n\x1a\n", wrongFile},
+        {"no FileCode", replace("FileCode=26928", "Code=26928"), noCode},
+        {"FileCode no number", replace("FileCode=26928", "FileCode=x26928"), noCode},
+        {"not an ini file", "\x89PNG\r\n\x1a\n", noCode},
+        {"empty", " \r\n", "The file is damaged: it is empty"},
         {"wrong DEV1", replace("DEV1=196612", "DEV1=196613"), "This is not an KIVO-R7 Type file(*.cac)"},
         {"negative count", replace("nTotCapNo=3", "nTotCapNo=-1"),
          "InitCAPAry() failed! \nThe count -1 is out of range (0~4096)"},

@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 #include "link/ComLock.h"
@@ -207,6 +208,9 @@ void TMonState_F::BuildForm() {
     connect(cbCanAll, &QRadioButton::clicked, this, [this] { cbSelAllClick(false); });
     connect(pcMonSet, &QTabWidget::currentChanged, this, [this] { pcMonSetChange(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    // The whole row is the button: the list toggles no box by itself, so a
+    // click on the box and one on the row's text do the same.
+    connect(cbMonItem, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* it) { cbMonItemButtonClicked(it); });
     // Categories 1 and 2 open only for an R7.
     connect(cbMonItem, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* it) {
         const int c = cbMonItem->indexOfTopLevelItem(it);
@@ -214,6 +218,8 @@ void TMonState_F::BuildForm() {
             QMetaObject::invokeMethod(
                 this, [it] { it->setExpanded(false); }, Qt::QueuedConnection);
     });
+    auto* space = new QShortcut(QKeySequence(Qt::Key_Space), cbMonItem, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(space, &QShortcut::activated, this, [this] { cbMonItemButtonClicked(cbMonItem->currentItem()); });
     auto* sc = new QShortcut(QKeySequence("Ctrl+Alt+T"), this);
     connect(sc, &QShortcut::activated, this, [this] { actDebugExecute(); });
     resize(1000, 640);
@@ -250,7 +256,7 @@ bool TMonState_F::ChooseTable() {
             cat->setFlags(Qt::ItemIsEnabled);
             for (int i = first[c]; i < last[c]; ++i) {
                 auto* it = new QTreeWidgetItem(cat);
-                it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+                it->setFlags(Qt::ItemIsEnabled);  // toggled by cbMonItemButtonClicked
                 it->setCheckState(0, t.items[i].selected.load() ? Qt::Checked : Qt::Unchecked);
                 m_rowItems.push_back(it);
             }
@@ -449,6 +455,11 @@ void TMonState_F::cbSecClick(int category, bool on) {
     const int last[3] = {n - kMonRegisterRows, n - kMonStatusCodes, n};
     for (int i = first[category]; i < last[category]; ++i)
         if (QTreeWidgetItem* it = RowItem(i)) it->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+}
+
+void TMonState_F::cbMonItemButtonClicked(QTreeWidgetItem* item) {
+    if (!item || std::find(m_rowItems.begin(), m_rowItems.end(), item) == m_rowItems.end()) return;
+    item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }
 
 void TMonState_F::btOkChangeClick() {

@@ -100,6 +100,8 @@ public:
     void btOkChangeClick();
     void cbSelAllClick(bool on);
     void cbSecClick(int category, bool on);
+    // A click on a row's button toggles the row's check box.
+    void cbMonItemButtonClicked(QTreeWidgetItem* item);
     void actDebugExecute();
     void BuildGrid();
     bool ChooseTable();

@@ -103,6 +103,9 @@ TMain_F* MainForm() { return gMainForm; }
 
 void InstallMessageBox() {
     SetShowMsgHandler([](const std::string& text) {
+        // What the tool windows report while the program closes (a drive
+        // that refuses their last writes) goes to the log file.
+        if (const TMain_F* m = MainForm(); m && m->Closing()) return Log(text);
         OnUi(qApp, [t = Q(text)] { ShowMessageBox(MessageOwner(MainForm()), QApplication::applicationName(), t); });
     });
 }
@@ -189,7 +192,10 @@ TMain_F::TMain_F(QWidget* parent) : QMainWindow(parent) {
 TMain_F::~TMain_F() {
     // The tool windows go first, while the workers and threads they hold
     // pointers to (gScopeThread, gMonThread, ...) still exist; Qt would free
-    // them only after this object's members.
+    // them only after this object's members. What they report on the way
+    // goes to the log file, as no window is left to show it.
+    m_closing = true;
+    SetPaneHandler(ShellPane::LogMemo, nullptr);
     if (m_mdi)
         for (QMdiSubWindow* sub : m_mdi->subWindowList()) delete sub;
     SetUiExecutor(nullptr);

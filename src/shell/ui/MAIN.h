@@ -53,6 +53,8 @@ public:
 
     bool InitFailed() const { return m_initFailed; }
     bool HoldsInstanceSlot() const;
+    // From the accepted close on: no window is left to hold a message box.
+    bool Closing() const { return m_closing; }
 
     // Messages of the drive link and of other programs.
     void OnCommEvent(int kind, int code);

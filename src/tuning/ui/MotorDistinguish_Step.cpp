@@ -541,10 +541,12 @@ void TMotorDistinguish_Step_F::FillSummary() {
 void TMotorDistinguish_Step_F::rgPM_00Click() {
     const bool linear = rgPM_00->itemIndex() == 1;
     const std::string t = linear ? "L" : "M";
-    stPM12->setText(Caption("stPM12_" + t, "PM-12"));
-    stPM13->setText(Caption("stPM13_" + t, "PM-13"));
-    stPM12U->setText(Caption("stPM12U_" + t, ""));
-    stPM13U->setText(Caption("stPM13U_" + t, ""));
+    // PM-12 and PM-13 have other limits for a linear motor; the English texts
+    // are those of the shipped caption file.
+    stPM12->setText(Caption("stPM12_" + t, "PM-12 Max. Speed"));
+    stPM13->setText(Caption("stPM13_" + t, "PM-13 Rated Torque"));
+    stPM12U->setText(Caption("stPM12U_" + t, linear ? "(10~15999)" : "(10~5000 rpm)"));
+    stPM13U->setText(Caption("stPM13U_" + t, linear ? "(0~1000000)" : "(0~26880 (0.01Nm))"));
     for (QWidget* w : std::initializer_list<QWidget*>{stPM11, edPM11, stPM11U, stPM16, edPM16, stPM16U})
         w->setVisible(!linear);
     rgPM01_XClick();

@@ -6,8 +6,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <chrono>
@@ -73,6 +76,13 @@ protected:
             QApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+    }
+    // The check box of table row `row` in the item list.
+    QTreeWidgetItem* RowBox(int row) const {
+        const int n = w->Table().count;
+        const int c = row < n - kMonRegisterRows ? 0 : row < n - kMonStatusCodes ? 1 : 2;
+        const int first = c == 0 ? 0 : c == 1 ? n - kMonRegisterRows : n - kMonStatusCodes;
+        return w->cbMonItem->topLevelItem(c)->child(row - first);
     }
     QString Cell(int r, int c) const {
         auto* it = w->sgMon->item(r, c);
@@ -140,6 +150,79 @@ TEST_F(MonStateTest, GridShowsTheSelectedRowsAndOkWritesTheKeys) {
             << i;
     EXPECT_EQ(w->Table().items[5].selected.load(), true);
     EXPECT_EQ(w->Table().items[0].selected.load(), false);
+}
+
+// A click anywhere on a row's button toggles the row's box once, on its text
+// or on the box itself, in each category; a double click does on the box what
+// it does on the text; the category headers toggle nothing.
+TEST_F(MonStateTest, ClickingARowsButtonTogglesItsBox) {
+    Offline(4, 0);  // an R7: every category open
+    ASSERT_FALSE(w->Failed());
+    w->pcMonSet->setCurrentWidget(w->tsSelItem);
+    QApplication::processEvents();
+    QTreeWidget* list = w->cbMonItem;
+    QWidget* vp = list->viewport();
+    auto send = [&](QEvent::Type type, QPoint at) {
+        QMouseEvent e(type, QPointF(at), vp->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    };
+    auto click = [&](QTreeWidgetItem* it, bool onBox, bool twice) {
+        list->scrollToItem(it);
+        QApplication::processEvents();
+        const QRect r = list->visualItemRect(it);
+        QPoint at(r.left() + 150, r.center().y());
+        if (onBox) {
+            QStyleOptionViewItem opt;
+            opt.initFrom(list);
+            opt.rect = r;
+            opt.features = QStyleOptionViewItem::HasCheckIndicator;
+            at = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list).center();
+        }
+        EXPECT_TRUE(vp->rect().contains(at));
+        send(QEvent::MouseButtonPress, at);
+        send(QEvent::MouseButtonRelease, at);
+        if (twice) {
+            send(QEvent::MouseButtonDblClick, at);
+            send(QEvent::MouseButtonRelease, at);
+        }
+    };
+    const int n = w->Table().count;
+    auto boxes = [&] {
+        std::vector<Qt::CheckState> b;
+        for (int k = 0; k < n; ++k) b.push_back(RowBox(k)->checkState(0));
+        return b;
+    };
+    struct Case {
+        int category, button, row;
+        bool onBox;
+    } cases[] = {
+        {0, 0, 0, false},     {0, 4, 4, true},          {1, 3, n - 13 + 3, false},
+        {1, 0, n - 13, true}, {2, 1, n - 5 + 1, false}, {2, 4, n - 5 + 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("category " + std::to_string(c.category) + " button " + std::to_string(c.button) +
+                     (c.onBox ? " on the box" : " on the text"));
+        QTreeWidgetItem* it = list->topLevelItem(c.category)->child(c.button);
+        ASSERT_TRUE(it);
+        const std::vector<Qt::CheckState> before = boxes();
+        click(it, c.onBox, false);
+        const std::vector<Qt::CheckState> after = boxes();
+        for (int k = 0; k < n; ++k) EXPECT_EQ(after[k] != before[k], k == c.row) << "row " << k;
+        click(it, c.onBox, false);  // and back
+        EXPECT_EQ(boxes(), before);
+    }
+    QTreeWidgetItem* row = list->topLevelItem(0)->child(2);
+    const Qt::CheckState was = row->checkState(0);
+    click(row, false, true);
+    const Qt::CheckState onText = row->checkState(0);
+    row->setCheckState(0, was);
+    click(row, true, true);
+    EXPECT_EQ(row->checkState(0), onText);
+
+    const std::vector<Qt::CheckState> before = boxes();
+    for (int c = 0; c < 3; ++c) click(list->topLevelItem(c), false, false);
+    EXPECT_EQ(boxes(), before);
 }
 
 TEST_F(MonStateTest, ValueTexts) {

@@ -78,6 +78,8 @@ TEST_F(CapCmpTest, FilesTheWindowRefusesLeaveItAsItWas) {
     const std::string damaged = write("d.cac", good.substr(0, good.size() / 2) + "\r\n12");
     const std::string wrongCode = write("w.cac", "[Header]\r\nFileCode=1\r\n");
     const std::string notCac = write("a.txt", good);
+    const std::string random = write("r.cac", std::string("\x89\x01\xfe\0garbage\n\x7f", 13));
+    const std::string empty = write("e.cac", "");
     w->tbNewEditClick();
     struct Case {
         std::string file, text;
@@ -85,6 +87,8 @@ TEST_F(CapCmpTest, FilesTheWindowRefusesLeaveItAsItWas) {
     for (const Case& c : {Case{damaged, "Open Files Failed! \n\nThe file is damaged at line"},
                           Case{wrongCode, "Open Files Failed! \n\nOnly Support CAP/CMP Files(*.cac)!"},
                           Case{notCac, "Open Files Failed! \n\nOnly Support CAP/CMP Files(*.cac)!"},
+                          Case{random, "Open Files Failed! \n\nThe file is damaged: [Header] FileCode is missing"},
+                          Case{empty, "Open Files Failed! \n\nThe file is damaged: it is empty"},
                           Case{dir.file("none.cac"), "File Not Exists!"}}) {
         SCOPED_TRACE(c.file);
         shown.clear();

@@ -10,10 +10,13 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
+#include <atomic>
 
 #include "CapCmpFixture.h"
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
+#include "link/Comm_zrw.h"
+#include "platform/msg/Messages.h"
 #include "motion/CapCmp_ds.h"
 #include "shell/MainState.h"
 #include "shell/ui/Controls.h"
@@ -270,6 +273,40 @@ TEST_F(CapCmpOnlineTest, ReadsAndRefreshesOfTheSettings) {
     EXPECT_EQ(w->InfoText(), "The Control Panel in Auto Gain Tuning is OPEN! Please close it first!");
     gGainPanelOn = 0;
     SetFormOpen(FormId::Gain_Jog, false);
+}
+
+// A drive that stops answering in the middle of a read ends it with the step
+// that failed and keeps the link; only a port that goes away gives the link up
+// (the main window then goes off-line).
+TEST_F(CapCmpOnlineTest, ASilentDriveEndsTheReadAndOnlyAVanishedPortGivesTheLinkUp) {
+    Start();
+    std::atomic<int> givenUp{0};
+    const HWND mainQ = RegisterMsgTarget([&](const MSG& m) {
+        if (m.message == MSG_COMM_EVENT && m.wParam == ZRW_COMM_PORT && m.lParam >= 11 && m.lParam <= 13) ++givenUp;
+    });
+    gMainNotifyHandle = mainQ;
+    drive->ClearWriteLog();
+    w->bbReflashAry->click();
+    ASSERT_EQ(w->InfoText(), "Read from Servo OK!");
+    // Silent after the read's last write (the array's start address).
+    const std::size_t writes = drive->WriteLog().size();
+    ASSERT_GE(writes, 2u);
+    drive->SetFaultAfterWrites(writes, sim::Fault::NoReply);
+    shown.clear();
+    w->bbReflashAry->click();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Read From Servo Failed! \n(3)ShowDataArray() Error! :\n", 0), 0u) << shown[0];
+    EXPECT_EQ(givenUp.load(), 0);
+    drive->SetFault(sim::Fault::None);
+
+    drive->SetFault(sim::Fault::Vanish);
+    shown.clear();
+    w->bbReflashAry->click();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Read From Servo Failed! \n(1)", 0), 0u) << shown[0];
+    EXPECT_GE(givenUp.load(), 1) << shown[0];
+    gMainNotifyHandle = 0;
+    UnregisterMsgTarget(mainQ);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QUrl>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -164,6 +166,42 @@ TEST_F(MainWindow, CloseIsRefusedWhileTheScopeRuns) {
     gScopeRunning = 0;
     EXPECT_TRUE(main->close());
     EXPECT_EQ(main->gParaThread, nullptr);  // job 31 ended the worker
+}
+
+// What a tool window reports while the program closes goes to the log file,
+// also while the debug pages would take the log, and never to a box left alone
+// on the desktop; a refused close still says why in a box.
+TEST_F(MainWindow, ToolWindowFailuresWhileClosingGoToTheLog) {
+    Build();
+    main->show();
+    InstallMessageBox();
+    std::vector<std::string> boxes;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<TMessageBox*>(QApplication::activeModalWidget())) {
+            boxes.push_back(box->findChild<QLabel*>() ? box->findChild<QLabel*>()->text().toStdString() : "?");
+            box->reject();
+        }
+    });
+    watch.start(5);
+    struct Reporter : QWidget {
+        ~Reporter() override { ShowMsg("Write_1: P4-07.0 unexisted parameter"); }
+    };
+    main->mdiArea()->addSubWindow(new Reporter)->show();
+    main->actDebugInfExecute();  // the debug pages show
+    gScopeRunning = 1;
+    EXPECT_FALSE(main->close());
+    EXPECT_EQ(boxes.size(), 1u);  // "Scope is Running!"
+    gScopeRunning = 0;
+    boxes.clear();
+    EXPECT_TRUE(main->close());
+    main.reset();
+    Pump(50);
+    SetShowMsgHandler(nullptr);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    std::ifstream in(dir.file("LOG_1.ini"), std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("Write_1: P4-07.0 unexisted parameter"), std::string::npos) << log;
 }
 
 TEST_F(MainWindow, OpenTodayGrowsAtEveryExit) {

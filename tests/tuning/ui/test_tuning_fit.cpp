@@ -238,6 +238,45 @@ TEST_F(TuningFitTest, WarningsAndCaptionsFollowTheLanguage) {
     }
 }
 
+// The identification's PM-12 and PM-13 rows carry a name and the range of
+// the motor type in every shipped language set; the built-in English texts
+// are those of the shipped English captions.
+TEST_F(TuningFitTest, IdentificationNamesPM12AndPM13WithTheirRanges) {
+    MOTOR_PARA_CLASS set;
+    auto labels = [&](bool linear) {
+        TMotorDistinguish_Step_F step(&set);
+        step.show();
+        step.FormActivate();
+        step.rgPM_00->setItemIndex(linear ? 1 : 0);
+        step.rgPM_00Click();
+        std::vector<std::string> t;
+        for (QLabel* l : {step.stPM12, step.stPM12U, step.stPM13, step.stPM13U}) t.push_back(l->text().toStdString());
+        return t;
+    };
+    const std::vector<std::string> builtIn[2] = {labels(false), labels(true)};
+    for (int f = 1; f <= 5; ++f) {
+        const std::string file = "Caption_" + std::to_string(f) + ".ini";
+        std::filesystem::copy_file(std::string(KIVO_SHIPPED_DATA) + "/" + file, dir.file(file));
+    }
+    for (int language = 0; language <= 5; ++language) {
+        Open(language);
+        for (bool linear : {false, true}) {
+            SCOPED_TRACE("language " + std::to_string(language) + (linear ? " linear" : " rotary"));
+            const std::vector<std::string> t = labels(linear);
+            EXPECT_EQ(t[0].rfind("PM-12 ", 0), 0u) << t[0];
+            EXPECT_GT(t[0].size(), 6u) << t[0];
+            EXPECT_EQ(t[2].rfind("PM-13 ", 0), 0u) << t[2];
+            EXPECT_GT(t[2].size(), 6u) << t[2];
+            EXPECT_EQ(t[1].rfind(linear ? "(10~15999" : "(10~5000 rpm", 0), 0u) << t[1];
+            EXPECT_EQ(t[3].rfind(linear ? "(0~1000000" : "(0~26880 (0.01Nm)", 0), 0u) << t[3];
+            if (language == 0 || language >= 3)
+                EXPECT_EQ(t, builtIn[linear]);
+            else
+                EXPECT_TRUE(test::HasCjk(QString::fromStdString(t[0] + t[2])));
+        }
+    }
+}
+
 TEST_F(TuningFitTest, ZadjustWindowFits) {
     TZadjust_F* w = OpenZadjustWindow(*main);
     ASSERT_NE(w, nullptr);
