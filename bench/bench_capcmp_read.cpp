@@ -103,8 +103,8 @@ void Run(benchmark::State& state, bool raw) {
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if ((raw ? rawValues : m.AryVals) != values) {
-            wrong = raw ? "the values read differ from the drive's array"
-                        : "the work copy differs from the drive's array";
+            wrong =
+                raw ? "the values read differ from the drive's array" : "the work copy differs from the drive's array";
             break;
         }
     }

@@ -201,8 +201,7 @@ void BM_ReadAllJob(benchmark::State& state) {
             fail("the job did not end in time");
             break;
         }
-        if (const std::string wrong =
-                WrongValue(drive, [&](int g, int i) { return set.GetPara(g, i)->GetValue(); });
+        if (const std::string wrong = WrongValue(drive, [&](int g, int i) { return set.GetPara(g, i)->GetValue(); });
             !wrong.empty()) {
             fail(wrong);
             break;
