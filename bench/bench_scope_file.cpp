@@ -43,6 +43,7 @@ struct Recording {
         std::vector<std::uint8_t> f(kSamples, 1);
         for (int k = 0; k < 4; ++k) {
             for (int i = 0; i < kSamples; ++i) v[static_cast<std::size_t>(i)] = SampleOf(k, i);
+            samples[k] = v;
             q[k].SetSize(kSamples);
             q[k].IN_N_Flags(v.data(), kSamples, f.data());
             ch[k].bUsed = 1;
@@ -59,6 +60,7 @@ struct Recording {
         bytes = BuildScopeFileV1002(in);
     }
     CQueue_Short q[4];
+    std::vector<std::int32_t> samples[4];  // what the queues hold
     CSCP_CHITEM_II ch[4];
     SCOPE_FILE_IN in;
     std::vector<std::uint8_t> bytes;
@@ -150,9 +152,8 @@ std::string LoadedWrong(const std::string& file) {
     for (const SCOPE_FILE_CH& c : rec.channels) {
         if (c.values.size() != static_cast<std::size_t>(kSamples))
             return "channel " + std::to_string(c.ch + 1) + " has " + std::to_string(c.values.size()) + " samples";
-        for (int i = 0; i < kSamples; ++i)
-            if (c.values[static_cast<std::size_t>(i)] != SampleOf(c.ch, i))
-                return "channel " + std::to_string(c.ch + 1) + " sample " + std::to_string(i) + " differs";
+        if (c.ch < 0 || c.ch > 3 || c.values != Rec().samples[c.ch])
+            return "channel " + std::to_string(c.ch + 1) + " differs from what was saved";
     }
     return {};
 }

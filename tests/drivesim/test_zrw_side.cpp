@@ -233,7 +233,11 @@ TEST(DriveSimZrw, StreamFaultsOnDemand) {
         ASSERT_TRUE(sim.StartStream(StreamKind::Blocks, 4, 4000, Ramp()));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         sim.SetStreamFault(c.fault, 1, c.arg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        // The faulty packet has gone out, and a good one after it.
+        const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (sim.Stream().faults == 0 && std::chrono::steady_clock::now() < by)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         sim.StopStream();
         const Split s = SplitStream(port.ReceiveAll(40, 500));
         int bad = 0, missing = 0;
