@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "tuning/Bode_ds.h"
@@ -52,22 +53,46 @@ BODE_DS& Line() {
     return *b;
 }
 
+// The reference pass: the minimum and maximum of each of the six arrays the
+// plots read, over the shown band.
+struct BandRange {
+    double lo[6], hi[6];
+};
+
+BandRange OnePass(const BODE_DS& s) {
+    BandRange r;
+    for (int j = 0; j < 6; ++j) {
+        r.lo[j] = std::numeric_limits<double>::infinity();
+        r.hi[j] = -std::numeric_limits<double>::infinity();
+    }
+    for (std::int32_t k = s.nS; k <= s.nE; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        const double v[6] = {double(s.px[i]), double(s.py[i]),  s.sys_mag[i],
+                             s.sys_phs[i],    s.sys_phs_mod[i], s.sys_frq_log[i]};
+        for (int j = 0; j < 6; ++j) {
+            r.lo[j] = std::min(r.lo[j], v[j]);
+            r.hi[j] = std::max(r.hi[j], v[j]);
+        }
+    }
+    return r;
+}
+
+// The pass found a range in every array: the band had samples.
+bool RangeOk(const BandRange& r) {
+    for (int j = 0; j < 6; ++j)
+        if (!(r.lo[j] <= r.hi[j])) return false;
+    return true;
+}
+
 void BM_OnePassOverTheBand(benchmark::State& state) {
     const BODE_DS& s = Line();
+    if (!RangeOk(OnePass(s))) {
+        state.SkipWithError("the band has no samples");
+        return;
+    }
     for (auto _ : state) {
-        double lo[6], hi[6];
-        for (int j = 0; j < 6; ++j) lo[j] = hi[j] = 0;
-        for (std::int32_t k = s.nS; k <= s.nE; ++k) {
-            const auto i = static_cast<std::size_t>(k);
-            const double v[6] = {double(s.px[i]), double(s.py[i]),  s.sys_mag[i],
-                                 s.sys_phs[i],    s.sys_phs_mod[i], s.sys_frq_log[i]};
-            for (int j = 0; j < 6; ++j) {
-                lo[j] = std::min(lo[j], v[j]);
-                hi[j] = std::max(hi[j], v[j]);
-            }
-        }
-        benchmark::DoNotOptimize(lo);
-        benchmark::DoNotOptimize(hi);
+        BandRange r = OnePass(s);
+        benchmark::DoNotOptimize(r);
     }
     state.counters["points"] = s.nE - s.nS + 1;
 }
@@ -84,18 +109,28 @@ void BM_DrawBodeAgainstOnePass(benchmark::State& state) {
     double draw = 0, pass = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        benchmark::DoNotOptimize(DrawBode(mag, phs, a, b, o, nullptr));
+        BODE_DS* drawn = DrawBode(mag, phs, a, b, o, nullptr);
         auto t1 = Clock::now();
-        double s = 0;
-        for (std::int32_t k = a.nS; k <= a.nE; ++k) {
-            const auto i = static_cast<std::size_t>(k);
-            s = std::max(
-                {s, double(a.px[i]), double(a.py[i]), a.sys_mag[i], a.sys_phs[i], a.sys_phs_mod[i], a.sys_frq_log[i]});
-        }
-        benchmark::DoNotOptimize(s);
+        BandRange r = OnePass(a);
+        benchmark::DoNotOptimize(r);
         auto t2 = Clock::now();
         draw += std::chrono::duration<double>(t1 - t0).count();
         pass += std::chrono::duration<double>(t2 - t1).count();
+        if (drawn != &a) {
+            state.SkipWithError("the redraw did not take the A line");
+            return;
+        }
+        if (!RangeOk(r)) {
+            state.SkipWithError("the band has no samples");
+            return;
+        }
+    }
+    // Something beyond the cleared plots: the grid and the lines.
+    QImage clearMag(mag.size(), mag.format()), clearPhs(phs.size(), phs.format());
+    ClearPlots(clearMag, clearPhs);
+    if (mag == clearMag || phs == clearPhs) {
+        state.SkipWithError("the redraw left a plot empty");
+        return;
     }
     state.counters["draw_over_pass"] = pass > 0 ? draw / pass : 0;
 }

@@ -35,12 +35,19 @@ const CECAM_TABLE& Table() {
 
 void BM_TableDump(benchmark::State& state) {
     const CECAM_TABLE& t = Table();
+    CamTextGrid last;
     for (auto _ : state) {
         CamTextGrid grid;
         std::string info;
         CamTableDump(t, grid, info);
         benchmark::DoNotOptimize(grid.cells.data());
+        last = std::move(grid);
     }
+    // The last sample of the Y curve and the last point in their cells.
+    const int n = t.nTotDetailNo;
+    if (last.rows != 6 || last.cols != n + 1 || last.at(2, n) != CamFloatText(t.cY.pData[std::size_t(n - 1)]) ||
+        last.at(1, kAreas + 1) != std::to_string(t.pY[kAreas]))
+        state.SkipWithError("the dump's grid is not the table");
     state.counters["columns"] = t.nTotDetailNo + 1;
 }
 BENCHMARK(BM_TableDump)->Unit(benchmark::kMillisecond);

@@ -5,13 +5,16 @@
 // time (requests and answers); the counter "ratio" is the measured time over
 // it, 1.0 being a link that costs nothing beyond its bits. BM_SameFramesRaw
 // sends the same requests straight through the link (no lock, no model) as the
-// reference of what the link itself costs.
+// reference of what the link itself costs. Both compare what they read with the
+// drive's array.
 #include <benchmark/benchmark.h>
 
+#include "BenchComm.h"
 #include "BenchProgramDir.h"
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "DriveSim.h"
@@ -29,14 +32,17 @@ constexpr int kValues = 800;
 constexpr int kBaud = 115200;
 constexpr int kBitsPerChar = 1 + 8 + 1 + 1;  // start, 8 data, even parity, stop
 
-// The same requests sent straight through the link.
-bool SameFramesRaw(BASE_COMM& comm) {
+// The same requests sent straight through the link; the array's values in `out`.
+bool SameFramesRaw(BASE_COMM& comm, std::vector<std::int32_t>& out) {
     std::int32_t v[4] = {};
     const std::uint16_t zero[2] = {0, 0};
     if (!comm.Read_N_INT(kCcRegP581, 2, v) || !comm.Read_N_INT(kCcRegP510, 4, v) || !comm.Write_N(kCcRegP511, 2, zero))
         return false;
-    for (int i = 0; i < kValues / 2; ++i)
+    out.clear();
+    for (int i = 0; i < kValues / 2; ++i) {
         if (!comm.Read_N_INT(kCcRegP512, 2, v)) return false;
+        out.insert(out.end(), v, v + 2);
+    }
     return true;
 }
 
@@ -63,7 +69,7 @@ void Run(benchmark::State& state, bool raw) {
     for (int i = 0; i < kValues; ++i) values[static_cast<std::size_t>(i)] = i * 1000 - 70000;
     drive.SetDataArray(values);
     IniSettings()->WriteString("Ports", "COM1", drive.PtyPath());
-    auto comm = std::make_shared<CKIVO_COMM>();
+    auto comm = std::make_shared<kivo::bench::CBenchComm>();
     comm->PortIndex = 0;
     comm->BaudIndex = 5;                // 115200
     comm->ProtocolIndex = rtu ? 7 : 4;  // 8E1
@@ -85,23 +91,30 @@ void Run(benchmark::State& state, bool raw) {
     const double wire = double(chars) * kBitsPerChar / kBaud;
 
     double seconds = 0;
+    std::string wrong;
     for (auto _ : state) {
         CAP_CMP_MODEL m;
+        std::vector<std::int32_t> rawValues;
         const auto t0 = std::chrono::steady_clock::now();
         std::string err;
-        if (raw ? !SameFramesRaw(*comm) : !CcReadDataArray(m, false, err)) {
-            state.SkipWithError(raw ? gLastError.get().c_str() : err.c_str());
-            return;
+        if (raw ? !SameFramesRaw(*comm, rawValues) : !CcReadDataArray(m, false, err)) {
+            wrong = raw ? gLastError.get() : err;
+            break;
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (!raw && m.AryVals != values) {
-            state.SkipWithError("the work copy differs from the drive's array");
-            return;
+        if ((raw ? rawValues : m.AryVals) != values) {
+            wrong =
+                raw ? "the values read differ from the drive's array" : "the work copy differs from the drive's array";
+            break;
         }
     }
     gOnLine = false;
     comm->CloseCom();
     gComm.store(std::make_shared<BASE_COMM>());
+    if (!wrong.empty()) {
+        state.SkipWithError(wrong.c_str());
+        return;
+    }
     state.counters["wire_ms"] = wire * 1000.0;
     state.counters["read_ms"] = seconds / double(state.iterations()) * 1000.0;
     state.counters["ratio"] = seconds / double(state.iterations()) / wire;

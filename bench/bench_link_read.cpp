@@ -1,8 +1,9 @@
 // Reading a drive's parameter set through Read_N: 500 32-bit parameters
 // (1000 registers) in blocks of five parameters (10 registers), from the
 // simulated drive holding the line for each frame's wire time at 115200
-// baud, 8E1. The counter "ratio" is the measured time over the frames' wire
-// time; 1.0 would be a link that costs nothing beyond its bits.
+// baud, 8E1. Every block read is compared with the drive's registers. The
+// counter "ratio" is the measured time over the frames' wire time; 1.0 would
+// be a link that costs nothing beyond its bits.
 //
 // BM_LibmodbusReference reads the same blocks with libmodbus over an
 // identical simulated drive in RTU, the reference for what our link costs
@@ -10,12 +11,15 @@
 #include <benchmark/benchmark.h>
 #include <modbus/modbus.h>
 
+#include "BenchComm.h"
 #include "BenchProgramDir.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "DriveSim.h"
 #include "link/Comm_kivo.h"
@@ -42,11 +46,16 @@ sim::SimConfig DriveConfig(bool rtu) {
     return cfg;
 }
 
+// What the drive holds at a register: no two registers of the set alike.
+std::uint16_t Word(std::uint16_t addr) { return static_cast<std::uint16_t>(addr * 7 + 3); }
+
 // Groups 0..4, indexes 0..99: register g * 0x100 + 2 * i.
 void FillParameters(sim::CDriveSim& drive) {
     for (int g = 0; g < kParams / 100; ++g)
-        for (int r = 0; r < 200; ++r)
-            drive.SetReg(static_cast<std::uint16_t>(g * 0x100 + r), static_cast<std::uint16_t>(r));
+        for (int r = 0; r < 200; ++r) {
+            const auto addr = static_cast<std::uint16_t>(g * 0x100 + r);
+            drive.SetReg(addr, Word(addr));
+        }
 }
 
 // Wire time of one set: each block's request and answer (function 3).
@@ -55,16 +64,26 @@ double WireSeconds(bool rtu) {
     return double(kParams / kPerBlock) * chars * kBitsPerChar / kBaud;
 }
 
-// Times readBlock over every block of the set, and reports the counters.
+// Times readBlock over every block of the set, checks what each block
+// brought, and reports the counters.
 void TimeSets(benchmark::State& state, bool rtu, const std::function<bool(std::uint16_t, std::uint16_t*)>& readBlock) {
     double seconds = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         for (int g = 0; g < kParams / 100; ++g) {
             for (int b = 0; b < 100 / kPerBlock; ++b) {
+                const auto addr = static_cast<std::uint16_t>(g * 0x100 + b * kRegs);
                 std::uint16_t buf[kRegs];
-                if (!readBlock(static_cast<std::uint16_t>(g * 0x100 + b * kRegs), buf)) return;
-                benchmark::DoNotOptimize(buf);
+                std::fill(std::begin(buf), std::end(buf), 0xEEEE);
+                if (!readBlock(addr, buf)) return;
+                for (int k = 0; k < kRegs; ++k)
+                    if (buf[k] != Word(static_cast<std::uint16_t>(addr + k))) {
+                        state.SkipWithError(("register " + std::to_string(addr + k) + " read as " +
+                                             std::to_string(buf[k]) + ", the drive holds " +
+                                             std::to_string(Word(static_cast<std::uint16_t>(addr + k))))
+                                                .c_str());
+                        return;
+                    }
             }
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -84,7 +103,7 @@ void BM_ReadParameterSet(benchmark::State& state) {
     FillParameters(drive);
     IniSettings()->WriteString("Ports", "COM1", drive.PtyPath());
 
-    CKIVO_COMM comm;
+    kivo::bench::CBenchComm comm;
     comm.PortIndex = 0;
     comm.BaudIndex = 5;                // 115200
     comm.ProtocolIndex = rtu ? 7 : 4;  // 8E1

@@ -3,15 +3,19 @@
 // sample) as the limit. The producer appends one sample at a time (as the
 // stream reader does) or in blocks; the consumer reads one at a time with
 // its cursor. The consumer acknowledges what it has read so that the
-// producer never laps it: every sample is handed over.
+// producer never laps it: every sample is handed over, and each is checked
+// (its value is its number, its flag 1). Both waits have a deadline.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchComm.h"
 #include "link/Scope_ds.h"
 
 using namespace kivo;
@@ -26,12 +30,15 @@ void BM_QueueHandOver(benchmark::State& state) {
     CQueue_Short q;
     q.SetSize(kCapacity);
     std::vector<std::int32_t> values(static_cast<std::size_t>(block));
+    std::string wrong;
     for (auto _ : state) {
         q.Clear();
         std::atomic<std::int64_t> consumed{0};
+        std::atomic<bool> late{false};
+        const auto by = kivo::bench::Deadline(std::chrono::seconds(60));
         std::thread producer([&] {
-            for (std::int64_t next = 0; next < kSamples; next += block) {
-                while (next + block - consumed.load(std::memory_order_acquire) > kCapacity - 1)
+            for (std::int64_t next = 0; next < kSamples && !late; next += block) {
+                while (next + block - consumed.load(std::memory_order_acquire) > kCapacity - 1 && !late)
                     std::this_thread::yield();
                 if (block == 1) {
                     q.IN_1(static_cast<std::int32_t>(next));
@@ -43,21 +50,37 @@ void BM_QueueHandOver(benchmark::State& state) {
             }
         });
         std::int64_t got = 0;
-        std::int64_t sum = 0;
+        std::int64_t bad = 0;  // samples whose value or flag is not what was appended
         while (got < kSamples) {
             int n = q.GetDistance(q.ReadCursor(), q.WriteIndex() % kCapacity);
             if (n == 0) {
+                if (std::chrono::steady_clock::now() > by) {
+                    late = true;
+                    break;
+                }
                 std::this_thread::yield();
                 continue;
             }
             for (; n > 0; --n, ++got) {
                 std::uint8_t flag = 0;
-                sum += q.OUT_WithFlag(&flag) + flag;
+                const std::int32_t v = q.OUT_WithFlag(&flag);
+                bad += (v != static_cast<std::int32_t>(got)) | (flag != 1);
             }
             consumed.store(got, std::memory_order_release);
         }
         producer.join();
-        benchmark::DoNotOptimize(sum);
+        if (late) {
+            wrong = "only " + std::to_string(got) + " of " + std::to_string(kSamples) + " samples came in time";
+            break;
+        }
+        if (bad != 0) {
+            wrong = std::to_string(bad) + " samples came out wrong";
+            break;
+        }
+    }
+    if (!wrong.empty()) {
+        state.SkipWithError(wrong.c_str());
+        return;
     }
     state.counters["samples/s"] = benchmark::Counter(
         static_cast<double>(kSamples) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -75,6 +98,10 @@ void BM_MemcpyLimit(benchmark::State& state) {
             std::memcpy(dstF.data(), srcF.data(), n);
             benchmark::ClobberMemory();
         }
+    }
+    if (dstV != srcV || dstF != srcF) {
+        state.SkipWithError("the copy differs");
+        return;
     }
     state.counters["samples/s"] = benchmark::Counter(
         static_cast<double>(kSamples) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

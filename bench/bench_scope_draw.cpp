@@ -67,6 +67,12 @@ struct Plot {
         }
         benchmark::DoNotOptimize(px.data());
     }
+    // Whether the last redraw put every channel's colour on the plot.
+    bool DrewAll() const {
+        for (int k = 0; k < 4; ++k)
+            if (std::find(px.begin(), px.end(), 0xFFFFFF00u + static_cast<std::uint32_t>(k)) == px.end()) return false;
+        return true;
+    }
     std::vector<std::uint32_t> px;
     PLOT_IMAGE img;
 };
@@ -93,6 +99,7 @@ void BM_FullRedrawFromEnvelope(benchmark::State& state) {
     Capture& c = TheCapture();
     Plot p;
     for (auto _ : state) p.Draw(c);
+    if (!p.DrewAll()) state.SkipWithError("a channel is missing from the plot");
 }
 BENCHMARK(BM_FullRedrawFromEnvelope)->Unit(benchmark::kMillisecond);
 
@@ -100,6 +107,9 @@ BENCHMARK(BM_FullRedrawFromEnvelope)->Unit(benchmark::kMillisecond);
 void BM_PlainMinMaxPass(benchmark::State& state) {
     Capture& c = TheCapture();
     for (auto _ : state) benchmark::DoNotOptimize(PlainMinMax(c));
+    // Each channel swings about +-20000.
+    if (const std::int64_t span = PlainMinMax(c); span < 4 * 39000 || span > 4 * 40600)
+        state.SkipWithError("the pass found the wrong range");
 }
 BENCHMARK(BM_PlainMinMaxPass)->Unit(benchmark::kMillisecond);
 
@@ -111,6 +121,7 @@ void BM_RedrawAfterRebuild(benchmark::State& state) {
         Rebuild(c);
         p.Draw(c);
     }
+    if (!p.DrewAll()) state.SkipWithError("a channel is missing from the plot");
 }
 BENCHMARK(BM_RedrawAfterRebuild)->Unit(benchmark::kMillisecond);
 
@@ -129,6 +140,10 @@ void BM_RedrawAfterRebuildAgainstOnePass(benchmark::State& state) {
         const auto t2 = Clock::now();
         redraw += std::chrono::duration<double>(t1 - t0).count();
         pass += std::chrono::duration<double>(t2 - t1).count();
+    }
+    if (!p.DrewAll()) {
+        state.SkipWithError("a channel is missing from the plot");
+        return;
     }
     state.counters["rebuild_draw_ms"] = 1000 * redraw / static_cast<double>(state.iterations());
     state.counters["pass_ms"] = 1000 * pass / static_cast<double>(state.iterations());

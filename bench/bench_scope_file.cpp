@@ -8,7 +8,8 @@
 // loop the read's buffer is fresh memory as the load's arrays are (the load
 // frees what the allocator would otherwise hand the read back warm); the
 // read alone (BM_ReadSameBytesPlainly) reuses a warm buffer, so compare the
-// load with both.
+// load with both. The saved file is compared with the bytes built, and the
+// loaded recording with the samples saved, once outside the timing.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -33,13 +34,16 @@ namespace {
 
 constexpr int kSamples = 1920000;
 
+// Sample i of channel k as the recording holds it.
+std::int32_t SampleOf(int k, int i) { return static_cast<std::int32_t>(20000 * std::sin(i * 0.001 * (k + 1))); }
+
 struct Recording {
     Recording() {
         std::vector<std::int32_t> v(kSamples);
         std::vector<std::uint8_t> f(kSamples, 1);
         for (int k = 0; k < 4; ++k) {
-            for (int i = 0; i < kSamples; ++i)
-                v[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(20000 * std::sin(i * 0.001 * (k + 1)));
+            for (int i = 0; i < kSamples; ++i) v[static_cast<std::size_t>(i)] = SampleOf(k, i);
+            samples[k] = v;
             q[k].SetSize(kSamples);
             q[k].IN_N_Flags(v.data(), kSamples, f.data());
             ch[k].bUsed = 1;
@@ -56,6 +60,7 @@ struct Recording {
         bytes = BuildScopeFileV1002(in);
     }
     CQueue_Short q[4];
+    std::vector<std::int32_t> samples[4];  // what the queues hold
     CSCP_CHITEM_II ch[4];
     SCOPE_FILE_IN in;
     std::vector<std::uint8_t> bytes;
@@ -70,10 +75,29 @@ std::string Path(const char* name) {
     return std::string(P_tmpdir) + "/kivo_bench_" + name + "_" + std::to_string(getpid());
 }
 
+// The file's bytes, read whole; empty when it cannot be read.
+std::vector<std::uint8_t> FileBytes(const std::string& file) {
+    std::vector<std::uint8_t> b;
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0) return b;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        b.resize(static_cast<std::size_t>(st.st_size));
+        if (::read(fd, b.data(), b.size()) != static_cast<ssize_t>(b.size())) b.clear();
+    }
+    ::close(fd);
+    return b;
+}
+
 void BM_SaveScopeFile(benchmark::State& state) {
     const std::string file = Path("save") + ".scp";
     for (auto _ : state)
-        if (!Save_Scope_Data_V1002(file, Rec().in, "ScopeALL_F")) state.SkipWithError("save failed");
+        if (!Save_Scope_Data_V1002(file, Rec().in, "ScopeALL_F")) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    if (!state.error_occurred() && FileBytes(file) != Rec().bytes)
+        state.SkipWithError("the saved file is not the bytes built");
     std::remove(file.c_str());
 }
 
@@ -117,6 +141,23 @@ bool ReadOnce(const std::string& file) {
     return ok;
 }
 
+// The recording loaded from `file` holds the four channels' samples as saved:
+// empty, else what differs.
+std::string LoadedWrong(const std::string& file) {
+    CFileObj f(file);
+    SCOPE_RECORDING rec;
+    std::string error;
+    if (!f.bOpen || !ScopeFileRecording(std::move(f), rec, &error, "ScopeALL_F")) return "load failed: " + error;
+    if (rec.channels.size() != 4) return std::to_string(rec.channels.size()) + " channels loaded";
+    for (const SCOPE_FILE_CH& c : rec.channels) {
+        if (c.values.size() != static_cast<std::size_t>(kSamples))
+            return "channel " + std::to_string(c.ch + 1) + " has " + std::to_string(c.values.size()) + " samples";
+        if (c.ch < 0 || c.ch > 3 || c.values != Rec().samples[c.ch])
+            return "channel " + std::to_string(c.ch + 1) + " differs from what was saved";
+    }
+    return {};
+}
+
 std::string SavedFile(const char* name) {
     const std::string file = Path(name) + ".scp";
     if (!Save_Scope_Data_V1002(file, Rec().in, "ScopeALL_F")) return {};
@@ -125,7 +166,10 @@ std::string SavedFile(const char* name) {
 
 void BM_LoadScopeFile(benchmark::State& state) {
     const std::string file = SavedFile("load");
-    if (file.empty()) state.SkipWithError("save failed");
+    if (file.empty())
+        state.SkipWithError("save failed");
+    else if (const std::string wrong = LoadedWrong(file); !wrong.empty())
+        state.SkipWithError(wrong.c_str());
     for (auto _ : state)
         if (!LoadOnce(file)) state.SkipWithError("load failed");
     std::remove(file.c_str());
@@ -142,7 +186,10 @@ void BM_ReadSameBytesPlainly(benchmark::State& state) {
 // Both in each iteration; their ratio as a counter (goal: at most 3).
 void BM_LoadAgainstOneRead(benchmark::State& state) {
     const std::string file = SavedFile("ratio");
-    if (file.empty()) state.SkipWithError("save failed");
+    if (file.empty())
+        state.SkipWithError("save failed");
+    else if (const std::string wrong = LoadedWrong(file); !wrong.empty())
+        state.SkipWithError(wrong.c_str());
     using Clock = std::chrono::steady_clock;
     double load = 0, read = 0;
     for (auto _ : state) {

@@ -3,6 +3,7 @@
 // the envelope the cost of a redraw follows the view, not the recording.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -49,6 +50,8 @@ void Redraw(benchmark::State& state, int samples) {
         }
         benchmark::DoNotOptimize(px.data());
     }
+    if (std::all_of(px.begin(), px.end(), [](std::uint32_t v) { return v == 0xFF000000u; }))
+        state.SkipWithError("nothing was drawn");
 }
 
 void BM_ViewOfALongCapture(benchmark::State& state) { Redraw(state, 1920000); }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "platform/process/ProgramDir.h"
 #include "shell/Texts.h"
@@ -33,6 +34,10 @@ struct TextsFixture {
 
 void BM_GetCaption(benchmark::State& state) {
     static TextsFixture fixture;
+    if (const std::string c = kivo::GetCaption("Form31_F", "lbItem137", "default"); c != "Caption 137") {
+        state.SkipWithError(("the caption came out as \"" + c + "\"").c_str());
+        return;
+    }
     int i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(kivo::GetCaption("Form31_F", "lbItem" + std::to_string(i++ % 200), "default"));

@@ -2,9 +2,11 @@
 // channels, 69 bytes on the line) written into a pseudo-terminal as fast as
 // it takes them, hunted, checked and decoded into the four queues. Packets
 // per second through the whole reader (port reads included); the drive's
-// fastest four-channel stream needs 2000.
+// fastest four-channel stream needs 2000. Every burst must arrive whole within
+// a deadline, and the samples of the last are compared with what was sent.
 #include <benchmark/benchmark.h>
 
+#include "BenchComm.h"
 #include "BenchProgramDir.h"
 
 #include <chrono>
@@ -31,6 +33,11 @@ using namespace kivo;
 namespace {
 
 constexpr int kPackets = 20000;
+// Where a row's four values stand in the payload: channel 1, 3, 2, 4.
+constexpr int kChannelOffset[4] = {0, 2, 1, 3};
+
+// Row r of channel k as the reader must give it (16 bits, signed).
+std::int32_t Sample(int k, int r) { return static_cast<std::int16_t>(r + kChannelOffset[k]); }
 
 std::vector<std::uint8_t> Packet(int seq) {
     std::vector<std::uint8_t> body{9};
@@ -84,9 +91,11 @@ void BM_ReaderPackets(benchmark::State& state) {
         link.SetScopeBuffers(&queues[0], &queues[1], &queues[2], &queues[3]);
         link.SetNotifyCount(320);
         std::int32_t seen = 0;
+        std::string wrong;
         for (auto _ : state) {
+            const auto by = kivo::bench::Deadline(std::chrono::seconds(30));
             std::size_t off = 0;
-            while (off < burst.size()) {  // the pty takes a few kilobytes at a time
+            while (off < burst.size() && std::chrono::steady_clock::now() < by) {  // a few kilobytes at a time
                 const ssize_t w = ::write(master, burst.data() + off, burst.size() - off);
                 if (w > 0) {
                     off += static_cast<std::size_t>(w);
@@ -95,11 +104,32 @@ void BM_ReaderPackets(benchmark::State& state) {
                 pollfd p{master, POLLOUT, 0};
                 ::poll(&p, 1, 100);
             }
+            if (off < burst.size()) {
+                wrong = "the reader stopped taking the burst";
+                break;
+            }
             seen += kPackets;
-            while (link.PacketCount() < seen) std::this_thread::sleep_for(std::chrono::microseconds(50));
+            while (link.PacketCount() < seen && std::chrono::steady_clock::now() < by)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            if (link.PacketCount() < seen) {
+                wrong = "only " + std::to_string(link.PacketCount()) + " of " + std::to_string(seen) +
+                        " packets arrived in time";
+                break;
+            }
         }
-        if (link.LinkCounter(ZRW_LC_CHECK_FAILED) != 0) state.SkipWithError("packets failed their checks");
+        if (wrong.empty() && link.LinkCounter(ZRW_LC_CHECK_FAILED) != 0) wrong = "packets failed their checks";
+        // The newest rows are those of the last burst: row r of it was sent as row r.
+        for (int k = 0; k < 4 && wrong.empty(); ++k)
+            for (int back = 0; back < kPackets * 8 - 1; ++back) {
+                const int row = kPackets * 8 - 1 - back;
+                if (const std::int32_t v = queues[k].SeekFromNewest(back); v != Sample(k, row)) {
+                    wrong = "channel " + std::to_string(k + 1) + " row " + std::to_string(row) + " reads " +
+                            std::to_string(v) + " instead of " + std::to_string(Sample(k, row));
+                    break;
+                }
+            }
         link.CloseCom();
+        if (!wrong.empty()) state.SkipWithError(wrong.c_str());
     }
     ::close(master);
     ::close(slave);

@@ -187,7 +187,11 @@ TEST(DriveSimZrw, AnAnswerTakesThePlaceOfOnePacket) {
     ASSERT_TRUE(sim.StartStream(StreamKind::Blocks, 4, 4000, Ramp()));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     port.Send(Rtu({1, 3, 0, 0, 0, 1}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    // The answer has gone out in a slot of the running stream, and a packet after it.
+    const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sim.Stream().answerSlots == 0 && std::chrono::steady_clock::now() < by)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
     sim.StopStream();
     const Split s = SplitStream(port.ReceiveAll(40, 500));
     int answers = 0;
@@ -229,7 +233,11 @@ TEST(DriveSimZrw, StreamFaultsOnDemand) {
         ASSERT_TRUE(sim.StartStream(StreamKind::Blocks, 4, 4000, Ramp()));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         sim.SetStreamFault(c.fault, 1, c.arg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        // The faulty packet has gone out, and a good one after it.
+        const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (sim.Stream().faults == 0 && std::chrono::steady_clock::now() < by)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         sim.StopStream();
         const Split s = SplitStream(port.ReceiveAll(40, 500));
         int bad = 0, missing = 0;

@@ -11,6 +11,7 @@
 
 #include "DriveSim.h"
 #include "PtyPeer.h"
+#include "StretchedComm.h"
 #include "link/Comm_kivo.h"
 #include "platform/msg/Messages.h"
 #include "shell/Globals.h"
@@ -117,7 +118,7 @@ TEST_F(DriveSimTest, IdentifiesAnR7SWithItsFirmwareAndExtraWord) {
         SimConfig cfg = s->Config();
         cfg.accessWord = 0x3C69;
         s->SetConfig(cfg);
-        CKIVO_COMM c;
+        CStretchedComm c;
         OpenWith(c, protocol);
         ASSERT_TRUE(c.UpdateDeviceCode()) << gLastError.get();
         EXPECT_EQ(c.Device.DeviceTypeCode(), DEV_R7S);
@@ -195,7 +196,7 @@ TEST_F(DriveSimTest, EveryFaultEndsEveryOperationInTimeWithItsCause) {
         {"WrongStation", Fault::WrongStation, {14}, {14}, {}},
         {"WrongFunction", Fault::WrongFunction, {14}, {14}, {}},
     };
-    constexpr int kSlowMs = 400;  // longer than any read budget at 115200
+    constexpr int kSlowMs = 400;  // longer than the read budget at 115200 (4 x 15 ms)
     for (const FaultCase& f : faults) {
         for (const int protocol : {4, 7}) {
             const bool rtu = protocol > 5;
@@ -203,15 +204,18 @@ TEST_F(DriveSimTest, EveryFaultEndsEveryOperationInTimeWithItsCause) {
                 SCOPED_TRACE(std::string(f.name) + " " + op.name + (rtu ? " RTU" : " ASCII"));
                 auto s = StartSim(protocol);
                 for (std::uint16_t a = 0x0100; a < 0x0110; ++a) s->SetReg(a, static_cast<std::uint16_t>(a * 3));
-                CKIVO_COMM c;
+                std::set<int> causes = rtu ? f.rtuCauses : f.asciiCauses;
+                if (op.function == FN_READ_CFG_RTU && !f.cfgCauses.empty()) causes = f.cfgCauses;
+                // A failure is timed against the link's own read budget; an
+                // answer to be taken is waited for longer, for a drive kept
+                // off the processor.
+                CStretchedComm c(causes.empty() ? kBusyMachineStretch : 1);
                 OpenWith(c, protocol);
                 s->SetFault(f.fault, 1000, 2, kSlowMs);
                 const auto t0 = Clock::now();
                 const bool ok = op.call(c, rtu);
                 const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
                 EXPECT_LT(ms, 2000);
-                std::set<int> causes = rtu ? f.rtuCauses : f.asciiCauses;
-                if (op.function == FN_READ_CFG_RTU && !f.cfgCauses.empty()) causes = f.cfgCauses;
                 if (causes.empty()) {
                     EXPECT_TRUE(ok) << gLastError.get();
                     if (ok) {
@@ -315,7 +319,7 @@ TEST_F(DriveSimTest, ReadNRetriesThroughAClosedAndReopenedPort) {
     for (const int protocol : {4, 7}) {
         auto s = StartSim(protocol);
         s->SetReg(0x0200, 0x5151);
-        CKIVO_COMM c;
+        CStretchedComm c;
         OpenWith(c, protocol);
         c.SetRetry(3);
         s->SetFault(Fault::NoReply, 2, 0, 0);
@@ -340,7 +344,7 @@ TEST_F(DriveSimTest, ReadNIntOfMoreThanFourSendsNothing) {
     for (std::uint16_t a = 0; a < 8; ++a) s->SetReg(static_cast<std::uint16_t>(0x0300 + a), a);
     s->SetReg(0x0300, 0x1234);
     s->SetReg(0x0301, 0x0001);
-    CKIVO_COMM c;
+    CStretchedComm c;
     OpenWith(c, 7);
     std::int32_t v[5] = {};
     EXPECT_FALSE(c.Read_N_INT(0x0300, 5, v));

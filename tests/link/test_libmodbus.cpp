@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "PtyPeer.h"
+#include "StretchedComm.h"
 #include "link/Comm_kivo.h"
 #include "shell/Globals.h"
 
@@ -101,7 +102,7 @@ protected:
     modbus_mapping_t* map = nullptr;
     std::thread server;
     std::atomic<bool> stop{false};
-    CKIVO_COMM comm;
+    CStretchedComm comm;  // the server is a thread behind socat: it may be starved
 };
 
 TEST_F(LibModbus, RegistersWrittenAndReadBack) {
