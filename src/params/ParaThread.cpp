@@ -264,6 +264,9 @@ bool CParaThread::Read_Para_from_Drv() {
         return false;
     }
     const bool wide = set->Is32BitSet();
+    m_valuesRead.assign(static_cast<size_t>(std::max(set->nTotGpNo, 0)), {});
+    for (int g = 0; g < set->nTotGpNo; ++g)
+        m_valuesRead[static_cast<size_t>(g)].assign(static_cast<size_t>(std::max(set->GetGroupCount(g), 0)), false);
     const std::shared_ptr<BASE_COMM> comm = GetComm();
     ComHold hold;
     AccessUnlock access(*comm, wide);
@@ -315,32 +318,32 @@ bool CParaThread::Read_Para_from_Drv() {
                     // Five neighbours in one request; a block with gaps in its
                     // index numbers is read parameter by parameter, so that no
                     // value lands in another parameter's record.
+                    // The block's values are stored once every axis is in: a
+                    // block that fails keeps its records as they were.
                     const bool contiguous = last->nIndex - first->nIndex == n - 1;
+                    std::uint16_t buf[kValueSlots][2 * kBlockParams] = {};
                     bool ok = true;
                     for (int a = 0; a < axes && ok; ++a) {
                         const std::uint16_t axisBase = static_cast<std::uint16_t>((a * 0x2000) ^ base);
                         if (contiguous) {
-                            std::uint16_t buf[2 * kBlockParams] = {};
                             const auto addr = static_cast<std::uint16_t>(axisBase + first->nIndex * 2);
-                            if (!comm->Read_N(addr, static_cast<std::uint16_t>(2 * n), buf)) {
-                                ok = false;
-                                break;
-                            }
-                            for (int m = 0; m < n; ++m)
-                                set->GetPara(g, p + m)->SetValueAt(Word32Value(buf[2 * m], buf[2 * m + 1]), a);
+                            ok = comm->Read_N(addr, static_cast<std::uint16_t>(2 * n), buf[a]);
                         } else {
                             for (int m = 0; m < n && ok; ++m) {
-                                CPara_Info* rec = set->GetPara(g, p + m);
-                                std::uint16_t buf[2] = {};
-                                const auto addr = static_cast<std::uint16_t>(axisBase + rec->nIndex * 2);
-                                ok = comm->Read_N(addr, 2, buf);
-                                if (ok) rec->SetValueAt(Word32Value(buf[0], buf[1]), a);
+                                const auto addr =
+                                    static_cast<std::uint16_t>(axisBase + set->GetPara(g, p + m)->nIndex * 2);
+                                ok = comm->Read_N(addr, 2, &buf[a][2 * m]);
                             }
                         }
                     }
                     if (!ok) {
                         if (readFailed(*first)) return;
                         continue;  // nothing new to show for this block
+                    }
+                    for (int m = 0; m < n; ++m) {
+                        for (int a = 0; a < axes; ++a)
+                            set->GetPara(g, p + m)->SetValueAt(Word32Value(buf[a][2 * m], buf[a][2 * m + 1]), a);
+                        m_valuesRead[static_cast<size_t>(g)][static_cast<size_t>(p + m)] = true;
                     }
                     failsInRow = 0;
                     if (!SendItem(job, PEV_VALUE_READ, ParaItem(g, p), true)) return void(out = Outcome::Cancelled);
@@ -358,6 +361,7 @@ bool CParaThread::Read_Para_from_Drv() {
                     }
                     failsInRow = 0;
                     rec->SetValue(Word16Value(*rec, w));
+                    m_valuesRead[static_cast<size_t>(g)][static_cast<size_t>(k)] = true;
                     if (!SendItem(job, PEV_VALUE_READ, ParaItem(g, k), true)) return void(out = Outcome::Cancelled);
                 }
             }

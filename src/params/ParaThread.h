@@ -347,8 +347,14 @@ public:
     bool Find_Latest_Ver_From_DB(PARA_CLASS* set);
     bool Find_Latest_Ver_From_CFI(PARA_CLASS* set);
     // Job 28: identify the drive, definitions from the store or the drive,
-    // then all values.
+    // then all values. A read that fails or is stopped loses nothing of the
+    // set it was given: with the definitions of the same drive in place,
+    // every value it did not read keeps the one the set held before (with
+    // its modified flag); otherwise the set as it was comes back whole, and
+    // ReadAllGaveBack tells so.
     bool Read_Para_from_Drive_All();
+    // Job 28 ended with the set given back as it was before the job.
+    std::atomic<bool> ReadAllGaveBack{false};
 
     // ---- keypad parameter-ROM blocks (a keypad connected in place of a
     // drive). The four direct calls run in the calling thread and take the
@@ -382,6 +388,12 @@ protected:
 private:
     std::shared_ptr<const void> m_life = std::make_shared<int>(0);
     int m_groupEvents = 0;  // events 2 and 22 sent so far (the window rebuilds its pages)
+    // The last job 2: per group position, the values it read and stored.
+    std::vector<std::vector<bool>> m_valuesRead;
+    // Job 28 cut short with the drive's definitions in place: the values it
+    // did not read are taken from `before` (the same parameter by group
+    // number and index number).
+    void KeepUnreadValues(PARA_CLASS& set, const PARA_CLASS& before) const;
     bool SaveExchange(int job);
     // Job 26 with an exchange file: `file` gets the definitions of the
     // file's version from the store and the file's values. 1 done, 0 failed

@@ -1,6 +1,8 @@
 // Definition versions in the store, and the composite read (job 28).
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -152,6 +154,25 @@ bool CParaThread::Find_Latest_Ver_From_DB(PARA_CLASS* set) {
 
 // ---------------------------------------------------------------- job 28
 
+void CParaThread::KeepUnreadValues(PARA_CLASS& set, const PARA_CLASS& before) const {
+    for (int g = 0; g < set.nTotGpNo; ++g) {
+        const std::vector<bool>* read =
+            static_cast<size_t>(g) < m_valuesRead.size() ? &m_valuesRead[static_cast<size_t>(g)] : nullptr;
+        const int bg = before.GetGroupArrayIndex(set.GetGroupNumber(g));
+        if (bg < 0) continue;
+        for (int k = 0; k < set.GetGroupCount(g); ++k) {
+            if (read && static_cast<size_t>(k) < read->size() && (*read)[static_cast<size_t>(k)]) continue;
+            CPara_Info* rec = set.GetPara(g, k);
+            int pos = -1;
+            if (!rec || !Find_Para_Index(nullptr, &before, bg, rec->nIndex, pos)) continue;
+            const CPara_Info* old = before.GetPara(bg, pos);
+            std::copy(std::begin(old->nValue), std::end(old->nValue), std::begin(rec->nValue));
+            std::copy(std::begin(old->nPrevValue), std::end(old->nPrevValue), std::begin(rec->nPrevValue));
+            rec->bModified = old->bModified;
+        }
+    }
+}
+
 bool CParaThread::Read_Para_from_Drive_All() {
     const std::uint32_t start = GetTickCount();
     PARA_CLASS* set = PrimarySet;
@@ -179,24 +200,38 @@ bool CParaThread::Read_Para_from_Drive_All() {
     };
     auto stopped = [&] { return Command.load() != held || Terminated(); };
 
-    // Until the window has been told of the new definitions (their first
-    // group), a Stop gives the set back as it was.
+    // A read that ends before its last value loses nothing of the set it
+    // was given. Before the window has been told of the new definitions
+    // (their first group), and whenever the new set cannot take the old
+    // values (definitions cut short, another drive), the set comes back as
+    // it was; otherwise the values not read keep the old ones.
     std::optional<PARA_CLASS> before;
     std::int32_t oldLimit = 0, oldLatest = 0;
     int oldAxes = 0;
+    bool definitionsIn = false;
     const int announced = m_groupEvents;
-    auto giveBack = [&] {
-        if (!before || m_groupEvents != announced) return;
+    ReadAllGaveBack = false;
+    m_valuesRead.clear();
+    auto cutShort = [&] {
+        if (!before) return;
+        const bool newPages = m_groupEvents != announced;
+        if (newPages && before->nTotGpNo <= 0) return;  // nothing was there to lose
+        const DeviceID& was = before->Device;
+        const DeviceID& now = set->Device;
+        if (newPages && definitionsIn && was.family == now.family && was.series == now.series &&
+            was.subtype == now.subtype) {
+            KeepUnreadValues(*set, *before);
+            return;
+        }
         set->CopyClass(*before);
         set->nGpLimit = oldLimit;
         set->nLatestVer = oldLatest;
         gAxisCount = oldAxes;
+        ReadAllGaveBack = true;
     };
     auto fail = [&](const std::string& text, std::intptr_t code) {
-        if (stopped()) {
-            giveBack();
-            return false;  // stopped: no event
-        }
+        cutShort();
+        if (stopped()) return false;  // stopped: no event
         gLastError = text;
         Post(PEV_READ_ALL_FAILED, code);
         return false;
@@ -257,7 +292,7 @@ bool CParaThread::Read_Para_from_Drive_All() {
     Post(PEV_PROGRESS, kStepDefinitions);
     const int loader = fromStore ? PJOB_LOAD_CONFIG : PJOB_READ_CONFIG;
     if (!handOver(loader)) {
-        giveBack();
+        cutShort();
         return false;
     }
     gLastError = "";
@@ -275,9 +310,10 @@ bool CParaThread::Read_Para_from_Drive_All() {
             return fail(WithCause(driveFailed + "Open_Config_from_CFI() Failed!", gLastError.get()), loader);
     }
 
+    definitionsIn = true;
     Post(PEV_PROGRESS, kStepValues);
     if (!handOver(PJOB_READ_ALL)) {
-        giveBack();
+        cutShort();
         return false;
     }
     gLastError = "";

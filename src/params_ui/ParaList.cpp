@@ -766,40 +766,77 @@ void TParaList_F::ReadProgress(int g, int pos, int n) {
         m_read.group = g + 1;
         m_read.pos = 0;
     }
-}
-
-std::string TParaList_F::ReadStopText() const {
+    // Named now, while the worker waits on the item: a set given back at the
+    // end no longer holds the parameter.
     const CPara_Info* rec = m_read.group < ParaMain.nTotGpNo ? ParaMain.GetPara(m_read.group, m_read.pos) : nullptr;
-    if (!rec) return std::string();
-    return Txt(232, "The read stopped at") + " " + rec->GetName();
+    m_read.where = rec ? Txt(232, "The read stopped at") + " " + rec->GetName() : std::string();
 }
 
 void TParaList_F::ReadIncomplete() {
     m_read.running = false;
-    if (PageCount == 0 && ParaMain.nTotGpNo > 0) {
-        // Stopped before the drive's definitions came: the worker gave the
-        // set back as it was, and so are its pages.
+    const bool givenBack = m_worker && m_worker->ReadAllGaveBack.load();
+    if ((givenBack || PageCount == 0) && ParaMain.nTotGpNo > 0) {
+        // The worker gave the set back as it was (or never touched it), and
+        // so are its pages and state.
         try {
+            Delete_All_Para_Tab();
             ShowSetPages();
         } catch (const std::exception& e) {
             AppendErrMsg(e.what());
         }
         DataLoaded = m_read.oldDataLoaded;
         ContentKind = m_read.oldContentKind;
+        FileName = m_read.oldFileName;
     } else {
-        // What was read stays on its pages; the set is incomplete until a
-        // load completes: no Write and no Save of it.
+        // What was read stays on its pages and the values it did not reach
+        // show what the set kept; the set is incomplete until a load
+        // completes: no Write and no Save of it.
+        ShowSetValues();
         DataLoaded = false;
         ContentKind = 10;
         const std::string where = ReadStopText();
         if (!where.empty()) {
+            if (!m_stopLine.empty()) RemoveMainMsg(m_stopLine);
             AddMsg(where);
+            m_stopLine = where;
             SetParaStatusText(3, where);
         }
     }
     UpdateCaption();
     SetToolBarEnabled(true);
     SetEditEnabled(true);
+}
+
+void TParaList_F::ShowSetValues() {
+    for (int g = 0; g < PageCount && g < ParaMain.nTotGpNo; ++g) {
+        QTableWidget* grid = GroupGrid[static_cast<size_t>(g)];
+        if (!grid || g == CmpPage || g == FupPage) continue;
+        const int rows = std::min(grid->rowCount(), ParaMain.GetGroupCount(g));
+        for (int r = 0; r < rows; ++r) {
+            const CPara_Info* rec = ParaMain.GetPara(g, r);
+            const QString name = CellText(grid, r, kColName);
+            if (!rec || name.isEmpty()) continue;  // a row the definitions left empty
+            int frow = -1;
+            QTableWidget* fup = FindFupRow(name, frow);
+            for (int s = 0; s < ValueSlots; ++s) {
+                const QString text = Q(rec->GetValueTextAt(s));
+                const QString mark = rec->bModified ? "*" : "";
+                SetCellText(grid, r, kColValue + 2 * s, text);
+                SetCellText(grid, r, kColMark + 2 * s, mark);
+                if (fup) {
+                    SetCellText(fup, frow, kColValue + 2 * s, text);
+                    SetCellText(fup, frow, kColMark + 2 * s, mark);
+                }
+            }
+        }
+    }
+    if (pgctlPara->currentWidget()) pgctlPara->currentWidget()->update();
+}
+
+void TParaList_F::ForgetReadStop() {
+    if (m_stopLine.empty()) return;
+    RemoveMainMsg(m_stopLine);
+    m_stopLine.clear();
 }
 
 void TParaList_F::StartJob(int job) {
@@ -917,13 +954,14 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
             break;
         case PEV_READ_ALL_DONE:
             m_read.running = false;
+            ForgetReadStop();
             SetToolBarEnabled(true);
             pbPara->setValue(pbPara->maximum());
             break;
         case PEV_READ_ALL_FAILED: {
             SetToolBarEnabled(true);
             std::string text = "Read Failed! \n" + gLastError.get();
-            if (m_read.running && PageCount > 0) {
+            if (m_read.running && PageCount > 0 && !(m_worker && m_worker->ReadAllGaveBack.load())) {
                 if (const std::string where = ReadStopText(); !where.empty()) text += "\n\n" + where;
             }
             ShowMsg(text);
@@ -954,7 +992,11 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
             break;
         case PEV_PROGRESS:
             SetParaStatusText(1, "Now in :" + std::to_string(lParam));
-            if (m_read.running && lParam == PSTEP_VALUES) m_read.group = m_read.pos = 0;  // the values from the first
+            if (m_read.running && lParam == PSTEP_VALUES) {  // the values from the first
+                m_read.group = m_read.pos = 0;
+                const CPara_Info* rec = ParaMain.nTotGpNo > 0 ? ParaMain.GetPara(0, 0) : nullptr;
+                m_read.where = rec ? Txt(232, "The read stopped at") + " " + rec->GetName() : std::string();
+            }
             break;
         default: break;
         }
@@ -1203,6 +1245,7 @@ void TParaList_F::ParaRead_DB_Config_OK() {
 void TParaList_F::ParaRead_OK() {
     try {
         SetEditEnabled(true);
+        ForgetReadStop();  // the set is whole again
         if (ContentKind != 3) gModelInfo = gFileModelInfo;
         UpdateCaption();
         TrimRows();
@@ -1247,7 +1290,9 @@ void TParaList_F::ParaRead_Failed(int cause) {
                  : Txt(226, "Fail to read parameters for too many times! automatically stop reading!")) +
             "\n" + Txt(225, "Please check communication and write it again!");
         AppendErrMsg(text);
-        ShowMsg(text);
+        // Inside a Read the failure of the whole read follows with its own
+        // message box: one box for one failure.
+        if (!m_read.running) ShowMsg(text);
         break;
     }
     case PFAIL_CFI:
@@ -1373,6 +1418,7 @@ void TParaList_F::tbReadParaClick() {
         if (!Delete_All_Para_Tab()) ShowMsg(gLastError.get());
         const bool loaded = DataLoaded;
         const int kind = ContentKind;
+        std::string name = std::move(FileName);
         ContentKind = 11;
         FileName.clear();
         SetToolBarEnabled(false);
@@ -1380,6 +1426,7 @@ void TParaList_F::tbReadParaClick() {
         StartDriveRead();
         m_read.oldDataLoaded = loaded;
         m_read.oldContentKind = kind;
+        m_read.oldFileName = std::move(name);
     } catch (const std::exception& e) {
         SetToolBarEnabled(true);
         SetEditEnabled(true);

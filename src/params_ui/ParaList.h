@@ -340,19 +340,30 @@ private:
     bool m_openPending = false;      // a file is being opened, not yet taken
     bool m_activatePending = false;  // an activation came while a job ran
     // A read from the drive under way: where it has got to (the parameter
-    // after the last one placed), whether it completed, and what the window
-    // held before it, for a read that ends before it replaced the set.
+    // after the last one placed, and the text that names it), whether it
+    // completed, and what the window held before it, for a read that ends
+    // before it replaced the set.
     struct READ_STATE {
         bool running = false, complete = false;
         int group = 0, pos = 0;
+        std::string where;
         bool oldDataLoaded = false;
         int oldContentKind = 11;
+        std::string oldFileName;
     } m_read;
     void ReadProgress(int g, int pos, int n);
-    // The end of a read that did not complete: the pages and values read stay,
-    // the set is marked incomplete, and the user is told where it stopped.
+    // The end of a read that did not complete: the pages and values read
+    // stay, every other value shows what the set kept of the one before, the
+    // set is marked incomplete, and the user is told where it stopped. A set
+    // the worker gave back whole comes back with its pages and state.
     void ReadIncomplete();
-    std::string ReadStopText() const;
+    std::string ReadStopText() const { return m_read.where; }
+    // The value cells of every group page, from the set.
+    void ShowSetValues();
+    // The project pane's line of the last read that stopped ("" for none);
+    // it goes once the set is whole again.
+    std::string m_stopLine;
+    void ForgetReadStop();
     std::string m_openName;
     int m_cmpLastPage = -1, m_cvtLastPage = -1;
     bool m_replacePending = false, m_replaceOk = false;

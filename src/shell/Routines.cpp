@@ -21,7 +21,7 @@ namespace {
 
 std::mutex gHandlerMutex;
 std::function<void(const std::string&)> gShowMsgHandler;
-std::array<std::function<bool(const std::string&)>, 5> gPaneHandlers;
+std::array<std::function<bool(const std::string&)>, 6> gPaneHandlers;
 std::mutex gLogMutex;
 int gLogInfLine = 0;
 
@@ -124,6 +124,7 @@ void AddMsg(const std::string& text) { CallPane(ShellPane::AddMsg, text); }
 void AppendMainMsg(const std::string& text) { CallPane(ShellPane::AppendMain, text); }
 void AppendErrMsg(const std::string& text) { CallPane(ShellPane::AppendErr, text); }
 void ClearMainMsg() { CallPane(ShellPane::ClearMain, std::string()); }
+void RemoveMainMsg(const std::string& line) { CallPane(ShellPane::RemoveMain, line); }
 
 bool OpenProgramDocument(const std::string& fileName, bool help) {
     const std::string path = ProgramFile(fileName);

@@ -31,6 +31,7 @@ enum class ShellPane {
     AppendMain,  // message memo, nothing shown
     AppendErr,   // error memo, showing the message pane first
     ClearMain,   // clears the message memo
+    RemoveMain,  // takes every line equal to the text out of the message memo
 };
 void SetPaneHandler(ShellPane pane, std::function<bool(const std::string&)> handler);
 
@@ -38,6 +39,8 @@ void AddMsg(const std::string& text);
 void AppendMainMsg(const std::string& text);
 void AppendErrMsg(const std::string& text);
 void ClearMainMsg();
+// Takes every line equal to `line` out of the message memo.
+void RemoveMainMsg(const std::string& line);
 
 // Shows the help topic of a window (ids as the COM-lock owner ids) in the
 // help file of the language; a missing help file is reported. Returns 1.

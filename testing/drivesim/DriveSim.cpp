@@ -157,6 +157,9 @@ struct CDriveSim::Impl {
     std::size_t faultAtLog = 0;
     Fault faultPending = Fault::None;
     int faultPendingCode = 2;
+    // SetFaultFromRead: the fault that starts at the first read of faultReadAddr.
+    Fault faultAtRead = Fault::None;
+    std::uint16_t faultReadAddr = 0;
     std::string path;
     int wakeW = -1;
     std::atomic<std::uint64_t> requests{0};
@@ -469,6 +472,13 @@ void CDriveSim::Impl::Handle(const Bytes& pdu, const SimConfig& c) {
         if (broadcast) {
             Execute(pdu, change);
         } else {
+            if (faultAtRead != Fault::None && fn == kFnReadHolding && U16(pdu, 2) <= faultReadAddr &&
+                faultReadAddr < U16(pdu, 2) + U16(pdu, 4)) {
+                fault = faultAtRead;
+                faultCount = -1;
+                faultDelayMs = 0;
+                faultAtRead = Fault::None;
+            }
             if (fault != Fault::None && faultCount != 0) {
                 f = fault;
                 delayMs = faultDelayMs;
@@ -1127,6 +1137,12 @@ void CDriveSim::SetFault(Fault f, int count, int exceptionCode, int delayMs) {
     d_->faultCount = f == Fault::None ? 0 : count;
     d_->faultCode = exceptionCode;
     d_->faultDelayMs = delayMs;
+}
+
+void CDriveSim::SetFaultFromRead(std::uint16_t addr, Fault f) {
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->faultAtRead = f;
+    d_->faultReadAddr = addr;
 }
 
 void CDriveSim::SetFaultAfterWrites(std::size_t writes, Fault f, int exceptionCode) {

@@ -244,6 +244,11 @@ public:
     // after the one that brings `writes` more entries into the write log: a
     // link that goes down at a known point of a sequence, whatever the timing.
     void SetFaultAfterWrites(std::size_t writes, Fault f, int exceptionCode = 2);
+    // Fault `f` on every request (as SetFault with count -1) from the first
+    // read (function 3) that touches register `addr`, that read included: a
+    // link that goes down at a known parameter of a read. Fault::None takes
+    // it away.
+    void SetFaultFromRead(std::uint16_t addr, Fault f);
     // The n-th read (function 3) from now gets no answer (SimCam.h); 0: none.
     void FailReadAfter(int n);
 

@@ -34,9 +34,13 @@ protected:
         for (ShellPane p : {ShellPane::AddMsg, ShellPane::AppendMain})
             SetPaneHandler(p, [this](const std::string& t) { return panel.push_back(t), true; });
         SetPaneHandler(ShellPane::ClearMain, [this](const std::string&) { return panel.clear(), true; });
+        SetPaneHandler(ShellPane::RemoveMain, [this](const std::string& t) {
+            return panel.erase(std::remove(panel.begin(), panel.end(), t), panel.end()), true;
+        });
     }
     void TearDown() override {
-        for (ShellPane p : {ShellPane::AddMsg, ShellPane::AppendMain, ShellPane::ClearMain}) SetPaneHandler(p, nullptr);
+        for (ShellPane p : {ShellPane::AddMsg, ShellPane::AppendMain, ShellPane::ClearMain, ShellPane::RemoveMain})
+            SetPaneHandler(p, nullptr);
         ParaListTest::TearDown();
     }
     bool PanelHas(const std::string& text) const { return std::find(panel.begin(), panel.end(), text) != panel.end(); }
@@ -689,6 +693,150 @@ TEST_F(ParaListCommands, AReadFailingBeforeTheDefinitionsKeepsTheOldSet) {
     EXPECT_EQ(Cell(*w, 1, row, TParaList_F::kColValue), value);
     EXPECT_TRUE(w->DataLoaded);
     EXPECT_EQ(w->windowTitle().toStdString().find("Open Failed"), std::string::npos);
+}
+
+// A Read cut short loses nothing: every value it did not read keeps what the
+// list held before it started, the values of a complete read or of a .par
+// file opened and edited; the set stays incomplete (no Write, no Save) until
+// a read completes, which also takes the pane's stop line away. One failure
+// gives one message box.
+TEST_F(ParaListCommands, AReadCutShortKeepsEveryValueItDidNotRead) {
+    // The link goes at the first write of the read (its unlock), or from the
+    // read of a parameter on: P0-01 (the drive's identification reads P0-00),
+    // or the one at half the count of a group.
+    const struct {
+        const char* name;
+        int group;  // -1: the first write; -2: the last group
+        bool mid;   // at half the group's count, else at its second parameter
+    } cuts[] = {
+        {"first write", -1, false},
+        {"first value", 0, false},
+        {"mid-group", 2, true},
+        {"last group", -2, true},
+    };
+    // Every value of groups 1 up on the drive changes (P2-08 and the
+    // read-only ones aside), so that a value read differs from the one the
+    // list held and from the definitions' defaults.
+    auto changeDrive = [&](std::uint16_t bit) {
+        for (int g = 1; g < w->ParaMain.nTotGpNo; ++g)
+            for (int k = 0; k < w->ParaMain.GetGroupCount(g); ++k) {
+                const CPara_Info* rec = w->ParaMain.GetPara(g, k);
+                if (rec->IsReadOnly() || (g == 2 && rec->nIndex == 8)) continue;
+                const std::uint16_t a = ParaWriteAddress(w->ParaMain, *rec);
+                drive->SetReg(a, static_cast<std::uint16_t>(drive->Reg(a) ^ bit));
+            }
+    };
+    struct SEEN {
+        std::int64_t value;
+        std::uint8_t modified;
+        QString text, mark;
+        bool operator==(const SEEN&) const = default;
+    };
+    auto seen = [&](int g, int k) {
+        const CPara_Info* rec = w->ParaMain.GetPara(g, k);
+        return SEEN{rec->GetValue(), rec->bModified, Cell(*w, g, k, TParaList_F::kColValue),
+                    Cell(*w, g, k, TParaList_F::kColMark)};
+    };
+    for (const bool fromFile : {false, true})
+        for (const auto& c : cuts) {
+            SCOPED_TRACE(std::string(fromFile ? "opened .par, " : "complete read, ") + c.name);
+            LoadFromDrive(4);
+            ASSERT_FALSE(HasFatalFailure());
+            changeDrive(1);
+            RunJob(*w, [&] { w->tbReadParaClick(); });
+            ASSERT_TRUE(w->DataLoaded) << gLastError.get();
+            if (fromFile) {
+                fileName = dir.file(std::string("before ") + c.name + ".par");
+                RunJob(*w, [&] { w->tbSaveClick(); });
+                RunJob(*w, [&] { ASSERT_TRUE(w->OpenParameterFiles(fileName)) << gLastError.get(); });
+                ASSERT_TRUE(w->DataLoaded) << gLastError.get();
+                // The user edits every seventh value of the file.
+                for (int g = 1; g < w->ParaMain.nTotGpNo; ++g)
+                    for (int k = 0; k < w->ParaMain.GetGroupCount(g); k += 7) {
+                        const CPara_Info* rec = w->ParaMain.GetPara(g, k);
+                        if (rec->IsReadOnly() || rec->IsMapped() || rec->GetMinText() == rec->GetValueText()) continue;
+                        ASSERT_TRUE(w->SetParaValue(g, k, rec->GetMinText(), false)) << rec->GetName();
+                    }
+            }
+            std::map<std::pair<int, int>, SEEN> before;
+            for (int g = 0; g < w->ParaMain.nTotGpNo; ++g)
+                for (int k = 0; k < w->ParaMain.GetGroupCount(g); ++k) before[{g, k}] = seen(g, k);
+            ASSERT_FALSE(before[std::make_pair(1, 0)].text.isEmpty());
+            changeDrive(2);
+            int cutGroup = 0, cutPos = 0;
+            if (c.group == -1) {
+                drive->SetFaultAfterWrites(1, sim::Fault::NoReply);
+            } else {
+                cutGroup = c.group == -2 ? w->ParaMain.nTotGpNo - 1 : c.group;
+                cutPos = c.mid ? w->ParaMain.GetGroupCount(cutGroup) / 2 : 1;
+                drive->SetFaultFromRead(ParaWriteAddress(w->ParaMain, *w->ParaMain.GetPara(cutGroup, cutPos)),
+                                        sim::Fault::NoReply);
+            }
+            shown.clear();
+            RunJob(*w, [&] { w->tbReadParaClick(); });
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_EQ(w->EventCount[PEV_READ_ALL_FAILED], 1);
+            // Every value from the cut on is as the list held it, on its page
+            // and in the set; the groups before the cut's were read (P2-08,
+            // the unlock register, aside).
+            for (const auto& [at, was] : before) {
+                const auto [g, k] = at;
+                const CPara_Info* rec = w->ParaMain.GetPara(g, k);
+                if (g > cutGroup || (g == cutGroup && k >= cutPos)) {
+                    EXPECT_EQ(seen(g, k), was) << rec->GetName();
+                } else if (g >= 1 && g < cutGroup && !(g == 2 && rec->nIndex == 8)) {
+                    EXPECT_EQ(Raw(w->ParaMain, *rec), DriveRaw(w->ParaMain, *rec)) << rec->GetName();
+                }
+            }
+            EXPECT_NE(w->windowTitle().toStdString().find("Open Failed"), std::string::npos);
+            ASSERT_EQ(shown.size(), 1u) << shown.back();
+            EXPECT_EQ(shown[0].rfind("Read Failed!", 0), 0u) << shown[0];
+            EXPECT_NE(shown[0].find("The read stopped at P"), std::string::npos) << shown[0];
+            EXPECT_TRUE(PanelHasPrefix("The read stopped at P"));
+            shown.clear();
+            w->tbSaveClick();
+            w->tbWriteParaClick();
+            EXPECT_EQ(shown, (std::vector<std::string>{"No Parameters can be Saved !", "No Parameters Opened !"}));
+
+            // The link is back: the next read completes, and the stop line goes.
+            drive->SetFault(sim::Fault::None);
+            gOnLine = true;
+            RunJob(*w, [&] { w->tbReadParaClick(); });
+            EXPECT_TRUE(w->DataLoaded) << gLastError.get();
+            EXPECT_FALSE(PanelHasPrefix("The read stopped at P"));
+            w.reset();
+            GetComm()->CloseCom();
+            drive.reset();
+        }
+}
+
+// A Read whose new definitions are cut short cannot hold the old values: the
+// set the list held comes back whole, with its pages, values and state.
+TEST_F(ParaListCommands, AReadCutInTheDefinitionsGivesTheOldSetBack) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    const int pages = w->PageCount;
+    std::vector<QString> values;
+    for (int g = 0; g < pages; ++g)
+        for (int r = 0; r < w->GroupGrid[g]->rowCount(); ++r) values.push_back(Cell(*w, g, r, TParaList_F::kColValue));
+    const std::string title = w->windowTitle().toStdString();
+    SetFirmware(1004);  // not stored: the definitions come from the drive
+    const int ends = w->JobEnds;
+    shown.clear();
+    w->tbReadParaClick();
+    ASSERT_TRUE(Pump([&] { return w->EventCount[PEV_DEF_STORED] >= 5; }));
+    drive->SetFault(sim::Fault::NoReply);
+    ASSERT_TRUE(Pump([&] { return w->JobEnds > ends && thread->Suspended(); }));
+    EXPECT_EQ(w->EventCount[PEV_READ_ALL_FAILED], 1);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(w->ParaMain.Device.firmware, 1003);
+    ASSERT_EQ(w->PageCount, pages);
+    std::vector<QString> after;
+    for (int g = 0; g < pages; ++g)
+        for (int r = 0; r < w->GroupGrid[g]->rowCount(); ++r) after.push_back(Cell(*w, g, r, TParaList_F::kColValue));
+    EXPECT_EQ(after, values);
+    EXPECT_TRUE(w->DataLoaded);
+    EXPECT_EQ(w->windowTitle().toStdString(), title);
 }
 
 // ---------------------------------------------------------------- dialog pages

@@ -205,7 +205,8 @@ TMain_F::~TMain_F() {
         UnregisterMsgTarget(m_msgTarget);
     }
     for (auto pane :
-         {ShellPane::LogMemo, ShellPane::AddMsg, ShellPane::AppendMain, ShellPane::AppendErr, ShellPane::ClearMain})
+         {ShellPane::LogMemo, ShellPane::AddMsg, ShellPane::AppendMain, ShellPane::AppendErr, ShellPane::ClearMain,
+          ShellPane::RemoveMain})
         SetPaneHandler(pane, nullptr);
     SetStatusTextHandler(nullptr);
     if (gMainForm == this) gMainForm = nullptr;
@@ -702,6 +703,13 @@ void TMain_F::InstallRoutines() {
     });
     SetPaneHandler(ShellPane::ClearMain, [this](const std::string&) {
         OnUi(this, [this] { MemoMSG->clear(); });
+        return true;
+    });
+    SetPaneHandler(ShellPane::RemoveMain, [this](const std::string& text) {
+        OnUi(this, [this, t = Q(text)] {
+            QStringList lines = MemoMSG->toPlainText().split('\n');
+            if (lines.removeAll(t) > 0) MemoMSG->setPlainText(lines.join('\n'));
+        });
         return true;
     });
 }
