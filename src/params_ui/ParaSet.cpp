@@ -458,8 +458,9 @@ void TParaSet_F::BuildForm() {
         for (QComboBox* c : {cbItemsX, cbItemsY})
             connect(c, &QComboBox::currentIndexChanged, this, [this] {
                 if (m_busy || !(nGroup == 0 && nIndex == 3)) return;
-                edVal->setText(
-                    Q(ComposeP003Text(std::max(0, cbItemsX->currentIndex()), std::max(0, cbItemsY->currentIndex()))));
+                // A channel without choice keeps the value's digit.
+                edVal->setText(Q(ComposeP003Text(ChosenItem(cbItemsX, Nib(nValue, 0)),
+                                                 ChosenItem(cbItemsY, Nib(nValue, 1)))));
             });
     }
     {  // P0-25..P0-42 mapping pairs
@@ -1297,11 +1298,13 @@ void TParaSet_F::DigitsChanged() {
     if (!d) return;
     TRadioGroup* groups[3] = {rgDigitX, rgDigitY, rgDigitZ};
     int digit[3] = {};
+    // A digit whose list shows no choice keeps the value's digit.
     for (int k = 0; k < 3; ++k) {
-        const int idx = std::max(0, groups[k]->itemIndex());
-        digit[k] = d->three[k] ? ThreeItemDigit(idx) : idx;
+        const int idx = groups[k]->itemIndex();
+        if (!d->items[k]) continue;
+        digit[k] = idx < 0 ? Nib(nValue, k) : d->three[k] ? ThreeItemDigit(idx) : idx;
     }
-    if (nGroup == 2 && nIndex == 27) digit[0] = std::max(0, cbP227X->currentIndex());
+    if (nGroup == 2 && nIndex == 27) digit[0] = ChosenItem(cbP227X, Nib(nValue, 0));
     const bool t7 = PsModelOf(Model()) == PsModel::T7;
     if (nGroup == 1 && nIndex == 32 && !t7) digit[0] = 0;
     Compose(digit[0] + digit[1] * 16 + digit[2] * 256);
@@ -1310,13 +1313,14 @@ void TParaSet_F::DigitsChanged() {
 void TParaSet_F::P101Changed() {
     if (m_busy) return;
     const PsModel m = PsModelOf(Model());
-    Compose(ComposeP101(m, ChosenCode(cbP101X, PrepareP101(m, nValue).code), rbP101Z_1->isChecked(),
-                        std::max(0, rgP101U->itemIndex())));
+    const P101Parts kept = PrepareP101(m, nValue);
+    Compose(ComposeP101(m, ChosenCode(cbP101X, kept.code), rbP101Z_1->isChecked(), ChosenItem(rgP101U, kept.u)));
 }
 
 void TParaSet_F::P210Changed() {
     if (m_busy) return;
-    Compose(ComposeDio(ChosenCode(cbP210, PrepareDio(nValue).code), std::max(0, rgP210Z->itemIndex())));
+    const DioParts kept = PrepareDio(nValue);
+    Compose(ComposeDio(ChosenCode(cbP210, kept.code), ChosenItem(rgP210Z, kept.contact)));
 }
 
 void TParaSet_F::GearChanged() {
@@ -1337,8 +1341,8 @@ void TParaSet_F::GearChanged() {
 
 void TParaSet_F::P301Changed() {
     if (m_busy || nIndex != 1) return;
-    Compose(ComposeP301(PsModelOf(Model()), std::max(0, cbP301X->currentIndex()), std::max(0, cbP301Y->currentIndex()),
-                        std::max(0, cbP301Z->currentIndex())));
+    Compose(ComposeP301(PsModelOf(Model()), ChosenItem(cbP301X, Nib(nValue, 0)), ChosenItem(cbP301Y, Nib(nValue, 1)),
+                        ChosenItem(cbP301Z, Nib(nValue, 2))));
 }
 
 void TParaSet_F::P309Changed() {
@@ -1351,8 +1355,8 @@ void TParaSet_F::P309Changed() {
 void TParaSet_F::P504Changed() {
     if (m_busy) return;
     m_busy = true;
-    P504Parts p{std::max(0, cbP5_04_X->currentIndex()), cbP5_04_Y->currentIndex(), cbP5_04_Z->currentIndex()};
-    const std::int64_t v = ComposeP504(p);
+    P504Parts p{ChosenItem(cbP5_04_X, Nib(nValue, 0)), cbP5_04_Y->currentIndex(), cbP5_04_Z->currentIndex()};
+    const std::int64_t v = ComposeP504(p, nValue);
     cbP5_04_Y->setEnabled(p.yEnabled);
     cbP5_04_Z->setEnabled(p.zEnabled);
     cbP5_04_Y->setCurrentIndex(p.y);
@@ -1363,9 +1367,10 @@ void TParaSet_F::P504Changed() {
 
 void TParaSet_F::P600Changed() {
     if (m_busy) return;
-    P600Parts p{std::max(0, cbP6_00_Path->currentIndex()), std::max(0, cbP6_00_Acc->currentIndex()),
-                std::max(0, cbP6_00_Dec1->currentIndex()), std::max(0, cbP6_00_Dec2->currentIndex()),
-                std::max(0, cbP6_00_Dly->currentIndex()),  std::max(0, rgP6_00_Boot->itemIndex())};
+    const P600Parts kept = PrepareP600(nValue);
+    const P600Parts p{ChosenItem(cbP6_00_Path, kept.path), ChosenItem(cbP6_00_Acc, kept.acc),
+                      ChosenItem(cbP6_00_Dec1, kept.dec1), ChosenItem(cbP6_00_Dec2, kept.dec2),
+                      ChosenItem(cbP6_00_Dly, kept.dly),   ChosenItem(rgP6_00_Boot, kept.boot)};
     Compose(ComposeP600(p));
 }
 
@@ -1503,8 +1508,9 @@ void TParaSet_F::P100Changed() {
     int b = 0;
     for (int k = 0; k < 6; ++k)
         if (rbP100X[k]->isChecked()) b = k + 1;
-    // Without a matching picture the value keeps its own X part.
-    Compose(ComposeP100(b, std::max(0, rgP100Y->itemIndex()), std::max(0, rgP100U->itemIndex()), nValue));
+    // Without a matching picture the value keeps its own X part, without a
+    // choice its Y and U digits.
+    Compose(ComposeP100(b, ChosenItem(rgP100Y, Nib(nValue, 1)), ChosenItem(rgP100U, Nib(nValue, 3)), nValue));
 }
 
 std::int64_t TParaSet_F::GetPageValue(int group, int index) const {
@@ -1673,12 +1679,11 @@ void TParaSet_F::ChoiceChanged() {
     const int i = nIndex;
     if (i == 30) {
         if (const auto c = BracketCode(S(rgChoice->itemText(rgChoice->itemIndex())))) Compose(*c);
-    } else if (i == 32) {
-        Compose(ThreeItemDigit(std::max(0, rgChoice->itemIndex())));
-    } else if (i == 33 || i == 50) {
-        Compose(std::max(0, rgChoice->itemIndex()));
+    } else if (i == 32 || i == 33 || i == 50) {
+        // No choice: the value stays.
+        if (const int k = rgChoice->itemIndex(); k >= 0) Compose(i == 32 ? ThreeItemDigit(k) : k);
     } else if (i == 49) {
-        Compose(std::max(0, cbP249->currentIndex()));
+        if (const int k = cbP249->currentIndex(); k >= 0) Compose(k);
     } else if (i == 65 || i == 66) {
         std::int64_t v = 0;
         for (size_t b = 0; b < rgBits.size(); ++b)
@@ -1689,7 +1694,7 @@ void TParaSet_F::ChoiceChanged() {
 
 void TParaSet_F::P539Changed() {
     if (m_busy) return;
-    const int y = std::max(0, rgP539Y->itemIndex()), z = std::max(0, rgP539Z->itemIndex());
+    const int y = ChosenItem(rgP539Y, Nib(nValue, 1)), z = ChosenItem(rgP539Z, Nib(nValue, 2));
     // U outside 0..15 would spill into the next digit: nothing is composed.
     const auto v =
         ComposeP539(cbP539X1->isChecked(), cbP539X2->isChecked(), cbP539X3->isChecked(), y, z, S(edP539U->text()));
@@ -1700,8 +1705,8 @@ void TParaSet_F::P539Changed() {
 void TParaSet_F::P559Changed() {
     if (m_busy) return;
     // CBA outside 1..4095 would spill into bits 28-31: nothing is composed.
-    const auto v = ComposeP559(cbP559X1->isChecked(), cbP559X2->isChecked(), std::max(0, rgP559Y->itemIndex()),
-                               std::max(0, rgP559Z->itemIndex()), S(edP559CBA->text()));
+    const auto v = ComposeP559(cbP559X1->isChecked(), cbP559X2->isChecked(), ChosenItem(rgP559Y, Nib(nValue, 1)),
+                               ChosenItem(rgP559Z, Nib(nValue, 2)), S(edP559CBA->text()));
     if (v) Compose(*v);
 }
 
@@ -1714,30 +1719,32 @@ void TParaSet_F::P588Changed() {
     }
     for (QWidget* x : std::initializer_list<QWidget*>{rgP588_U2, edP589, edP592V})
         x->setEnabled(cbP588_U_2->isChecked());
+    // A list without choice keeps its part of the value.
+    const P588Parts kept = PrepareP588(nValue);
     P588Parts p;
-    p.y = std::max(0, gbP588_Y->itemIndex());
-    p.z = std::max(0, gbP588_Z->itemIndex());
+    p.y = ChosenItem(gbP588_Y, kept.y);
+    p.z = ChosenItem(gbP588_Z, kept.z);
     p.u0 = u0;
     p.u1 = cbP588_U_1->isChecked();
     p.u2 = cbP588_U_2->isChecked();
     p.u8 = cbP588_U_8->isChecked();
-    p.u2Item = std::max(0, rgP588_U2->itemIndex());
-    p.ba = std::max(0, cbP588_BA->currentIndex());
+    p.u2Item = ChosenItem(rgP588_U2, kept.u2Item);
+    p.ba = ChosenItem(cbP588_BA, kept.ba);
     Compose(ComposeP588(p));
 }
 
 void TParaSet_F::P503Changed() {
     if (m_busy) return;
     const QComboBox* lists[7] = {cbP503X, cbP503Y, cbP503Z, cbP503W, cbP503A, cbP503B, cbP503D};
-    std::array<int, 7> d{};
-    for (int k = 0; k < 7; ++k) d[static_cast<size_t>(k)] = std::max(0, lists[k]->currentIndex());
+    std::array<int, 7> d = PrepareP503(nValue);
+    for (int k = 0; k < 7; ++k) d[static_cast<size_t>(k)] = ChosenItem(lists[k], d[static_cast<size_t>(k)]);
     Compose(ComposeP503(d));
 }
 
 void TParaSet_F::P598Changed() {
     if (m_busy) return;
     QComboBox* const* l = nIndex == 98 ? cbP5_98 : cbP5_99;
-    auto at = [&](int k) { return std::max(0, l[k]->currentIndex()); };
+    auto at = [&](int k) { return ChosenItem(l[k], Nib(nValue, k)); };
     Compose(at(0) + at(1) * 16 + at(2) * 256 + at(3) * 4096);
 }
 
@@ -1783,7 +1790,12 @@ void TParaSet_F::bbWriteClick() {
 }
 
 void TParaSet_F::bbP410Click() {
-    const int item = std::max(0, rgP410->itemIndex());
+    const int item = rgP410->itemIndex();
+    if (item < 0) {
+        // Nothing chosen: there is no command to send.
+        ShowMsg("Write P4-10 Failed! \n" + GetMsg(kSection, 2, "Parameter Value Input Error!"));
+        return;
+    }
     std::uint16_t enable = 0;
     if (!pParaSet || gDevice.DeviceTypeCode() != pParaSet->Device.DeviceTypeCode()) {
         ShowMsg("Write P4-10 Failed! \n" +

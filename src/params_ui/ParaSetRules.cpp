@@ -5,6 +5,7 @@
 
 #include "link/DeviceID.h"
 #include "params/Para_ds.h"
+#include "params_ui/ParaWizardRules.h"
 
 namespace kivo {
 
@@ -177,11 +178,10 @@ std::string DioSection(PsModel m, int g, int i) {
 }
 
 int DioEntryCount(PsModel m, bool output) {
-    switch (m) {
-    case PsModel::R: return output ? 13 : 48;
-    case PsModel::T: return output ? 11 : 27;
-    default: return output ? 64 : 70;
-    }
+    const WzModel w = m == PsModel::T7 ? WzModel::T7 : m == PsModel::R ? WzModel::R : m == PsModel::T ? WzModel::T
+                                                                                                       : WzModel::R7;
+    const WZ_DIO d = *WzDio(w, 0);
+    return output ? d.doFuncs : d.diFuncs;
 }
 
 std::vector<std::string> FunctionListTexts(const std::function<std::string(int)>& text, int keys, int entries) {
@@ -244,11 +244,11 @@ BitGrid P406Grid(int index, std::int64_t value) {
 
 int P405Item(std::int64_t v) { return v == 0 ? 0 : v == 4998 ? 2 : v == 4999 ? 3 : 1; }
 
-std::int64_t ComposeP504(P504Parts& p) {
+std::int64_t ComposeP504(P504Parts& p, std::int64_t previous) {
     p.yEnabled = !(p.x == 4 || p.x == 5 || p.x == 8);
     p.zEnabled = !(p.x == 0 || p.x == 1 || p.x == 8);
-    if (p.yEnabled && p.y < 0) p.y = 0;
-    if (p.zEnabled && p.z < 0) p.z = 0;
+    if (p.yEnabled && p.y < 0) p.y = Nib(previous, 1);
+    if (p.zEnabled && p.z < 0) p.z = Nib(previous, 2);
     if (!p.yEnabled) p.y = -1;
     if (!p.zEnabled) p.z = -1;
     return p.x + (p.yEnabled ? p.y * 16 : 0) + (p.zEnabled ? p.z * 256 : 0);

@@ -79,8 +79,8 @@ DioParts PrepareDio(std::int64_t value);
 std::int64_t ComposeDio(int code, int contact);
 // The function section of a row on a model; empty for rows without the list.
 std::string DioSection(PsModel m, int group, int index);
-// How many functions a model offers on its inputs or its outputs (the wizard's
-// counts; T7 and the R7 kind alike).
+// How many functions a model offers on its inputs or its outputs: the
+// wizard's counts (the R7 kind counts as the R7).
 int DioEntryCount(PsModel m, bool output);
 // The items of a function list: the texts of the keys 0 .. keys - 1 that are
 // not blank, in key order. A section without any text gives the bare codes
@@ -119,8 +119,9 @@ struct P504Parts {
     int x = 0, y = -1, z = -1;  // -1: no selection
     bool yEnabled = true, zEnabled = true;
 };
-// Applies the enabling rules to the chosen items and composes.
-std::int64_t ComposeP504(P504Parts& p);
+// Applies the enabling rules to the chosen items and composes; an enabled
+// part without choice keeps its digit of `previous` (the value now).
+std::int64_t ComposeP504(P504Parts& p, std::int64_t previous);
 
 // ---- P5-39 capture options; U 0..15, refused otherwise
 std::optional<std::int64_t> ComposeP539(bool x1, bool x2, bool x3, int y, int z, const std::string& uText);

@@ -323,8 +323,8 @@ void TParaSet_F::rgOPT_INSClick() {
             for (QWidget* w : std::initializer_list<QWidget*>{cbPR_GP, cbPR_IX, edPr_Data, cbPr_Path}) w->hide();
             return;
         }
-        auto item = [](const TRadioGroup* g) { return std::max(0, g->itemIndex()); };
-        auto at = [](const QComboBox* c) { return std::max(0, c->currentIndex()); };
+        // A list without choice keeps its field of the definition word.
+        const PR_DEF kept = DecodePrDef(static_cast<std::uint32_t>(nValue));
         std::uint32_t pdef = 0;
         if (t == PR_WRITE) {
             const bool array = cbDestType->currentIndex() == 1;
@@ -350,29 +350,29 @@ void TParaSet_F::rgOPT_INSClick() {
                 // delay bits of the word.
                 dest = (static_cast<std::uint32_t>(grp) & 0xF) << 8 | (static_cast<std::uint32_t>(idx) & 0xFF);
             }
-            pdef = PR_WRITE | static_cast<std::uint32_t>(item(rgOPT_INS)) << 4 |
-                   static_cast<std::uint32_t>(item(rgOPT_AUTO)) << 5 |
-                   static_cast<std::uint32_t>(item(rgOPT2_ROM) & 1) << 6 | dest << 8 |
-                   static_cast<std::uint32_t>(at(cbPr_DLY)) << 20 |
-                   static_cast<std::uint32_t>(std::max(0, cbDestType->currentIndex()) & 1) << 24 |
-                   static_cast<std::uint32_t>(std::max(0, cbSourType->currentIndex()) & 3) << 26;
+            pdef = PR_WRITE | static_cast<std::uint32_t>(ChosenItem(rgOPT_INS, kept.ins)) << 4 |
+                   static_cast<std::uint32_t>(ChosenItem(rgOPT_AUTO, kept.autoOvlp)) << 5 |
+                   static_cast<std::uint32_t>(ChosenItem(rgOPT2_ROM, kept.unitRom) & 1) << 6 | dest << 8 |
+                   static_cast<std::uint32_t>(ChosenItem(cbPr_DLY, kept.dly)) << 20 |
+                   static_cast<std::uint32_t>(ChosenItem(cbDestType, kept.bit24) & 1) << 24 |
+                   static_cast<std::uint32_t>(ChosenItem(cbSourType, kept.srcKind) & 3) << 26;
         } else if (t != PR_NA) {
             PR_PAGE pg;
             pg.typeItem = cbPathType->currentIndex();
             pg.typeText = S(cbPathType->currentText());
-            pg.ins = item(rgOPT_INS);
-            pg.autoOvlp = item(rgOPT_AUTO);
-            pg.unitRom = item(rgOPT_UNIT);
-            pg.incCap = item(rgOPT_INC_CAP);
-            pg.dir = item(rgOPT_DIR);
-            pg.slow = item(rgOPT2_SLOW);
-            pg.auto2 = item(rgOPT2_AUTO);
-            pg.acc = at(cbPr_ACC);
-            pg.dec = at(cbPr_DEC);
-            pg.spd = at(cbPr_SPD);
-            pg.dly = at(cbPr_DLY);
-            pg.jumpTarget = at(cbPr_Path);
-            pg.data = "0";  // the data word is the caller's
+            pg.ins = ChosenItem(rgOPT_INS, kept.ins);
+            pg.autoOvlp = ChosenItem(rgOPT_AUTO, kept.autoOvlp);
+            pg.unitRom = ChosenItem(rgOPT_UNIT, kept.unitRom);
+            pg.incCap = ChosenItem(rgOPT_INC_CAP, kept.incCap);
+            pg.dir = ChosenItem(rgOPT_DIR, kept.incCap);
+            pg.slow = ChosenItem(rgOPT2_SLOW, kept.bit24);
+            pg.auto2 = ChosenItem(rgOPT2_AUTO, kept.auto2);
+            pg.acc = ChosenItem(cbPr_ACC, kept.acc);
+            pg.dec = ChosenItem(cbPr_DEC, kept.dec);
+            pg.spd = ChosenItem(cbPr_SPD, kept.spd);
+            pg.dly = ChosenItem(cbPr_DLY, kept.dly);
+            pg.jumpTarget = 0;  // the target and the data word are the caller's (PathDataText)
+            pg.data = "0";
             pdef = ComposePrPath(pg, *pParaSet, 0, "").pdef;
             // " x 0.1" has no control here: a POSITION word keeps it as read.
             if (t == PR_POS_STOP || t == PR_POS_NEXT) pdef = (pdef & ~(1u << 24)) | m_keptX01 << 24;
@@ -530,8 +530,15 @@ void TParaSet_F::cbPR_GPChange(QObject* sender) {
             const QSignalBlocker b(list);
             list->setCurrentIndex(keep >= 0 && keep < count ? keep : (count > 0 ? 0 : -1));
         }
-        const int i = std::max(0, list->currentIndex());
-        if (dest) {
+        // An empty group has no parameter to describe.
+        const int i = list->currentIndex();
+        if (i < 0) {
+            (dest ? stPP_Desc : stSrcDesc)->clear();
+            if (dest)
+                stInf->hide();
+            else if (!CheckPrData())
+                ShowPrError();
+        } else if (dest) {
             stPP_Desc->setText(Q(ParaDescription(g, i)));
             const CPara_Info* rec = SetRecOf(g, i);
             if (rec && cbSourType->currentIndex() == 0)
@@ -706,7 +713,8 @@ void TParaSet_F::done(int result) {
 
 std::string TParaSet_F::PathDataText() const {
     const int type = SheetType(cbPathType);
-    if (type == 7) return std::to_string(cbPr_Path->currentIndex());
+    // A JUMP target without choice keeps the data word.
+    if (type == 7) return std::to_string(cbPr_Path->currentIndex() >= 0 ? cbPr_Path->currentIndex() : nPathData);
     if (type == 8) return std::to_string(nPathData);
     const std::string t = S(edPr_Data->text());
     const auto n = SheetInt(t);

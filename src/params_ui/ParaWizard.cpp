@@ -35,6 +35,8 @@
 #include <QVBoxLayout>
 #include <QAbstractItemView>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "link/Connect.h"
@@ -1169,24 +1171,46 @@ void TParaWizard_F::CheckAllInputs() {
     if (cbCtlMode->currentIndex() < 0)
         if (const CPara_Info* p = Find(1, 1)) mode = WzModePart(m, p->GetValue());
     CheckParaRange(1, 1, std::to_string(WzComposeP101(m, mode, rbCW->isChecked())));
-    const int x = std::max(0, gbP103X->itemIndex());
+    // A radio group without choice keeps its part of the parameter's value;
+    // without the parameter there is nothing to keep.
+    auto chosen = [&](const TRadioGroup* list, int g, int i, const std::function<int(std::int64_t)>& part) {
+        if (list->itemIndex() >= 0) return std::optional<int>(list->itemIndex());
+        if (const CPara_Info* p = Find(g, i)) return std::optional<int>(part(p->GetValue()));
+        InputErrors += Name(g, i) + ": " + Own(102, "Input Error!") + " \n";
+        return std::optional<int>();
+    };
     if (wide || m == WzModel::R || m == WzModel::T) {
-        CheckParaRange(1, 3, std::to_string(WzComposeP103(m, x, rbOABN->isChecked())));
+        const auto x = chosen(gbP103X, 1, 3, [&](std::int64_t v) {
+            int x = 0;
+            bool negative = false;
+            WzDecodeP103(m, v, x, negative);
+            return x;
+        });
+        if (x) CheckParaRange(1, 3, std::to_string(WzComposeP103(m, *x, rbOABN->isChecked())));
         if (CheckParaRange(1, 46, S(Edit("edP146")->text())) == 0 && m == WzModel::R && rbP146Y1->isChecked())
             if (CPara_Info* p = Find(1, 46)) p->SetValue(static_cast<std::int32_t>(p->GetValue() + 10000));
         if (CPara_Info* p = Find(1, 3)) p->bModified = 1;
     }
     for (auto [i, n] : {std::pair{42, "edP142"}, {43, "edP143"}, {52, "edP152"}, {53, "edP153"}, {55, "edP155"}})
         CheckField(1, i, n);
-    CheckParaRange(
-        1, 2, std::to_string(WzComposeP102(m, std::max(0, gpP102_X->itemIndex()), std::max(0, gpP102_Y->itemIndex()))));
+    auto p102 = [&](bool y) {
+        return [&m, y](std::int64_t v) {
+            int px = 0, py = 0;
+            WzDecodeP102(m, v, px, py);
+            return y ? py : px;
+        };
+    };
+    const auto p102x = chosen(gpP102_X, 1, 2, p102(false));
+    if (const auto p102y = p102x ? chosen(gpP102_Y, 1, 2, p102(true)) : std::nullopt)
+        CheckParaRange(1, 2, std::to_string(WzComposeP102(m, *p102x, *p102y)));
     for (int i = 9; i <= 14; ++i)
         CheckField(1, i, ("edP1" + std::string(i < 10 ? "0" : "") + std::to_string(i)).c_str());
     const int c = CtlModeCode;
     // Position.
     if (c == 0 || c == 1 || c == 6 || c == 7 || c == 8 || c == 9 || c == 13 || c == 14 || c == 15) {
-        if (const auto v = WzComposeP100(m, PulseTypeCode < 0 ? 0 : PulseTypeCode, std::max(0, rgP100Y->itemIndex()),
-                                         std::max(0, rgP100_U->itemIndex())))
+        const auto y = chosen(rgP100Y, 1, 0, [&](std::int64_t v) { return WzDecodeP100(m, v).y; });
+        const auto u = y ? chosen(rgP100_U, 1, 0, [&](std::int64_t v) { return WzDecodeP100(m, v).u; }) : std::nullopt;
+        if (const auto v = u ? WzComposeP100(m, PulseTypeCode < 0 ? 0 : PulseTypeCode, *y, *u) : std::nullopt)
             CheckParaRange(1, 0, std::to_string(*v));
         if (m == WzModel::R)
             for (auto [i, n] : {std::pair{60, "edP260"}, {61, "edP261"}, {62, "edP262"}}) CheckField(2, i, n);

@@ -824,6 +824,70 @@ TEST_F(ShippedParaSet, BareFunctionCodesAndCodesBeyondTheLists) {
     EXPECT_EQ(Rec(*w, 1, 1)->GetValue(), 0x0111);
 }
 
+// Drive values with digits beyond a sheet's lists: those lists show no
+// choice, and changing another control composes the value with the digits
+// the drive had (never 0 or a list's first entry).
+TEST_F(ShippedParaSet, ListsWithoutChoiceKeepTheDrivesDigits) {
+    struct Case {
+        int g, i;
+        std::uint32_t value;
+        std::function<void(TParaSet_F&)> change;
+        std::int64_t want;
+    } cases[] = {
+        {0, 3, 0x0009, [](TParaSet_F& f) { f.cbItemsY->setCurrentIndex(2); }, 0x0029},
+        {1, 0, 0x0062, [](TParaSet_F& f) { f.rbP100X[0]->click(); }, 0x0060},
+        {1, 1, 0x2002, [](TParaSet_F& f) { f.rbP101Z_1->click(); }, 0x2102},
+        {1, 2, 0x0025, [](TParaSet_F& f) { f.rgDigitY->button(1)->click(); }, 0x0015},
+        {2, 10, 0x0507, [](TParaSet_F& f) { f.cbP210->setCurrentIndex(8); }, 0x0508},
+        {2, 27, 0x0019, [](TParaSet_F& f) { f.rgDigitY->button(0)->click(); }, 0x0009},
+        {3, 1, 0x0007, [](TParaSet_F& f) { f.cbP301Z->setCurrentIndex(2); }, 0x0207},
+        {5, 4, 0x0539, [](TParaSet_F& f) { f.cbP5_04_Y->setCurrentIndex(1); }, 0x0519},
+        {5, 39, 0x2350, [](TParaSet_F& f) { f.cbP539X1->click(); }, 0x2352},
+        {5, 59, 0x00640350, [](TParaSet_F& f) { f.cbP559X1->click(); }, 0x00640352},
+        {5, 88, 0x00501460, [](TParaSet_F& f) { f.cbP588_U_1->click(); }, 0x00500460},
+        {5, 98, 0x00EF, [](TParaSet_F& f) { f.cbP5_98[2]->setCurrentIndex(3); }, 0x03EF},
+        {6, 0, 0x20000050, [](TParaSet_F& f) { f.cbP6_00_Acc->setCurrentIndex(3); }, 0x20000350},
+    };
+    LoadFromDrive(4, [&] {
+        sim::SimConfig config = drive->Config();
+        config.wizardParams = true;  // P2-10 .. P2-62 on the R7
+        drive->SetConfig(config);
+        for (const Case& c : cases) {
+            const auto reg = static_cast<std::uint16_t>(c.g * 0x100 + c.i * 2);
+            drive->SetReg(reg, static_cast<std::uint16_t>(c.value & 0xFFFF));
+            drive->SetReg(static_cast<std::uint16_t>(reg + 1), static_cast<std::uint16_t>(c.value >> 16));
+        }
+        // P6-02 a JUMP path whose target P6-03 is beyond the target list.
+        drive->SetReg(0x0604, 0x0007);
+        drive->SetReg(0x0606, 80);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    // A P1-00 choice made on an earlier opening does not stand for the value.
+    Helper(1, 0, [](TParaSet_F& f) {
+        f.rgP100Y->button(1)->click();
+        return 2;
+    });
+    for (const Case& c : cases) {
+        std::int64_t got = -1;
+        Helper(c.g, c.i, [&](TParaSet_F& f) {
+            c.change(f);
+            // P0-03 composes the value box's text only.
+            got = c.g == 0 ? std::stoll(f.edVal->text().toStdString(), nullptr, 16) : f.nValue;
+            return 2;
+        });
+        EXPECT_EQ(got, c.want) << "P" << c.g << "-" << c.i;
+    }
+    // The path's target list shows no choice: the data word stays 80.
+    Helper(6, 2, [](TParaSet_F& f) {
+        EXPECT_EQ(f.cbPr_Path->currentIndex(), -1);
+        f.rgOPT_INS->button(1)->click();
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(Rec(*w, 6, 2)->GetValue(), 0x17);
+    EXPECT_EQ(Rec(*w, 6, 3)->GetValue(), 80);
+}
+
 }  // namespace
 
 namespace {

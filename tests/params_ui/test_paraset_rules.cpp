@@ -128,13 +128,17 @@ TEST(ParaSetRules, CommunicationAndMotionSheets) {
     EXPECT_EQ(P405Item(120), 1);
 
     P504Parts h{8, 1, 1};
-    EXPECT_EQ(ComposeP504(h), 8);
+    EXPECT_EQ(ComposeP504(h, 0x0118), 8);
     EXPECT_FALSE(h.yEnabled);
     EXPECT_FALSE(h.zEnabled);
     EXPECT_EQ(h.y, -1);
     P504Parts h2{2, -1, -1};
-    EXPECT_EQ(ComposeP504(h2), 2);  // enabled lists get their first item
+    EXPECT_EQ(ComposeP504(h2, 8), 2);  // enabled again: the lists get the value's 0
     EXPECT_EQ(h2.y, 0);
+    // Y and Z beyond their lists (none chosen) keep the value's digits.
+    P504Parts h3{2, -1, -1};
+    EXPECT_EQ(ComposeP504(h3, 0x0957), 0x0952);
+    EXPECT_EQ(h3.y, 5);
 
     EXPECT_EQ(ComposeP539(true, false, true, 2, 1, "3"), 0x312A);
     EXPECT_EQ(ComposeP539(true, false, true, 2, 1, "16"), std::nullopt);

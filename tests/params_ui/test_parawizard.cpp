@@ -363,3 +363,34 @@ TEST_F(ShippedWizard, BareCodesLetAReadSetBeSavedAndWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// Digits of P1-00, P1-02 and P1-03 beyond the wizard's radio groups: the
+// groups show no choice (not the one of the values before the read), and
+// Write keeps those digits while the others change.
+TEST_F(ShippedWizard, GroupsWithoutChoiceKeepTheDrivesDigits) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    drive->SetReg(0x0100, 0x0062);  // P1-00: pulse type 2, filter Y 6
+    drive->SetReg(0x0104, 0x0035);  // P1-02: X 5, Y 3
+    drive->SetReg(0x0106, 0x0017);  // P1-03: X 7, negative
+    wiz->tbReadClick();
+    ASSERT_TRUE(Pump([&] { return wiz->LoadState == 1 && wiz->OpKind == 11 && thread->Suspended(); }));
+    QApplication::processEvents();
+    for (TRadioGroup* g : {wiz->rgP100Y, wiz->gpP102_X, wiz->gpP102_Y, wiz->gbP103X})
+        EXPECT_EQ(g->itemIndex(), -1) << g->objectName().toStdString();
+    Mode(0);
+    wiz->gpP102_X->button(1)->click();
+    wiz->rbOABP->setChecked(true);
+    drive->ClearWriteLog();
+    shown.clear();
+    Write();
+    EXPECT_EQ(shown, std::vector<std::string>{"Write to Servo OK!"});
+    EXPECT_EQ(drive->Reg(0x0100), 0x0062);
+    EXPECT_EQ(drive->Reg(0x0104), 0x0031);
+    EXPECT_EQ(drive->Reg(0x0106), 0x0007);
+    EXPECT_TRUE(Wrote(0x0106));
+}
+
+}  // namespace

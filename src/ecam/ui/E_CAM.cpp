@@ -1,5 +1,6 @@
 #include "ecam/ui/E_CAM.h"
 
+#include "ecam/CamTransfer.h"
 #include "ecam/Poly3Sample.h"
 #include "ecam/ui/CamTextModel.h"
 
@@ -50,6 +51,7 @@
 #include "shell/Routines.h"
 #include "shell/Texts.h"
 #include "shell/ui/Captions.h"
+#include "shell/ui/Controls.h"
 #include "shell/ui/MAIN.h"
 #include "shell/ui/ToolWindowSize.h"
 
@@ -1140,9 +1142,11 @@ CamStepTexts TE_CAM_F::StepTexts() const {
 
 CamStep3 TE_CAM_F::Step3() const {
     CamStep3 s;
-    s.y = std::max(0, gbP588_Y->currentIndex());
-    s.z = std::max(0, gbP588_Z->currentIndex());
-    s.ba = std::max(0, cbP588_BA->currentIndex());
+    // A list without choice (a drive value beyond it) keeps its part of P5-88.
+    const CamStep3 kept = CamStep3FromP588(nCamPara[7], s);
+    s.y = ChosenItem(gbP588_Y, kept.y);
+    s.z = ChosenItem(gbP588_Z, kept.z);
+    s.ba = ChosenItem(cbP588_BA, kept.ba);
     s.u.never = cbP588_U_0->isChecked();
     s.u.diCamOff = cbP588_U_1->isChecked();
     s.u.distance = cbP588_U_2->isChecked();

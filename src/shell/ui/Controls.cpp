@@ -36,8 +36,17 @@ void TRadioGroup::setItemText(int i, const QString& text) {
 int TRadioGroup::itemIndex() const { return m_group->checkedId(); }
 
 void TRadioGroup::setItemIndex(int i) {
-    if (i >= 0 && i < count()) m_buttons[static_cast<size_t>(i)]->setChecked(true);
+    if (i >= 0 && i < count()) return m_buttons[static_cast<size_t>(i)]->setChecked(true);
+    // No item: the choice shown before is cleared, not left standing.
+    if (QAbstractButton* b = m_group->checkedButton()) {
+        m_group->setExclusive(false);
+        b->setChecked(false);
+        m_group->setExclusive(true);
+    }
 }
+
+int ChosenItem(const QComboBox* list, int kept) { return list->currentIndex() >= 0 ? list->currentIndex() : kept; }
+int ChosenItem(const TRadioGroup* list, int kept) { return list->itemIndex() >= 0 ? list->itemIndex() : kept; }
 
 QRadioButton* TRadioGroup::button(int i) const {
     return i >= 0 && i < count() ? m_buttons[static_cast<size_t>(i)] : nullptr;

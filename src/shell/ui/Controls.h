@@ -33,7 +33,7 @@ public:
     QString itemText(int i) const;
     void setItemText(int i, const QString& text);
     int itemIndex() const;  // -1 when none is chosen
-    void setItemIndex(int i);
+    void setItemIndex(int i);  // an index outside the items chooses none
     QRadioButton* button(int i) const;
 signals:
     void itemIndexChanged(int index);
@@ -43,6 +43,11 @@ private:
     QButtonGroup* m_group;
     std::vector<QRadioButton*> m_buttons;
 };
+
+// The item chosen in a list; with none chosen the value's own part `kept`
+// (a list without choice never stands for 0 or its first entry).
+int ChosenItem(const QComboBox* list, int kept);
+int ChosenItem(const TRadioGroup* list, int kept);
 
 class TCategoryButtons : public QToolBox {
     Q_OBJECT

@@ -146,6 +146,23 @@ TEST_F(CamTransferTest, UploadGivesBackWhatWasDownloaded) {
     EXPECT_EQ(w->stWorkVer->text(), "Work Version:1003");
 }
 
+// P5-88 read with Y, Z and BA beyond their lists: the lists show no choice
+// and the step 3 download keeps those parts while U changes.
+TEST_F(CamTransferTest, EngageListsWithoutChoiceKeepTheDrivesParts) {
+    Start();
+    Table(5, [](int i) { return i; });
+    ASSERT_TRUE(w->DownloadAll()) << shown.back();
+    drive->SetReg(0x05B0, 0x0470);  // Y 7, Z 4
+    drive->SetReg(0x05B1, 0x0050);  // BA: PR80
+    ASSERT_TRUE(w->tbReadDrvClick()) << shown.back();
+    for (QComboBox* c : {w->gbP588_Y, w->gbP588_Z, w->cbP588_BA})
+        EXPECT_EQ(c->currentIndex(), -1) << c->objectName().toStdString();
+    w->cbP588_U_1->click();
+    ASSERT_TRUE(w->bbDownloadStep3Click()) << shown.back();
+    EXPECT_EQ(drive->Reg(0x05B0), 0x1470);
+    EXPECT_EQ(drive->Reg(0x05B1), 0x0050);
+}
+
 TEST_F(CamTransferTest, RefusedUploadLeavesTheWindowAsItWas) {
     for (auto [firmware, areas, protection] : {std::tuple{1003, 800, 1}, std::tuple{1026, 5, 0}}) {
         Start(firmware);
