@@ -1,5 +1,6 @@
 // Excel 97-2003 workbooks written by python3-xlwt (Debian's /usr/bin/python3),
-// whole and damaged, for the tests of the legacy .xls reading.
+// whole and damaged, for the tests of the legacy .xls reading, and workbooks
+// of both kinds that would bring in far more than their size.
 #pragma once
 
 #include <string>
@@ -60,6 +61,28 @@ b.save(sys.argv[1])
 print('written')
 )",
                      {dir.file("large.xls")}, status);
+}
+
+// Writes `dir`/shared.xlsx (8200 cells naming one shared text of 8300
+// characters, about 68 MB when read) and `dir`/many.xlsx (1025 rows of 1024
+// numbers): small Office Open XML files beyond what a workbook may bring in.
+inline std::string WriteLargeOpenXmlWorkbooks(const TempDir& dir, int* status) {
+    return RunPython(dir.file("large_xlsx.py"), R"(
+import sys, zipfile
+def book(path, shared, rows):
+    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('xl/workbook.xml', '<workbook xmlns:r="r"><sheets><sheet name="P0-XX" r:id="rId1"/></sheets></workbook>')
+        z.writestr('xl/_rels/workbook.xml.rels',
+                   '<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>')
+        if shared:
+            z.writestr('xl/sharedStrings.xml', '<sst><si><t>' + shared + '</t></si></sst>')
+        z.writestr('xl/worksheets/sheet1.xml', '<worksheet><sheetData>' + rows + '</sheetData></worksheet>')
+# 8200 cells naming one text of 8300 characters; 1025 rows of 1024 numbers.
+book(sys.argv[1], 'P' * 8300, ('<row>' + '<c t="s"><v>0</v></c>' * 10 + '</row>') * 820)
+book(sys.argv[2], '', ('<row>' + '<c><v>1</v></c>' * 1024 + '</row>') * 1025)
+print('written')
+)",
+                     {dir.file("shared.xlsx"), dir.file("many.xlsx")}, status);
 }
 
 }  // namespace kivo::test

@@ -688,8 +688,13 @@ TEST_F(ParLoadTest, Job25RefusesWhatItCannotOpenAndKeepsTheSet) {
     Bytes defsCut = File1003(0x30004, MakeLayout({3, 2}), 0, {}, true);
     defsCut.b.resize(defsCut.size() - 20);  // into the reserved bytes of the last entry
     int py = 0;
-    const std::string made = test::WriteLegacyWorkbooks(dir, &py);
+    std::string made = test::WriteLegacyWorkbooks(dir, &py);
     ASSERT_EQ(py, 0) << made;
+    made = test::WriteLargeLegacyWorkbook(dir, &py);
+    ASSERT_EQ(py, 0) << made;
+    made = test::WriteLargeOpenXmlWorkbooks(dir, &py);
+    ASSERT_EQ(py, 0) << made;
+    const std::string tooLarge = open + "Read Version from Excel File Error! :\nThe workbook is too large: ";
     const std::string legacy =
         open + "Read Version from Excel File Error! :\nThe Excel 97-2003 workbook could not be read: ";
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -698,6 +703,9 @@ TEST_F(ParLoadTest, Job25RefusesWhatItCannotOpenAndKeepsTheSet) {
         {dir.file("long.xls"), legacy},
         {dir.file("cut.xls"), legacy},
         {Write("list.xls", Bytes{}), open + "Read Version from Excel File Error! :\nThe file is no Excel workbook!"},
+        {dir.file("large.xls"), tooLarge + "its texts come to more than 64 MiB!"},
+        {dir.file("shared.xlsx"), tooLarge + "its texts come to more than 64 MiB!"},
+        {dir.file("many.xlsx"), tooLarge + "more than 1048576 of its cells hold something!"},
         {Write("list.abc", Bytes{}), open + "Don't support this file format!"},
         {dir.file("missing.par"), open + "File not Exists !"},
         {Write("v6.par", File1005(0x30004, MakeLayout({2}), 0x1006)),

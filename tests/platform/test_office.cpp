@@ -310,22 +310,7 @@ TEST(Office, WorkbooksBeyondTheBoundsAreRefusedAsTooLarge) {
     int rc = 0;
     std::string made = test::WriteLargeLegacyWorkbook(dir, &rc);
     ASSERT_EQ(rc, 0) << made;
-    made = RunPython(dir.file("x.py"), R"(
-import sys, zipfile
-def book(path, shared, rows):
-    with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
-        z.writestr('xl/workbook.xml', '<workbook xmlns:r="r"><sheets><sheet name="P0-XX" r:id="rId1"/></sheets></workbook>')
-        z.writestr('xl/_rels/workbook.xml.rels',
-                   '<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>')
-        if shared:
-            z.writestr('xl/sharedStrings.xml', '<sst><si><t>' + shared + '</t></si></sst>')
-        z.writestr('xl/worksheets/sheet1.xml', '<worksheet><sheetData>' + rows + '</sheetData></worksheet>')
-# 8200 cells naming one text of 8300 characters; 1025 rows of 1024 numbers.
-book(sys.argv[1], 'P' * 8300, ('<row>' + '<c t="s"><v>0</v></c>' * 10 + '</row>') * 820)
-book(sys.argv[2], '', ('<row>' + '<c><v>1</v></c>' * 1024 + '</row>') * 1025)
-print('written')
-)",
-                     {dir.file("shared.xlsx"), dir.file("many.xlsx")}, &rc);
+    made = test::WriteLargeOpenXmlWorkbooks(dir, &rc);
     ASSERT_EQ(rc, 0) << made;
     const struct {
         const char* name;
