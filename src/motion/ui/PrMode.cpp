@@ -232,7 +232,7 @@ void TPrMode_F::FillMonItems() {
 
 void TPrMode_F::BuildForm() {
     setWindowTitle("PR Mode Setting");
-    resize(1100, 640);
+    resize(1220, 680);
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(2, 2, 2, 2);
     ToolBar1 = new QToolBar(this);
