@@ -134,6 +134,9 @@ void TParaForm_F::BuildForm() {
             const QSizePolicy::Policy p = i == pcType->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
             pcType->widget(i)->setSizePolicy(p, p);
         }
+        pcType->updateGeometry();
+        // A shown dialog turned to a larger page grows for it, kept on the screen.
+        if (isVisible()) PlaceInWorkArea(*this);
     });
     v->addWidget(pcType, 1);
     BuildMsgPages();

@@ -1777,8 +1777,10 @@ TPrMode_F* OpenPrModeWindow(TMain_F& main) {
         SetFormOpen(FormId::PrMode, false);
         return nullptr;
     }
-    ShowActivatedToolWindow(main, form, QPoint(20, 20));
-    FitToolWindow(form);  // within the window area; what does not fit scrolls
+    QMdiSubWindow* sub = ShowActivatedToolWindow(main, form, QPoint(20, 20));
+    // As large as the widest page needs, within the window area; what does
+    // not fit scrolls.
+    SizeToolWindow(sub, QSize(1220, 680) + (sub->size() - form->size()));
     return form;
 }
 
