@@ -26,18 +26,28 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRubberBand>
+#include <QScrollArea>
 #include <QSizeGrip>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeView>
+#include <QLayout>
+#include <QImage>
+#include <QHash>
+#include <QApplication>
 #include <QWidget>
 #include <QtMath>
+#include <cmath>
 #include <cstdio>
+#include <set>
 #include <cstdlib>
 #include <string>
 
@@ -54,6 +64,11 @@ const char* FitRuleName(FitRule rule) {
     case FitRule::CjkText: return "CJK text";
     case FitRule::Placeholder: return "placeholder text";
     case FitRule::NoCaption: return "no caption";
+    case FitRule::CellCut: return "cell text cut";
+    case FitRule::ScrollCut: return "cut at its scroll area's edge";
+    case FitRule::CaptionUnderPicture: return "caption under a picture";
+    case FitRule::DarkOnDark: return "dark text on a dark fill";
+    case FitRule::Squashed: return "squashed";
     }
     return "?";
 }
@@ -197,6 +212,7 @@ private:
                     QStringLiteral("the window area ") + Rect(global) + QStringLiteral(" reaches past the work area ") +
                         Rect(m_opt.workArea));
         }
+        m_area = area;
         const QRect frame = m_sub ? m_sub->geometry() : m_window->frameGeometry();
         const bool insideH = frame.left() >= area.left() && frame.right() <= area.right();
         const bool insideV = frame.top() >= area.top() && frame.bottom() <= area.bottom();
@@ -273,6 +289,9 @@ private:
                             Rect(m_window->rect()));
             }
             CheckControl(w);
+            CheckSquashed(w);
+            if (auto* s = qobject_cast<QScrollArea*>(w)) CheckScrollRoom(s);
+            CheckContrast(w);
         }
         if (!OwnsItsChildren(parent) && !scrolledContent) CheckOverlaps(shown);
         CheckUnlabelled(shown);
@@ -389,7 +408,10 @@ private:
                 Add(FitRule::CjkText, e, e->toPlainText().left(60), QStringLiteral("text is not English"));
             return;
         }
-        if (auto* v = qobject_cast<QAbstractItemView*>(w)) return CheckViewText(v);
+        if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
+            CheckViewText(v);
+            return CheckCells(v);
+        }
         if (auto* m = qobject_cast<QMenuBar*>(w)) {
             for (QAction* a : m->actions()) CheckMenu(a, m);
             return;
@@ -516,8 +538,43 @@ private:
             // Check boxes and radio buttons: indicator, spacing and text.
             need = b->sizeHint().width();
         }
+        // A picture beside the caption that leaves it too little room is drawn over it.
+        const bool picture = !b->icon().isNull() && (qobject_cast<QPushButton*>(b) || tool);
         if (need > have)
-            Add(FitRule::TextCut, b, text, QStringLiteral("needs %1 pixels of width and has %2").arg(need).arg(have));
+            Add(picture ? FitRule::CaptionUnderPicture : FitRule::TextCut, b, text,
+                QStringLiteral("needs %1 pixels of width%2 and has %3")
+                    .arg(need)
+                    .arg(picture ? QStringLiteral(" beside its picture") : QString())
+                    .arg(have));
+        CheckButtonHeight(b, text);
+    }
+
+    // The whole line of a caption, its descenders and underscores with it,
+    // must show inside the part of the button left for it.
+    void CheckButtonHeight(QAbstractButton* b, const QString& text) {
+        const QFontMetrics fm(b->font());
+        const int lines = static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
+        const int need = (lines - 1) * fm.lineSpacing() + fm.height();
+        int have = b->height();
+        if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) {
+            QStyleOptionButton opt;
+            opt.initFrom(b);
+            opt.text = b->text();
+            have = b->style()
+                       ->subElementRect(qobject_cast<QCheckBox*>(b) ? QStyle::SE_CheckBoxContents
+                                                                   : QStyle::SE_RadioButtonContents,
+                                        &opt, b)
+                       .height();
+        } else if (auto* p = qobject_cast<QPushButton*>(b)) {
+            QStyleOptionButton opt;
+            opt.initFrom(p);
+            if (p->isFlat()) opt.features |= QStyleOptionButton::Flat;
+            have = p->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, p).height();
+        } else {
+            have -= 2 * b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+        }
+        if (need > have)
+            Add(FitRule::TextCut, b, text, QStringLiteral("needs %1 pixels of height and has %2").arg(need).arg(have));
     }
 
     void CheckGroupBox(QGroupBox* g) {
@@ -619,7 +676,243 @@ private:
             }
     }
 
+    // A control laid out by its parent's layout must get at least the size
+    // the layout takes as its least (its minimum size hint, or its size hint
+    // where its policy does not let it shrink): less, and the parent has been
+    // given too little room, so the control is squashed.
+    void CheckSquashed(QWidget* w) {
+        QWidget* parent = w->parentWidget();
+        if (w->isWindow() || !parent || !parent->layout() || parent->layout()->indexOf(w) < 0 || !w->isVisible())
+            return;
+        // A container is judged by what it shows: a tab or stacked page takes
+        // the room of its largest page, shown or not, and an MDI area that of
+        // its windows, which are checked on their own; their controls are
+        // checked where they lie.
+        if (w->layout() || qobject_cast<QTabWidget*>(w) || qobject_cast<QStackedWidget*>(w) ||
+            qobject_cast<QMdiArea*>(w))
+            return;
+        const QSizePolicy policy = w->sizePolicy();
+        const QSize hint = w->sizeHint(), minHint = w->minimumSizeHint();
+        auto least = [](QSizePolicy::Policy p, int h, int m, int set) {
+            if (set > 0) return set;
+            if (p == QSizePolicy::Ignored) return 0;
+            return (p & QSizePolicy::ShrinkFlag) ? qMax(0, m) : qMax(h, m);
+        };
+        const int needW = least(policy.horizontalPolicy(), hint.width(), minHint.width(), w->minimumWidth());
+        const int needH = w->hasHeightForWidth()
+                              ? 0
+                              : least(policy.verticalPolicy(), hint.height(), minHint.height(), w->minimumHeight());
+        // A pixel or two less leaves a box's text whole (what a text needs
+        // is checked on its own); more, and the control is drawn cut.
+        constexpr int kSlack = 2;
+        if (w->width() + kSlack >= needW && w->height() + kSlack >= needH) return;
+        Add(FitRule::Squashed, w, Caption(w),
+            QStringLiteral("its layout gives it %1x%2 and it needs at least %3x%4")
+                .arg(w->width())
+                .arg(w->height())
+                .arg(needW)
+                .arg(needH));
+    }
+
+    // A scroll area whose content the window could show whole, had it opened
+    // large enough for it inside its area, must not cut a control at its edge.
+    void CheckScrollRoom(QScrollArea* s) {
+        QWidget* content = s->widget();
+        QWidget* vp = s->viewport();
+        if (!content || !content->isVisible() || m_window->isMaximized()) return;
+        const QRect frame = m_sub ? m_sub->geometry() : m_window->frameGeometry();
+        const int moreW = content->width() - vp->width(), moreH = content->height() - vp->height();
+        // Room where the window stands: grown right and down within its area.
+        const bool roomW = moreW > 0 && frame.right() + moreW <= m_area.right();
+        const bool roomH = moreH > 0 && frame.bottom() + moreH <= m_area.bottom();
+        if (!roomW && !roomH) return;
+        const QRect view = vp->rect();
+        for (QWidget* c : content->findChildren<QWidget*>()) {
+            if (!c->isVisible() || Plumbing(c) || !c->findChildren<QWidget*>().isEmpty()) continue;
+            // The part that shows something: a control stretched past what
+            // it needs (a caption bar, say) is not cut where it is empty.
+            const QSize shown = c->size().boundedTo(c->sizeHint().expandedTo(c->minimumSizeHint()).expandedTo({1, 1}));
+            const QRect r(c->mapTo(vp, QPoint(0, 0)), shown);
+            if (r.isEmpty()) continue;
+            const bool cutW = roomW && (r.right() > view.right() || r.left() < view.left());
+            const bool cutH = roomH && (r.bottom() > view.bottom() || r.top() < view.top());
+            if (!cutW && !cutH) continue;
+            Add(FitRule::ScrollCut, c, Caption(c),
+                QStringLiteral("its box %1 reaches past the view %2 of %3, whose content %4x%5 the window could "
+                               "open large enough to show")
+                    .arg(Rect(r), Rect(view), Describe(s))
+                    .arg(content->width())
+                    .arg(content->height()));
+            return;  // one control points at the area
+        }
+    }
+
+    // The text of a table's or a tree's cell must show whole in its column
+    // at the width the view has (wrapped where the view wraps its cells).
+    void CheckCells(QAbstractItemView* v) {
+        auto* table = qobject_cast<QTableView*>(v);
+        auto* tree = qobject_cast<QTreeView*>(v);
+        QAbstractItemModel* model = v->model();
+        if ((!table && !tree) || !model) return;
+        const bool wrap = table ? table->wordWrap() : tree->wordWrap();
+        const QModelIndex root = v->rootIndex();
+        const int rows = qMin(model->rowCount(root), m_opt.maxViewRows);
+        const int cols = qMin(model->columnCount(root), 64);
+        for (int c = 0; c < cols; ++c) {
+            if (table ? table->isColumnHidden(c) : tree->isColumnHidden(c)) continue;
+            int cut = 0;
+            QString first;
+            int firstRow = 0, firstNeed = 0, firstHave = 0;
+            for (int r = 0; r < rows; ++r) {
+                if (table ? table->isRowHidden(r) : tree->isRowHidden(r, root)) continue;
+                const QModelIndex index = model->index(r, c, root);
+                const QString text = index.data(Qt::DisplayRole).toString();
+                if (text.isEmpty() || v->indexWidget(index)) continue;
+                const QRect cell = v->visualRect(index);
+                if (cell.width() <= 0 || cell.height() <= 0) continue;
+                const QSize need = CellNeeds(v, index, text, cell, wrap);
+                if (need.width() <= cell.width() && need.height() <= cell.height()) continue;
+                if (cut++ == 0) {
+                    first = text;
+                    firstRow = r;
+                    firstNeed = need.width();
+                    firstHave = cell.width();
+                }
+            }
+            if (cut == 0) continue;
+            const QString head = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            Add(FitRule::CellCut, v, first,
+                QStringLiteral("column %1%2: row %3 needs %4 pixels and has %5%6")
+                    .arg(c)
+                    .arg(head.isEmpty() ? QString() : QStringLiteral(" \"") + head + QLatin1Char('"'))
+                    .arg(firstRow)
+                    .arg(firstNeed)
+                    .arg(firstHave)
+                    .arg(cut > 1 ? QStringLiteral(" (%1 cells cut)").arg(cut) : QString()));
+        }
+    }
+
+    // What a cell's text needs to show whole, as the view's style draws it:
+    // the text inside the style's margins, beside its picture and check box;
+    // wrapped at the cell's width where the view wraps. The height counts
+    // only where the text is wrapped (a single line shows its upper part).
+    static QSize CellNeeds(QAbstractItemView* v, const QModelIndex& index, const QString& text, const QRect& cell,
+                           bool wrap) {
+        QStyle* style = v->style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1;
+        int beside = 2 * margin;
+        if (!index.data(Qt::DecorationRole).isNull()) {
+            const QSize icon = v->iconSize().isValid() ? v->iconSize() : QSize(16, 16);
+            beside += icon.width() + 2 * margin;
+        }
+        if ((index.flags() & Qt::ItemIsUserCheckable) && index.data(Qt::CheckStateRole).isValid())
+            beside += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, v) + 2 * margin;
+        QFont font = v->font();
+        const QVariant f = index.data(Qt::FontRole);
+        if (f.canConvert<QFont>()) font = qvariant_cast<QFont>(f);
+        const QFontMetricsF fm(font);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        if (!wrap) {
+            qreal widest = 0;
+            for (const QString& line : lines) widest = qMax(widest, fm.horizontalAdvance(line));
+            return {qCeil(widest - 0.01) + beside, 0};
+        }
+        const qreal width = cell.width() - beside;
+        qreal widest = 0;
+        int rows = 0;
+        for (const QString& line : lines) {
+            qreal at = 0;
+            ++rows;
+            for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const qreal w = fm.horizontalAdvance(word);
+                widest = qMax(widest, w);
+                if (at > 0 && at + fm.horizontalAdvance(QLatin1Char(' ')) + w > width) {
+                    ++rows;
+                    at = w;
+                } else {
+                    at += (at > 0 ? fm.horizontalAdvance(QLatin1Char(' ')) : 0) + w;
+                }
+            }
+        }
+        // Cut when not even the letters' upper part of the last line shows.
+        return {qCeil(widest - 0.01) + beside, rows == 1 ? 0 : qCeil((rows - 1) * fm.lineSpacing() + fm.ascent())};
+    }
+
+    // Relative luminance of a colour, as contrast ratios take it.
+    static double Luminance(const QColor& c) {
+        auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    }
+    static double Contrast(const QColor& a, const QColor& b) {
+        const double la = Luminance(a), lb = Luminance(b);
+        return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+    }
+
+    // Text on a dark fill (a fill darker than mid-grey) must stand out from
+    // it. The fill is read from the window as drawn; the text takes its
+    // colour from the control's palette, as style sheets set it.
+    void CheckContrast(QWidget* w) {
+        QString text;
+        QRect box = w->rect();
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            text = l->text();
+            box = l->contentsRect();
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            text = b->text();
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            text = e->text();
+            box = e->rect().adjusted(3, 3, -3, -3);
+        }
+        if (text.trimmed().isEmpty() || !w->isEnabled() || box.isEmpty()) return;
+        bool styled = !qApp->styleSheet().isEmpty();
+        for (const QWidget* p = w; p && !styled; p = p->parentWidget()) {
+            styled = !p->styleSheet().isEmpty() || p->testAttribute(Qt::WA_SetPalette);
+            if (p == m_window) break;
+        }
+        if (!styled) return;
+        if (!m_shotTaken) {
+            m_shotTaken = true;
+            m_shot = m_window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        }
+        const QRect r = QRect(w->mapTo(m_window, box.topLeft()), box.size()) & m_shot.rect() &
+                        QRect(w->mapTo(m_window, w->visibleRegion().boundingRect().topLeft()),
+                              w->visibleRegion().boundingRect().size());
+        if (r.isEmpty()) return;
+        // The fill: the most common colour, in steps of 16 of each channel
+        // so that a gentle gradient counts as one colour.
+        struct Bucket {
+            int n = 0;
+            qint64 r = 0, g = 0, b = 0;
+        };
+        QHash<QRgb, Bucket> counts;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(m_shot.constScanLine(y));
+            for (int x = r.left(); x <= r.right(); ++x) {
+                Bucket& b = counts[line[x] & 0xF0F0F0u];
+                ++b.n;
+                b.r += qRed(line[x]);
+                b.g += qGreen(line[x]);
+                b.b += qBlue(line[x]);
+            }
+        }
+        Bucket most;
+        for (const Bucket& b : counts)
+            if (b.n > most.n) most = b;
+        const QColor back(int(most.r / most.n), int(most.g / most.n), int(most.b / most.n));
+        const QColor fore = w->palette().color(QPalette::Active, w->foregroundRole());
+        if (Luminance(back) >= 0.18) return;
+        const double ratio = Contrast(fore, back);
+        if (ratio < 4.5)
+            Add(FitRule::DarkOnDark, w, Shown(text),
+                QStringLiteral("%1 text on %2 stands out %3:1 from it, less than 4.5:1")
+                    .arg(fore.name(), back.name())
+                    .arg(ratio, 0, 'f', 1));
+    }
+
     const FitOptions& m_opt;
+    QRect m_area;            // where the window opens: the work area or its MDI area
+    QImage m_shot;           // the window as shown, grabbed when first needed
+    bool m_shotTaken = false;
     QMdiSubWindow* m_sub = nullptr;
     QWidget* m_window = nullptr;
     QWidget* m_form = nullptr;

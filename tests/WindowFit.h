@@ -1,8 +1,12 @@
 // Checks that a shown window is usable on a 1366 x 768 laptop screen (work
 // area 1366 x 695): every control inside its window and its parent, every
-// caption wide enough for its text, no control covering a sibling, the window
-// and its minimum size inside the work area, and no Chinese, Japanese or
-// Korean text in the English interface.
+// caption wide (and high) enough for its text, every table and tree cell wide
+// enough for its text at the width its column opens with, no control covering
+// a sibling or squashed below what its layout needs, no caption under a
+// button's picture, no dark text on a dark fill, no control cut at a scroll
+// area's edge where the window had room to open large enough to show it, the
+// window and its minimum size inside the work area, and no Chinese, Japanese
+// or Korean text in the English interface.
 //
 //   #include "WindowFit.h"
 //   for (const std::string& f : kivo::test::CheckWindowFit(window)) ADD_FAILURE() << f;
@@ -39,6 +43,11 @@ enum class FitRule {
     CjkText,          // Chinese, Japanese or Korean text in the English interface
     Placeholder,      // a caption shows a designer's default name or a text key
     NoCaption,        // a button, or a check box with no label beside it, that says nothing
+    CellCut,          // a table's or tree's cell is narrower (or lower) than its text
+    ScrollCut,        // a control cut at its scroll area's edge, though the window had room to show it
+    CaptionUnderPicture,  // a button's picture leaves its caption no room and is drawn over it
+    DarkOnDark,       // text that hardly stands out from the dark fill behind it
+    Squashed,         // a control given less room than what is laid in it needs
 };
 const char* FitRuleName(FitRule rule);
 

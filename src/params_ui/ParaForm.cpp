@@ -106,6 +106,7 @@ QWidget* TParaForm_F::AddPage(const char* name) {
     auto* page = new QWidget(pcType);
     page->setObjectName(name);
     pcType->addWidget(page);
+    if (pcType->currentWidget() != page) page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     return page;
 }
 
@@ -126,6 +127,17 @@ void TParaForm_F::BuildForm() {
     v->addWidget(stCap);
     pcType = new QStackedWidget(this);
     pcType->setObjectName("pcType");
+    // Only the shown page counts for the dialog's size: two choices do not
+    // open as large as the largest page.
+    connect(pcType, &QStackedWidget::currentChanged, this, [this] {
+        for (int i = 0; i < pcType->count(); ++i) {
+            const QSizePolicy::Policy p = i == pcType->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+            pcType->widget(i)->setSizePolicy(p, p);
+        }
+        pcType->updateGeometry();
+        // A shown dialog turned to a larger page grows for it, kept on the screen.
+        if (isVisible()) PlaceInWorkArea(*this);
+    });
     v->addWidget(pcType, 1);
     BuildMsgPages();
     BuildVersionPages();
@@ -448,6 +460,8 @@ void TParaForm_F::BuildCommandPages() {
         sgVals->setObjectName("sgVals");
         sgVals->verticalHeader()->hide();
         sgVals->horizontalHeader()->setDefaultSectionSize(56);
+        // The row names ("16b-DEC" and the like) whole in the first column.
+        sgVals->setColumnWidth(0, std::max(56, sgVals->fontMetrics().horizontalAdvance("16b-DEC") + 12));
         QStringList heads{""};
         for (int c = 1; c <= 16; ++c) heads << QString::number(c);
         sgVals->setHorizontalHeaderLabels(heads);

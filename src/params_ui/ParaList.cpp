@@ -583,16 +583,20 @@ bool TParaList_F::CreateNew_Page(int position, int rows, bool editable) {
                 << ""
                 << "" << Q(Txt(13, "   Code"));
         widths = {46, 16, 16, 16, 16, 60};
+        // The value, limit and default columns as wide as the longest value
+        // of a 32-bit parameter in the grid's font (with the cell's margins).
+        const int number = std::max({80, grid->fontMetrics().horizontalAdvance("-2147483648") + 12,
+                                     grid->fontMetrics().horizontalAdvance("-2147.483648") + 12});
         for (int k = 0; k < ValueSlots; ++k) {
             QString h = Q(Txt(14, "   Value"));
             if (k >= 1) h += QString("[%1]").arg(k + 1);
             headers << h << "*";
-            widths.push_back(80);
+            widths.push_back(number);
             widths.push_back(12);
         }
         headers << Q(Txt(15, "   Unit")) << "" << Q(Txt(16, "   Min")) << Q(Txt(17, "   Max")) << Q(Txt(18, " Default"))
                 << Q(Txt(19, "   Description"));
-        for (int w : {60, 3, 80, 80, 80, 400}) widths.push_back(w);
+        for (int w : {60, 3, number, number, number, 400}) widths.push_back(w);
         grid->setHorizontalHeaderLabels(headers);
         // The wide description column starts its caption at its left edge, so
         // that the caption shows while the column runs past the grid's right.

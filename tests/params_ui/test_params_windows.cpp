@@ -100,6 +100,12 @@ TEST_F(ParamsWindowFit, MultiPageDialogOnEachPage) {
     TParaForm_F* d = w->Dlg();
     onPage = [this](TParaForm_F& f, int code) {
         Check(&f, "page " + std::to_string(code));
+        // A page of two choices opens about as large as they need, not as
+        // the largest page.
+        if (code == 401 || code == 402) {
+            EXPECT_LE(f.height(), 2 * f.minimumSizeHint().height()) << code;
+            EXPECT_LE(f.height(), 320) << code;
+        }
         f.hide();
         return static_cast<int>(PDLG_CANCEL);
     };

@@ -8,6 +8,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -169,6 +171,136 @@ TEST(WindowFit, TabsAndHeaderSectionsNarrowerThanTheirTextAreCut) {
     EXPECT_TRUE(Has(findings, "\"Alarm Description\"", FitRule::TextCut)) << Joined(findings);
     EXPECT_FALSE(Has(findings, "\"No.\"", FitRule::TextCut)) << Joined(findings);
     EXPECT_TRUE(Has(findings, "\"Encoder information of the motor\"", FitRule::TextCut)) << Joined(findings);
+}
+
+TEST(WindowFit, CellsNarrowerOrLowerThanTheirTextAreCut) {
+    QDialog dlg;
+    auto* top = new QVBoxLayout(&dlg);
+    auto* table = new QTableWidget(3, 4);
+    table->setObjectName("grid");
+    table->setHorizontalHeaderLabels({"Min", "Max", "Note", "Unit"});
+    table->setItem(0, 0, new QTableWidgetItem("-2147483648"));  // cut in its column's opening width
+    table->setItem(0, 1, new QTableWidgetItem("100"));
+    table->setItem(1, 2, new QTableWidgetItem("Master : d2:Printer Roller Circumference"));  // wraps in a low row
+    table->setItem(2, 3, new QTableWidgetItem("rpm"));
+    table->setColumnWidth(0, 60);
+    table->setColumnWidth(1, 60);
+    table->setColumnWidth(2, 120);
+    table->setColumnWidth(3, 60);
+    top->addWidget(table);
+    // A column sized to its contents and a row tall enough for its lines pass.
+    auto* fits = new QTableWidget(2, 2);
+    fits->setObjectName("fits");
+    fits->setItem(0, 0, new QTableWidgetItem("-2147483648"));
+    fits->setItem(1, 1, new QTableWidgetItem("Master : d2:Printer Roller Circumference"));
+    fits->resizeColumnToContents(0);
+    fits->setColumnWidth(1, 120);
+    fits->resizeRowsToContents();
+    top->addWidget(fits);
+    dlg.resize(500, 400);
+    Show(dlg);
+    const auto findings = CheckWindowFit(&dlg);
+    EXPECT_TRUE(Has(findings, "\"-2147483648\"", FitRule::CellCut)) << Joined(findings);
+    EXPECT_TRUE(Has(findings, "\"Master : d2:Printer Roller Circumference\"", FitRule::CellCut)) << Joined(findings);
+    EXPECT_FALSE(Has(findings, "fits", FitRule::CellCut)) << Joined(findings);
+    EXPECT_EQ(findings.size(), 2u) << Joined(findings);
+}
+
+TEST(WindowFit, AControlCutAtItsScrollAreasEdgeIsFoundWhereTheWindowHadRoom) {
+    QDialog dlg;
+    dlg.setObjectName("dlg");
+    auto* top = new QVBoxLayout(&dlg);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("sbContent");
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->addSpacing(300);
+    auto* read = new QPushButton("Read CAP Pars");
+    read->setObjectName("bbReadCAP");
+    row->addWidget(read);
+    scroll->setWidget(content);
+    top->addWidget(scroll);
+    dlg.resize(340, 200);  // the button runs past the view's right edge
+    Show(dlg);
+    EXPECT_TRUE(Has(CheckWindowFit(&dlg), "bbReadCAP", FitRule::ScrollCut)) << Joined(CheckWindowFit(&dlg));
+    // Opened wide enough, nothing is cut; content wider than the screen
+    // scrolls as it must (see ContentThatScrollsPasses).
+    dlg.resize(520, 200);
+    QApplication::processEvents();
+    EXPECT_TRUE(CheckWindowFit(&dlg).empty()) << Joined(CheckWindowFit(&dlg));
+}
+
+TEST(WindowFit, ACaptionUnderAPictureIsFound) {
+    FixedDialog f;
+    QPixmap glyph(16, 16);
+    glyph.fill(Qt::darkBlue);
+    auto* panel = f.Add<QPushButton>("bbPanelHide", {10, 10, 20, 20});
+    panel->setText("v");
+    panel->setIcon(QIcon(glyph));
+    auto* bare = f.Add<QPushButton>("bbGlyph", {40, 10, 20, 20});
+    bare->setIcon(QIcon(glyph));
+    auto* wide = f.Add<QPushButton>("bbOpen", {70, 10, 120, 26});
+    wide->setText("Open");
+    wide->setIcon(QIcon(glyph));
+    Show(f.dlg);
+    const auto findings = CheckWindowFit(&f.dlg);
+    EXPECT_TRUE(Has(findings, "bbPanelHide", FitRule::CaptionUnderPicture)) << Joined(findings);
+    EXPECT_EQ(findings.size(), 1u) << Joined(findings);
+}
+
+TEST(WindowFit, DarkTextOnADarkFillIsFound) {
+    FixedDialog f;
+    auto* state = f.Add<QLabel>("stState", {10, 10, 80, 20});
+    state->setText("320");
+    state->setStyleSheet("background: #008000");
+    struct Fine {
+        const char* name;
+        const char* sheet;
+    } fine[] = {{"stGreenWhite", "background: #008000; color: white"},
+                {"stRed", "background: #ff0000"},
+                {"stYellowOnBlack", "background: black; color: yellow"},
+                {"stGrey", "color: #c0c0c0"}};
+    int y = 40;
+    for (const Fine& c : fine) {
+        auto* l = f.Add<QLabel>(c.name, {10, y, 80, 20});
+        l->setText("320");
+        l->setStyleSheet(c.sheet);
+        y += 30;
+    }
+    auto* button = f.Add<QPushButton>("bbDark", {200, 10, 80, 24});
+    button->setText("Run");
+    button->setStyleSheet("background: #202060");
+    Show(f.dlg);
+    const auto findings = CheckWindowFit(&f.dlg);
+    EXPECT_TRUE(Has(findings, "stState", FitRule::DarkOnDark)) << Joined(findings);
+    EXPECT_TRUE(Has(findings, "bbDark", FitRule::DarkOnDark)) << Joined(findings);
+    EXPECT_EQ(findings.size(), 2u) << Joined(findings);
+}
+
+TEST(WindowFit, ControlsSquashedByTooSmallARoomAreFound) {
+    FixedDialog f;
+    // A page given less height than its rows need: the check box's
+    // underscore falls off its foot.
+    auto* page = f.Add<QWidget>("paBarcode", {10, 10, 300, 40});
+    auto* rows = new QVBoxLayout(page);
+    auto* read = new QPushButton("Read", page);
+    read->setObjectName("bbRead");
+    rows->addWidget(read);
+    auto* scmd = new QCheckBox("Set S_CMD", page);
+    scmd->setObjectName("cbSCMD");
+    rows->addWidget(scmd);
+    // Room enough: nothing said.
+    auto* roomy = f.Add<QWidget>("paRoomy", {10, 100, 300, 90});
+    auto* ok = new QVBoxLayout(roomy);
+    ok->addWidget(new QPushButton("Write", roomy));
+    ok->addWidget(new QCheckBox("Set S_CMD", roomy));
+    Show(f.dlg);
+    const auto findings = CheckWindowFit(&f.dlg);
+    EXPECT_TRUE(Has(findings, "cbSCMD", FitRule::Squashed)) << Joined(findings);
+    EXPECT_TRUE(Has(findings, "cbSCMD", FitRule::TextCut)) << Joined(findings);
+    EXPECT_FALSE(Has(findings, "paRoomy", FitRule::Squashed)) << Joined(findings);
+    for (const std::string& s : findings) EXPECT_EQ(s.find("Write"), std::string::npos) << s;
 }
 
 TEST(WindowFit, OverlappingSiblingsAreFoundButControlsOnABackdropAreNot) {

@@ -579,6 +579,8 @@ void TE_CAM_F::BuildForm() {
         {"Key", "Value", "Unit"}, {"Deg1", "0", "deg"}, {"DegS", "20", "deg"}, {"DegA", "5", "deg"}};
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 3; ++c) veCutPtrAdv->setItem(r, c, new QTableWidgetItem(advRows[r][c]));
+    // The key column as wide as its longest key, on one line.
+    for (QTableWidget* t : {veCutPtr, veCutPtrAdv}) t->resizeColumnToContents(0);
     bbCuterPrinter = new QPushButton("Create", tbCutPrint);
     bbCuterPrinter->setObjectName("bbCuterPrinter");
     prt->addWidget(veCutPtr);

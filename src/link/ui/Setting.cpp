@@ -60,7 +60,7 @@ std::function<bool(const std::string&, bool)> TSetting_F::askUser = [](const std
 TSetting_F::TSetting_F(QWidget* parent, TAppBackgroundThread* bgThread) : QDialog(parent), m_bgThread(bgThread) {
     setObjectName("Setting_F");
     setWindowTitle("Setting");
-    resize(393, 550);
+    resize(393, 620);  // the properties page whole
     auto* outer = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
@@ -1133,7 +1133,7 @@ void TSetting_F::BitBtn3Click() {
 
 void TSetting_F::BitBtn5Click() { ScanComPorts(); }
 
-void TSetting_F::cbShowHelpClick() { resize(cbShowHelp->isChecked() ? 825 : 393, 550); }
+void TSetting_F::cbShowHelpClick() { resize(cbShowHelp->isChecked() ? 825 : 393, 620); }
 
 void ConnectMainWindow(TMain_F& main, TSetting_F& setting) {
     main.showSettingsDialog = [&setting] { setting.exec(); };

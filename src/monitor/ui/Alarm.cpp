@@ -448,7 +448,8 @@ TAlarm_f* OpenAlarmWindow(TMain_F& main) {
     const bool existed = FormOpen(FormId::Alarm);
     TAlarm_f* form = OpenActivatedToolWindow<TAlarm_f>(main, FormId::Alarm);
     if (!form || existed) return form;
-    FitToolWindow(form);
+    // As large as its page needs (the search row at its foot included).
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) SizeToolWindowToContent(sub);
     TMainGod_F* god = main.godDialog();
     form->EncRWEnabled = [god] { return god && god->cbEncRW && god->cbEncRW->isChecked(); };
     // The developer dialog's OK shows or hides the encoder tool pages at once.

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <QFontMetrics>
 #include <cstdio>
 
 #include "monitor/Encoder_ds.h"
@@ -289,7 +290,10 @@ void TAlarm_f::bbExeEncCmdClick() {
     const bool ok = RunEncMethod1(
         in,
         [&](int n) {
-            sgRWrlt->setColumnWidth(0, 80);
+            // The row names ("Read Result=>", "ASCII" set off by spaces) whole.
+            const QFontMetrics fm(sgRWrlt->font());
+            sgRWrlt->setColumnWidth(0, std::max({80, fm.horizontalAdvance("Read Result=>") + 12,
+                                                 fm.horizontalAdvance("                ASCII") + 12}));
             if (sgRWrlt->columnCount() < 2 * n + 1) sgRWrlt->setColumnCount(2 * n + 1);
             for (int c = 1; c < sgRWrlt->columnCount(); ++c) Put(sgRWrlt, 0, c, std::to_string(c));
             if (in.entry == 0 || in.entry == 2) edWordNo->setText("1");

@@ -156,7 +156,10 @@ void TDIO_F::BuildForm() {
     list->addStretch(1);  // a folded category leaves its room below
     // The rows of an R7 (14 inputs, 6 outputs) are taller than a laptop's
     // screen: the list scrolls.
-    sbDIO = new QScrollArea(this);
+    sbDIO = new TContentScrollArea(this);
+    // The rows below the list (the function editor's, the jog box, the
+    // buttons) keep their room on the screen beside it.
+    static_cast<TContentScrollArea*>(sbDIO)->setReserve(QSize(0, 200));
     sbDIO->setObjectName("sbDIO");
     sbDIO->setFrameShape(QFrame::NoFrame);
     sbDIO->setWidgetResizable(true);
@@ -552,6 +555,8 @@ void TDIO_F::cbEditDIOClick() {
     }
     SetDIO_Item();
     ItemClicked(0, 0);
+    // The editor's row takes room: the window grows for it where it can.
+    GrowToContent(this);
 }
 
 void TDIO_F::ItemClicked(int category, int index) {

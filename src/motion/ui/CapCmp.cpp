@@ -180,7 +180,7 @@ void TCapCmp_F::BuildForm() {
     stInfo->setMinimumHeight(32);
     stInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     top->addWidget(stInfo);
-    resize(1000, 640);
+    resize(1120, 640);
 }
 
 // ---------------------------------------------------------------- tables
@@ -453,7 +453,7 @@ TCapCmp_F* OpenCapCmpWindow(TMain_F& main) {
     TCapCmp_F* form = OpenActivatedToolWindow<TCapCmp_F>(main, FormId::CapCmp, QPoint(0, 0));
     // A new window within the window area; what does not fit scrolls.
     if (!open && form)
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) SizeToolWindow(sub, QSize(1040, 680));
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) SizeToolWindowToContent(sub, QSize(1120, 680));
     return form;
 }
 

@@ -232,7 +232,7 @@ void TPrMode_F::FillMonItems() {
 
 void TPrMode_F::BuildForm() {
     setWindowTitle("PR Mode Setting");
-    resize(1100, 640);
+    resize(1220, 680);
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(2, 2, 2, 2);
     ToolBar1 = new QToolBar(this);
@@ -1777,8 +1777,10 @@ TPrMode_F* OpenPrModeWindow(TMain_F& main) {
         SetFormOpen(FormId::PrMode, false);
         return nullptr;
     }
-    ShowActivatedToolWindow(main, form, QPoint(20, 20));
-    FitToolWindow(form);  // within the window area; what does not fit scrolls
+    QMdiSubWindow* sub = ShowActivatedToolWindow(main, form, QPoint(20, 20));
+    // As large as the widest page needs, within the window area; what does
+    // not fit scrolls.
+    SizeToolWindow(sub, QSize(1220, 680) + (sub->size() - form->size()));
     return form;
 }
 

@@ -685,7 +685,7 @@ QWidget* TScopeALL_F::BuildOptions() {
     }
     BitBtn1 = new QPushButton("OK", ar);
     BitBtn1->setObjectName("BitBtn1");
-    agl->addWidget(BitBtn1, 5, 4);
+    agl->addWidget(BitBtn1, 5, 3, 1, 2);  // under the last two columns: the panel's width holds it
     fl->addWidget(ar, 4, 0, 1, 4);
     fl->setRowStretch(5, 1);
     PageControl2->addTab(tbFineTune, "Fine Tunning");
@@ -760,6 +760,8 @@ QWidget* TScopeALL_F::BuildOptions() {
     rl->addWidget(stMinusInf);
     Memo3 = new QPlainTextEdit(tsRep);
     Memo3->setObjectName("Memo3");
+    // A few lines of the log show; the page's choices above keep their room.
+    Memo3->setMinimumHeight(28);
     Memo3->hide();
     rl->addWidget(Memo3);
     connect(bbFindRepPoint, &QPushButton::clicked, this, [this] { bbFindRepPointClick(); });

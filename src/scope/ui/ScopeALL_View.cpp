@@ -769,6 +769,8 @@ void TScopeALL_F::bbPanelHideClick() {
         paButton->setFixedHeight(20);
         bbPanelHide->setIcon(QIcon(Q(dir + "/icons/DownUp2.bmp")));
     }
+    // The glyph takes the small button's face; the caption it had gives way.
+    if (!bbPanelHide->icon().isNull()) bbPanelHide->setText(QString());
 }
 
 }  // namespace kivo

@@ -20,6 +20,8 @@ TMSG_F::TMSG_F(QWidget* parent) : QDialog(parent) {
     setFixedSize(286, 347);
     setStyleSheet("background: white;");
     auto* layout = new QVBoxLayout(this);
+    // The picture fills the window's width; the OK button stands below it.
+    layout->setContentsMargins(0, 0, 0, 6);
     auto* picture = new QLabel(this);
     picture->setObjectName("imgMsg");
     picture->setPixmap(QPixmap::fromImage(LoadIconJpeg("MSG.jpg")));

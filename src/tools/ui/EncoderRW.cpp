@@ -72,6 +72,11 @@ TEncoderRW_F::TEncoderRW_F(QWidget* parent) : QWidget(parent) {
     g->addWidget(cbSCMD, 5, 5, 1, 3);
     stInf = new QLabel("--", this);
     stInf->setObjectName("stInf");
+    // Room for a failure's lines from the start: the page above keeps its
+    // size when one comes, so its buttons are not squashed.
+    stInf->setWordWrap(true);
+    stInf->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    stInf->setMinimumHeight(3 * stInf->fontMetrics().lineSpacing());
     outer->addWidget(stInf);
     connect(bbRead, &QPushButton::clicked, this, [this] { bbReadClick(); });
     connect(bbWrite, &QPushButton::clicked, this, [this] { bbWriteClick(); });

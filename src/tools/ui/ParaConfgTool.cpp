@@ -487,6 +487,8 @@ void TParaConfgTool_F::BuildConsolePage() {
     sg1->setRowCount(3);
     sg1->setColumnCount(kConsoleColumns);
     for (int c = 0; c < kConsoleColumns; ++c) sg1->setColumnWidth(c, 60);
+    // The first column holds the row's prompt ("Input data Here=>") whole.
+    sg1->setColumnWidth(0, std::max(60, sg1->fontMetrics().horizontalAdvance("Input data Here=>") + 12));
     sg1->verticalHeader()->setDefaultSectionSize(18);
     sg1->setFixedHeight(3 * 18 + 40);
     v->addWidget(sg1);

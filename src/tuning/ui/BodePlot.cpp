@@ -175,6 +175,43 @@ void ClearPlots(QImage& mag, QImage& phs) {
     pp.fillRect(QRect(QPoint(L, T), QPoint(R - 1, B - 1)), TColorToQColor(0xC08000));
 }
 
+std::vector<BODE_AXIS_LABEL> FrequencyAxisLabels(const BODE_DS& p, const QFontMetrics& fm) {
+    std::vector<BODE_AXIS_LABEL> out;
+    if (!p.bReady || p.nE >= p.nBand || p.nS < 0 || p.nS > p.nE) return out;
+    const auto S = static_cast<std::size_t>(p.nS), E = static_cast<std::size_t>(p.nE);
+    if (p.sys_frq_log.size() <= E || p.sys_frq.size() <= E) return out;
+    const auto& fl = p.sys_frq_log;
+    const auto& fr = p.sys_frq;
+    // Each decade's label starts 5 pixels left of its line; the decades run
+    // on while the band holds all nine lines of the one before.
+    for (int d = static_cast<int>(fl[S]); d <= static_cast<int>(fl[E]) + 1; ++d) {
+        const auto f = static_cast<std::int64_t>(std::pow(10.0, d));
+        const int x = Tr(L + (std::log10(static_cast<double>(f)) - p.dMinLogF) * p.dSclF);
+        if (x > L - 10) out.push_back({x - 5, QString::number(f)});
+        bool ends = false;
+        for (int l = 1; l <= 9 && !ends; ++l) {
+            const double line = std::pow(10.0, d) * l;
+            ends = line >= fr[S] && static_cast<double>(static_cast<std::int64_t>(line)) > fr[E];
+        }
+        if (ends) break;
+    }
+    // The band's ends where no decade's label stands in their way (with a
+    // space's gap between labels).
+    const int gap = fm.horizontalAdvance(QLatin1Char(' '));
+    auto clear = [&](const BODE_AXIS_LABEL& e) {
+        const int right = e.x + fm.horizontalAdvance(e.text);
+        for (const BODE_AXIS_LABEL& l : out)
+            if (l.x < right + gap && e.x < l.x + fm.horizontalAdvance(l.text) + gap) return false;
+        return true;
+    };
+    const BODE_AXIS_LABEL first{L - 5, QString::number(static_cast<std::int64_t>(fr[S]))};
+    const BODE_AXIS_LABEL last{R - 5, QString::number(static_cast<std::int64_t>(fr[E]))};
+    const bool showFirst = clear(first), showLast = clear(last);
+    if (showFirst) out.push_back(first);
+    if (showLast && (!showFirst || last.x >= first.x + fm.horizontalAdvance(first.text) + gap)) out.push_back(last);
+    return out;
+}
+
 bool DrawGrid(QImage& mag, QImage& phs, const BODE_DS* p, const BODE_PLOT_OPTS& o) {
     try {
         QPainter pm(&mag), pp(&phs);
@@ -200,15 +237,10 @@ bool DrawGrid(QImage& mag, QImage& phs, const BODE_DS* p, const BODE_PLOT_OPTS& 
                 const auto& fl = p->sys_frq_log;
                 const auto& fr = p->sys_frq;
                 const auto S = static_cast<std::size_t>(p->nS), E = static_cast<std::size_t>(p->nE);
-                bool nearLeft = false, nearRight = false, done = false;
-                for (int d = static_cast<int>(fl[S]); d <= static_cast<int>(fl[E]) + 1 && !done; ++d) {
-                    const auto f = static_cast<std::int64_t>(std::pow(10.0, d));
-                    const int x = Tr(L + (std::log10(static_cast<double>(f)) - p->dMinLogF) * p->dSclF);
-                    if (x > L - 10) {
-                        both([&](QPainter& q) { Text(q, x - 5, B + 6, QString::number(f), g, black); });
-                        nearLeft = nearLeft || x < L + 20;
-                        nearRight = nearRight || x > R - 20;
-                    }
+                for (const BODE_AXIS_LABEL& l : FrequencyAxisLabels(*p, QFontMetrics(pm.font())))
+                    both([&](QPainter& q) { Text(q, l.x, B + 6, l.text, g, black); });
+                bool done = false;
+                for (int d = static_cast<int>(fl[S]); d <= static_cast<int>(fl[E]) + 1 && !done; ++d)
                     for (int l = 1; l <= 9; ++l) {
                         const auto fl2 = static_cast<std::int64_t>(std::pow(10.0, d) * l);
                         if (static_cast<double>(fl2) < fr[S]) continue;
@@ -219,15 +251,6 @@ bool DrawGrid(QImage& mag, QImage& phs, const BODE_DS* p, const BODE_PLOT_OPTS& 
                         const int xl = Tr(L + (std::log10(static_cast<double>(fl2)) - p->dMinLogF) * p->dSclF);
                         both([&](QPainter& q) { Dotted(q, g, xl, T + 1, xl, B + 6); });
                     }
-                }
-                if (!nearLeft)
-                    both([&](QPainter& q) {
-                        Text(q, L - 5, B + 6, QString::number(static_cast<std::int64_t>(fr[S])), g, black);
-                    });
-                if (!nearRight)
-                    both([&](QPainter& q) {
-                        Text(q, R - 5, B + 6, QString::number(static_cast<std::int64_t>(fr[E])), g, black);
-                    });
             } else {
                 const double q = 500 / std::log10(2000.0);
                 for (int d = 1; d <= 5; ++d) {

@@ -7,7 +7,10 @@
 #pragma once
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QImage>
+#include <QString>
+#include <vector>
 
 #include "tuning/Bode_ds.h"
 
@@ -36,6 +39,16 @@ struct BODE_PLOT_OPTS {
 // Colours of the images (blue-green-red words as the window's own).
 QColor TColorToQColor(std::uint32_t bgr);
 std::uint32_t QColorToTColor(const QColor& c);
+
+// A label under the frequency axis: its text and its left edge.
+struct BODE_AXIS_LABEL {
+    int x;
+    QString text;
+};
+// The frequency axis's labels for a ready set `p` in `fm`'s font: each
+// decade's, and the band's first and last frequency at the axis's ends where
+// they clear the decades' labels. None for a set that is not ready.
+std::vector<BODE_AXIS_LABEL> FrequencyAxisLabels(const BODE_DS& p, const QFontMetrics& fm);
 
 // Both images black, the plot areas in their plot colours.
 void ClearPlots(QImage& mag, QImage& phs);

@@ -98,7 +98,7 @@ void TGain_Jog_F::BuildForm() {
     TimerMonJ->setInterval(500);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
+    m_scroll = new TContentScrollArea(this);
     m_scroll->setWidgetResizable(true);
     outer->addWidget(m_scroll);
     auto* body = new QWidget;
@@ -563,6 +563,8 @@ TGain_Jog_F* OpenGainJogWindow(TMain_F& main) {
     const int want = form->m_scroll->widget()->sizeHint().height() + 2 * form->m_scroll->frameWidth() + frameH;
     SizeToolWindow(sub, QSize(sub->width(), want));
     sub->show();
+    // Wide enough for the content too, as far as the window area lets it.
+    SizeToolWindowToContent(sub, sub->size());
     return form;
 }
 

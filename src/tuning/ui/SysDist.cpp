@@ -745,7 +745,8 @@ bool TSysDist_F::DrawBode() {
         }
     }
     gLastError = status;
-    stState->setStyleSheet(status.empty() ? "background: #008000" : "background: #ff0000");
+    // The count stays readable on the dark green.
+    stState->setStyleSheet(status.empty() ? "background: #008000; color: white" : "background: #ff0000");
     stText->setText(Q(status));
     return true;
 }

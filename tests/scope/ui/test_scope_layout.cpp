@@ -238,6 +238,10 @@ TEST_F(ScopeLayoutTest, PatchPageToolsAndThePanelButton) {
     w->bbPanelHide->click();  // 120 high: folds
     EXPECT_EQ(w->paButton->height(), 20);
     EXPECT_EQ(glyph(), folded);
+    // The glyph is the button's whole face: no caption lies under it.
+    QApplication::processEvents();
+    for (const std::string& f : test::CheckWindowFit(w))
+        EXPECT_EQ(f.find("bbPanelHide"), std::string::npos) << f;
     w->bbPanelHide->click();
     EXPECT_EQ(w->paButton->height(), 120);
     EXPECT_EQ(glyph(), open);

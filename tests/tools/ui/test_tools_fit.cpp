@@ -24,6 +24,7 @@
 #include "shell/ui/Controls.h"
 #include "shell/Routines.h"
 #include "tools/DevToolsSim.h"
+#include "tools/EncoderRW_ds.h"
 #include "tools/ui/EncoderRW.h"
 #include "tools/ui/KIVO_Tools.h"
 #include "tools/ui/ParaConfgTool.h"
@@ -141,6 +142,44 @@ TEST_F(ToolsFitTest, ToolsOpenWithinTheWindowArea) {
         sub->close();
         QApplication::processEvents();
     }
+    unsetenv("KIVO_LOCK_DIR");
+}
+
+// The windows as commands leave them: the encoder editor after a read the
+// drive refused (its two lines of failure under the page), the console with
+// its prompt in the first column.
+TEST_F(ToolsFitTest, ToolsFitAfterTheirCommands) {
+    setenv("KIVO_LOCK_DIR", dir.str().c_str(), 1);
+    Start();
+    gEncoderWordWaitMs = 1;
+    sim::SimConfig c = drive->Config();
+    c.encoderRefuse = 3;
+    drive->SetConfig(c);
+    TMain_F main;
+    main.showSettingsDialog = [] {};
+    ConnectParaConfgTool(main);
+    ConnectEncoderRW(main);
+    main.show();
+    main.resize(1300, 640);
+    QApplication::processEvents();
+    TEncoderRW_F* enc = OpenEncoderRWWindow(main);
+    ASSERT_TRUE(enc);
+    QApplication::processEvents();
+    enc->bbReadClick();
+    QApplication::processEvents();
+    ASSERT_TRUE(enc->stInf->text().startsWith("Read BarCode failed!"));
+    for (const std::string& f : test::CheckWindowFit(main.mdiArea()->activeSubWindow())) ADD_FAILURE() << f;
+    main.mdiArea()->activeSubWindow()->close();
+    main.openParaConfgTool();
+    QApplication::processEvents();
+    auto* tool = qobject_cast<TParaConfgTool_F*>(main.mdiArea()->activeSubWindow()->widget());
+    ASSERT_TRUE(tool);
+    tool->rgCmdClick();
+    for (QTabWidget* tabs : tool->findChildren<QTabWidget*>())
+        if (tabs->indexOf(tool->TabSheet15) >= 0) tabs->setCurrentWidget(tool->TabSheet15);
+    QApplication::processEvents();
+    for (const std::string& f : test::CheckWindowFit(main.mdiArea()->activeSubWindow())) ADD_FAILURE() << f;
+    gEncoderWordWaitMs = 200;
     unsetenv("KIVO_LOCK_DIR");
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
@@ -96,6 +97,40 @@ TEST(BodePlot, BothLinesUseTheAxisSetAndTheFrontLineIsDrawnLast) {
         EXPECT_GT(f, 20) << order;
         EXPECT_EQ(hidden, 0) << order;
     }
+}
+
+// The frequency axis's labels never cover each other, wherever the shown
+// band starts and ends (an end at 1320 Hz beside the 1000 Hz decade among
+// them), and the band's ends show where they have room.
+TEST(BodePlot, FrequencyLabelsDoNotCoverEachOther) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(10);
+    const QFontMetrics fm(font);
+    BODE_DS p = MakeSet(1);
+    const std::int32_t first = p.nS, last = p.nE;
+    int endShown = 0;
+    for (std::int32_t s : {first, first + 3, first + 40})
+        for (std::int32_t e = s + 30; e <= last; e += 3) {
+            p.nS = s;
+            p.nE = e;
+            ASSERT_TRUE(FindMinMax(p) && CalcScales(p));
+            const std::vector<BODE_AXIS_LABEL> labels = FrequencyAxisLabels(p, fm);
+            for (std::size_t i = 0; i < labels.size(); ++i)
+                for (std::size_t j = i + 1; j < labels.size(); ++j) {
+                    const BODE_AXIS_LABEL &a = labels[i], &b = labels[j];
+                    EXPECT_TRUE(a.x + fm.horizontalAdvance(a.text) <= b.x || b.x + fm.horizontalAdvance(b.text) <= a.x)
+                        << "\"" << a.text.toStdString() << "\" at " << a.x << " and \"" << b.text.toStdString()
+                        << "\" at " << b.x << ", band " << p.sys_frq[static_cast<std::size_t>(s)] << " .. "
+                        << p.sys_frq[static_cast<std::size_t>(e)] << " Hz";
+                }
+            const QString end = QString::number(static_cast<std::int64_t>(p.sys_frq[static_cast<std::size_t>(e)]));
+            endShown += std::any_of(labels.begin(), labels.end(),
+                                    [&](const BODE_AXIS_LABEL& l) { return l.text == end && l.x == gPlotRect.right - 5; });
+        }
+    EXPECT_GT(endShown, 0);
+    // A set that is not ready has no labels of its own.
+    p.bReady = 0;
+    EXPECT_TRUE(FrequencyAxisLabels(p, fm).empty());
 }
 
 // The redraw keeps only each pixel column's extremes; it must give exactly
