@@ -400,7 +400,7 @@ void TScopeALL_F::BuildForm() {
     StatusBar_Scope->addWidget(stPanel1, 2);
     outer->addWidget(StatusBar_Scope);
 
-    lbTmrInf = new QLabel("Tmr", this);
+    lbTmrInf = new QLabel("Timer", this);
     lbTmrInf->setObjectName("lbTmrInf");
     lbTmrInf->hide();
     bar->addWidget(lbTmrInf);
