@@ -16,7 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "link/Comm_kivo.h"
+#include "StretchedComm.h"
 
 namespace kivo::bench {
 
@@ -28,19 +28,10 @@ inline bool SmokeRun() {
 
 inline constexpr std::uint32_t kSmokeStretch = 40;
 
-class CBenchComm : public CKIVO_COMM {
+// The stretch applies to the smoke run only.
+class CBenchComm : public test::CStretchedComm {
 public:
-    bool SetupCom(int baudIndex, int protocolIndex) override {
-        const bool ok = CKIVO_COMM::SetupCom(baudIndex, protocolIndex);
-        if (SmokeRun()) {
-            COMMTIMEOUTS t = Port.GetTimeouts();
-            t.ReadIntervalTimeout *= kSmokeStretch;
-            t.ReadTotalTimeoutConstant *= kSmokeStretch;
-            Port.SetTimeouts(t);
-            Timeouts = t;
-        }
-        return ok;
-    }
+    CBenchComm() : test::CStretchedComm(SmokeRun() ? kSmokeStretch : 1) {}
 };
 
 // A wait's deadline: `normal` by hand, ten times that in the smoke run.
