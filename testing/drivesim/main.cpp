@@ -38,7 +38,8 @@ void Usage(std::FILE* to) {
                  "  series: 1 R, 2 T, 4 R7 (default), 5 T7, 6 K, 8 R7S; R7 firmware 1010 has its\n"
                  "        own table (one parameter more, one lower maximum, one shown in hex);\n"
                  "        R7 firmware 1025 and later has the PR paths (P6-00..P7-27) and their\n"
-                 "        tables and settings (P5-03..P5-09, P5-20..P5-75, P5-98, P5-99)\n"
+                 "        tables and settings (P5-03..P5-09, P5-20..P5-75, P5-98, P5-99); an R7\n"
+                 "        has the set-up wizard's parameters (P1-46..P1-55, P2-10..P2-62)\n"
                  "  refuse-write: a write touching register ADDR gets exception 4 (repeatable)\n"
                  "  capture-after-ms: with --array, bit 0 of P5-39 arms a capture that lands\n"
                  "        P5-38 ramp values (100, 200, ...) at P5-36 after N ms (default 500)\n"
@@ -138,6 +139,10 @@ bool ParseStream(const std::string& text, kivo::sim::StreamKind& kind, double& r
 
 int main(int argc, char** argv) {
     kivo::sim::SimConfig cfg;
+    // The program's R7 has the set-up wizard's parameters too (P1-46..P1-55,
+    // P2-10..P2-62), as a real one does; the library keeps the smaller table
+    // its tests count on.
+    cfg.wizardParams = true;
     bool stream = false;
     bool logWrites = false;
     bool servoOn = false;
