@@ -180,6 +180,16 @@ TEST(DriveSimZrw, SamplePacketsInTheirLayout) {
     }
 }
 
+// The stream counts a packet (or a slot's answer, or a fault) before it
+// writes it, and a stop ends a write still waiting for the line: once two
+// more packets are counted, the one that was due and one good packet after it
+// are on the line.
+void WaitForPacketsAfter(const CDriveSim& sim, std::chrono::steady_clock::time_point by) {
+    const std::uint64_t seen = sim.Stream().packets;
+    while (sim.Stream().packets < seen + 2 && std::chrono::steady_clock::now() < by)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 TEST(DriveSimZrw, AnAnswerTakesThePlaceOfOnePacket) {
     CDriveSim sim(Zrw());
     ASSERT_TRUE(sim.Start());
@@ -191,7 +201,7 @@ TEST(DriveSimZrw, AnAnswerTakesThePlaceOfOnePacket) {
     const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (sim.Stream().answerSlots == 0 && std::chrono::steady_clock::now() < by)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitForPacketsAfter(sim, by);
     sim.StopStream();
     const Split s = SplitStream(port.ReceiveAll(40, 500));
     int answers = 0;
@@ -237,7 +247,7 @@ TEST(DriveSimZrw, StreamFaultsOnDemand) {
         const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (sim.Stream().faults == 0 && std::chrono::steady_clock::now() < by)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WaitForPacketsAfter(sim, by);
         sim.StopStream();
         const Split s = SplitStream(port.ReceiveAll(40, 500));
         int bad = 0, missing = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DriveSim.h"
+#include "StretchedComm.h"
 #include "link/ComLock.h"
 #include "link/Comm_kivo.h"
 #include "link/PtyPeer.h"
@@ -60,7 +61,7 @@ protected:
         drive = std::make_unique<sim::CDriveSim>(c);
         EXPECT_TRUE(drive->Start());
         MapCom(kMonCom, drive->PtyPath());
-        auto comm = std::make_shared<CKIVO_COMM>();
+        auto comm = std::make_shared<kivo::test::CStretchedComm>();
         comm->PortIndex = kMonCom - 1;
         comm->BaudIndex = 5;
         comm->ProtocolIndex = 6;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DriveSim.h"
+#include "StretchedComm.h"
 #include "link/ComLock.h"
 #include "link/Comm_kivo.h"
 #include "link/PtyPeer.h"
@@ -81,7 +82,7 @@ protected:
         drive = std::make_unique<sim::CDriveSim>(c);
         ASSERT_TRUE(drive->Start());
         MapCom(kParaCom, drive->PtyPath());
-        auto comm = std::make_shared<CKIVO_COMM>();
+        auto comm = std::make_shared<kivo::test::CStretchedComm>();
         comm->PortIndex = kParaCom - 1;
         comm->BaudIndex = 5;
         comm->ProtocolIndex = framing == sim::Framing::RTU ? 6 : 3;  // RTU 8N2, ASCII 8N2

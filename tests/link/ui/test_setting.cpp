@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "DriveSim.h"
+#include "StretchedComm.h"
 #include "link/PtyPeer.h"
 #include "link/PortList.h"
 #include "platform/FakeSysfs.h"
@@ -68,7 +69,7 @@ protected:
         auto s = std::make_unique<CDriveSim>(c);
         EXPECT_TRUE(s->Start());
         MapCom(kCom, s->PtyPath());
-        auto comm = std::make_shared<CKIVO_COMM>();
+        auto comm = std::make_shared<kivo::test::CStretchedComm>();
         comm->PortIndex = kCom - 1;
         comm->BaudIndex = 5;
         comm->ProtocolIndex = 6;
