@@ -206,10 +206,12 @@ TEST_F(DriveSimTest, EveryFaultEndsEveryOperationInTimeWithItsCause) {
                 for (std::uint16_t a = 0x0100; a < 0x0110; ++a) s->SetReg(a, static_cast<std::uint16_t>(a * 3));
                 std::set<int> causes = rtu ? f.rtuCauses : f.asciiCauses;
                 if (op.function == FN_READ_CFG_RTU && !f.cfgCauses.empty()) causes = f.cfgCauses;
-                // A failure is timed against the link's own read budget; an
-                // answer to be taken is waited for longer, for a drive kept
-                // off the processor.
-                CStretchedComm c(causes.empty() ? kBusyMachineStretch : 1);
+                // A failure that waits out the read (no answer, an answer
+                // that stays short) is timed against the link's own budget;
+                // an answer that comes, to be taken or judged, is waited for
+                // longer, for a drive kept off the processor.
+                const bool waitsOut = causes.count(CAUSE_NO_ANSWER) || causes.count(CAUSE_INCOMPLETE);
+                CStretchedComm c(waitsOut ? 1 : kBusyMachineStretch);
                 OpenWith(c, protocol);
                 s->SetFault(f.fault, 1000, 2, kSlowMs);
                 const auto t0 = Clock::now();
