@@ -304,7 +304,8 @@ TEST_F(CapCmpOnlineTest, ASilentDriveEndsTheReadAndOnlyAVanishedPortGivesTheLink
     w->bbReflashAry->click();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("Read From Servo Failed! \n(1)", 0), 0u) << shown[0];
-    EXPECT_GE(givenUp.load(), 1) << shown[0];
+    // The link reports the lost port from its own thread.
+    EXPECT_TRUE(Pump([&] { return givenUp.load() >= 1; }, 10000)) << shown[0];
     gMainNotifyHandle = 0;
     UnregisterMsgTarget(mainQ);
 }
