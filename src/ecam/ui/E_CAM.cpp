@@ -950,12 +950,7 @@ void TE_CAM_F::BuildForm() {
     connect(cbP588_U_0, &QCheckBox::clicked, this, [this] { cbP588_U_0Click(); });
     for (QCheckBox* b : {cbP588_U_1, cbP588_U_2, cbP588_U_8})
         connect(b, &QCheckBox::clicked, this, [this, b] { cbP588_U_1Click(b); });
-    connect(cbPulseM, &QCheckBox::clicked, this, [this] {
-        const bool on = cbPulseM->isChecked();
-        edPulseM->setEnabled(on);
-        stMaster_V2->setVisible(on);
-        lbMaster_V2_Unit->setVisible(on);
-    });
+    connect(cbPulseM, &QCheckBox::clicked, this, [this] { cbPulseMClick(); });
     connect(edMaster_V, &QLineEdit::textChanged, this, [this] { MasterSpeedChange(); });
     connect(edPulseM, &QLineEdit::textChanged, this, [this] { MasterSpeedChange(); });
     connect(edPulseS, &QLineEdit::textChanged, this, [this] {
@@ -1781,6 +1776,13 @@ bool TE_CAM_F::SetEcamOnOff(bool on) {
 void TE_CAM_F::ShowEcamOnOffState(bool on) {
     bbECAM_ON_OFF->setText(Q(on ? GetMsg("E_CAM_F", 25, "Stop E-CAM") : GetMsg("E_CAM_F", 24, "Start E-CAM")));
     bbECAM_ON_OFF->setIcon(QIcon(Q(GetProgramDir() + (on ? "/icons/on_16x16.bmp" : "/icons/off_16x16.bmp"))));
+}
+
+void TE_CAM_F::cbPulseMClick() {
+    const bool on = cbPulseM->isChecked();
+    edPulseM->setEnabled(on);
+    stMaster_V2->setVisible(on);
+    lbMaster_V2_Unit->setVisible(on);
 }
 
 void TE_CAM_F::MasterSpeedChange() {
