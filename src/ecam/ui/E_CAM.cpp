@@ -34,6 +34,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -965,6 +966,9 @@ void TE_CAM_F::BuildForm() {
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(btInfReflash, &QPushButton::clicked, this, [this] { btInfReflashClick(); });
     connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+    connect(sgCAMtable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) {
+        if (it->column() >= 1) FitCamTableColumn(it->column());
+    });
     connect(sgCAMtable, &QTableWidget::currentCellChanged, this, [this](int row, int col, int, int) {
         sgCAMtable->setEditTriggers(row == 2 && col > 0 ? QAbstractItemView::AllEditTriggers
                                                         : QAbstractItemView::NoEditTriggers);
@@ -1160,6 +1164,21 @@ void TE_CAM_F::UpdateYRow() {
     for (int c = 0; c < sgCAMtable->columnCount(); ++c) right += sgCAMtable->columnWidth(c) + line;
     rcYRow = {sgCAMtable->columnWidth(0), sgCAMtable->rowHeight(0) + sgCAMtable->rowHeight(1) + line, right,
               3 * sgCAMtable->rowHeight(0)};
+}
+
+// A point's column is as wide as its widest text, and never narrower than the
+// grid's default: master degrees that do not come out even show whole.
+void TE_CAM_F::FitCamTableColumn(int col) {
+    const int margin = sgCAMtable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, sgCAMtable) + 1;
+    const QFontMetricsF fm(sgCAMtable->font());
+    int width = sgCAMtable->horizontalHeader()->defaultSectionSize();
+    for (int r = 0; r < sgCAMtable->rowCount(); ++r)
+        if (const QTableWidgetItem* it = sgCAMtable->item(r, col))
+            width = std::max(width, static_cast<int>(std::ceil(fm.horizontalAdvance(it->text()))) + 2 * margin + 1);
+    const int before = sgCAMtable->columnWidth(col);
+    if (width == before) return;
+    sgCAMtable->setColumnWidth(col, width);
+    rcYRow[2] += width - before;
 }
 
 bool TE_CAM_F::InitCamTable() {

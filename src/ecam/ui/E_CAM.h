@@ -372,6 +372,7 @@ private:
     void FormClose();
     void FillGridFromTable();
     void UpdateYRow();
+    void FitCamTableColumn(int col);
     void ReleaseEngageHold();
     void ApplyEcdInputs(const CamEcdData& d);
     void BuildGridMenu();
