@@ -50,7 +50,28 @@ std::string AlarmCellText(const std::string& text) {
     auto blank = [](unsigned char c) { return c <= 0x20 || c == 0x7F; };
     while (b < e && blank(static_cast<unsigned char>(text[b]))) ++b;
     while (e > b && blank(static_cast<unsigned char>(text[e - 1]))) --e;
-    return text.substr(b, e - b);
+    // An INI value is one line: the paragraphs and line breaks of a cell are
+    // joined by one blank, with the blanks around each break.
+    std::string out;
+    out.reserve(e - b);
+    for (std::size_t i = b; i < e;) {
+        std::size_t j = i;
+        bool broken = false;
+        while (j < e && blank(static_cast<unsigned char>(text[j]))) {
+            broken |= text[j] != ' ' && text[j] != '\t';
+            ++j;
+        }
+        if (broken) {
+            out += ' ';
+            i = j;
+        } else if (j > i) {
+            out.append(text, i, j - i);
+            i = j;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
 }
 
 ALARM_IMPORT_LOG ImportAlarmDocument(const std::string& alarmIni, const std::string& document, ALARM_LAYOUT layout,

@@ -33,7 +33,8 @@ ALARM_IMPORT_LOG ImportAlarmLanguages(const std::string& alarmIni, const std::ve
                                       ALARM_LAYOUT layout);
 
 // A cell text as the generator reads it: without leading and trailing blanks
-// and control characters.
+// and control characters, on one line (paragraphs and line breaks joined by
+// one blank).
 std::string AlarmCellText(const std::string& text);
 // The row letter of detail row r (2 is "A").
 inline std::string AlarmRowLetter(int r) { return std::string(1, static_cast<char>(63 + r)); }

@@ -232,7 +232,12 @@ LANG_IMPORT_LOG ImportStartSheet(const LANG_START_INPUT& in) {
         const std::string k = key.substr(0, eq);
         if (english) {
             dest.WriteString(s, k, source.ReadString(s, k, ""));
-            const std::string b = in.alarmForm ? Before(key, "0=") : Before(key, ".0");
+            // The language index is the key's last ".0": a caption key such as
+            // cbP5_04_X.0.Cap.0 holds another ".0" before it.
+            const bool dotted = k.size() >= 2 && k.compare(k.size() - 2, 2, ".0") == 0;
+            const std::string b = in.alarmForm ? Before(key, "0=")
+                                  : dotted     ? k.substr(0, k.size() - 2)
+                                               : Before(key, ".0");
             const std::string newKey = in.alarmForm ? b + code : b + "." + code;
             dest.WriteString(s, newKey, t);
             log.memo4.push_back(newKey + "=" + t);

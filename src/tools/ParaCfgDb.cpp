@@ -66,7 +66,10 @@ std::unique_ptr<CDatabase> OpenToolAlias(const std::string& alias, std::string& 
         if (!SetupAlias(name, folder, &error)) return nullptr;
     }
     auto db = std::make_unique<CDatabase>();
-    if (!db->Open(name)) {
+    // The engine reads the file only at the first statement: a file that is
+    // not a database is refused here with its own words, not later as a
+    // database without tables.
+    if (!db->Open(name) || !db->Query("SELECT count(*) FROM sqlite_master")) {
         error = db->LastError();
         return nullptr;
     }

@@ -91,6 +91,38 @@ TEST_F(AlarmDocsTest, Format1WritesTheKeysOfEachAlarmAndKeepsOtherSections) {
     EXPECT_EQ(Slurp(ini), before);
 }
 
+// Cells of several paragraphs or with a line break, as Word writes them.
+TEST_F(AlarmDocsTest, ACellOfSeveralLinesStaysOnOneLineAndAReimportChangesNoByte) {
+    int status = 0;
+    const std::string out = RunPython(
+        dir.file("p.py"),
+        "import sys, docx\nd = docx.Document()\n"
+        "t = d.add_table(rows=3, cols=3)\n"
+        "for r, row in enumerate([['01', 'Over current', 'Too high'], ['Short', 'Wiring', 'Fix']]):\n"
+        "    for c, x in enumerate(row): t.cell(r, c).text = x\n"
+        "for c, x in enumerate(['Load', 'Motor', 'Lower gain']): t.cell(2, c).text = x\n"
+        "t.cell(2, 2).add_paragraph('second line')\n"
+        "t.cell(2, 0).paragraphs[0].add_run().add_break()\nt.cell(2, 0).paragraphs[0].add_run('  heavy  ')\n"
+        "t.cell(1, 1).text = 'a  b'\n"
+        "d.save(sys.argv[1])\n",
+        {dir.file("lines.docx")}, &status);
+    ASSERT_EQ(status, 0) << out;
+    const std::string doc = dir.file("lines.docx");
+    ASSERT_TRUE(ImportAlarmDocument(ini, doc, ALARM_LAYOUT::Format2, "0").ok);
+    EXPECT_EQ(Read("ALE01", "HandleB0"), "Lower gain second line");
+    EXPECT_EQ(Read("ALE01", "ReasonB0"), "Load heavy");
+    EXPECT_EQ(Read("ALE01", "CheckA0"), "a  b");  // blanks inside a line stay
+    const std::string before = Slurp(ini);
+    EXPECT_EQ(before.find("\nsecond line"), std::string::npos) << before;
+    for (int again = 0; again < 2; ++again) {
+        ASSERT_TRUE(ImportAlarmDocument(ini, doc, ALARM_LAYOUT::Format2, "0").ok);
+        EXPECT_EQ(Slurp(ini), before) << again;
+    }
+    // The languages side by side read their cells the same way.
+    ASSERT_TRUE(ImportAlarmLanguages(ini, {{doc, "0"}}, ALARM_LAYOUT::Format2).ok);
+    EXPECT_EQ(Slurp(ini), before);
+}
+
 TEST_F(AlarmDocsTest, Format2TakesEachAlarmFromItsOwnTableAndTheLanguageAsTyped) {
     MakeDoc(dir, dir.file("f2.docx"),
             "[[['03', 'Name3', 'Content3'], ['R', 'C', 'H']], [['04', 'Name4', 'Content4']]]");

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "PyCheck.h"
 #include "TempDir.h"
+#include "platform/ini/MemIniFile.h"
 #include "tools/LangWorkbook.h"
 
 namespace kivo {
@@ -141,6 +143,52 @@ TEST_F(StartImport, EnglishKeysGetTheSourceTextAndTheNewCodeOthersTheJoinedText)
               "[Keep]\nx=1\n\n[Main_F]\n12.0=Hello\n12.3=Marhaba\n12.1=WhatText\n13.0=\n13.3=Salam\n");
     EXPECT_EQ(log.memo6, (std::vector<std::string>{"Main_F:12.1->What", "i=5:", "i=6:", "i=7:plain"}));
     EXPECT_EQ(log.memo5, (std::vector<std::string>{"Main_F"}));
+}
+
+// Every English key of the shipped caption file, in a workbook as the export
+// writes it: START and the third-language step both put each text under the
+// key with the new code, caption keys with an inner ".0" among them.
+TEST_F(StartImport, ShippedCaptionKeysLandUnderTheirOwnKeyInBothImports) {
+    const std::string shipped = KIVO_SHIPPED_DATA "/Caption_1.ini";
+    std::ifstream lines(shipped);
+    std::ofstream rows(dir.file("rows.tsv"));
+    std::map<std::pair<std::string, std::string>, std::string> want;  // (section, key with code) -> text
+    std::string line, section;
+    int n = 0, inner = 0;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+            section = line.substr(1, line.size() - 2);
+            rows << line << "\n";
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos || eq < 2 || line.compare(eq - 2, 2, ".0") != 0) continue;
+        const std::string base = line.substr(0, eq - 2);
+        inner += base.find(".0") != std::string::npos;
+        const std::string text = "t" + std::to_string(++n);
+        rows << line.substr(0, eq + 1) << "\t" << text << "\n";
+        want[{section, base + ".3"}] = text;
+    }
+    rows.close();
+    ASSERT_GT(n, 200);
+    ASSERT_EQ(inner, 10);
+    const std::string read = "[tuple(l.rstrip('\\n').split('\\t')) for l in open('" + dir.file("rows.tsv") +
+                             "', encoding='utf-8')]";
+    MakeBook(dir, in.workbook, "[('Sheet1', " + read + "), ('ARABIC', " + read + ")]");
+    in.sourceIni = shipped;
+    in.code = "3";
+    const LANG_IMPORT_LOG log = ImportStartSheet(in);
+    ASSERT_TRUE(log.ok) << log.message;
+    ASSERT_TRUE(ImportThirdLanguage(in.workbook, dir.file("TMP.ini")).ok);
+    CMemIniFile dest, third, source;
+    ASSERT_TRUE(dest.Open(in.destIni) && third.Open(dir.file("TMP.ini")) && source.Open(shipped));
+    for (const auto& [at, text] : want) {
+        EXPECT_EQ(dest.ReadString(at.first, at.second, "(none)"), text) << at.first << " " << at.second;
+        EXPECT_EQ(third.ReadString(at.first, at.second, "(none)"), text) << at.first << " " << at.second;
+        const std::string english = at.second.substr(0, at.second.size() - 2) + ".0";
+        EXPECT_EQ(dest.ReadString(at.first, english, "(none)"), source.ReadString(at.first, english, ""));
+    }
 }
 
 TEST_F(StartImport, TheAlarmFormPutsTheCodeRightAfterTheKeyWord) {

@@ -3,6 +3,10 @@
 // version copies, the comparison, the attribute-bit search and the counts.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+
 #include "shell/IniSettings.h"
 #include "shell/Texts.h"
 #include "shell/TextsFixture.h"
@@ -58,6 +62,22 @@ TEST_F(ParaCfgDbTest, AliasesComeFromTheSettingsAndAnUnknownOneIsRefused) {
     EXPECT_EQ(AliasParamText("KIVOR"), "[PATH=" + dir.file("r") + "],   ");
     EXPECT_EQ(FindToolTable(*a, "para_cfg.DB"), "Para_Cfg");
     EXPECT_EQ(ToolTables(*a), (std::vector<std::string>{"Para_Cfg"}));
+}
+
+TEST_F(ParaCfgDbTest, AStoreThatIsNoDatabaseIsRefusedInTheEnginesWordsAndKeepsItsBytes) {
+    a.reset();
+    const std::string file = AliasFile("KIVOR");
+    std::string bytes("SQLite format 3\0", 16);
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    std::string error;
+    EXPECT_FALSE(OpenToolAlias("KIVOR", error));
+    EXPECT_NE(error.find("not a database"), std::string::npos) << error;
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
 }
 
 TEST_F(ParaCfgDbTest, TheHistorysStatementsRunWithTheirParadoxNames) {

@@ -34,6 +34,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -950,12 +951,7 @@ void TE_CAM_F::BuildForm() {
     connect(cbP588_U_0, &QCheckBox::clicked, this, [this] { cbP588_U_0Click(); });
     for (QCheckBox* b : {cbP588_U_1, cbP588_U_2, cbP588_U_8})
         connect(b, &QCheckBox::clicked, this, [this, b] { cbP588_U_1Click(b); });
-    connect(cbPulseM, &QCheckBox::clicked, this, [this] {
-        const bool on = cbPulseM->isChecked();
-        edPulseM->setEnabled(on);
-        stMaster_V2->setVisible(on);
-        lbMaster_V2_Unit->setVisible(on);
-    });
+    connect(cbPulseM, &QCheckBox::clicked, this, [this] { cbPulseMClick(); });
     connect(edMaster_V, &QLineEdit::textChanged, this, [this] { MasterSpeedChange(); });
     connect(edPulseM, &QLineEdit::textChanged, this, [this] { MasterSpeedChange(); });
     connect(edPulseS, &QLineEdit::textChanged, this, [this] {
@@ -970,6 +966,9 @@ void TE_CAM_F::BuildForm() {
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(btInfReflash, &QPushButton::clicked, this, [this] { btInfReflashClick(); });
     connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+    connect(sgCAMtable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) {
+        if (it->column() >= 1) FitCamTableColumn(it->column());
+    });
     connect(sgCAMtable, &QTableWidget::currentCellChanged, this, [this](int row, int col, int, int) {
         sgCAMtable->setEditTriggers(row == 2 && col > 0 ? QAbstractItemView::AllEditTriggers
                                                         : QAbstractItemView::NoEditTriggers);
@@ -1165,6 +1164,21 @@ void TE_CAM_F::UpdateYRow() {
     for (int c = 0; c < sgCAMtable->columnCount(); ++c) right += sgCAMtable->columnWidth(c) + line;
     rcYRow = {sgCAMtable->columnWidth(0), sgCAMtable->rowHeight(0) + sgCAMtable->rowHeight(1) + line, right,
               3 * sgCAMtable->rowHeight(0)};
+}
+
+// A point's column is as wide as its widest text, and never narrower than the
+// grid's default: master degrees that do not come out even show whole.
+void TE_CAM_F::FitCamTableColumn(int col) {
+    const int margin = sgCAMtable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, sgCAMtable) + 1;
+    const QFontMetricsF fm(sgCAMtable->font());
+    int width = sgCAMtable->horizontalHeader()->defaultSectionSize();
+    for (int r = 0; r < sgCAMtable->rowCount(); ++r)
+        if (const QTableWidgetItem* it = sgCAMtable->item(r, col))
+            width = std::max(width, static_cast<int>(std::ceil(fm.horizontalAdvance(it->text()))) + 2 * margin + 1);
+    const int before = sgCAMtable->columnWidth(col);
+    if (width == before) return;
+    sgCAMtable->setColumnWidth(col, width);
+    rcYRow[2] += width - before;
 }
 
 bool TE_CAM_F::InitCamTable() {
@@ -1781,6 +1795,13 @@ bool TE_CAM_F::SetEcamOnOff(bool on) {
 void TE_CAM_F::ShowEcamOnOffState(bool on) {
     bbECAM_ON_OFF->setText(Q(on ? GetMsg("E_CAM_F", 25, "Stop E-CAM") : GetMsg("E_CAM_F", 24, "Start E-CAM")));
     bbECAM_ON_OFF->setIcon(QIcon(Q(GetProgramDir() + (on ? "/icons/on_16x16.bmp" : "/icons/off_16x16.bmp"))));
+}
+
+void TE_CAM_F::cbPulseMClick() {
+    const bool on = cbPulseM->isChecked();
+    edPulseM->setEnabled(on);
+    stMaster_V2->setVisible(on);
+    lbMaster_V2_Unit->setVisible(on);
 }
 
 void TE_CAM_F::MasterSpeedChange() {

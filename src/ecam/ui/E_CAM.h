@@ -108,6 +108,7 @@ public:
     void bbCuterPrinterClick();
     bool bbCreatePoly3Click();
     void cbHaveP584Click();
+    void cbPulseMClick();
     // .ecd files: false with the reason in gLastError. A file is read and
     // checked whole before the window takes anything of it.
     bool SaveEcdFile(const std::string& fileName);
@@ -371,6 +372,7 @@ private:
     void FormClose();
     void FillGridFromTable();
     void UpdateYRow();
+    void FitCamTableColumn(int col);
     void ReleaseEngageHold();
     void ApplyEcdInputs(const CamEcdData& d);
     void BuildGridMenu();

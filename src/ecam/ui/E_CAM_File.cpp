@@ -126,6 +126,7 @@ void TE_CAM_F::ApplyEcdInputs(const CamEcdData& d) {
     edBigL->setText(Q(d.bigL));
     edVcp->setText(Q(d.vcp));
     cbHaveP584->setChecked(d.haveP584);
+    cbHaveP584Click();
     {
         // Loaded values are not typed ones: P5-84 keeps the file's value.
         const QSignalBlocker quiet(veCutPtr);
@@ -136,6 +137,7 @@ void TE_CAM_F::ApplyEcdInputs(const CamEcdData& d) {
     edPulseS->setText(Q(d.pulseS));
     edPulseM->setText(Q(d.pulseM));
     cbPulseM->setChecked(d.pulseMChecked);
+    cbPulseMClick();
     edMaster_V->setText(Q(d.masterV));
 }
 

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -32,6 +33,13 @@
 namespace kivo {
 
 namespace {
+
+// A column whose cells no text editor opens on, whatever the grid's edit triggers.
+class CNoEditorDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override { return nullptr; }
+};
 
 QColor Bgr(unsigned v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
 
@@ -90,10 +98,14 @@ public:
     std::function<void()> onDropDown, onCloseUp, onEnter;
     void showPopup() override {
         if (onDropDown) onDropDown();
+        m_dropped = true;
         QComboBox::showPopup();
     }
+    // Hiding the box (also while its window is destroyed) closes no list that was not open.
     void hidePopup() override {
         QComboBox::hidePopup();
+        if (!m_dropped) return;
+        m_dropped = false;
         if (onCloseUp) onCloseUp();
     }
 
@@ -102,6 +114,9 @@ protected:
         if (onEnter) onEnter();
         QComboBox::enterEvent(e);
     }
+
+private:
+    bool m_dropped = false;
 };
 
 QComboBox* NewDropCombo(QWidget* parent, std::function<void()> down, std::function<void()> up,
@@ -156,6 +171,8 @@ void TE_CAM_F::BuildPoly3Page() {
     const int widths[] = {44, 44, 56, 112, 40, 40};
     for (int c = 0; c < 6; ++c) sgM->setColumnWidth(c, widths[c]);
     sgM->verticalHeader()->setDefaultSectionSize(20);
+    sgM->setItemDelegateForColumn(0, new CNoEditorDelegate(sgM));
+    sgM->setItemDelegateForColumn(3, new CNoEditorDelegate(sgM));
     (new QVBoxLayout(sga))->addWidget(sgM);
     sgM2 = new QTableWidget(1, 6, sgb);
     sgM2->setObjectName("sgM2");
@@ -255,6 +272,19 @@ void TE_CAM_F::BuildPoly3Page() {
             [this](const QPoint& at) { pmGrid->popup(sgM->viewport()->mapToGlobal(at)); });
     connect(sgM, &QTableWidget::currentCellChanged, this,
             [this](int row, int col, int, int) { sgMSelectCell(row, col); });
+    // A click on the kind cell that is already current brings the list back over it.
+    connect(sgM, &QTableWidget::cellClicked, this, [this](int row, int col) {
+        if (col == 3 && cbPoly2Curve->isHidden()) sgMSelectCell(row, col);
+    });
+    // The list over a kind cell always shows the kind the cell holds, whoever rewrote it.
+    connect(sgM, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) {
+        if (it->column() != 3 || it->row() != nPolyComboRow || cbPoly2Curve->isHidden()) return;
+        if (it->row() >= sgM->rowCount() - 1) {
+            cbPoly2Curve->hide();
+            return;
+        }
+        cbPoly2Curve->setCurrentIndex(Poly3KindItem(it->text().toStdString()));
+    });
     connect(cbPoly2Curve, qOverload<int>(&QComboBox::activated), this, [this] { cbPoly2CurveChange(); });
 }
 
@@ -512,7 +542,9 @@ bool TE_CAM_F::Delete2Click() {
 
 void TE_CAM_F::sgMSelectCell(int row, int col) {
     nPolySelRow = row;
-    sgM->setEditTriggers(col == 0 ? QAbstractItemView::NoEditTriggers : QAbstractItemView::AllEditTriggers);
+    // The row index is fixed and the kind is chosen from the list only.
+    sgM->setEditTriggers(col == 0 || col == 3 ? QAbstractItemView::NoEditTriggers
+                                              : QAbstractItemView::AllEditTriggers);
     if (col != 3 || row < 1 || row >= sgM->rowCount() - 1) {
         cbPoly2Curve->hide();
         return;

@@ -1023,6 +1023,60 @@ TEST_F(Poly3Page, KindComboAndGridRows) {
     EXPECT_EQ(M(2, 1), "72");
 }
 
+// A real click on a grid cell, press and release at its centre; or a double click.
+void ClickCell(QTableWidget* t, int r, int c, bool twice = false) {
+    const QPoint at = t->visualRect(t->model()->index(r, c)).center();
+    std::vector<QEvent::Type> types{QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
+    if (twice) types = {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease};
+    for (QEvent::Type type : types) {
+        QMouseEvent e(type, at, t->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(t->viewport(), &e);
+    }
+}
+
+bool CellEditorOpen(QTableWidget* t) {
+    for (QLineEdit* e : t->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible()) return true;
+    return false;
+}
+
+TEST_F(Poly3Page, KindCellIsChosenFromTheListThatShowsItsKind) {
+    w->tsPoly3->show();
+    ASSERT_TRUE(w->sgM->isVisible());
+    ClickCell(w->sgM, 2, 1);  // a degree cell takes text
+    ClickCell(w->sgM, 2, 1, true);
+    EXPECT_TRUE(CellEditorOpen(w->sgM));
+    for (int pass = 0; pass < 2; ++pass) {  // from another column, then again on the current cell
+        ClickCell(w->sgM, 3, 3);
+        ClickCell(w->sgM, 3, 3, true);
+        EXPECT_FALSE(CellEditorOpen(w->sgM)) << pass;
+        EXPECT_FALSE(w->cbPoly2Curve->isHidden()) << pass;
+        EXPECT_EQ(w->cbPoly2Curve->currentIndex(), 2) << pass;
+        w->cbPoly2Curve->hide();
+    }
+    ClickCell(w->sgM, 3, 3);
+    // The cell rewritten by code, as the grid's Insert or OK do: the list follows it.
+    w->sgM->item(3, 3)->setText("[1]:Constant Line");
+    EXPECT_EQ(w->cbPoly2Curve->currentIndex(), 0);
+    w->nPolySelRow = 3;
+    ASSERT_TRUE(w->Insert1Click());
+    EXPECT_EQ(w->cbPoly2Curve->currentIndex(), 1);  // the emptied row's "[2]:Constant Acc."
+    ASSERT_TRUE(w->Delete2Click());
+    EXPECT_EQ(w->cbPoly2Curve->currentIndex(), 0);
+    // Choosing from the list reaches the angle rules.
+    ASSERT_EQ(M(3, 4), "90");
+    emit w->cbPoly2Curve->activated(0);
+    EXPECT_EQ(M(3, 3), "[1]:Constant Line");
+    EXPECT_EQ(M(3, 4), "NA");
+    EXPECT_EQ(M(3, 5), "NA");
+    w->cbPoly2Curve->setCurrentIndex(2);
+    emit w->cbPoly2Curve->activated(2);
+    EXPECT_EQ(M(3, 3), "[3]:Cubic Curve");
+    EXPECT_EQ(M(3, 4), "90");
+    EXPECT_EQ(M(3, 5), "270");
+}
+
 TEST_F(Poly3Page, FactorOfP519MultipliesSamplesAndDetails) {
     w->sgM->item(3, 2)->setText("3");
     w->cbP519->setCurrentIndex(2);  // "0.01"

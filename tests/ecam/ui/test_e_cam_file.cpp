@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -119,6 +120,27 @@ TEST_F(EcdTest, ShortTableGetsZerosAndCubicKindsKeepTheirNumber) {
     EXPECT_EQ(w->sgCAMtable->columnCount(), 7);
     EXPECT_EQ(CamCubicKindText("[3]:Cubic Curve"), "3");
     EXPECT_EQ(CamCubicKindText("2"), "2");
+}
+
+TEST_F(EcdTest, OpenedCheckBoxesGovernTheirControls) {
+    struct Case {
+        bool pulseM, haveP584;
+    };
+    // Each file opened into the same window, so every state follows another.
+    for (const Case c : {Case{false, true}, Case{true, false}, Case{false, false}, Case{true, true}}) {
+        const std::string name = std::string("boxes") + (c.pulseM ? "1" : "0") + (c.haveP584 ? "1" : "0");
+        Write(dir.file(name + ".ecd"), std::string("[Header]\nFileCode=26672\nDEV1=196612\nnImgFrom=1\n[PARA]\nP5-82=5\n") +
+                                           "[Cutter]\nHaveP584=" + (c.haveP584 ? "1" : "0") +
+                                           "\n[Info]\nPulseMChecked=" + (c.pulseM ? "1" : "0") + "\n");
+        ASSERT_TRUE(w->OpenEcdFile(dir.file(name + ".ecd"))) << gLastError.get();
+        ASSERT_EQ(w->cbPulseM->isChecked(), c.pulseM) << name;
+        EXPECT_EQ(w->edPulseM->isEnabled(), c.pulseM) << name;
+        EXPECT_EQ(w->stMaster_V2->isHidden(), !c.pulseM) << name;
+        EXPECT_EQ(w->lbMaster_V2_Unit->isHidden(), !c.pulseM) << name;
+        ASSERT_EQ(w->cbHaveP584->isChecked(), c.haveP584) << name;
+        for (QLineEdit* e : {w->edD2, w->edLd2, w->edEncoderPs})
+            EXPECT_EQ(e->isEnabled(), !c.haveP584) << name << " " << e->objectName().toStdString();
+    }
 }
 
 // A V1001 file: header, directory of `entries` (4 + the unit and Profile1

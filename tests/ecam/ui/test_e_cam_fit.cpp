@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <cstdlib>
@@ -67,6 +68,20 @@ TEST_F(ECamFit, EveryWayAndStepFits) {
             EXPECT_EQ(Findings(name), "") << name;
         }
     }
+}
+
+// Master degrees that do not come out even are written in full, and show whole.
+TEST_F(ECamFit, TableColumnsShowTheirMasterDegreesWhole) {
+    w->edAreaNo->setText("719");
+    ASSERT_TRUE(w->InitCamTable());
+    EXPECT_EQ(Findings("points_719"), "");
+    w->nSelCol = 2;
+    ASSERT_TRUE(w->puDelete1Click());
+    EXPECT_EQ(w->edAreaNo->text(), "718");
+    EXPECT_EQ(Findings("points_718_after_delete"), "");
+    w->nSelCol = 1;
+    ASSERT_TRUE(w->puInser1point1Click());
+    EXPECT_EQ(Findings("points_719_after_insert"), "");
 }
 
 TEST_F(ECamFit, DeveloperViewFits) {
