@@ -1204,7 +1204,14 @@ void ConnectMainWindow(TMain_F& main, TSetting_F& setting) {
         return setting.ApplySetting();
     };
     main.checkOffLine = [&setting] { setting.rbOffLine->setChecked(true); };
-    // Every window in the stored language from the start.
+    // Every window in the stored language from the start; the main window
+    // was built on the texts of file set 1. Nothing is connected yet: no
+    // route runs, and the stored connection stays in gComm.
+    if (!TextsOfLanguageLoaded(gLanguage.load())) {
+        Reload_INI_File();
+        LoadCaptions(&main);
+        main.SetToolBarHints();
+    }
     setting.ShowLanguage();
 }
 

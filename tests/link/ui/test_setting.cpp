@@ -583,12 +583,14 @@ TEST_F(SettingDialog, TheStoredLanguageIsShownFromTheStart) {
         const std::string n = std::to_string(lang);
         dir.write("Caption_" + n + ".ini",
                   "[Main_F]\nCap." + n + "=Main " + n + "\n[Setting_F]\nCap." + n + "=Setting " + n + "\n");
-        dir.write("KIVO_SOFT.ini", "[Global]\nFirst=1\nLangSW=" + n + "\n");
+        dir.write("KIVO_SOFT.ini", "[Global]\nFirst=1\nLangSW=" + n + "\n[Dev0]\nPort=5\nSta=9\n");
         gLanguage = 0;
         TMain_F main;
         TSetting_F setting(&main, main.gBgThread.get());
         ConnectMainWindow(main, setting);
         EXPECT_EQ(main.windowTitle().toStdString(), "Main " + n);
+        EXPECT_EQ(GetComm()->PortIndex, 5);  // the stored connection, not a fresh object's
+        EXPECT_EQ(GetComm()->Station, 9);
         setting.show();
         EXPECT_EQ(setting.windowTitle().toStdString(), "Setting " + n);
         EXPECT_EQ(setting.rdgpLang->itemIndex(), lang < setting.rdgpLang->count() ? lang : -1);
