@@ -48,7 +48,7 @@ bool WaitComMutex(int owner, std::uint32_t timeoutMs) {
     const std::uint32_t r = ComMutex()->Wait(timeoutMs, &err);
     gComWaitResult = r;
     if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) {
-        // A first level: levels left from a hold that FreeComLock took away are gone.
+        // A first level: no levels of an earlier hold are left over.
         if (ComMutex()->Depth() == 1) tOwners.clear();
         tOwners.push_back(owner);
         gComLockOwner = owner;
@@ -100,10 +100,14 @@ void UnlockCom() {
     }
 }
 
-void FreeComLock() {
-    ComMutex()->ForceRelease();
-    gComLockOwner = 0;
-    gComWaitResult = kComUnlockedResult;
+std::string FreeComLock() {
+    const std::int32_t holder = gComLockOwner.load();
+    if (ComLockedByThisThread() || holder == COMLOCK_NONE) {
+        UnlockCom();
+        return "";
+    }
+    return "COM port is used by " + GetLockOwnerName(holder) + " (Owner=" + std::to_string(holder) +
+           ")! It stays with its holder until the holder releases it.";
 }
 
 CComObjectSwap::CComObjectSwap(int owner, std::uint32_t timeoutMs) : m_locked(WaitComMutex(owner, timeoutMs)) {}

@@ -76,12 +76,11 @@ bool LockCom(int owner);
 void UnlockCom();
 // Whether the calling thread holds the lock.
 bool ComLockedByThisThread();
-// The debug panel's "Free COM port": frees the lock from whichever thread of
-// this program holds it (a holder in another running copy keeps it), and
-// sets the owner id to 0 and the wait result to 123. The thread that held
-// it finds out at its next LockCom or UnlockCom: its UnlockCom changes
-// nothing, its LockCom waits like anyone's.
-void FreeComLock();
+// The debug panel's "Free COM port": UnlockCom for the calling thread. A
+// lock that another thread holds stays with it, as a release from a thread
+// that does not hold the lock must leave it; the result then names the
+// holder. Empty when the call released a level or nobody here held it.
+std::string FreeComLock();
 
 // Holds the COM-port lock while the connection object gComm is replaced,
 // so that no thread is in the middle of a transaction on the old object.

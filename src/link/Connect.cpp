@@ -314,7 +314,18 @@ bool CConnector::ApplySetting(const CONNECT_INPUT& in, CONNECT_OUTPUT& out) {
             if (chosen.series != gDevice.series || chosen.subtype != gDevice.subtype) gDevice = chosen;
             gDevice.firmware = 0;
             gOnLine = false;
-            GetComm()->CloseCom();
+            const std::shared_ptr<BASE_COMM> comm = GetComm();
+            comm->CloseCom();
+            // Nothing is tried off-line: what is stored below is what the
+            // dialog shows. A list without a choice, or a station that is no
+            // number, keeps the link's own value.
+            if (in.portIndex >= 0) comm->PortIndex = in.portIndex;
+            if (in.baudIndex >= 0) comm->BaudIndex = in.baudIndex;
+            if (in.protocolIndex >= 0) comm->ProtocolIndex = in.protocolIndex;
+            try {
+                comm->Station = StationOf(in.stationText);
+            } catch (const KivoError&) {
+            }
             ok = true;
         }
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -233,6 +234,35 @@ TEST(ShippedTexts, EveryTextTheProgramAsksForMatchesItsBuiltInText) {
     std::cout << scan.uses.size() << " look-ups checked; " << scan.computed.size()
               << " with an argument worked out at run time are not:\n";
     for (const auto& w : scan.computed) std::cout << "  " << w << "\n";
+}
+
+// The main window and the settings dialog stay open through every language
+// change, and the caption loader keeps a text whose key the new language
+// lacks: a caption that one language gives them must be given by all six,
+// or the text of the language before stays (Chinese glyphs under English).
+TEST(ShippedTexts, WindowsOpenThroughALanguageChangeHaveEachCaptionInEveryLanguage) {
+    for (const char* section : {"Main_F", "Setting_F"}) {
+        std::map<std::string, std::set<int>> languagesOf;  // key without its language suffix
+        for (int set = 1; set <= 5; ++set) {
+            CMemIniFile ini;
+            const std::string name = "Caption_" + std::to_string(set) + ".ini";
+            ASSERT_TRUE(ini.Open(KIVO_SOURCE_DIR "/data/" + name, FileSetCodePage(set))) << name;
+            const std::vector<int> languages = LanguagesOfSet(set);
+            for (const std::string& key : ini.ReadSection(section)) {
+                const std::size_t dot = key.rfind('.');
+                if (dot == std::string::npos) continue;
+                const int lang = std::atoi(key.c_str() + dot + 1);
+                if (std::find(languages.begin(), languages.end(), lang) != languages.end())
+                    languagesOf[FoldCase(key.substr(0, dot))].insert(lang);
+            }
+        }
+        EXPECT_FALSE(languagesOf.empty()) << section;
+        for (const auto& [key, languages] : languagesOf)
+            for (int lang = 0; lang <= 5; ++lang)
+                EXPECT_TRUE(languages.count(lang))
+                    << "data/Caption_" << LanguageFileSet(lang) << ".ini [" << section << "] has no " << key << "."
+                    << lang;
+    }
 }
 
 }  // namespace

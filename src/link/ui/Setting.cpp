@@ -48,6 +48,15 @@ std::string Txt(int id, const std::string& def) { return GetFormMsg("Setting_F",
 
 void Wait(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
 
+// Whether the texts in use are those of the language's file set.
+bool TextsOfLanguageLoaded(int language) {
+    const IniStore captions = IniCaption();
+    if (!captions) return false;
+    const std::string file = "Caption_" + std::to_string(LanguageFileSet(language)) + ".ini";
+    const std::string& path = captions->FileName();
+    return path.size() >= file.size() && path.compare(path.size() - file.size(), file.size(), file) == 0;
+}
+
 }  // namespace
 
 std::function<bool(const std::string&, bool)> TSetting_F::askUser = [](const std::string& text, bool yesNo) {
@@ -109,8 +118,12 @@ TSetting_F::TSetting_F(QWidget* parent, TAppBackgroundThread* bgThread) : QDialo
     // The model change unchecks it in code: its arrangement follows every
     // change of state, not only a click.
     connect(cbUserSetUSB, &QCheckBox::toggled, this, &TSetting_F::cbUserSetUSBClick);
-    connect(cbAssignPort, &QCheckBox::clicked, this, &TSetting_F::cbAssignPortClick);
-    connect(cbAssignStat, &QCheckBox::clicked, this, &TSetting_F::cbAssignStatClick);
+    // The model change and the activation set these in code too: the port
+    // and station controls follow every change of state.
+    connect(cbAssignPort, &QCheckBox::toggled, this, &TSetting_F::cbAssignPortClick);
+    connect(cbAssignStat, &QCheckBox::toggled, this, &TSetting_F::cbAssignStatClick);
+    cbAssignPortClick();
+    cbAssignStatClick();
     connect(cbDevList, &QComboBox::activated, this, [this] { cbDevListChange(); });
     connect(cbShowAllPort, &QCheckBox::clicked, this, &TSetting_F::cbShowAllPortClick);
     connect(cbShowHelp, &QCheckBox::clicked, this, &TSetting_F::cbShowHelpClick);
@@ -205,18 +218,18 @@ void TSetting_F::BuildUsbPage() {
     ag->addWidget(cbAssignPort, 2, 0);
     cbAssignStat = new QCheckBox("Assign Sataion", gbAutoDete);
     cbAssignStat->setObjectName("cbAssignStat");
-    ag->addWidget(cbAssignStat, 3, 0);
+    ag->addWidget(cbAssignStat, 4, 0);
     bbAutoDetc = new QPushButton("Auto Detect", gbAutoDete);
     bbAutoDetc->setObjectName("bbAutoDetc");
-    ag->addWidget(bbAutoDetc, 4, 0);
+    ag->addWidget(bbAutoDetc, 5, 0);
     pbAuto = new QProgressBar(gbAutoDete);
     pbAuto->setObjectName("pbAuto");
     pbAuto->setRange(0, 54);
     pbAuto->setValue(0);
-    ag->addWidget(pbAuto, 4, 1);
+    ag->addWidget(pbAuto, 5, 1);
     stPos = new TStaticText(gbAutoDete);
     stPos->setObjectName("stPos");
-    ag->addWidget(stPos, 4, 2);
+    ag->addWidget(stPos, 5, 2);
     v->addWidget(gbAutoDete);
 
     gbManulSet = new QGroupBox(TabSheet_USB);
@@ -451,8 +464,7 @@ void TSetting_F::FormActivate() {
             cbxBaud->setCurrentIndex(comm->BaudIndex);
             cbxProtocol->setCurrentIndex(comm->ProtocolIndex);
         }
-        if (rdgpLang->itemIndex() != gLanguage.load() && gLanguage.load() < rdgpLang->count())
-            rdgpLang->setItemIndex(gLanguage.load());
+        ShowLanguage();
         bbWriteCom->setEnabled(gOnLine);
         cbAssignStat->setChecked(gBroadCast.load() != 0);
         cbDevType->setCurrentIndex(gDevIdx.load());
@@ -594,7 +606,7 @@ CONNECT_INPUT TSetting_F::Input() const {
         in.devListCom = m_foundCom;  // a detection found the drive on a port the device list does not hold
     else
         in.devListCom = 0;
-    in.language = rdgpLang->itemIndex();
+    in.language = ChosenItem(rdgpLang, gLanguage.load());  // a language the group has no item for stays
     return in;
 }
 
@@ -866,11 +878,39 @@ void TSetting_F::bbCancelClick() {
     reject();
 }
 
+void TSetting_F::ShowLanguage() {
+    // The group shows the language in use; a language it has no item for
+    // leaves it without a choice.
+    const int language = gLanguage.load();
+    const int shown = language >= 0 && language < rdgpLang->count() ? language : -1;
+    const bool choiceChanged = rdgpLang->itemIndex() != shown;
+    if (choiceChanged) rdgpLang->setItemIndex(shown);
+    // The program starts on the texts of file set 1 whatever the stored
+    // language: another set is read, and every window translated, as a
+    // click on the language does. A language chosen in the main window's
+    // menu has been applied already; the dialog only takes its own texts.
+    if (!TextsOfLanguageLoaded(language))
+        ApplyLanguage();
+    else if (choiceChanged)
+        LanguageTexts();
+}
+
 void TSetting_F::rdgpLangClick() {
+    if (rdgpLang->itemIndex() < 0) return;
+    gLanguage = rdgpLang->itemIndex();
+    ApplyLanguage();
+}
+
+void TSetting_F::ApplyLanguage() {
     if (m_inLanguageChange) return;
     m_inLanguageChange = true;
-    gLanguage = rdgpLang->itemIndex();
     Reload_INI_File();
+    LanguageTexts();
+    if (onLanguageChanged) onLanguageChanged();
+    m_inLanguageChange = false;
+}
+
+void TSetting_F::LanguageTexts() {
     LoadCaptions(this);
     FitButtonCaptions(this);
     const int selected = cbDevByUser->currentIndex();
@@ -879,8 +919,6 @@ void TSetting_F::rdgpLangClick() {
     cbDevByUser->setCurrentIndex(selected);
     stUsbInstInf->setText(Q(Txt(19, "USB Driver is not installed, it's unable to connect to Servo!") + "\n\n\n" +
                             Txt(20, "Install USB Driver?")));
-    if (onLanguageChanged) onLanguageChanged();
-    m_inLanguageChange = false;
 }
 
 void TSetting_F::rbOnLineClick() {
@@ -978,7 +1016,12 @@ void TSetting_F::cbDevTypeChange() {
         };
         if (idx >= 0 && idx <= 3) {
             SelectPort(read("Port", 0));
-            cbxStation->setCurrentIndex(read("Sta", 0) - 1);
+            // The station itself, also one beyond the list's items; none for 0.
+            const int station = read("Sta", 0);
+            if (station > 0)
+                cbxStation->setEditText(QString::number(station));
+            else
+                cbxStation->setCurrentIndex(-1);
             cbxBaud->setCurrentIndex(read("Baud", 0));
             cbxProtocol->setCurrentIndex(read("Protocol", 0));
             cbUserSetUSB->setChecked(false);
@@ -1003,8 +1046,10 @@ void TSetting_F::cbDevTypeChange() {
             if (manual) {
                 cbAssignPort->setChecked(false);
                 cbAssignStat->setChecked(false);
-            } else {
+            } else if (!rbCN4->isChecked()) {
+                // Back on CN4: its arrangement, as a click on it gives.
                 rbCN4->setChecked(true);
+                rbCN4Click(rbCN4);
             }
             if (rbCN3->isChecked()) rbCN4Click(rbCN3);
         }
@@ -1038,12 +1083,16 @@ void TSetting_F::MovePortControls(bool intoAutoGroup) {
     const int row = intoAutoGroup ? 2 : 0;
     grid->addWidget(lbPort, row, intoAutoGroup ? 1 : 0);
     grid->addWidget(cbxPort, row, intoAutoGroup ? 2 : 1);
-    if (!intoAutoGroup) grid->addWidget(cbShowAllPort, row, 2);
+    // In the narrow automatic group the box goes under the list.
+    if (intoAutoGroup)
+        grid->addWidget(cbShowAllPort, row + 1, 2);
+    else
+        grid->addWidget(cbShowAllPort, row, 2);
 }
 
 void TSetting_F::MoveStationControls(bool intoAutoGroup) {
     auto* grid = static_cast<QGridLayout*>((intoAutoGroup ? gbAutoDete : gbManulSet)->layout());
-    const int row = intoAutoGroup ? 3 : 1;
+    const int row = intoAutoGroup ? 4 : 1;
     grid->addWidget(lbStation, row, intoAutoGroup ? 1 : 0);
     grid->addWidget(cbxStation, row, intoAutoGroup ? 2 : 1);
 }
@@ -1155,6 +1204,15 @@ void ConnectMainWindow(TMain_F& main, TSetting_F& setting) {
         return setting.ApplySetting();
     };
     main.checkOffLine = [&setting] { setting.rbOffLine->setChecked(true); };
+    // Every window in the stored language from the start; the main window
+    // was built on the texts of file set 1. Nothing is connected yet: no
+    // route runs, and the stored connection stays in gComm.
+    if (!TextsOfLanguageLoaded(gLanguage.load())) {
+        Reload_INI_File();
+        LoadCaptions(&main);
+        main.SetToolBarHints();
+    }
+    setting.ShowLanguage();
 }
 
 }  // namespace kivo

@@ -83,6 +83,9 @@ public:
     void bbWriteComClick();
     void bbCancelClick();
     void rdgpLangClick();
+    // Shows the language in use (gLanguage) in the language group and, when
+    // that changes the group's choice, applies it as a click does.
+    void ShowLanguage();
     void rbOnLineClick();
     void rbOffLineClick();
     void rbCN4Click(QObject* sender);
@@ -205,6 +208,11 @@ protected:
     void done(int result) override;
 
 private:
+    // The texts of gLanguage for this dialog and, through onLanguageChanged,
+    // for every other window.
+    void ApplyLanguage();
+    // The dialog's own texts of the language in use.
+    void LanguageTexts();
     void BuildUsbPage();
     void BuildOtherPages();
     void ShowRoute(bool usb, const std::string& modbusNote);

@@ -190,7 +190,10 @@ TMainDebugPages::TMainDebugPages(TMain_F* main) : QTabWidget(main), m_main(main)
     infButtons->addWidget(enableTimer);
     il->addLayout(infButtons);
     infButtons = new QHBoxLayout;
-    connect(Button(inf, infButtons, "Button5", "Free COM port"), &QPushButton::clicked, this, [] { FreeComLock(); });
+    connect(Button(inf, infButtons, "Button5", "Free COM port"), &QPushButton::clicked, this, [] {
+        const std::string holder = FreeComLock();
+        if (!holder.empty()) ShowMsg(holder);
+    });
     connect(Button(inf, infButtons, "Button6", "Thd State"), &QPushButton::clicked, this, [this] {
         auto state = [](CWorkerThread* t) { return t && !t->Suspended() ? 1 : 0; };
         Log("BgThd Cmd=" + std::to_string(m_main->gBgThread ? m_main->gBgThread->Command.load() : 0) +

@@ -27,6 +27,7 @@
 #include <map>
 #include "shell/IniSettings.h"
 #include "shell/MainState.h"
+#include "shell/ui/MAIN.h"
 #include "shell/Routines.h"
 
 using namespace kivo;
@@ -570,6 +571,124 @@ TEST_F(SettingDialog, AutoDetectFindsAT7) {
         SetPortsRoot({});
         gDeviceList.clear();
     }
+}
+
+// The language stored by an earlier run is the one every window shows from
+// the start: its file set is read when the dialog is joined to the main
+// window, and OK keeps it, also for a language the group has no item for.
+TEST_F(SettingDialog, TheStoredLanguageIsShownFromTheStart) {
+    setenv("KIVO_LOCK_DIR", dir.str().c_str(), 1);
+    for (int lang : {2, 4}) {
+        SCOPED_TRACE(lang);
+        const std::string n = std::to_string(lang);
+        dir.write("Caption_" + n + ".ini",
+                  "[Main_F]\nCap." + n + "=Main " + n + "\n[Setting_F]\nCap." + n + "=Setting " + n + "\n");
+        dir.write("KIVO_SOFT.ini", "[Global]\nFirst=1\nLangSW=" + n + "\n[Dev0]\nPort=5\nSta=9\n");
+        gLanguage = 0;
+        TMain_F main;
+        TSetting_F setting(&main, main.gBgThread.get());
+        ConnectMainWindow(main, setting);
+        EXPECT_EQ(main.windowTitle().toStdString(), "Main " + n);
+        EXPECT_EQ(GetComm()->PortIndex, 5);  // the stored connection, not a fresh object's
+        EXPECT_EQ(GetComm()->Station, 9);
+        setting.show();
+        EXPECT_EQ(setting.windowTitle().toStdString(), "Setting " + n);
+        EXPECT_EQ(setting.rdgpLang->itemIndex(), lang < setting.rdgpLang->count() ? lang : -1);
+        setting.rbOffLine->setChecked(true);
+        setting.bbOK->click();
+        EXPECT_EQ(ReadLangSW(), lang);
+        EXPECT_EQ(gLanguage.load(), lang);
+        EXPECT_EQ(main.windowTitle().toStdString(), "Main " + n);
+    }
+    unsetenv("KIVO_LOCK_DIR");
+}
+
+// OK off-line stores the connection the dialog shows: keys it could not
+// read show as the model change reads them, and are stored so; a choice
+// made in the lists is stored as made.
+TEST_F(SettingDialog, OkOffLineStoresWhatTheDialogShows) {
+    IniSettings()->WriteString("Global", "DevIdx", "3");
+    for (const auto& [key, value] : std::map<std::string, std::string>{
+             {"Port", "COMX"}, {"Sta", "30"}, {"Baud", "xyz"}, {"Protocol", "abc"}})
+        IniSettings()->WriteString("Dev3", key, value);
+    TSetting_F d;
+    d.show();
+    ASSERT_EQ(d.ModelIndex(), 3);
+    auto stored = [](const char* key) { return IniSettings()->ReadInteger("Dev3", key, -999); };
+    auto okOffLine = [&] {
+        d.rbOffLine->setChecked(true);
+        d.bbOK->click();
+        EXPECT_TRUE(shown.empty()) << shown.front();
+    };
+    EXPECT_EQ(d.cbxPort->currentText(), "COM1");
+    EXPECT_EQ(d.cbxStation->currentText(), "30");
+    EXPECT_EQ(d.cbxBaud->currentIndex(), 0);
+    EXPECT_EQ(d.cbxProtocol->currentText(), "0 : 7,N,2  ( ASCII )");
+    okOffLine();
+    EXPECT_EQ(stored("Port"), 0);
+    EXPECT_EQ(stored("Sta"), 30);
+    EXPECT_EQ(stored("Baud"), 0);
+    EXPECT_EQ(stored("Protocol"), 0);
+
+    d.show();
+    d.SelectPort(kCom - 1);
+    d.cbxStation->setEditText("7");
+    d.cbxBaud->setCurrentIndex(2);
+    d.cbxProtocol->setCurrentIndex(7);
+    okOffLine();
+    EXPECT_EQ(stored("Port"), kCom - 1);
+    EXPECT_EQ(stored("Sta"), 7);
+    EXPECT_EQ(stored("Baud"), 2);
+    EXPECT_EQ(stored("Protocol"), 7);
+
+    // A station that is no number keeps the link's own.
+    d.show();
+    d.cbxStation->setEditText("x");
+    okOffLine();
+    EXPECT_EQ(stored("Sta"), 7);
+}
+
+// Boxes that the model change sets in code arrange the dialog as a click
+// on them does: the station and port controls go with "Assign Sataion" and
+// "Assign Port", and an R7 put back on CN4 shows its USB device list.
+TEST_F(SettingDialog, BoxesSetByTheModelChangeArrangeTheDialog) {
+    TSetting_F d;
+    d.show();
+    auto inAuto = [&](QWidget* w) { return d.gbAutoDete->isAncestorOf(w); };
+    auto inManual = [&](QWidget* w) { return d.gbManulSet->isAncestorOf(w); };
+    auto model = [&](int i) {
+        d.cbDevType->setCurrentIndex(i);
+        d.cbDevTypeChange();
+    };
+    model(0);  // KIVO-R
+    EXPECT_TRUE(d.cbAssignStat->isChecked());
+    EXPECT_FALSE(d.cbAssignStat->isEnabled());
+    EXPECT_TRUE(inAuto(d.lbStation) && inAuto(d.cbxStation));
+    EXPECT_TRUE(d.cbAssignPort->isChecked());
+    EXPECT_TRUE(inAuto(d.lbPort) && inAuto(d.cbxPort) && inAuto(d.cbShowAllPort));
+    model(5);  // KIVO-T7 clears both
+    EXPECT_FALSE(d.cbAssignPort->isChecked());
+    EXPECT_FALSE(d.cbAssignStat->isChecked());
+    EXPECT_TRUE(inManual(d.lbPort) && inManual(d.cbxPort) && inManual(d.cbShowAllPort));
+    EXPECT_TRUE(inManual(d.lbStation) && inManual(d.cbxStation));
+    model(3);  // KIVO-T: the port stays where "Assign Port" left it
+    EXPECT_TRUE(inManual(d.cbxPort));
+    d.cbAssignPort->click();
+    EXPECT_TRUE(inAuto(d.cbxPort));
+
+    model(4);  // KIVO-R7, by hand on CN3, then back to the automatic choice
+    d.cbUserSetUSB->setChecked(true);
+    d.cbDevTypeChange();
+    d.rbCN3->click();
+    ASSERT_TRUE(d.cbDevList->isHidden());
+    d.cbUserSetUSB->setChecked(false);
+    d.cbDevTypeChange();
+    EXPECT_TRUE(d.rbCN4->isChecked());
+    EXPECT_FALSE(d.cbDevList->isHidden());
+    EXPECT_FALSE(d.stSelDevInf->isHidden());
+    EXPECT_TRUE(d.pbAuto->isHidden());
+    EXPECT_TRUE(d.cbxBaud->isHidden());
+    EXPECT_TRUE(d.stInf->text().isEmpty());
 }
 
 }  // namespace

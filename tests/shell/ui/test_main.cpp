@@ -550,44 +550,59 @@ TEST_F(MainWindow, LanguageSetAndActivationHandlers) {
     EXPECT_EQ(pageShown, 0);
 }
 
-// "Free COM port" frees the lock that a worker thread holds; the worker's
-// own release afterwards leaves the next holder's lock alone.
-TEST_F(MainWindow, FreeComPortFreesTheLockOfAWorker) {
+// "Free COM port" releases only a lock of the window's own thread: a worker
+// in the middle of a transaction keeps its lock, the panel keeps naming it,
+// and the message says who holds it.
+TEST_F(MainWindow, FreeComPortLeavesAWorkersLockAndNamesTheHolder) {
     Build();
     std::atomic<int> step{0};
-    std::atomic<bool> heldAtEnd{true};
+    std::atomic<bool> heldAfterPress{false};
     std::thread worker([&] {
-        CComObjectSwap hold(COMLOCK_PARA_THREAD);  // released when the job ends
+        CComObjectSwap hold(COMLOCK_MON_THREAD);
         step = hold.Locked() ? 1 : -1;
         while (step.load() != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        heldAtEnd = ComLockedByThisThread();
+        heldAfterPress = ComLockedByThisThread();
     });
     while (step.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(step.load(), 1);
-    ASSERT_EQ(gComLockOwner.load(), COMLOCK_PARA_THREAD);
+    const std::uint32_t waitResult = gComWaitResult.load();
 
-    main->debugPages()->findChild<QPushButton*>("Button5")->click();
+    QPushButton* button = main->debugPages()->findChild<QPushButton*>("Button5");
+    button->click();
+    EXPECT_EQ(gComLockOwner.load(), COMLOCK_MON_THREAD);
+    EXPECT_EQ(gComWaitResult.load(), waitResult);
+    EXPECT_EQ(GetLockOwnerName(), "MonThd");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("MonThd"), std::string::npos) << shown[0];
+    {
+        CComObjectSwap other(COMLOCK_MAIN_FORM, 50);  // the window still cannot have it
+        EXPECT_FALSE(other.Locked());
+    }
+    step = 2;
+    worker.join();
+    EXPECT_TRUE(heldAfterPress.load());
     EXPECT_EQ(gComLockOwner.load(), 0);
-    EXPECT_EQ(gComWaitResult.load(), kComUnlockedResult);
+
+    // A lock the window's own thread holds is released, one level a press;
+    // with nothing held the press says nothing.
+    shown.clear();
     {
         CComObjectSwap mine(COMLOCK_MAIN_FORM, 200);
-        EXPECT_TRUE(mine.Locked()) << gLastError.get();
-        step = 2;
-        worker.join();
-        EXPECT_FALSE(heldAtEnd.load());
+        ASSERT_TRUE(mine.Locked());
+        CComObjectSwap again(COMLOCK_SCOPE, 200);
+        button->click();
         EXPECT_TRUE(ComLockedByThisThread());
-        EXPECT_EQ(gComLockOwner.load(), COMLOCK_MAIN_FORM);
+        button->click();
+        EXPECT_FALSE(ComLockedByThisThread());
+        EXPECT_EQ(gComLockOwner.load(), 0);
+        EXPECT_EQ(gComWaitResult.load(), kComUnlockedResult);
+        button->click();
     }
-    EXPECT_FALSE(ComLockedByThisThread());
-    EXPECT_EQ(gComLockOwner.load(), 0);
-
-    // The worker takes the lock again as usual, with its own owner id.
+    EXPECT_TRUE(shown.empty());
     std::thread([] {
-        CComObjectSwap again(COMLOCK_PARA_THREAD, 200);
-        EXPECT_TRUE(again.Locked());
-        EXPECT_EQ(gComLockOwner.load(), COMLOCK_PARA_THREAD);
+        CComObjectSwap next(COMLOCK_PARA_THREAD, 200);
+        EXPECT_TRUE(next.Locked());
     }).join();
-    EXPECT_EQ(gComLockOwner.load(), 0);
 }
 
 // ---------------------------------------------------------------- developer options
