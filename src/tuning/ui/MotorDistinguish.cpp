@@ -369,9 +369,8 @@ void TMotorDistinguish_F::LayoutRows() {
         ShowMsg(gLastError.get());
         return;
     }
-    const MOTOR_SPEED_LIMIT l =
-        MotorSpeedLimit(c, static_cast<double>(Pars.value[2]), static_cast<double>(Pars.value[3]), Pars.value[12]);
-    // Without a resolution there is no limit to show.
+    const MOTOR_SPEED_LIMIT l = MotorEditorSpeedLimit(c, Pars.value[2], Pars.value[12]);
+    // PM-02 = 0 on a rotary motor gives no limit to show.
     std::string p155 = GetCaption(kSection, "P155", "");
     if (l.ok) p155 += " 10~" + std::to_string(l.limit) + l.unit;
     SetCell(sgPart4, p4.p155, 0, "P1-55");
