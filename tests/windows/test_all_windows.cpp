@@ -521,8 +521,9 @@ TEST_P(AllWindows, EveryWindowFitsALaptopScreen) {
 // and the parameter list): a window that puts the drive back on its close
 // writes only registers it found in the drive, so no refused write is
 // reported. The simulated drive here has no software DI registers.
-TEST_P(AllWindows, ClosingTheMainWindowWithToolWindowsOpenRefusesNoWrite) {
-    if (!GetParam().online) GTEST_SKIP() << "off-line nothing is written";
+class OnlineWindows : public AllWindows {};
+
+TEST_P(OnlineWindows, ClosingTheMainWindowWithToolWindowsOpenRefusesNoWrite) {
     for (const char* name : {"muScope", "muGainJog", "muDIO", "muMon", "muAlarm", "muPara"}) {
         auto* a = main->findChild<QAction*>(name);
         ASSERT_TRUE(a) << name;
@@ -540,6 +541,14 @@ TEST_P(AllWindows, ClosingTheMainWindowWithToolWindowsOpenRefusesNoWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, AllWindows, ::testing::ValuesIn(kFamilies),
+                         [](const ::testing::TestParamInfo<Family>& i) { return std::string(i.param.name); });
+std::vector<Family> OnlineFamilies() {
+    std::vector<Family> out;
+    for (const Family& f : kFamilies)
+        if (f.online) out.push_back(f);
+    return out;
+}
+INSTANTIATE_TEST_SUITE_P(Online, OnlineWindows, ::testing::ValuesIn(OnlineFamilies()),
                          [](const ::testing::TestParamInfo<Family>& i) { return std::string(i.param.name); });
 
 }  // namespace
