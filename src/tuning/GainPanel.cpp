@@ -419,6 +419,7 @@ bool CGainPanel::JogPress(bool forward) {
     const std::uint16_t p405 = Reg(4, 5);
     if (!comm->Write_1(p405, Lo(PanelSpeed))) return false;
     JogActive = true;
+    JogReleaseFailed = false;
     m_jogForward = forward;
     if (Family() == PF_T7) {
         m_servoBitBeforeJog = (SoftInputWord & 1) != 0;
@@ -442,10 +443,11 @@ bool CGainPanel::JogRelease() {
             ok = comm->Write_1(Reg(4, 5), Family() == PF_R ? 5000 : 0);
         }
         if (ok) {
-            JogActive = false;
+            JogActive = JogReleaseFailed = false;
             return true;
         }
     }
+    JogReleaseFailed = true;
     return false;
 }
 
@@ -496,6 +498,8 @@ bool CGainPanel::Tick(PANEL_TICK& out) {
     const std::shared_ptr<BASE_COMM> comm = GetComm();
     std::uint16_t alarm = 0;
     if (!comm->Read_N(Reg(0, 1), 1, &alarm)) return false;
+    // The drive answers again: the release that failed is written now.
+    if (JogActive && JogReleaseFailed) JogRelease();
     out.alarm = static_cast<std::int16_t>(alarm);
     AlarmPresent = alarm != 0;
     if (Family() == PF_R) {

@@ -55,7 +55,8 @@ public:
     bool AlarmPresent = false;
     bool SoftPrActive = false;
     bool TeachChanged = true;
-    bool JogActive = false;
+    bool JogActive = false;         // a jog was started and not yet ended in the drive
+    bool JogReleaseFailed = false;  // the last try to end it failed (it was reported)
     int PrDelayMs = 500;
     std::int32_t PrDelayWord = 0;
     std::int32_t NowPos = 0, NowRev = 0, NowPulse = 0;
@@ -93,6 +94,9 @@ public:
     void AlarmReset();                    // three writes; results not tested
     bool JogPress(bool forward);
     // Ends a jog: the family's release write, tried twice. Nothing while no jog runs.
+    // A failure leaves JogActive set and sets JogReleaseFailed: the release
+    // is still owed, and the monitor tick writes it once the drive answers
+    // again (the shutdown tries it too).
     bool JogRelease();
     // The download of ramp times and speed from the texts of the edits.
     bool DownloadParams(const std::string& acc, const std::string& dec, const std::string& scurve,

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -394,6 +395,35 @@ MOTOR_SPEED_LIMIT MotorSpeedLimit(int c, double pm02, double pm03, std::int64_t 
     r.ok = true;
     r.resolution = q;
     r.limit = static_cast<std::int64_t>(std::trunc(l));
+    return r;
+}
+
+MOTOR_SPEED_LIMIT MotorEditorSpeedLimit(int c, std::int64_t pm02, std::int64_t pm12) {
+    MOTOR_SPEED_LIMIT r;
+    std::int64_t l = 0;
+    switch (c) {
+    case 0:
+        if (pm02 == 0) return r;
+        l = 300000000 / pm02;
+        r.unit = "rpm";
+        break;
+    case 1:
+        if (pm02 == 0) return r;
+        l = 5000000 / pm02;
+        r.unit = " (0.001m/s)";
+        break;
+    case 2:
+        l = pm02 / 500000;
+        r.unit = "rpm";
+        break;
+    case 3:
+        l = pm02 / 5000;
+        r.unit = " (0.001m/s)";
+        break;
+    default: return r;
+    }
+    r.ok = true;
+    r.limit = std::min(l, pm12);
     return r;
 }
 

@@ -85,6 +85,12 @@ struct MOTOR_SPEED_LIMIT {
 // The resolution alone (no value for c = 3 with PM-03 = 0).
 std::optional<double> MotorResolution(int c, double pm02, double pm03);
 MOTOR_SPEED_LIMIT MotorSpeedLimit(int c, double pm02, double pm03, std::int64_t pm12);
+// The P1-55 limit of the motor editor, straight from PM-02 (64-bit integer
+// division), capped by PM-12: c = 0 L = 300000000 / PM-02 (rpm); c = 1
+// L = 5000000 / PM-02 (0.001 m/s); c = 2 L = PM-02 / 500000 (rpm); c = 3
+// L = PM-02 / 5000 (0.001 m/s). No value (ok false) for a division by 0.
+// `resolution` stays 0: the editor shows its resolution row on its own.
+MOTOR_SPEED_LIMIT MotorEditorSpeedLimit(int c, std::int64_t pm02, std::int64_t pm12);
 // "%0.5f" of the resolution.
 std::string FormatResolution(double q);
 

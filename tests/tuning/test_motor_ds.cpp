@@ -84,6 +84,40 @@ TEST(MotorParaSet, SpeedLimitFollowsTheResolutionAfterInterpolation) {
     }
 }
 
+// The editor's P1-55 limit comes from PM-02 alone, not from the resolution
+// after interpolation that the wizard uses.
+TEST(MotorParaSet, EditorSpeedLimitDividesPm02) {
+    struct Case {
+        const char* name;
+        int c;
+        std::int64_t pm02, pm12;
+        bool ok;
+        std::int64_t limit;
+        const char* unit;
+    };
+    const Case cases[] = {
+        {"A/B 2500: 120000 capped by PM-12", 0, 2500, 5000, true, 5000, "rpm"},
+        {"A/B 100000", 0, 100000, 5000, true, 3000, "rpm"},
+        {"A/B, the division truncates", 0, 7, 1000000000, true, 42857142, "rpm"},
+        {"sin/cos 100000, PM-03 plays no part", 1, 100000, 5000, true, 50, " (0.001m/s)"},
+        {"linear A/B", 2, 2000000000, 15999, true, 4000, "rpm"},
+        {"linear A/B below one unit", 2, 499999, 15999, true, 0, "rpm"},
+        {"linear sin/cos", 3, 4000000, 15999, true, 800, " (0.001m/s)"},
+        {"linear sin/cos capped", 3, 2000000000, 15999, true, 15999, " (0.001m/s)"},
+        {"rotary PM-02 = 0 has no limit", 0, 0, 5000, false, 0, ""},
+        {"sin/cos PM-02 = 0 has no limit", 1, 0, 5000, false, 0, ""},
+        {"linear PM-02 = 0 limits to 0", 3, 0, 5000, true, 0, " (0.001m/s)"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const MOTOR_SPEED_LIMIT l = MotorEditorSpeedLimit(k.c, k.pm02, k.pm12);
+        ASSERT_EQ(l.ok, k.ok);
+        if (!k.ok) continue;
+        EXPECT_EQ(l.limit, k.limit);
+        EXPECT_EQ(l.unit, k.unit);
+    }
+}
+
 class MotorDriveTest : public MotorTest {};
 
 TEST_F(MotorDriveTest, ADriveReadDecodesSignedPairsAndSetsTheCurrentLimits) {

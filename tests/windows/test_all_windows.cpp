@@ -516,7 +516,39 @@ TEST_P(AllWindows, EveryWindowFitsALaptopScreen) {
     }
 }
 
+// On-line, closing the main window with the tool windows open (the scope,
+// the gain window, the digital I/O window, the status monitor, the alarms
+// and the parameter list): a window that puts the drive back on its close
+// writes only registers it found in the drive, so no refused write is
+// reported. The simulated drive here has no software DI registers.
+class OnlineWindows : public AllWindows {};
+
+TEST_P(OnlineWindows, ClosingTheMainWindowWithToolWindowsOpenRefusesNoWrite) {
+    for (const char* name : {"muScope", "muGainJog", "muDIO", "muMon", "muAlarm", "muPara"}) {
+        auto* a = main->findChild<QAction*>(name);
+        ASSERT_TRUE(a) << name;
+        a->trigger();
+        Pump(100);
+    }
+    ASSERT_GE(main->mdiArea()->subWindowList().size(), 6);
+    std::vector<std::string> shown;
+    SetShowMsgHandler([&](const std::string& t) { shown.push_back(t); });
+    // As the program ends: the main window closes, the settings dialog goes, then the main window.
+    main->close();
+    setting.reset();
+    main.reset();
+    for (const std::string& t : shown) ADD_FAILURE() << t;
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, AllWindows, ::testing::ValuesIn(kFamilies),
+                         [](const ::testing::TestParamInfo<Family>& i) { return std::string(i.param.name); });
+std::vector<Family> OnlineFamilies() {
+    std::vector<Family> out;
+    for (const Family& f : kFamilies)
+        if (f.online) out.push_back(f);
+    return out;
+}
+INSTANTIATE_TEST_SUITE_P(Online, OnlineWindows, ::testing::ValuesIn(OnlineFamilies()),
                          [](const ::testing::TestParamInfo<Family>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -307,7 +307,9 @@ void TDIO_F::FormClose() {
     if (ServoForced && !DioForceServo(Device, false, SavedP2_30, error)) failures += error + "\n";
     ServoForced = false;
     const bool keypad = Device.DeviceTypeCode() == DEV_KEYPAD_A || Device.DeviceTypeCode() == DEV_KEYPAD_B;
-    if (gOnLine && !keypad && ListsBuilt && !DioRelease(Device, cbKeepDIO->isChecked(), error))
+    // The inputs are given back only to a drive whose DI states the window
+    // has read: one without those registers has nothing to give back.
+    if (gOnLine && !keypad && ListsBuilt && FirstPollDone && !DioRelease(Device, cbKeepDIO->isChecked(), error))
         failures += error + "\n";
     SetFormOpen(FormId::DIO, false);
     if (!failures.empty()) ShowMsg(failures);

@@ -454,7 +454,10 @@ void TGain_Jog_F::JogPress(bool forward) {
 }
 
 void TGain_Jog_F::JogStop() {
-    if (!Panel.JogActive) return;
+    // A release that failed was reported once; the box it raised takes the
+    // focus, which ends up here again. The monitor tick writes the release
+    // when the drive answers again.
+    if (!Panel.JogActive || Panel.JogReleaseFailed) return;
     if (!Panel.JogRelease())
         ShowMsg(GetFormMsg(kSection, 134, "The jog could not be stopped!") + "\n" + gLastError.get());
 }

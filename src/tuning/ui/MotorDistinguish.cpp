@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "link/ComLock.h"
@@ -106,12 +107,18 @@ QTableWidget* TMotorDistinguish_F::MakeGrid(const char* name, int rows, int name
     g->verticalHeader()->setDefaultSectionSize(kRowHeight + 2);
     // The names stay readable in any font.
     g->setColumnWidth(0, std::max(nameWidth, g->fontMetrics().horizontalAdvance("PM-00") + 10));
-    g->setColumnWidth(1, 110);
+    // The value column holds the widest resolution the set can give (PM-02 at
+    // its top with the largest interpolation factor) with the margins of the
+    // cell's painting.
+    const std::optional<double> widest = MotorResolution(1, 2147483648.0, 2048);
+    const int valueWidth =
+        std::max(110, g->fontMetrics().horizontalAdvance(Q(FormatResolution(widest.value_or(0)))) + 12);
+    g->setColumnWidth(1, valueWidth);
     g->setColumnWidth(2, 280);
     g->horizontalHeader()->setStretchLastSection(true);
     g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    g->setMinimumWidth(g->columnWidth(0) + 110 + 120);
+    g->setMinimumWidth(g->columnWidth(0) + valueWidth + 120);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setItemDelegate(new CMotorCellDelegate(this, g));
@@ -369,9 +376,8 @@ void TMotorDistinguish_F::LayoutRows() {
         ShowMsg(gLastError.get());
         return;
     }
-    const MOTOR_SPEED_LIMIT l =
-        MotorSpeedLimit(c, static_cast<double>(Pars.value[2]), static_cast<double>(Pars.value[3]), Pars.value[12]);
-    // Without a resolution there is no limit to show.
+    const MOTOR_SPEED_LIMIT l = MotorEditorSpeedLimit(c, Pars.value[2], Pars.value[12]);
+    // PM-02 = 0 on a rotary motor gives no limit to show.
     std::string p155 = GetCaption(kSection, "P155", "");
     if (l.ok) p155 += " 10~" + std::to_string(l.limit) + l.unit;
     SetCell(sgPart4, p4.p155, 0, "P1-55");

@@ -567,6 +567,7 @@ void TSysDist_F::bbRunClick() {
     std::string error;
     if (!SysDistCheckDrive(dev, error)) return ShowMsg(error);
     cbShowAline->setChecked(true);
+    DrawBode();  // the plot follows the box, also when the run stops before it starts
     const std::string bad = "  " + Msg("ScopeALL_F", 39, "Input error!");
     auto number = [&](const QString& text, const QString& label, std::int32_t& out) {
         bool ok = false;
@@ -781,7 +782,10 @@ bool TSysDist_F::OpenDitFile(const std::string& fileName) {
     TParaForm_F* dlg = CreateParaForm(nullptr);
     if (dlg->OpenParaDlg(402) != PDLG_OK) return true;
     const bool toB = dlg->rgDistLoadOpt->itemIndex() == 1;
-    if (toB) cbShowBline->setChecked(true);
+    if (toB) {
+        cbShowBline->setChecked(true);
+        DrawBode();  // the B line shows, also when this file is refused
+    }
     if (S(QFileInfo(Q(fileName)).suffix().toLower()) != "dit") {
         gLastError = "Don't support this file format!";
         return false;

@@ -189,6 +189,24 @@ TEST_F(DioWindowTest, CloseGivesTheInputsBackUnlessKept) {
     }
 }
 
+// A drive without the software inputs (no P4-07 to read) gets no write of
+// them on close, and so no refusal to report.
+TEST_F(DioWindowTest, CloseWritesNothingToADriveWithoutSoftwareInputs) {
+    StartDrive(2);
+    w.reset(new TDIO_F);
+    w->show();
+    w->FormActivate();
+    w->tmr1Timer();
+    ASSERT_TRUE(w->ListsBuilt);
+    EXPECT_FALSE(w->FirstPollDone);
+    drive->ClearWriteLog();
+    w->close();
+    QApplication::processEvents();
+    w.release();
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_TRUE(shown.empty()) << shown.front();
+}
+
 TEST_F(DioWindowTest, RefusesWhileTheTuningControlPanelIsOn) {
     StartDrive(4);
     SetFormOpen(FormId::Gain_Jog, true);

@@ -125,6 +125,91 @@ TEST_F(GainPanelUi, PanelJogAndCloseOnR7) {
     EXPECT_TRUE(shown.empty()) << shown.back();
 }
 
+// The drive stops answering (and doing) anything while a jog runs. Every
+// box takes the focus from the window, as a message box does, and a window
+// that loses the focus ends a jog: still the lost release is reported once.
+// Where the drive answers again the owed release goes out with the next tick
+// and closing the panel leaves the drive as it was; where it stays lost,
+// going off-line closes the panel with the restore's report as always.
+TEST_F(GainPanelUi, ALostDriveDuringAJogIsReportedOnce) {
+    constexpr std::uint16_t kP405 = 0x040A;
+    Open(4);
+    drive->SetReg(0x0214, 0x0104);  // P2-10 of the drive's own
+    w->cbxEnabelPanel->click();
+    ASSERT_TRUE(shown.empty()) << shown.back();
+    w->bbServoON->click();
+    ASSERT_TRUE(Pump([&] { return w->stServoON->text() == "Servo ON"; }));
+    ASSERT_TRUE(Pump([&] { return w->bbJogP->isEnabled(); }));
+    SetShowMsgHandler([this](const std::string& t) {
+        shown.push_back(t);
+        QWidget box;
+        box.show();
+        QApplication::setActiveWindow(&box);
+        QApplication::processEvents();
+        box.close();
+        QApplication::setActiveWindow(w.get());
+        QApplication::processEvents();
+    });
+    auto loseDrive = [&] {
+        drive->SetRegFault(kP405, 4);  // the release is not carried out ...
+        drive->SetFault(sim::Fault::NoReply);  // ... and nothing is answered
+    };
+    auto answerAgain = [&] {
+        drive->SetFault(sim::Fault::None);
+        drive->SetRegFault(kP405, 0);
+    };
+    const std::string jogStop = "The jog could not be stopped!\n";
+
+    // Lost, then back.
+    emit w->bbJogP->pressed();
+    ASSERT_TRUE(Pump([&] { return motor->SpeedRpm() > 50; }));
+    loseDrive();
+    emit w->bbJogP->released();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind(jogStop, 0), 0u) << shown[0];
+    // More focus changes and ticks on the silent drive add nothing.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    Pump([] { return false; }, 1500ms);
+    QApplication::setActiveWindow(w.get());
+    EXPECT_EQ(shown.size(), 1u) << shown.back();
+    EXPECT_TRUE(w->Panel.JogActive) << "the release is still owed";
+    EXPECT_GT(motor->SpeedRpm(), 50);
+    answerAgain();
+    EXPECT_TRUE(Pump([&] { return !w->Panel.JogActive; }, 10000ms));
+    EXPECT_TRUE(Pump([&] { return std::fabs(motor->SpeedRpm()) < 1; }, 10000ms));
+    EXPECT_EQ(shown.size(), 1u) << shown.back();
+
+    // Lost for good: the program goes off-line, which closes the panel.
+    emit w->bbJogP->pressed();
+    ASSERT_TRUE(Pump([&] { return motor->SpeedRpm() > 50; }));
+    loseDrive();
+    shown.clear();
+    emit w->bbJogP->released();
+    QApplication::setActiveWindow(&other);
+    Pump([] { return false; }, 500ms);
+    ASSERT_EQ(shown.size(), 1u) << shown.back();
+    EXPECT_EQ(shown[0].rfind(jogStop, 0), 0u) << shown[0];
+    gOnLine = false;
+    ASSERT_TRUE(Gain_Jog_F);
+    Gain_Jog_F->AbortTuning();
+    Gain_Jog_F->ReleasePanel();
+    ASSERT_EQ(shown.size(), 2u) << shown.back();
+    EXPECT_EQ(shown[1].rfind("Restore Mode and Parameters Failed !\n", 0), 0u) << shown[1];
+    EXPECT_FALSE(GainPanelOpen());
+    // Back on-line the next opening restores first: the jog and the servo end.
+    answerAgain();
+    gOnLine = true;
+    QApplication::setActiveWindow(w.get());
+    w->cbxEnabelPanel->click();
+    w->cbxEnabelPanel->click();
+    EXPECT_FALSE(w->Panel.PanelApplied);
+    EXPECT_TRUE(Pump([&] { return !motor->Moving(); }, 10000ms));
+    EXPECT_FALSE(motor->ServoOn());
+    EXPECT_EQ(drive->Reg(0x0214), 0x0104);
+}
+
 // The refusals of the opening change nothing in the drive.
 TEST_F(GainPanelUi, OpeningRefusals) {
     struct Case {

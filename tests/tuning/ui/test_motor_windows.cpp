@@ -113,6 +113,21 @@ TEST_F(MotorWindowTest, FeedbackRowsFollowMotorAndEncoderType) {
     EXPECT_TRUE(shown.empty()) << shown.front();
 }
 
+// The P1-55 description divides PM-02 itself (the resolution row shows the
+// count after interpolation beside it).
+TEST_F(MotorWindowTest, SpeedLimitTextDividesPm02) {
+    OpenEditor();
+    editor->Pars.value[2] = 100000;
+    ASSERT_TRUE(editor->ShowInForm(editor->Pars));
+    EXPECT_EQ(Txt(editor->sgPart4, 1, 1), "400000.00000");
+    EXPECT_EQ(Txt(editor->sgPart4, 2, 2), " 10~3000rpm");
+    Choose(editor->rgPM01_X, 1);
+    EXPECT_EQ(Txt(editor->sgPart4, 2, 1), "204800000.00000");
+    EXPECT_EQ(Txt(editor->sgPart4, 3, 0), "P1-55");
+    EXPECT_EQ(Txt(editor->sgPart4, 3, 2), " 10~50 (0.001m/s)");
+    EXPECT_TRUE(shown.empty()) << shown.front();
+}
+
 TEST_F(MotorWindowTest, AResolutionOfZeroLeavesTheLimitTextsEmpty) {
     OpenEditor();
     editor->Pars.value[2] = 0;

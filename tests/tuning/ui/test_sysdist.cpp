@@ -33,6 +33,7 @@
 #include "tuning/SysDist.h"
 #include "tuning/ui/SysDist.h"
 #include "tuning/ui/SysDistDlg.h"
+#include "BodeTestSet.h"
 
 namespace kivo {
 namespace {
@@ -314,6 +315,23 @@ TEST_F(SysDistTest, RefusalsWriteNothing) {
         SetFormOpen(FormId::Gain_Jog, false);
         IniSettings()->WriteString("DriveAccess", kBarCodeCommandKey, std::to_string(kBar));
     }
+}
+
+// The run ticks the A line box: a run refused for its inputs shows the A
+// line all the same.
+TEST_F(SysDistTest, ARunRefusedForItsInputsShowsTheALineItTicked) {
+    StartDrive(4, 1038);
+    w->bode_a = MakeSet(3);
+    w->DrawBode();
+    const QImage withA = w->magImage();
+    w->cbShowAline->click();
+    ASSERT_NE(w->magImage(), withA);
+    w->edRatedCurrent->setText("5x");
+    shown.clear();
+    w->bbRunClick();
+    EXPECT_EQ(shown, std::vector<std::string>{"Rated Current(%)  Input error!"});
+    EXPECT_TRUE(w->cbShowAline->isChecked());
+    EXPECT_EQ(w->magImage(), withA);
 }
 
 TEST_F(SysDistTest, EveryOtherEndPutsTheDriveBack) {

@@ -25,27 +25,10 @@
 #include "tuning/DitFile.h"
 #include "tuning/ui/BodePlot.h"
 #include "tuning/ui/SysDist.h"
+#include "BodeTestSet.h"
 
 namespace kivo {
 namespace {
-
-// An analysed R7 set of 4096 points from two fixed pseudo-random channels.
-BODE_DS MakeSet(std::uint32_t seed) {
-    BODE_DS s;
-    s.DevId.family = 3;
-    s.DevId.series = 4;
-    s.nSampleRate = 8000;
-    EXPECT_TRUE(s.InitDataArray(4096));
-    std::uint32_t r = seed;
-    auto next = [&r] { return static_cast<std::int32_t>((r = r * 1664525u + 1013904223u) >> 20) - 2048; };
-    for (int k = 0; k < 4096; ++k) {
-        s.py[static_cast<std::size_t>(k)] = next();
-        s.px[static_cast<std::size_t>(k)] = s.py[static_cast<std::size_t>(k)] / 2 + next() / 8;
-    }
-    EXPECT_TRUE(s.DO_fft() && s.DO_FFT_II() && s.Find_StartEnd() && s.FindResonances());
-    s.bReady = 1;
-    return s;
-}
 
 // Whether `c` lies within one pixel of (x, y).
 bool Near(const QImage& img, int x, int y, const QColor& c) {
@@ -326,6 +309,25 @@ TEST_F(SysDistViewTest, SavedFileOpensIntoTheBLineAndABadOneKeepsIt) {
     EXPECT_FALSE(w->OpenDitFile(dir.file("missing.dit")));
     EXPECT_EQ(gLastError.get(), "File not Exists !");
     EXPECT_TRUE(shown.empty());
+}
+
+// The B line box that opening a file into the B line ticks shows the line
+// at once, also when the file is then refused.
+TEST_F(SysDistViewTest, OpeningIntoTheBLineShowsItEvenWhenTheFileIsRefused) {
+    LoadA();
+    w->bbSetToBaseClick();
+    w->cbShowAline->click();
+    const QImage bOnly = w->magImage();
+    w->cbShowBline->click();
+    ASSERT_NE(w->magImage(), bOnly);
+    TParaForm_F::showModal = [](TParaForm_F& f, int) {
+        f.rgDistLoadOpt->setItemIndex(1);
+        return static_cast<int>(PDLG_OK);
+    };
+    { std::ofstream(dir.file("bad.dit"), std::ios::binary) << std::string(200, '\x31'); }
+    EXPECT_FALSE(w->OpenDitFile(dir.file("bad.dit")));
+    EXPECT_TRUE(w->cbShowBline->isChecked());
+    EXPECT_EQ(w->magImage(), bOnly);
 }
 
 // A slot the analysis kept no resonance in (frequency 0) reads "-", as one

@@ -176,7 +176,20 @@ TEST_F(TuningFitTest, MotorWindowsFit) {
     ASSERT_NE(w, nullptr);
     ExpectFits(w, "motor_editor");
     w->rgPM01_Y->setItemIndex(1);  // the Hall rows
+    w->rgPM01_YClick();
     ExpectFits(w, "motor_editor_hall");
+    // The widest resolution a sin/cos encoder gives the feedback column.
+    w->Pars.value[1] = 1;
+    w->Pars.value[2] = 100000;
+    ASSERT_TRUE(w->ShowInForm(w->Pars));
+    ASSERT_EQ(w->sgPart4->item(2, 1)->text(), "204800000.00000");
+    w->grab().save(KIVO_TEST_OUTPUT_DIR "/motor_editor_sincos.png");
+    ExpectFits(w, "motor_editor_sincos");
+    w->Pars.value[2] = 2147483647;  // the largest PM-02 a text converts to
+    ASSERT_TRUE(w->ShowInForm(w->Pars));
+    ASSERT_EQ(w->sgPart4->item(2, 1)->text(), "4398046509056.00000");
+    ASSERT_EQ(w->sgPart4->item(3, 2)->text(), " 10~0 (0.001m/s)");
+    ExpectFits(w, "motor_editor_widest");
     MOTOR_PARA_CLASS set;
     TMotorDistinguish_Step_F step(&set);
     step.show();
