@@ -326,6 +326,108 @@ TEST_F(ParaSetTest, BadInputKeepsTheDialogOpenAndChangesNothing) {
     EXPECT_EQ(Cell(*w, 1, r45, 7), "");
 }
 
+// The notch sheet names each box with its range and hands over the boxes'
+// own texts: a text that is no number is refused, naming its parameter, and
+// P2-47 with no button checked keeps the drive's value.
+TEST_F(ParaSetTest, NotchSheetRefusesTextAndKeepsAnUncheckedGroup) {
+    LoadFromDrive(4, [this] {
+        sim::SimConfig c = drive->Config();
+        c.wizardParams = true;
+        drive->SetConfig(c);
+        drive->SetReg(0x025E, 5);  // P2-47: no button stands for 5
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    const CPara_Info* p223 = Rec(*w, 2, 23);
+    ASSERT_NE(p223, nullptr);
+    const std::int64_t v223 = p223->GetValue();
+    drive->ClearWriteLog();
+    Helper(2, 23, [&](TParaSet_F& f) {
+        EXPECT_EQ(f.stRangP223->text().toStdString(), p223->GetMinText() + "~" + p223->GetMaxText());
+        EXPECT_EQ(f.findChild<QLabel*>("stP246")->text().toStdString(), "P2-46 :");
+        EXPECT_FALSE(f.rbP247X0->isChecked() || f.rbP247X1->isChecked() || f.rbP247X2->isChecked());
+        EXPECT_FALSE(f.GetPageValue(2, 47).has_value());
+        f.setResult(0);
+        f.edP223->setText("abc");
+        EXPECT_FALSE(f.GetPageValue(2, 23).has_value());
+        shown.clear();
+        f.bbWriteClick();
+        EXPECT_EQ(shown, std::vector<std::string>{"P2 - 23 : Input error! : abc"});
+        EXPECT_EQ(f.result(), 0);  // still open
+        f.edP223->setText("1200");
+        f.bbWriteClick();
+        return f.result();
+    });
+    EXPECT_EQ(Rec(*w, 2, 23)->GetValue(), 1200) << "was " << v223;
+    EXPECT_EQ(drive->Reg(0x022E), 1200);
+    EXPECT_EQ(Rec(*w, 2, 47)->GetValue(), 5);
+    EXPECT_TRUE(Writes(0x025E).empty());
+    // A checked button goes to P2-47.
+    Helper(2, 24, [](TParaSet_F& f) {
+        f.rbP247X2->click();
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(Rec(*w, 2, 47)->GetValue(), 2);
+}
+
+// The gear sheet: each ratio stands in its numerator's row, over the common
+// denominator P1-45 that the three labels of P2-60..P2-62 repeat.
+TEST_F(ParaSetTest, GearSheetShowsEachRatioBesideItsNumerator) {
+    LoadFromDrive(4, [this] {
+        sim::SimConfig c = drive->Config();
+        c.wizardParams = true;
+        drive->SetConfig(c);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    Helper(2, 62, [](TParaSet_F& f) {
+        f.show();
+        f.edP145->setText("40");
+        f.edP262->setText("10");
+        for (QLabel* m : {f.stM_260, f.stM_261, f.stM_262}) EXPECT_EQ(m->text().toStdString(), "40");
+        EXPECT_EQ(f.stValG4->text().toStdString(), "=0.25");
+        const std::pair<QLineEdit*, QLabel*> rows[] = {
+            {f.edP144, f.stValG1}, {f.edP260, f.stValG2}, {f.edP261, f.stValG3}, {f.edP262, f.stValG4}};
+        for (const auto& [box, ratio] : rows) {
+            const int y = ratio->mapTo(&f, ratio->rect().center()).y();
+            const QRect b(box->mapTo(&f, QPoint(0, 0)), box->size());
+            EXPECT_TRUE(y >= b.top() && y <= b.bottom()) << ratio->objectName().toStdString();
+            EXPECT_FALSE(f.findChild<QLabel*>("st" + box->objectName().mid(2))->text().isEmpty());
+        }
+        f.hide();
+        return 2;
+    });
+}
+
+// A list or bit sheet that cannot show the drive's value never writes one
+// it did not show: P0-17 with a monitor number beyond the list hands over
+// nothing, and P2-65 keeps the bits it has no control for.
+TEST_F(ParaSetTest, ValuesTheSheetDoesNotShowStay) {
+    MonItems({0, 1, 2, 3});
+    LoadFromDrive(4, [this] {
+        sim::SimConfig c = drive->Config();
+        c.wizardParams = true;  // P2-65 on the R7
+        drive->SetConfig(c);
+        drive->SetReg(0x0022, 150);      // P0-17
+        drive->SetReg(0x0282, 0x0024);   // P2-65: bits 2 and 5, which the sheet has no control for
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    drive->ClearWriteLog();
+    Helper(0, 17, [](TParaSet_F& f) {
+        EXPECT_EQ(f.cbItemsX->currentIndex(), -1);
+        f.bbWriteClick();
+        return f.result();
+    });
+    EXPECT_EQ(Rec(*w, 0, 17)->GetValue(), 150);
+    EXPECT_TRUE(drive->WriteLog().empty());
+    Helper(2, 65, [](TParaSet_F& f) {
+        f.rgBits[0]->button(1)->click();
+        EXPECT_EQ(f.nValue, 0x0025);
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(Rec(*w, 2, 65)->GetValue(), 0x0025);
+}
+
 // P0-02's picture belongs to monitor item 18, wherever the list shows it:
 // the shipped list skips numbers, so item 18 is not the list's 19th entry.
 TEST_F(ParaSetTest, MonitorItemPictureFollowsTheItemsNumber) {
