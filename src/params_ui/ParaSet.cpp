@@ -1848,6 +1848,14 @@ void TParaSet_F::bbP410Click() {
                 GetMsg(kSection, 3, "The connected drive is not of the parameter set's type!"));
         return;
     }
+    // The registers of the set's own model: P2-08 and P4-10 where its
+    // family addresses them, the servo state where its status word lies.
+    const auto servoState = P410ServoStateRegister(pParaSet->Device.DeviceTypeCode());
+    if (!servoState) {
+        ShowMsg("Write P4-10 Failed! \n" + GetMsg(kSection, 4, "P4-10 can not be downloaded to this drive model!"));
+        return;
+    }
+    const std::uint16_t p208 = pParaSet->GetParaAddress(2, 8), p410 = pParaSet->GetParaAddress(4, 10);
     if (!ReadDriveAccessWord(kP410EnableKey, enable)) {
         ShowMsg("Write P4-10 Failed! \n" + gLastError.get());
         return;
@@ -1861,7 +1869,7 @@ void TParaSet_F::bbP410Click() {
     auto comm = GetComm();
     auto write = [&](std::uint16_t addr, std::uint16_t w) { return comm && comm->Write_N(addr, 1, &w); };
     std::uint16_t state = 0;
-    if (!comm || !comm->Read_N(0x005C, 1, &state)) {
+    if (!comm || !comm->Read_N(*servoState, 1, &state)) {
         error = gLastError.get();
     } else if (state & 2) {
         stP410State->show();
@@ -1869,19 +1877,19 @@ void TParaSet_F::bbP410Click() {
     } else {
         stP410State->hide();
         enabled = true;  // from here P2-08 is cleared on every way out
-        if (!write(0x0210, enable))
+        if (!write(p208, enable))
             error = gLastError.get();
         else {
             QThread::msleep(250);
-            if (!write(0x0414, static_cast<std::uint16_t>(item))) error = gLastError.get();
+            if (!write(p410, static_cast<std::uint16_t>(item))) error = gLastError.get();
             QThread::msleep(250);
         }
     }
     if (enabled) {
         const std::string first = error;
-        const bool c1 = write(0x0210, 0);
+        const bool c1 = write(p208, 0);
         QThread::msleep(250);
-        const bool c2 = write(0x0210, 0);
+        const bool c2 = write(p208, 0);
         if (first.empty() && !c1 && !c2) error = gLastError.get();
     }
     UnlockCom();

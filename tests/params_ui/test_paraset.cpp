@@ -994,12 +994,13 @@ TEST_F(ShippedParaSet, ListsWithoutChoiceKeepTheDrivesDigits) {
 
 namespace {
 
-// P4-10 as the dialog's download button sends it.
+// P4-10 as the dialog's download button sends it (on the drive family the
+// fixture's `series` gives).
 class ParaSetDownload : public ParaSetTest {
 protected:
     void SetUp() override {
         ParaSetTest::SetUp();
-        LoadFromDrive(4);
+        LoadFromDrive(series);
         ASSERT_FALSE(HasFatalFailure());
         sim::SimConfig c = drive->Config();
         c.p410Enable = 0x5A3C;
@@ -1007,7 +1008,7 @@ protected:
         drive->ClearWriteLog();
         before = drive->CommandWords().size();
         std::uint16_t def[16] = {0, 6, 0, 0, 0, 0, 0x0400};
-        p410.LoadDefinition(def, true);
+        p410.LoadDefinition(def, w->ParaMain.Is32BitSet());
         p410.nGroup = 4;
         p410.nIndex = 10;
     }
@@ -1032,6 +1033,7 @@ protected:
     }
     CPara_Info p410{};
     std::size_t before = 0;
+    int series = 4;
 };
 
 TEST_F(ParaSetDownload, WritesTheChoiceBetweenTheEnableWordAndZero) {
@@ -1076,6 +1078,43 @@ TEST_F(ParaSetDownload, ARefusedWriteStillClearsTheEnableWord) {
     EXPECT_EQ(drive->Reg(0x0414), 0);
     EXPECT_EQ(drive->Reg(0x0210), 0);
     EXPECT_EQ(NewCommands(), (std::vector<std::uint16_t>{0x5A3C, 0, 0}));
+}
+
+// On a T the download takes the T's own registers: its status word 0x0009
+// for the servo check, P2-08 at 0x0208 and P4-10 at 0x040A.
+class ParaSetDownloadT : public ParaSetDownload {
+protected:
+    ParaSetDownloadT() { series = 2; }
+};
+
+TEST_F(ParaSetDownloadT, UsesTheModelsOwnRegisters) {
+    IniSettings()->WriteString("DriveAccess", kP410EnableKey, "0x5A3C");
+    Download();
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    EXPECT_EQ(drive->Reg(0x040A), 3);
+    EXPECT_EQ(NewCommands(), (std::vector<std::uint16_t>{0x5A3C, 0, 0}));
+    for (const std::uint16_t other : {0x0210, 0x0414}) EXPECT_TRUE(Writes(other).empty()) << other;
+
+    drive->SetServoOn(true);
+    drive->ClearWriteLog();
+    Download();
+    EXPECT_EQ(shown, std::vector<std::string>{"Write P4-10 Failed! \nServo is ON!"});
+    EXPECT_TRUE(drive->WriteLog().empty());
+}
+
+// A model whose servo state the download cannot read safely is refused
+// before anything is sent.
+class ParaSetDownloadR : public ParaSetDownload {
+protected:
+    ParaSetDownloadR() { series = 1; }
+};
+
+TEST_F(ParaSetDownloadR, IsRefusedBeforeAnythingIsSent) {
+    IniSettings()->WriteString("DriveAccess", kP410EnableKey, "0x5A3C");
+    Download();
+    EXPECT_EQ(shown, std::vector<std::string>{"Write P4-10 Failed! \nP4-10 can not be downloaded to this drive model!"});
+    EXPECT_TRUE(drive->WriteLog().empty());
+    EXPECT_TRUE(NewCommands().empty());
 }
 
 }  // namespace
