@@ -1254,7 +1254,10 @@ TEST(PrPages, SelectAllAndTheIndexPositionGear) {
     EXPECT_FALSE(f.bbCaleGear->isEnabled());
     f.cbCaleEgear->click();
     EXPECT_TRUE(f.bbCaleGear->isEnabled());
-    EXPECT_EQ(f.gGear->height(), 80);
+    // Unfolded, the box may take what its rows need (the window-fit test
+    // looks at the boxes themselves).
+    EXPECT_GE(f.gGear->maximumHeight(), f.gGear->sizeHint().height());
+    EXPECT_LE(f.gGear->minimumHeight(), f.gGear->minimumSizeHint().height());
     f.bbCaleGear->click();
     EXPECT_EQ(f.stP144->text().toStdString(), "P1-44=64");
     EXPECT_EQ(f.stP145->text().toStdString(), "P1-45=5");
