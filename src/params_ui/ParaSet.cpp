@@ -1066,6 +1066,13 @@ void TParaSet_F::Prepare(const CPara_Info& rec) {
         cbP5_04_X->setCurrentIndex(Nib(v, 0) <= 8 ? Nib(v, 0) : -1);
         cbP5_04_Y->setCurrentIndex(Nib(v, 1) < 3 ? Nib(v, 1) : -1);
         cbP5_04_Z->setCurrentIndex(Nib(v, 2) < 2 ? Nib(v, 2) : -1);
+        // The lists the value's X rules out show it as a choice of X does.
+        P504Parts p{ChosenItem(cbP5_04_X, Nib(v, 0)), cbP5_04_Y->currentIndex(), cbP5_04_Z->currentIndex()};
+        ComposeP504(p, v);
+        cbP5_04_Y->setEnabled(p.yEnabled);
+        cbP5_04_Z->setEnabled(p.zEnabled);
+        cbP5_04_Y->setCurrentIndex(p.y);
+        cbP5_04_Z->setCurrentIndex(p.z);
         Show("tsP504");
         return;
     }

@@ -428,6 +428,34 @@ TEST_F(ParaSetTest, ValuesTheSheetDoesNotShowStay) {
     EXPECT_EQ(Rec(*w, 2, 65)->GetValue(), 0x0025);
 }
 
+// A sheet prepared from the value shows what its handlers would: P5-04's
+// lists that the value's X rules out are disabled and clear, whatever the
+// opening before left.
+TEST_F(ParaSetTest, PreparedHomingListsFollowTheValuesX) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    const struct {
+        std::int32_t value;
+        bool y, z;
+        int yItem, zItem;
+    } cases[] = {
+        {0x0108, false, false, -1, -1},
+        {0x0012, true, true, 1, 0},
+        {0x0114, false, true, -1, 1},
+        {0x0020, true, false, 2, -1},
+    };
+    for (const auto& c : cases) {
+        Rec(*w, 5, 4)->SetValue(c.value);
+        Helper(5, 4, [&](TParaSet_F& f) {
+            EXPECT_EQ(f.cbP5_04_Y->isEnabled(), c.y) << c.value;
+            EXPECT_EQ(f.cbP5_04_Z->isEnabled(), c.z) << c.value;
+            EXPECT_EQ(f.cbP5_04_Y->currentIndex(), c.yItem) << c.value;
+            EXPECT_EQ(f.cbP5_04_Z->currentIndex(), c.zItem) << c.value;
+            return 2;
+        });
+    }
+}
+
 // P0-02's picture belongs to monitor item 18, wherever the list shows it:
 // the shipped list skips numbers, so item 18 is not the list's 19th entry.
 TEST_F(ParaSetTest, MonitorItemPictureFollowsTheItemsNumber) {
