@@ -971,6 +971,8 @@ void TParaSet_F::Prepare(const CPara_Info& rec) {
         edP260->setText(Q(SetTextOf(2, 60)));
         edP261->setText(Q(SetTextOf(2, 61)));
         edP262->setText(Q(SetTextOf(2, 62)));
+        for (QLabel* d : {stM_260, stM_261, stM_262}) d->setText(edP145->text());
+        for (QLabel* r : {stValG1, stValG2, stValG3, stValG4}) r->clear();
         Show("tsP144");
         m_busy = false;
         GearChanged();

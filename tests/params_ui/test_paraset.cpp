@@ -379,6 +379,13 @@ TEST_F(ParaSetTest, GearSheetShowsEachRatioBesideItsNumerator) {
         drive->SetConfig(c);
     });
     ASSERT_FALSE(HasFatalFailure());
+    // P1-45 = 0: the denominators show it, no ratio is worked out.
+    Rec(*w, 1, 45)->SetValue(0);
+    Helper(2, 61, [](TParaSet_F& f) {
+        for (QLabel* m : {f.stM_260, f.stM_261, f.stM_262}) EXPECT_EQ(m->text().toStdString(), "0");
+        EXPECT_TRUE(f.stValG3->text().isEmpty());
+        return 2;
+    });
     Helper(2, 62, [](TParaSet_F& f) {
         f.show();
         f.edP145->setText("40");
