@@ -33,6 +33,7 @@
 #include "shell/Texts.h"
 #include "shell/ui/Pictures.h"
 #include "shell/ui/Captions.h"
+#include "shell/ui/ToolWindowSize.h"
 #include "shell/ui/Controls.h"
 
 namespace kivo {
@@ -49,10 +50,10 @@ struct PAGE_SIZE {
 };
 // Height x width of the form for each page.
 constexpr PAGE_SIZE kSizes[] = {
-    {100, 320, 400}, {101, 240, 512}, {102, 260, 462}, {103, 205, 461}, {104, 402, 474},
-    {105, 208, 398}, {108, 400, 585}, {109, 238, 357}, {110, 330, 420}, {111, 350, 520},
-    {301, 220, 300}, {501, 520, 640}, {601, 520, 640}, {112, 356, 460}, {114, 155, 0},
-    {201, 165, 308}, {211, 270, 500}, {401, 190, 420}, {402, 190, 420},
+    {100, 320, 400}, {101, 240, 512}, {102, 260, 462}, {103, 205, 461}, {104, 402, 474}, {105, 208, 398},
+    {106, 373, 385}, {107, 258, 259}, {108, 400, 585}, {109, 238, 357}, {110, 308, 438}, {111, 350, 520},
+    {112, 356, 460}, {201, 165, 308}, {211, 270, 500}, {301, 240, 420}, {401, 190, 420}, {402, 190, 420},
+    {501, 660, 620}, {601, 660, 620},
 };
 
 // A label that checks its option when clicked (the pictures of page 108).
@@ -643,12 +644,24 @@ void TParaForm_F::SetupPage(int code) {
     default: throw KivoError("There is no page of this type!");
     }
     pcType->setCurrentWidget(page);
+    // The minimum the form's layout set for the page shown before would hold
+    // the form at that page's size: the layout takes the new page's first.
+    pcType->updateGeometry();
+    if (QLayout* l = layout()) {
+        l->invalidate();
+        l->activate();
+    }
     if (code == 114) {
         FitCvtWritePage();
         return;
     }
+    // The page's own size, as far as a laptop's work area (less the window's
+    // frame) holds it; a page that needs more gets what it needs.
+    QSize room(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (const QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen())
+        room = LaptopRoom(sc) - (frameGeometry().size() - geometry().size());
     for (const PAGE_SIZE& s : kSizes)
-        if (s.code == code) resize(s.width, s.height);
+        if (s.code == code) resize(QSize(s.width, s.height).boundedTo(room).expandedTo(minimumSizeHint()));
 }
 
 void TParaForm_F::reject() { done(PDLG_CANCEL); }
@@ -666,7 +679,10 @@ void PlaceInWorkArea(QWidget& dialog) {
     if (QLayout* l = dialog.layout()) l->activate();
     dialog.resize(dialog.size().expandedTo(dialog.minimumSizeHint()));
     if (const QScreen* s = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen()) {
-        const QRect r = s->availableGeometry();
+        QRect r = s->availableGeometry();
+        // A laptop screen of 768 lines whose work area is given with its task
+        // bar: the dialog keeps to the part the task bar leaves.
+        if (r.height() <= 768) r.setHeight(LaptopRoom(s).height());
         const QRect f = dialog.frameGeometry();
         const int x = std::clamp(r.center().x() - f.width() / 2, r.left(), std::max(r.left(), r.right() - f.width()));
         const int y = std::clamp(r.center().y() - f.height() / 2, r.top(), std::max(r.top(), r.bottom() - f.height()));

@@ -188,7 +188,14 @@ void TParaForm_F::cbCaleEgearClick() {
     // Folded, the box keeps only its check box, which must stay in sight.
     for (QWidget* w : gGear->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (w != cbCaleEgear) w->setVisible(on);
-    gGear->setFixedHeight(on ? 80 : FoldedGearHeight(*gGear, *cbCaleEgear));
+    // Unfolded, the box takes what its rows need (a fixed height would press
+    // its boxes flat).
+    if (on) {
+        gGear->setMinimumHeight(0);
+        gGear->setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        gGear->setFixedHeight(FoldedGearHeight(*gGear, *cbCaleEgear));
+    }
     cbDownPars->setText(Q(GetCaption(kSection, on ? "cbDownPars1" : "cbDownPars", cbDownPars->text().toStdString())));
 }
 

@@ -224,23 +224,35 @@ void TParaSet_F::BuildForm() {
         connect(rbP101Z_0, &QRadioButton::toggled, this, [this] { P101Changed(); });
         connect(rgP101U, &TRadioGroup::itemIndexChanged, this, [this] { P101Changed(); });
     }
-    {  // P1-44 ... gears
+    {  // P1-44 ... gears: each numerator over the common denominator P1-45, its ratio beside it
         QWidget* p = AddSheet("tsP144");
         auto* l = new QGridLayout(p);
-        int r = 0;
         QLineEdit** boxes[5] = {&edP144, &edP145, &edP260, &edP261, &edP262};
         const char* names[5] = {"edP144", "edP145", "edP260", "edP261", "edP262"};
+        const char* captions[5] = {"P1-44 :", "P1-45 :", "P2-60 :", "P2-61 :", "P2-62 :"};
         for (int k = 0; k < 5; ++k) {
             *boxes[k] = Edit(p, names[k]);
-            l->addWidget(*boxes[k], r++, 0);
+            l->addWidget(Lbl(p, (std::string("st") + (names[k] + 2)).c_str(), captions[k]), k, 0);
+            l->addWidget(*boxes[k], k, 1);
             connect(*boxes[k], &QLineEdit::textChanged, this, [this] { GearChanged(); });
         }
+        QLabel** denominators[3] = {&stM_260, &stM_261, &stM_262};
+        const char* dn[3] = {"stM_260", "stM_261", "stM_262"};
+        for (int k = 0; k < 3; ++k) {
+            l->addWidget(Lbl(p, (std::string("stDiv") + (dn[k] + 4)).c_str(), "/"), k + 2, 2);
+            *denominators[k] = Lbl(p, dn[k]);
+            l->addWidget(*denominators[k], k + 2, 3);
+        }
+        // stValG1 .. stValG4: P1-44, P2-60, P2-61 and P2-62 over P1-45.
         QLabel** ratios[4] = {&stValG1, &stValG2, &stValG3, &stValG4};
         const char* rn[4] = {"stValG1", "stValG2", "stValG3", "stValG4"};
+        const int rows[4] = {0, 2, 3, 4};
         for (int k = 0; k < 4; ++k) {
             *ratios[k] = Lbl(p, rn[k]);
-            l->addWidget(*ratios[k], k, 1);
+            l->addWidget(*ratios[k], rows[k], 4);
         }
+        l->setColumnStretch(4, 1);
+        l->setRowStretch(5, 1);
     }
     {  // P2-10 ... input/output functions
         QWidget* p = AddSheet("tsP210");
@@ -655,24 +667,31 @@ void TParaSet_F::BuildForm() {
         }
     }
 
-    {  // notch filters
+    {  // notch filters: three pairs of boxes, each named with its range, and P2-47
         QWidget* p = AddSheet("tsP223P247");
         auto* l = new QVBoxLayout(p);
         paP223 = new QWidget(p);
         paP223->setObjectName("paP223");
         auto* g = new QGridLayout(paP223);
         QLineEdit** boxes[6] = {&edP223, &edP224, &edP243, &edP244, &edP245, &edP246};
-        const char* names[6] = {"edP223", "edP224", "edP243", "edP244", "edP245", "edP246"};
+        QLabel** ranges[6] = {&stRangP223, &stRangP224, &stRangP243, &stRangP244, &stRangP245, &stRangP246};
+        const char* names[6] = {"P223", "P224", "P243", "P244", "P245", "P246"};
+        const char* captions[6] = {"P2-23 :", "P2-24 :", "P2-43 :", "P2-44 :", "P2-45 :", "P2-46 :"};
         for (int k = 0; k < 6; ++k) {
-            *boxes[k] = Edit(paP223, names[k]);
-            g->addWidget(*boxes[k], k / 2, k % 2);
+            const int row = k / 2, col = (k % 2) * 3;
+            const std::string n = names[k];
+            g->addWidget(Lbl(paP223, ("st" + n).c_str(), captions[k]), row, col);
+            *boxes[k] = Edit(paP223, ("ed" + n).c_str());
+            g->addWidget(*boxes[k], row, col + 1);
+            *ranges[k] = Lbl(paP223, ("stRang" + n).c_str());
+            g->addWidget(*ranges[k], row, col + 2);
         }
         QCheckBox** checks[3] = {&cbP224, &cbP244, &cbP246};
         const char* cn[3] = {"cbP224", "cbP244", "cbP246"};
         for (int k = 0; k < 3; ++k) {
             *checks[k] = new QCheckBox("0", paP223);
             (*checks[k])->setObjectName(cn[k]);
-            g->addWidget(*checks[k], k, 2);
+            g->addWidget(*checks[k], k, 6);
             QLineEdit* second = *boxes[k * 2 + 1];
             QCheckBox* box = *checks[k];
             connect(box, &QCheckBox::clicked, this, [box, second] {
@@ -680,16 +699,20 @@ void TParaSet_F::BuildForm() {
                 second->setEnabled(!box->isChecked());
             });
         }
+        g->addWidget(Lbl(paP223, "stP247", "P2-47 :"), 3, 0);
         rbP247X0 = new QRadioButton("0", paP223);
         rbP247X0->setObjectName("rbP247X0");
         rbP247X1 = new QRadioButton("1", paP223);
         rbP247X1->setObjectName("rbP247X1");
         rbP247X2 = new QRadioButton("2", paP223);
         rbP247X2->setObjectName("rbP247X2");
-        g->addWidget(rbP247X0, 3, 0);
-        g->addWidget(rbP247X1, 3, 1);
-        g->addWidget(rbP247X2, 3, 2);
+        auto* x = new QHBoxLayout;
+        for (QRadioButton* r : {rbP247X0, rbP247X1, rbP247X2}) x->addWidget(r);
+        x->addStretch();
+        g->addLayout(x, 3, 1, 1, 6);
+        g->setColumnStretch(7, 1);
         l->addWidget(paP223);
+        l->addStretch();
     }
     {  // P1-00
         QWidget* p = AddSheet("tsP100");
@@ -883,7 +906,12 @@ void TParaSet_F::Prepare(const CPara_Info& rec) {
             edVal->hide();
             const int idx[6] = {23, 24, 43, 44, 45, 46};
             QLineEdit* boxes[6] = {edP223, edP224, edP243, edP244, edP245, edP246};
-            for (int k = 0; k < 6; ++k) boxes[k]->setText(Q(SetTextOf(2, idx[k])));
+            QLabel* ranges[6] = {stRangP223, stRangP224, stRangP243, stRangP244, stRangP245, stRangP246};
+            for (int k = 0; k < 6; ++k) {
+                boxes[k]->setText(Q(SetTextOf(2, idx[k])));
+                const CPara_Info* r = SetRecOf(2, idx[k]);
+                ranges[k]->setText(r ? Q(r->GetMinText() + "~" + r->GetMaxText()) : QString());
+            }
             QCheckBox* checks[3] = {cbP224, cbP244, cbP246};
             for (int k = 0; k < 3; ++k) {
                 checks[k]->setChecked(SetValueOf(2, idx[k * 2 + 1]) == 0);
@@ -943,6 +971,8 @@ void TParaSet_F::Prepare(const CPara_Info& rec) {
         edP260->setText(Q(SetTextOf(2, 60)));
         edP261->setText(Q(SetTextOf(2, 61)));
         edP262->setText(Q(SetTextOf(2, 62)));
+        for (QLabel* d : {stM_260, stM_261, stM_262}) d->setText(edP145->text());
+        for (QLabel* r : {stValG1, stValG2, stValG3, stValG4}) r->clear();
         Show("tsP144");
         m_busy = false;
         GearChanged();
@@ -1038,6 +1068,13 @@ void TParaSet_F::Prepare(const CPara_Info& rec) {
         cbP5_04_X->setCurrentIndex(Nib(v, 0) <= 8 ? Nib(v, 0) : -1);
         cbP5_04_Y->setCurrentIndex(Nib(v, 1) < 3 ? Nib(v, 1) : -1);
         cbP5_04_Z->setCurrentIndex(Nib(v, 2) < 2 ? Nib(v, 2) : -1);
+        // The lists the value's X rules out show it as a choice of X does.
+        P504Parts p{ChosenItem(cbP5_04_X, Nib(v, 0)), cbP5_04_Y->currentIndex(), cbP5_04_Z->currentIndex()};
+        ComposeP504(p, v);
+        cbP5_04_Y->setEnabled(p.yEnabled);
+        cbP5_04_Z->setEnabled(p.zEnabled);
+        cbP5_04_Y->setCurrentIndex(p.y);
+        cbP5_04_Z->setCurrentIndex(p.z);
         Show("tsP504");
         return;
     }
@@ -1327,6 +1364,7 @@ void TParaSet_F::GearChanged() {
     if (m_busy) return;
     const auto nn = SheetInt(S(edP145->text()));
     if (!nn || *nn < 1) return;
+    for (QLabel* d : {stM_260, stM_261, stM_262}) d->setText(edP145->text());
     QLineEdit* ms[4] = {edP144, edP260, edP261, edP262};
     QLabel* out[4] = {stValG1, stValG2, stValG3, stValG4};
     for (int k = 0; k < 4; ++k) {
@@ -1387,8 +1425,11 @@ std::vector<TParaSet_F::PARA_RESULT> TParaSet_F::Results() const {
     if (g == 0 && ((i >= 9 && i <= 13) || (i >= 17 && i <= 21))) {
         // The chosen monitor item goes to the selection parameter; from a
         // monitor value only while "Set the following parameter" is checked.
-        const auto code = BracketCode(S(cbItemsX->currentText()));
-        const std::string n = std::to_string(code ? *code : cbItemsX->currentIndex());
+        // With no item chosen (the parameter holds a number the list lacks)
+        // nothing is handed over: the value stays as the drive has it.
+        const auto code = cbItemsX->currentIndex() >= 0 ? BracketCode(S(cbItemsX->currentText())) : std::nullopt;
+        if (!code) return {};
+        const std::string n = std::to_string(*code);
         if (i >= 17) return {{0, i, n}};
         if (ckSetP017->isChecked()) return {{0, i + 8, n}};
         return {};
@@ -1415,14 +1456,19 @@ std::vector<TParaSet_F::PARA_RESULT> TParaSet_F::Results() const {
         return {{6, 0, p600.GetValueText()}, {6, 1, S(edP601->text())}};
     }
     if (g == 2 && (i == 23 || i == 24 || (i >= 43 && i <= 47)) && !paP223->isHidden()) {
+        // Each box's own text, checked as typed (a text that is no number is
+        // refused, never taken as 0); P2-47 with no button keeps its value.
+        QLineEdit* boxes[6] = {edP223, edP224, edP243, edP244, edP245, edP246};
+        const int idx[6] = {23, 24, 43, 44, 45, 46};
         std::vector<PARA_RESULT> r;
-        for (int k : {23, 24, 43, 44, 45, 46, 47}) {
-            int pos = -1;
-            if (!pParaSet || !CParaThread::Find_Para_Index(nullptr, pParaSet, 2, k, pos)) continue;
-            CPara_Info c = *pParaSet->GetPara(2, pos);
-            c.SetValue(static_cast<std::int32_t>(GetPageValue(2, k)));
-            r.push_back({2, k, c.GetValueText()});
-        }
+        for (int k = 0; k < 6; ++k)
+            if (SetRecOf(2, idx[k])) r.push_back({2, idx[k], S(boxes[k]->text())});
+        if (const CPara_Info* p247 = SetRecOf(2, 47))
+            if (const auto x = GetPageValue(2, 47)) {
+                CPara_Info c = *p247;
+                c.SetValue(static_cast<std::int32_t>(*x));
+                r.push_back({2, 47, c.GetValueText()});
+            }
         return r;
     }
     if (g == 5 && i == 39) {
@@ -1513,8 +1559,8 @@ void TParaSet_F::P100Changed() {
     Compose(ComposeP100(b, ChosenItem(rgP100Y, Nib(nValue, 1)), ChosenItem(rgP100U, Nib(nValue, 3)), nValue));
 }
 
-std::int64_t TParaSet_F::GetPageValue(int group, int index) const {
-    if (group != 2) return 0;
+std::optional<std::int64_t> TParaSet_F::GetPageValue(int group, int index) const {
+    if (group != 2) return std::nullopt;
     const QLineEdit* box = index == 23   ? edP223
                            : index == 24 ? edP224
                            : index == 43 ? edP243
@@ -1522,9 +1568,12 @@ std::int64_t TParaSet_F::GetPageValue(int group, int index) const {
                            : index == 45 ? edP245
                            : index == 46 ? edP246
                                          : nullptr;
-    if (box) return SheetInt(S(box->text())).value_or(0);
-    if (index == 47) return rbP247X1->isChecked() ? 1 : rbP247X2->isChecked() ? 2 : 0;
-    return 0;
+    if (box) return SheetInt(S(box->text()));
+    if (index != 47) return std::nullopt;
+    if (rbP247X0->isChecked()) return 0;
+    if (rbP247X1->isChecked()) return 1;
+    if (rbP247X2->isChecked()) return 2;
+    return std::nullopt;
 }
 
 void TParaSet_F::FormActivate() {
@@ -1685,9 +1734,14 @@ void TParaSet_F::ChoiceChanged() {
     } else if (i == 49) {
         if (const int k = cbP249->currentIndex(); k >= 0) Compose(k);
     } else if (i == 65 || i == 66) {
-        std::int64_t v = 0;
-        for (size_t b = 0; b < rgBits.size(); ++b)
-            if (!rgBits[b]->isHidden() && rgBits[b]->itemIndex() == 1) v |= std::int64_t{1} << b;
+        // The bits the sheet does not show keep the value's own.
+        std::int64_t v = nValue;
+        for (size_t b = 0; b < rgBits.size(); ++b) {
+            if (rgBits[b]->isHidden()) continue;
+            const std::int64_t bit = std::int64_t{1} << b;
+            const int k = rgBits[b]->itemIndex();
+            if (k >= 0) v = k == 1 ? v | bit : v & ~bit;
+        }
         Compose(v);
     }
 }
@@ -1770,7 +1824,8 @@ bool TParaSet_F::ResultsAccepted() const {
         if (!edited && r.text == target->GetValueText()) continue;  // handed over unchanged
         const PARA_TYPED typed = ParaTextToValue(*pParaSet, *target, r.text);
         if (!typed.ok) {
-            ShowMsg(edited ? typed.message : target->GetName() + " : " + typed.message);
+            // A box of the sheet, not the value box, is named with its parameter.
+            ShowMsg(edited && !edVal->isHidden() ? typed.message : target->GetName() + " : " + typed.message);
             return false;
         }
     }
@@ -1802,6 +1857,14 @@ void TParaSet_F::bbP410Click() {
                 GetMsg(kSection, 3, "The connected drive is not of the parameter set's type!"));
         return;
     }
+    // The registers of the set's own model: P2-08 and P4-10 where its
+    // family addresses them, the servo state where its status word lies.
+    const auto servoState = P410ServoStateRegister(pParaSet->Device.DeviceTypeCode());
+    if (!servoState) {
+        ShowMsg("Write P4-10 Failed! \n" + GetMsg(kSection, 4, "P4-10 can not be downloaded to this drive model!"));
+        return;
+    }
+    const std::uint16_t p208 = pParaSet->GetParaAddress(2, 8), p410 = pParaSet->GetParaAddress(4, 10);
     if (!ReadDriveAccessWord(kP410EnableKey, enable)) {
         ShowMsg("Write P4-10 Failed! \n" + gLastError.get());
         return;
@@ -1815,7 +1878,7 @@ void TParaSet_F::bbP410Click() {
     auto comm = GetComm();
     auto write = [&](std::uint16_t addr, std::uint16_t w) { return comm && comm->Write_N(addr, 1, &w); };
     std::uint16_t state = 0;
-    if (!comm || !comm->Read_N(0x005C, 1, &state)) {
+    if (!comm || !comm->Read_N(*servoState, 1, &state)) {
         error = gLastError.get();
     } else if (state & 2) {
         stP410State->show();
@@ -1823,19 +1886,19 @@ void TParaSet_F::bbP410Click() {
     } else {
         stP410State->hide();
         enabled = true;  // from here P2-08 is cleared on every way out
-        if (!write(0x0210, enable))
+        if (!write(p208, enable))
             error = gLastError.get();
         else {
             QThread::msleep(250);
-            if (!write(0x0414, static_cast<std::uint16_t>(item))) error = gLastError.get();
+            if (!write(p410, static_cast<std::uint16_t>(item))) error = gLastError.get();
             QThread::msleep(250);
         }
     }
     if (enabled) {
         const std::string first = error;
-        const bool c1 = write(0x0210, 0);
+        const bool c1 = write(p208, 0);
         QThread::msleep(250);
-        const bool c2 = write(0x0210, 0);
+        const bool c2 = write(p208, 0);
         if (first.empty() && !c1 && !c2) error = gLastError.get();
     }
     UnlockCom();

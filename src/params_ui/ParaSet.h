@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,9 +88,10 @@ public:
     void BitBtn1Click();
     void BitBtn2Click();
 
-    // The notch filter sheet's entry for P2-23, P2-24, P2-43..P2-47; 0 for
-    // any other pair and for a box that holds no number.
-    std::int64_t GetPageValue(int group, int index) const;
+    // The notch sheet's value of P2-<index>: empty for a box whose text is no
+    // whole number and for P2-47 with no button checked (the drive's value
+    // stays), and for any other parameter.
+    std::optional<std::int64_t> GetPageValue(int group, int index) const;
     // Each showing: the caption of stP301X by model; the monitor item list of
     // the PR path sheet again after the language changed.
     void FormActivate();
@@ -160,6 +162,7 @@ public:
     // P1-44/45, P2-60..62.
     QLineEdit *edP144, *edP145, *edP260, *edP261, *edP262;
     QLabel *stValG1, *stValG2, *stValG3, *stValG4;
+    QLabel *stM_260, *stM_261, *stM_262;  // the common denominator P1-45 under each numerator
     // P4-00..P4-04 alarm history.
     QComboBox *cbP400L, *cbP400H;
     QLabel* stP400H;
@@ -185,6 +188,7 @@ public:
     // Notch filters.
     QWidget* paP223;
     QLineEdit *edP223, *edP224, *edP243, *edP244, *edP245, *edP246;
+    QLabel *stRangP223, *stRangP224, *stRangP243, *stRangP244, *stRangP245, *stRangP246;
     QCheckBox *cbP224, *cbP244, *cbP246;
     QRadioButton *rbP247X0, *rbP247X1, *rbP247X2;
     // P1-00.

@@ -242,6 +242,16 @@ BitGrid P406Grid(int index, std::int64_t value) {
     return g;
 }
 
+std::optional<std::uint16_t> P410ServoStateRegister(std::int32_t deviceTypeCode) {
+    switch (deviceTypeCode) {
+    case DEV_R7:
+    case DEV_T7:
+    case DEV_R7S: return 0x005C;  // P0-46
+    case DEV_T: return 0x0009;
+    default: return std::nullopt;  // R: read only behind its unlock sequence; K: none known
+    }
+}
+
 int P405Item(std::int64_t v) { return v == 0 ? 0 : v == 4998 ? 2 : v == 4999 ? 3 : 1; }
 
 std::int64_t ComposeP504(P504Parts& p, std::int64_t previous) {

@@ -111,6 +111,11 @@ struct BitGrid {
 };
 BitGrid P406Grid(int index, std::int64_t value);
 
+// ---- P4-10 download: the register of the drive's status word whose bit 1
+// says the servo is on (P0-46 on the R7 family, the status word at 0x0009 on
+// a T); empty for a model the download does not know.
+std::optional<std::uint16_t> P410ServoStateRegister(std::int32_t deviceTypeCode);
+
 // ---- P4-05 jog: the item of a value (0 stop, 1 speed, 2 CCW, 3 CW)
 int P405Item(std::int64_t value);
 

@@ -57,6 +57,8 @@ const ParamDef kRows[] = {
 const ParamDef kWizardRows[] = {
     {kR7, 1, 55, 0, 6000, 5000, kU16, 0, "MAXSP", "r/min"},
     {kR7, 2, 62, 1, 536870911, 16, kS32, 0, "GR4", "pulse"},
+    // P2-65: a word of special bits, each a switch of its own.
+    {kR7, 2, 65, 0, 0xFFFF, 0, kHex16, 0, "GBIT", ""},
 };
 
 }  // namespace

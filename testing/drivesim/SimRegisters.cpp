@@ -127,6 +127,9 @@ constexpr std::int32_t kR7V1010TaccMax = 20000;
 // registers, not parameters: group P4 keeps no parameter of its own here.
 constexpr std::uint16_t kAlarmHistory = 0x0400;
 constexpr int kAlarmHistoryEntries = 5;
+// P4-10, the command of a download: 0x0414 on the 32-bit families; on a T
+// the register 0x040A, a command register without a definition of its own.
+constexpr std::uint16_t kNewP410 = 0x0414, kOldP410 = 0x040A;
 
 // The group structure registers of the two layouts.
 constexpr std::uint16_t kOldGroupCounts = 0x0701, kOldGroupSelect = 0x0702, kOldGroupSize = 0x0703;
@@ -310,6 +313,7 @@ void CRegisterMap::Build(int series, std::int32_t firmware, bool wizardParams) {
     // which a two-register read of the last entry takes along).
     for (int a = 0; a < (newLayout_ ? 2 : 1) * kAlarmHistoryEntries + (newLayout_ ? 0 : 1); ++a)
         cells_[kAlarmHistory + a].mapped = true;
+    if (series == 2) cells_[kOldP410].mapped = true;
     if (series == 1) {
         // The motor data of the R family behind the unlock sequence: A * 100,
         // Jm * 1e7 and Kt * 1000 of a 100 W (L) motor (A 3.0, Jm 3.0e-6, Kt 0.32).
@@ -331,11 +335,11 @@ void CRegisterMap::Reflect(const SimConfig& cfg) {
     accessWord_ = cfg.accessWord;
     unlock1_ = cfg.unlockWord1;
     unlock2_ = cfg.unlockWord2;
-    if (cfg.p410Enable != 0 && newLayout_ && p410Enable_ == 0) {
-        Set(0x0414, 0);
-        Set(0x0415, 0);
+    if (cfg.p410Enable != 0 && p410Enable_ == 0) {
+        Set(P410(), 0);
+        if (newLayout_) Set(static_cast<std::uint16_t>(P410() + 1), 0);
     }
-    p410Enable_ = newLayout_ ? cfg.p410Enable : 0;
+    p410Enable_ = newLayout_ || cells_[kOldP410].mapped ? cfg.p410Enable : 0;
     if (cfg.password && newLayout_ && !password_.on) {
         password_.on = true;
         for (std::uint16_t a : {0x050A, 0x050B, 0x05BC, 0x05BD, 0x05BE, 0x05BF, 0x05C0, 0x05C1, 0x05C2, 0x05C3})
@@ -382,7 +386,7 @@ std::uint8_t CRegisterMap::Write(std::uint16_t addr, const std::vector<std::uint
     }
 
     // P4-10 takes a write only after P2-08 got the enable word.
-    if (p410Enable_ != 0 && addr <= 0x0414 && end > 0x0414 && lastCommand_ != p410Enable_) return kExIllegalAddress;
+    if (p410Enable_ != 0 && addr <= P410() && end > P410() && lastCommand_ != p410Enable_) return kExIllegalAddress;
     // Check everything first: a refused write changes nothing.
     for (std::uint32_t a = addr; a < end; ++a) {
         if (const auto f = writeFaults_.find(static_cast<std::uint16_t>(a)); f != writeFaults_.end()) return f->second;
@@ -599,6 +603,8 @@ void CRegisterMap::SetServoOn(bool on) {
         w = static_cast<std::uint16_t>(on ? w | 0x0002 : w & ~0x0002);
     }
 }
+
+std::uint16_t CRegisterMap::P410() const { return newLayout_ ? kNewP410 : kOldP410; }
 
 std::uint16_t CRegisterMap::Get(std::uint16_t addr) const { return cells_[addr].value; }
 

@@ -183,6 +183,7 @@ private:
     bool accessOpen_ = false;
     std::vector<std::uint16_t> commandWords_;
     bool ServoOn() const;
+    std::uint16_t P410() const;  // the register of P4-10 on this layout
     std::uint16_t selectedGroup_ = 0;  // last word written to the group select register
     std::vector<SimWrite> writeLog_;
     std::uint64_t writeOrder_ = 0;

@@ -882,8 +882,10 @@ TEST_F(ParaListCommands, PagesKeepTheirStateAndAnUnknownCodeFails) {
     onPage = nullptr;
     EXPECT_EQ(d->OpenParaDlg(102), PDLG_CANCEL);
     EXPECT_EQ(d->rgCmpType->itemIndex(), 3);  // nothing is reset between openings
-    EXPECT_EQ(d->width(), 462);
-    EXPECT_EQ(d->height(), 260);
+    // The page's own size, grown only where its texts need more.
+    const QSize own = QSize(462, 260).expandedTo(d->minimumSizeHint());
+    EXPECT_EQ(d->width(), own.width());
+    EXPECT_EQ(d->height(), own.height());
     // Page 101 keeps the series and the version chosen.
     dir.write("CfgAll.cfi", "[R7-Ver1003]\nA=1\n[R7S-Ver1002]\nA=1\n[R7-Ver1001]\nA=1\n");
     onPage = [](TParaForm_F& f, int) {

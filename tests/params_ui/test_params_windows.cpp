@@ -5,6 +5,7 @@
 // dialog. Each must fit (or scroll), with no caption cut or covered and no
 // Chinese text.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QTabWidget>
 #include <QMdiArea>
@@ -112,6 +113,40 @@ TEST_F(ParamsWindowFit, MultiPageDialogOnEachPage) {
     for (const int code : {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 114, 201, 211, 301, 401,
                            402, 501})
         d->OpenParaDlg(code);
+}
+
+// Each page opens at its own width and height (grown only where its content
+// needs more), whatever page was open before, and inside the work area; the
+// index position page's gear box, unfolded, gives its boxes their height.
+TEST_F(ParamsWindowFit, MultiPageDialogOpensEachPageAtItsOwnSize) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    TParaForm_F* d = w->Dlg();
+    const struct {
+        int code;
+        QSize size;
+    } pages[] = {
+        {501, {620, 660}}, {101, {512, 240}}, {103, {461, 205}}, {104, {474, 402}}, {106, {385, 373}},
+        {107, {259, 258}}, {110, {438, 308}}, {301, {420, 240}}, {501, {620, 660}}, {102, {462, 260}},
+    };
+    for (const auto& page : pages) {
+        onPage = [&](TParaForm_F& f, int code) {
+            f.show();
+            QApplication::processEvents();
+            const QSize want = page.size.expandedTo(f.minimumSizeHint()).boundedTo(kWorkArea.size());
+            auto text = [](QSize z) { return std::to_string(z.width()) + " x " + std::to_string(z.height()); };
+            EXPECT_EQ(text(f.size()), text(want)) << code;
+            if (code == 501) {
+                f.cbCaleEgear->click();
+                QApplication::processEvents();
+                Check(&f, "page 501 with the gear ratio");
+                f.cbCaleEgear->click();
+            }
+            f.hide();
+            return static_cast<int>(PDLG_CANCEL);
+        };
+        d->OpenParaDlg(page.code);
+    }
 }
 
 TEST_F(ParamsWindowFit, SingleParameterDialogOnEverySheet) {

@@ -326,6 +326,143 @@ TEST_F(ParaSetTest, BadInputKeepsTheDialogOpenAndChangesNothing) {
     EXPECT_EQ(Cell(*w, 1, r45, 7), "");
 }
 
+// The notch sheet names each box with its range and hands over the boxes'
+// own texts: a text that is no number is refused, naming its parameter, and
+// P2-47 with no button checked keeps the drive's value.
+TEST_F(ParaSetTest, NotchSheetRefusesTextAndKeepsAnUncheckedGroup) {
+    LoadFromDrive(4, [this] {
+        sim::SimConfig c = drive->Config();
+        c.wizardParams = true;
+        drive->SetConfig(c);
+        drive->SetReg(0x025E, 5);  // P2-47: no button stands for 5
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    const CPara_Info* p223 = Rec(*w, 2, 23);
+    ASSERT_NE(p223, nullptr);
+    const std::int64_t v223 = p223->GetValue();
+    drive->ClearWriteLog();
+    Helper(2, 23, [&](TParaSet_F& f) {
+        EXPECT_EQ(f.stRangP223->text().toStdString(), p223->GetMinText() + "~" + p223->GetMaxText());
+        EXPECT_EQ(f.findChild<QLabel*>("stP246")->text().toStdString(), "P2-46 :");
+        EXPECT_FALSE(f.rbP247X0->isChecked() || f.rbP247X1->isChecked() || f.rbP247X2->isChecked());
+        EXPECT_FALSE(f.GetPageValue(2, 47).has_value());
+        f.setResult(0);
+        f.edP223->setText("abc");
+        EXPECT_FALSE(f.GetPageValue(2, 23).has_value());
+        shown.clear();
+        f.bbWriteClick();
+        EXPECT_EQ(shown, std::vector<std::string>{"P2 - 23 : Input error! : abc"});
+        EXPECT_EQ(f.result(), 0);  // still open
+        f.edP223->setText("1200");
+        f.bbWriteClick();
+        return f.result();
+    });
+    EXPECT_EQ(Rec(*w, 2, 23)->GetValue(), 1200) << "was " << v223;
+    EXPECT_EQ(drive->Reg(0x022E), 1200);
+    EXPECT_EQ(Rec(*w, 2, 47)->GetValue(), 5);
+    EXPECT_TRUE(Writes(0x025E).empty());
+    // A checked button goes to P2-47.
+    Helper(2, 24, [](TParaSet_F& f) {
+        f.rbP247X2->click();
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(Rec(*w, 2, 47)->GetValue(), 2);
+}
+
+// The gear sheet: each ratio stands in its numerator's row, over the common
+// denominator P1-45 that the three labels of P2-60..P2-62 repeat.
+TEST_F(ParaSetTest, GearSheetShowsEachRatioBesideItsNumerator) {
+    LoadFromDrive(4, [this] {
+        sim::SimConfig c = drive->Config();
+        c.wizardParams = true;
+        drive->SetConfig(c);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    // P1-45 = 0: the denominators show it, no ratio is worked out.
+    Rec(*w, 1, 45)->SetValue(0);
+    Helper(2, 61, [](TParaSet_F& f) {
+        for (QLabel* m : {f.stM_260, f.stM_261, f.stM_262}) EXPECT_EQ(m->text().toStdString(), "0");
+        EXPECT_TRUE(f.stValG3->text().isEmpty());
+        return 2;
+    });
+    Helper(2, 62, [](TParaSet_F& f) {
+        f.show();
+        f.edP145->setText("40");
+        f.edP262->setText("10");
+        for (QLabel* m : {f.stM_260, f.stM_261, f.stM_262}) EXPECT_EQ(m->text().toStdString(), "40");
+        EXPECT_EQ(f.stValG4->text().toStdString(), "=0.25");
+        const std::pair<QLineEdit*, QLabel*> rows[] = {
+            {f.edP144, f.stValG1}, {f.edP260, f.stValG2}, {f.edP261, f.stValG3}, {f.edP262, f.stValG4}};
+        for (const auto& [box, ratio] : rows) {
+            const int y = ratio->mapTo(&f, ratio->rect().center()).y();
+            const QRect b(box->mapTo(&f, QPoint(0, 0)), box->size());
+            EXPECT_TRUE(y >= b.top() && y <= b.bottom()) << ratio->objectName().toStdString();
+            EXPECT_FALSE(f.findChild<QLabel*>("st" + box->objectName().mid(2))->text().isEmpty());
+        }
+        f.hide();
+        return 2;
+    });
+}
+
+// A list or bit sheet that cannot show the drive's value never writes one
+// it did not show: P0-17 with a monitor number beyond the list hands over
+// nothing, and P2-65 keeps the bits it has no control for.
+TEST_F(ParaSetTest, ValuesTheSheetDoesNotShowStay) {
+    MonItems({0, 1, 2, 3});
+    LoadFromDrive(4, [this] {
+        sim::SimConfig c = drive->Config();
+        c.wizardParams = true;  // P2-65 on the R7
+        drive->SetConfig(c);
+        drive->SetReg(0x0022, 150);      // P0-17
+        drive->SetReg(0x0282, 0x0024);   // P2-65: bits 2 and 5, which the sheet has no control for
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    drive->ClearWriteLog();
+    Helper(0, 17, [](TParaSet_F& f) {
+        EXPECT_EQ(f.cbItemsX->currentIndex(), -1);
+        f.bbWriteClick();
+        return f.result();
+    });
+    EXPECT_EQ(Rec(*w, 0, 17)->GetValue(), 150);
+    EXPECT_TRUE(drive->WriteLog().empty());
+    Helper(2, 65, [](TParaSet_F& f) {
+        f.rgBits[0]->button(1)->click();
+        EXPECT_EQ(f.nValue, 0x0025);
+        f.bbOKClick();
+        return f.result();
+    });
+    EXPECT_EQ(Rec(*w, 2, 65)->GetValue(), 0x0025);
+}
+
+// A sheet prepared from the value shows what its handlers would: P5-04's
+// lists that the value's X rules out are disabled and clear, whatever the
+// opening before left.
+TEST_F(ParaSetTest, PreparedHomingListsFollowTheValuesX) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    const struct {
+        std::int32_t value;
+        bool y, z;
+        int yItem, zItem;
+    } cases[] = {
+        {0x0108, false, false, -1, -1},
+        {0x0012, true, true, 1, 0},
+        {0x0114, false, true, -1, 1},
+        {0x0020, true, false, 2, -1},
+    };
+    for (const auto& c : cases) {
+        Rec(*w, 5, 4)->SetValue(c.value);
+        Helper(5, 4, [&](TParaSet_F& f) {
+            EXPECT_EQ(f.cbP5_04_Y->isEnabled(), c.y) << c.value;
+            EXPECT_EQ(f.cbP5_04_Z->isEnabled(), c.z) << c.value;
+            EXPECT_EQ(f.cbP5_04_Y->currentIndex(), c.yItem) << c.value;
+            EXPECT_EQ(f.cbP5_04_Z->currentIndex(), c.zItem) << c.value;
+            return 2;
+        });
+    }
+}
+
 // P0-02's picture belongs to monitor item 18, wherever the list shows it:
 // the shipped list skips numbers, so item 18 is not the list's 19th entry.
 TEST_F(ParaSetTest, MonitorItemPictureFollowsTheItemsNumber) {
@@ -892,12 +1029,13 @@ TEST_F(ShippedParaSet, ListsWithoutChoiceKeepTheDrivesDigits) {
 
 namespace {
 
-// P4-10 as the dialog's download button sends it.
+// P4-10 as the dialog's download button sends it (on the drive family the
+// fixture's `series` gives).
 class ParaSetDownload : public ParaSetTest {
 protected:
     void SetUp() override {
         ParaSetTest::SetUp();
-        LoadFromDrive(4);
+        LoadFromDrive(series);
         ASSERT_FALSE(HasFatalFailure());
         sim::SimConfig c = drive->Config();
         c.p410Enable = 0x5A3C;
@@ -905,7 +1043,7 @@ protected:
         drive->ClearWriteLog();
         before = drive->CommandWords().size();
         std::uint16_t def[16] = {0, 6, 0, 0, 0, 0, 0x0400};
-        p410.LoadDefinition(def, true);
+        p410.LoadDefinition(def, w->ParaMain.Is32BitSet());
         p410.nGroup = 4;
         p410.nIndex = 10;
     }
@@ -930,6 +1068,7 @@ protected:
     }
     CPara_Info p410{};
     std::size_t before = 0;
+    int series = 4;
 };
 
 TEST_F(ParaSetDownload, WritesTheChoiceBetweenTheEnableWordAndZero) {
@@ -974,6 +1113,43 @@ TEST_F(ParaSetDownload, ARefusedWriteStillClearsTheEnableWord) {
     EXPECT_EQ(drive->Reg(0x0414), 0);
     EXPECT_EQ(drive->Reg(0x0210), 0);
     EXPECT_EQ(NewCommands(), (std::vector<std::uint16_t>{0x5A3C, 0, 0}));
+}
+
+// On a T the download takes the T's own registers: its status word 0x0009
+// for the servo check, P2-08 at 0x0208 and P4-10 at 0x040A.
+class ParaSetDownloadT : public ParaSetDownload {
+protected:
+    ParaSetDownloadT() { series = 2; }
+};
+
+TEST_F(ParaSetDownloadT, UsesTheModelsOwnRegisters) {
+    IniSettings()->WriteString("DriveAccess", kP410EnableKey, "0x5A3C");
+    Download();
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    EXPECT_EQ(drive->Reg(0x040A), 3);
+    EXPECT_EQ(NewCommands(), (std::vector<std::uint16_t>{0x5A3C, 0, 0}));
+    for (const std::uint16_t other : {0x0210, 0x0414}) EXPECT_TRUE(Writes(other).empty()) << other;
+
+    drive->SetServoOn(true);
+    drive->ClearWriteLog();
+    Download();
+    EXPECT_EQ(shown, std::vector<std::string>{"Write P4-10 Failed! \nServo is ON!"});
+    EXPECT_TRUE(drive->WriteLog().empty());
+}
+
+// A model whose servo state the download cannot read safely is refused
+// before anything is sent.
+class ParaSetDownloadR : public ParaSetDownload {
+protected:
+    ParaSetDownloadR() { series = 1; }
+};
+
+TEST_F(ParaSetDownloadR, IsRefusedBeforeAnythingIsSent) {
+    IniSettings()->WriteString("DriveAccess", kP410EnableKey, "0x5A3C");
+    Download();
+    EXPECT_EQ(shown, std::vector<std::string>{"Write P4-10 Failed! \nP4-10 can not be downloaded to this drive model!"});
+    EXPECT_TRUE(drive->WriteLog().empty());
+    EXPECT_TRUE(NewCommands().empty());
 }
 
 }  // namespace
@@ -1113,7 +1289,10 @@ TEST(PrPages, SelectAllAndTheIndexPositionGear) {
     EXPECT_FALSE(f.bbCaleGear->isEnabled());
     f.cbCaleEgear->click();
     EXPECT_TRUE(f.bbCaleGear->isEnabled());
-    EXPECT_EQ(f.gGear->height(), 80);
+    // Unfolded, the box may take what its rows need (the window-fit test
+    // looks at the boxes themselves).
+    EXPECT_GE(f.gGear->maximumHeight(), f.gGear->sizeHint().height());
+    EXPECT_LE(f.gGear->minimumHeight(), f.gGear->minimumSizeHint().height());
     f.bbCaleGear->click();
     EXPECT_EQ(f.stP144->text().toStdString(), "P1-44=64");
     EXPECT_EQ(f.stP145->text().toStdString(), "P1-45=5");
