@@ -200,8 +200,9 @@ void TParaForm_F::bbNewPWClick() {
         } else {
             const std::uint32_t pw1 = Password(edPW1), pw2 = Password(edPW2);
             if (pw1 != pw2) throw PwFailure(Msg(1120, "Please verify re-type passwords again!"));
-            if (v > 1026) {
-                const std::uint16_t level[2] = {static_cast<std::uint16_t>(std::max(0, rgP594->itemIndex())), 0};
+            // A level the group has no button for stays as the drive holds it.
+            if (v > 1026 && rgP594->itemIndex() >= 0) {
+                const std::uint16_t level[2] = {static_cast<std::uint16_t>(rgP594->itemIndex()), 0};
                 WriteOrFail(kP594, 2, level);
             }
             retry.Limit(1);

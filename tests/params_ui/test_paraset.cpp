@@ -1233,6 +1233,21 @@ TEST_F(PasswordPage, SetClearWithAWrongPasswordAndClear) {
     EXPECT_EQ(gLastError.get().find("4711"), std::string::npos);
 }
 
+// A protection level the page has no button for is not replaced by level 0.
+TEST_F(PasswordPage, LevelOutsideTheButtonsIsKept) {
+    Open(1027);
+    ASSERT_FALSE(HasFatalFailure());
+    drive->SetReg(0x05BC, 9);
+    Page([&](TParaForm_F& f) {
+        EXPECT_EQ(f.rgP594->itemIndex(), -1);
+        f.edPW1->setText("24680");
+        f.edPW2->setText("24680");
+        f.bbNewPW->click();
+        EXPECT_EQ(Info(f), "Set password successfully!");
+        EXPECT_EQ(drive->Reg(0x05BC), 9);
+    });
+}
+
 TEST_F(PasswordPage, OldFirmware) {
     Open(1025);
     ASSERT_FALSE(HasFatalFailure());
