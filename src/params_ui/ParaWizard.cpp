@@ -1148,11 +1148,10 @@ void TParaWizard_F::CheckAllInputs() {
     InputErrors.clear();
     const WzModel m = WzModelOf(ParaWork.Device.DeviceTypeCode());
     const bool wide = WzWide(m);
-    // A list without choice keeps the function code of the parameter's value.
+    // A list without choice (a function code it has no entry for) is an
+    // input error of its row: the user picks the function.
     auto row = [&](QComboBox* list, QRadioButton* a, int p) {
-        auto code = list->currentIndex() >= 0 ? BracketCode(S(list->currentText())) : std::nullopt;
-        if (!code && list->currentIndex() < 0)
-            if (const CPara_Info* rec = Find(2, p)) code = WzDecodeFunc(wide, rec->GetValue()).code;
+        const auto code = list->currentIndex() >= 0 ? BracketCode(S(list->currentText())) : std::nullopt;
         if (!code) {
             char t[16];
             std::snprintf(t, sizeof t, "P2-%02d", p);
