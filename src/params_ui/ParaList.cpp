@@ -1076,6 +1076,11 @@ void TParaList_F::ParaRead_Get_Conf(int g, int i) {
                 rec->SetValueAt(static_cast<std::int32_t>(rec->GetDefault()), s);
                 SetCellText(grid, i, kColValue + 2 * s, Q(rec->GetDefaultText()));
             }
+        } else {
+            // The row shows what the set holds until a value comes: a
+            // parameter that the values pass over (a file's record for a
+            // group the set does not hold) shows it too, as Save writes it.
+            for (int s = 0; s < ValueSlots; ++s) SetCellText(grid, i, kColValue + 2 * s, Q(rec->GetValueTextAt(s)));
         }
         SetCellText(grid, i, ColUnit(), Q(ParaMain.GetUnitText(g, i)));
         const bool mapped = ParaMapped(*rec);
