@@ -1265,7 +1265,10 @@ void TParaList_F::ParaRead_OK() {
             ShowMsg(Txt(37, "Version Conversion OK !"));
             break;
         case 9: ParaCvtWrite_Report(); break;
-        case 11: ShowMsg(Txt(25, "Read from Para File OK !")); break;
+        case 11:
+            // The values of the file that were refused (the parameters kept theirs) say so here.
+            ShowMsg(Txt(25, "Read from Para File OK !") + (m_worker ? m_worker->RefusedNote() : std::string()));
+            break;
         default: break;
         }
         DataLoaded = true;

@@ -1347,6 +1347,9 @@ void TParaWizard_F::ParaRead_OK() {
     if (OpKind == 11) {
         setWindowTitle(Q(base + OpenedName));
         lbInfo1->setText(Q(GetMsg("ParaList_F", 25, "Read from Para File OK !")));
+        // Values of the file that its parameters may not hold were not taken: say which.
+        if (const std::string note = m_worker ? m_worker->RefusedNote() : std::string(); !note.empty())
+            ShowMsg(GetMsg("ParaList_F", 25, "Read from Para File OK !") + note);
     } else if (OpKind == 10) {
         setWindowTitle(Q(base + ":" + GetMsg("ParaList_F", 104, "Open Failed")));
     }

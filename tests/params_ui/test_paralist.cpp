@@ -369,6 +369,43 @@ TEST_F(ParaListTest, AParameterTheFilesValuesPassOverShowsTheSetsValue) {
     EXPECT_EQ(Cell(*w2, 3, next, TParaList_F::kColValue).toStdString(), p302->GetValueText());
 }
 
+// A value of an opened file that its parameter may not hold is not taken:
+// the load's one message counts and names it, and the row shows what the
+// set holds.
+TEST_F(ParaListTest, AnOpenedFilesValueBeyondItsParameterIsReportedAndNotTaken) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    const CPara_Info* rec = Rec(*w, 1, 34);
+    ASSERT_NE(rec, nullptr);
+    const std::string beyond = FormatScaled(rec->GetMax() + 1, rec->GetDecimals(), '.');
+    fileName = dir.file("set.txt");
+    RunJob(*w, [&] { w->tbSaveClick(); });
+    ASSERT_EQ(w->EventCount[PEV_SAVE_FAILED], 0) << gLastError.get();
+    PutTextValue(fileName, "P1 - 34", beyond);
+    ASSERT_FALSE(HasFatalFailure());
+
+    shown.clear();
+    w2 = std::make_unique<TParaList_F>(thread.get());
+    RunJob(*w2, [&] { ASSERT_TRUE(w2->OpenParameterFiles(fileName)) << gLastError.get(); });
+    ASSERT_EQ(w2->EventCount[PEV_FAILED], 0) << gLastError.get();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Read from Para File OK !\n\n1 value of the file was refused", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find("P1 - 34: \"" + beyond + "\": Data Can't be Greater than"), std::string::npos)
+        << shown[0];
+    EXPECT_EQ(w2->EventCount[20], 1);
+    int row = -1;
+    const CPara_Info* back = Rec(*w2, 1, 34, &row);
+    ASSERT_NE(back, nullptr);
+    EXPECT_LE(back->GetValue(), back->GetMax());
+    EXPECT_EQ(Cell(*w2, 1, row, TParaList_F::kColValue).toStdString(), back->GetValueText());
+    // A file that is fine says only that it was read.
+    fileName = dir.file("fine.txt");
+    RunJob(*w, [&] { w->tbSaveClick(); });
+    shown.clear();
+    RunJob(*w, [&] { ASSERT_TRUE(w->OpenParameterFiles(fileName)) << gLastError.get(); });
+    EXPECT_EQ(shown, std::vector<std::string>{"Read from Para File OK !"});
+}
+
 // ---------------------------------------------------------------- direct entry
 
 struct EnterCase {

@@ -265,6 +265,27 @@ TEST_F(WizardTest, FunctionWithoutEntryShowsNoChoiceAndIsAnInputError) {
     EXPECT_EQ(drive->Reg(0x0216), 0x010B);
 }
 
+// An opened file's value beyond its parameter is not taken, and the wizard says so.
+TEST_F(WizardTest, AnOpenedFilesValueBeyondItsParameterIsReported) {
+    const CPara_Info* rec = Rec(*w, 1, 34);
+    ASSERT_NE(rec, nullptr);
+    const std::string beyond = std::to_string(rec->GetMax() + 1);
+    fileName = dir.file("set.txt");
+    RunJob(*w, [&] { w->tbSaveClick(); });
+    PutTextValue(fileName, "P1 - 34", beyond);
+    ASSERT_FALSE(HasFatalFailure());
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    shown.clear();
+    ASSERT_TRUE(wiz->OpenParaFile(fileName)) << gLastError.get();
+    ASSERT_TRUE(Pump([&] { return wiz->LoadState == 1 && thread->Suspended(); }));
+    QApplication::processEvents();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("1 value of the file was refused"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("P1 - 34: \"" + beyond + "\""), std::string::npos) << shown[0];
+    EXPECT_NE(E("edP134")->text().toStdString(), beyond);
+}
+
 TEST_F(WizardTest, ReadShowsScaledFieldsThatWriteBackUnchanged) {
     Open();
     ASSERT_FALSE(HasFatalFailure());
