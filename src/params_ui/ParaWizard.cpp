@@ -1067,7 +1067,11 @@ void TParaWizard_F::actSetDefaultExecute() {
             (p->GetValue() != 0 ? yes : no)->setChecked(true);
             Edit(edit)->setEnabled(p->GetValue() != 0);
         }
-    if (const CPara_Info* p = Find(1, 36)) (m == WzModel::T && p->GetValue() == 0 ? rbTSLN : rbTSLY)->setChecked(true);
+    if (const CPara_Info* p = Find(1, 36)) {
+        (m == WzModel::T && p->GetValue() == 0 ? rbTSLN : rbTSLY)->setChecked(true);
+        // "No" chosen before "Yes" ever was toggles no handler of "Yes".
+        GroupBox4->setEnabled(rbTSLY->isChecked());
+    }
     for (const char* n : {"lbP142R", "lbP143R"})
         if (QLabel* l = Label(n)) l->setText(l->text() + "(ms)");
     if (const CPara_Info* p = Find(1, 46)) {

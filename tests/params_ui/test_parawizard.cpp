@@ -330,6 +330,31 @@ TEST_F(WizardTest, SaveWritesAParFileTheListOpens) {
     EXPECT_EQ(shown, std::vector<std::string>{"Don't support this file format!"});
 }
 
+// A T drive's wizard: P1-36 of 0 chooses "No" for the S-curve, which
+// disables its group as a click on "No" does.
+class TWizard : public WizardBase {
+protected:
+    void SetUp() override {
+        WizardBase::SetUp();
+        LoadFromDrive(2);
+    }
+};
+
+TEST_F(TWizard, ASCurveShownAsOffDisablesItsGroup) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(Rec(*w, 1, 36), nullptr);
+    for (const int v : {0, 100, 0}) {
+        SCOPED_TRACE(v);
+        drive->SetReg(0x0124, static_cast<std::uint16_t>(v));
+        wiz->tbReadClick();
+        ASSERT_TRUE(Pump([&] { return wiz->LoadState == 1 && wiz->OpKind == 11 && thread->Suspended(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(wiz->rbTSLN->isChecked(), v == 0);
+        EXPECT_EQ(wiz->GroupBox4->isEnabled(), v != 0);
+    }
+}
+
 // The shipped language files carry no mode or function texts: the lists
 // offer the model's bare codes, so a set read from an R7 can be saved and
 // written once every list has a choice; a code beyond a list leaves it without
