@@ -333,7 +333,7 @@ TEST_F(ParaListTest, ARefusedOpenLeavesTheWindowAsItWas) {
 // an empty cell.
 TEST_F(ParaListTest, AParameterTheFilesValuesPassOverShowsTheSetsValue) {
     LoadFromDrive(4, [this] {
-        drive->SetReg(0x0302, 0x5A5A);  // P3-01: a value found again in the file
+        drive->SetReg(0x0302, 6);  // P3-01: a value it may hold, found again in the file
         drive->SetReg(0x0303, 0);
     });
     ASSERT_FALSE(HasFatalFailure());
@@ -346,7 +346,7 @@ TEST_F(ParaListTest, AParameterTheFilesValuesPassOverShowsTheSetsValue) {
         std::ifstream in(fileName, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
-    const std::string record("\x03\x00\x01\x00\x5A\x5A", 6);
+    const std::string record("\x03\x00\x01\x00\x06\x00", 6);
     int patched = 0;
     for (std::size_t at = bytes.find(record); at != std::string::npos; at = bytes.find(record, at + 1), ++patched)
         bytes[at] = 99;
@@ -359,7 +359,8 @@ TEST_F(ParaListTest, AParameterTheFilesValuesPassOverShowsTheSetsValue) {
     int row = -1;
     const CPara_Info* rec = Rec(*w2, 3, 1, &row);
     ASSERT_NE(rec, nullptr);
-    EXPECT_NE(rec->GetValue(), 0x5A5A);  // the record was passed over
+    EXPECT_NE(rec->GetValue(), 6);  // the record was passed over, not refused
+    EXPECT_TRUE(thread->RefusedValues().empty());
     EXPECT_EQ(Cell(*w2, 3, row, TParaList_F::kColValue).toStdString(), rec->GetValueText());
     EXPECT_FALSE(Cell(*w2, 3, row, TParaList_F::kColValue).isEmpty());
     // Its neighbours show the file's values.
