@@ -587,6 +587,15 @@ bool ExchangeName(const std::string& text, int& groupNumber, int& index, std::si
 }
 
 bool ExchangeValue(const std::string& raw, int decimals, FractionRule rule, std::int32_t& out, std::string* why) {
+    std::int64_t v = 0;
+    if (!ExchangeNumber(raw, decimals, rule, v, nullptr, why)) return false;
+    out = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    return true;
+}
+
+bool ExchangeNumber(const std::string& raw, int decimals, FractionRule rule, std::int64_t& out, bool* isHex,
+                    std::string* why) {
+    if (isHex) *isHex = false;
     auto fail = [why](const std::string& text) {
         if (why) *why = text;
         return false;
@@ -602,6 +611,7 @@ bool ExchangeValue(const std::string& raw, int decimals, FractionRule rule, std:
         (i < t.size() && (t[i] == 'x' || t[i] == 'X'))) {
         i += t[i] == '0' ? 2 : 1;
         if (i >= t.size()) return fail("\"" + t + "\" is no number");
+        if (isHex) *isHex = true;
         for (; i < t.size(); ++i) {
             const int d = std::isdigit(static_cast<unsigned char>(t[i])) ? t[i] - '0'
                           : std::isxdigit(static_cast<unsigned char>(t[i]))
@@ -643,7 +653,7 @@ bool ExchangeValue(const std::string& raw, int decimals, FractionRule rule, std:
     }
     if (neg) v = -v;
     if (v < INT32_MIN || v > static_cast<std::int64_t>(UINT32_MAX)) return fail("\"" + t + "\" is out of range");
-    out = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    out = v;
     return true;
 }
 
@@ -700,7 +710,7 @@ std::vector<EXCH_ROW> ExcelRows(const std::vector<office::WB_READ_SHEET>& sheets
 }
 
 bool ApplyExchangeRows(PARA_CLASS& set, const std::vector<EXCH_ROW>& rows, FractionRule rule,
-                       std::vector<EXCH_ITEM>& items, const std::function<bool()>& cancelled) {
+                       std::vector<EXCH_ITEM>& items, const std::function<bool()>& cancelled, bool checkRange) {
     for (const EXCH_ROW& row : rows) {
         if (cancelled && cancelled()) return false;
         EXCH_ITEM item;
@@ -730,14 +740,22 @@ bool ApplyExchangeRows(PARA_CLASS& set, const std::vector<EXCH_ROW>& rows, Fract
         CPara_Info* rec = set.GetPara(gp, pos);
         bool stored = false;
         for (const std::string& text : row.values) {
-            std::int32_t v = 0;
-            if (ExchangeValue(text, rec->GetDecimals(), rule, v, &item.why)) {
-                rec->SetValue(v);
+            std::int64_t v = 0;
+            bool hex = false;
+            if (!ExchangeNumber(text, rec->GetDecimals(), rule, v, &hex, &item.why)) continue;
+            // A number read is the row's value: one the parameter may not
+            // hold is refused, and the parameter keeps what it held.
+            const std::string t = TrimCtl(text);
+            if (hex && t[0] != '-' && t[0] != '+') v = rec->HexPattern(v);
+            item.why = checkRange ? rec->RangeFault(v, t) : std::string();
+            if (item.why.empty()) {
+                rec->SetValue(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
                 stored = true;
-                break;
             }
+            break;
         }
         if (row.values.empty()) item.why = "NULL Value";
+        if (!stored) item.param = rec->GetName();
         if (stored) {
             item.ok = true;
             item.groupPos = gp;

@@ -79,6 +79,10 @@ enum class FractionRule { Truncate, MustBeWhole };
 // or hexadecimal ("0x", "$"). 32-bit values: -2147483648 .. 4294967295 (an
 // unsigned one kept as its bit pattern). False with the reason.
 bool ExchangeValue(const std::string& text, int decimals, FractionRule rule, std::int32_t& out, std::string* why);
+// The same number exactly (-2147483648 .. 4294967295); *isHex tells a
+// hexadecimal text.
+bool ExchangeNumber(const std::string& text, int decimals, FractionRule rule, std::int64_t& out, bool* isHex,
+                    std::string* why);
 
 // Parses a parameter name "P<g> - <ii>" or "H<k> - <ii>" at the start of
 // `text`. `end` is the position after the index digits. groupNumber is g,
@@ -92,11 +96,17 @@ struct EXCH_ITEM {
     int groupNumber = 0;  // failed: the numbers parsed so far
     int index = 0;
     std::string why;
+    std::string param;  // failed on a parameter of the set: its name (a refused value)
 };
 // Stores the rows' values into `set` (the last row of a parameter wins).
 // Rows whose parameter the set does not hold are skipped; rows that fail
-// are listed with ok false. `cancelled` is asked before every row.
+// are listed with ok false: a value text that is no number, or a value the
+// parameter may not hold (CPara_Info::RangeFault), which leaves the
+// parameter as it was. `cancelled` is asked before every row. With
+// `checkRange` false (a file compared, never written) a number is stored
+// as it is.
 bool ApplyExchangeRows(PARA_CLASS& set, const std::vector<EXCH_ROW>& rows, FractionRule rule,
-                       std::vector<EXCH_ITEM>& items, const std::function<bool()>& cancelled);
+                       std::vector<EXCH_ITEM>& items, const std::function<bool()>& cancelled,
+                       bool checkRange = true);
 
 }  // namespace kivo

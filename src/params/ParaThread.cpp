@@ -140,6 +140,7 @@ void CParaThread::Execute() {
         Status = job;
         Post(PEV_JOB_START, job);
         if (job == JOB_END) return;
+        ClearRefused();
         RunJob(job);
         Status = Command.load() + 1000;
         Command = 0;
@@ -158,6 +159,33 @@ void CParaThread::RunJob(int job) {
         gLastError = e.what();
         Post(PEV_FAILED, PFAIL_EXCEPTION);
     }
+}
+
+void CParaThread::NoteRefused(const std::string& line) {
+    std::lock_guard lock(m_refusedMutex);
+    m_refused.push_back(line);
+}
+
+void CParaThread::ClearRefused() {
+    std::lock_guard lock(m_refusedMutex);
+    m_refused.clear();
+}
+
+std::vector<std::string> CParaThread::RefusedValues() const {
+    std::lock_guard lock(m_refusedMutex);
+    return m_refused;
+}
+
+std::string CParaThread::RefusedNote() const {
+    constexpr std::size_t kShown = 20;
+    const std::vector<std::string> lines = RefusedValues();
+    if (lines.empty()) return {};
+    std::string t = "\n\n" + std::to_string(lines.size()) +
+                    (lines.size() == 1 ? " value of the file was refused; its parameter keeps its value:"
+                                       : " values of the file were refused; their parameters keep their values:");
+    for (std::size_t k = 0; k < lines.size() && k < kShown; ++k) t += "\n" + lines[k];
+    if (lines.size() > kShown) t += "\n...";
+    return t;
 }
 
 void CParaThread::Job_Unlock() { UnlockCom(); }

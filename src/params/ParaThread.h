@@ -356,6 +356,15 @@ public:
     // Job 28 ended with the set given back as it was before the job.
     std::atomic<bool> ReadAllGaveBack{false};
 
+    // The values of the file loaded by the last job (11, 16 to 18, 25) that
+    // were refused as values their parameters may not hold: one line each,
+    // the parameter's name and why. Cleared when a job starts; complete
+    // when the load's completion event (1) is posted.
+    std::vector<std::string> RefusedValues() const;
+    // The report of them for the load's completion message: empty when none
+    // was refused, else "\n\n", their count and the lines (at most 20).
+    std::string RefusedNote() const;
+
     // ---- keypad parameter-ROM blocks (a keypad connected in place of a
     // drive). The four direct calls run in the calling thread and take the
     // COM-port lock themselves; false with the reason in gLastError.
@@ -387,6 +396,13 @@ protected:
 
 private:
     std::shared_ptr<const void> m_life = std::make_shared<int>(0);
+    mutable std::mutex m_refusedMutex;
+    std::vector<std::string> m_refused;
+    void NoteRefused(const std::string& line);
+    void NoteRefusedRows(const std::vector<EXCH_ITEM>& items);
+    void ClearRefused();
+    // A file compared (job 26): its .par values are taken as they were written.
+    bool m_fileValuesAsWritten = false;
     int m_groupEvents = 0;  // events 2 and 22 sent so far (the window rebuilds its pages)
     // The last job 2: per group position, the values it read and stored.
     std::vector<std::vector<bool>> m_valuesRead;

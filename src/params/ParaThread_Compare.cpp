@@ -457,7 +457,12 @@ bool CParaThread::Compare_Para() {
         if (r < 0) return false;
         if (r == 0) return failed(gLastError.get());
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        r = sub(PJOB_LOAD_PAR, [&] { return Load_Para_from_ParFile(); });
+        r = sub(PJOB_LOAD_PAR, [&] {
+            m_fileValuesAsWritten = true;
+            const bool ok = Load_Para_from_ParFile();
+            m_fileValuesAsWritten = false;
+            return ok;
+        });
         if (r < 0) return false;
         if (r == 0) return failed(gLastError.get());
     }

@@ -261,7 +261,13 @@ bool CParaThread::ImportExchange(int kindCode) {
         return false;
     for (const EXCH_ITEM& it : items)
         if (it.ok) *set->GetPara(it.groupPos, it.pos) = *work.GetPara(it.groupPos, it.pos);
+    NoteRefusedRows(items);
     return silent || PostImportItems(job, kindCode, items);
+}
+
+void CParaThread::NoteRefusedRows(const std::vector<EXCH_ITEM>& items) {
+    for (const EXCH_ITEM& it : items)
+        if (!it.ok && !it.param.empty()) NoteRefused(it.param + ": " + it.why);
 }
 
 bool CParaThread::PostImportItems(int job, int kindCode, const std::vector<EXCH_ITEM>& items) {
@@ -337,9 +343,10 @@ int CParaThread::LoadExchangeToCompare(const PARA_CLASS& work, PARA_CLASS& file,
         return 0;
     }
     std::vector<EXCH_ITEM> items;
+    // A compare shows the file as it was written: its values are not checked.
     if (!ApplyExchangeRows(file, RowsOf(f, file.nTotGpNo, h.formatVersion),
                            kind == ExchKind::Excel ? FractionRule::MustBeWhole : FractionRule::Truncate, items,
-                           [&] { return !Running(job); }))
+                           [&] { return !Running(job); }, false))
         return -1;
     return 1;
 }
@@ -448,6 +455,7 @@ bool CParaThread::Open_Exchange_File() {
         return false;  // cancelled: the working set is untouched
     if (kind == ExchKind::Word && f.tables != 1)
         Log("CParaThread::Load_Para_from_WordFile_V1002() : Table No. is not right!");
+    NoteRefusedRows(items);
 
     // The new set becomes the working set; the window is shown it as a load.
     std::swap(*target, fresh);

@@ -8,6 +8,7 @@
 // its end, and the set stays as it was. Only then are the records placed
 // and the item events posted.
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -286,6 +287,7 @@ struct ValAction {
     int g = 0, k = 0;
     int nv = 1;          // value slots 0 .. nv-1
     bool slots = false;  // false: the active value
+    bool word = false;   // a 16-bit word of the file (its sign is the parameter's)
     std::int32_t v[kValueSlots] = {};
 };
 struct ValPlan {
@@ -322,7 +324,8 @@ void ParseValues(const std::string& fileName, bool showHidden, int slotCount, co
     const bool hiddenHeld = set && set->nHiddenGpNo > 0 && set->nTotGpNo >= set->nVisibleGpNo + set->nHiddenGpNo;
 
     std::map<std::pair<int, int>, std::size_t> taken;  // (g, k) -> action
-    auto add = [&](ValMode mode, std::int32_t group, std::int32_t index, const std::int32_t* v, int nv, bool bySlot) {
+    auto add = [&](ValMode mode, std::int32_t group, std::int32_t index, const std::int32_t* v, int nv, bool bySlot,
+                   bool word) {
         if (!set) return;
         int g = group, k = 0;
         if (mode == ValMode::AtPosition) {
@@ -342,6 +345,7 @@ void ParseValues(const std::string& fileName, bool showHidden, int slotCount, co
         a.k = k;
         a.nv = nv;
         a.slots = bySlot;
+        a.word = word;
         std::copy(v, v + nv, a.v);
         const auto [it, fresh] = taken.emplace(std::make_pair(g, k), plan.actions.size());
         if (fresh)
@@ -382,7 +386,7 @@ void ParseValues(const std::string& fileName, bool showHidden, int slotCount, co
                 const std::int32_t grp = r.U16(at(p, k) + " Group No Read error !");
                 const std::int32_t idx = r.U16(at(p, k) + " Index NO Read error !");
                 const std::int32_t v = r.S16(at(p, k) + " Read error !");
-                add(ValMode::ByIndex, grp, idx, &v, 1, false);
+                add(ValMode::ByIndex, grp, idx, &v, 1, false, true);
             }
         }
     } else if (sectioned) {
@@ -400,7 +404,7 @@ void ParseValues(const std::string& fileName, bool showHidden, int slotCount, co
                                                        : r.U16(at(p, k) + " Group No of bit-16 Read error !");
                         const std::int32_t idx = r.U16(at(p, k) + " Index NO of bit-16 Read error !");
                         const std::int32_t v = r.S16(at(p, k) + " of bit-16 Read error !");
-                        add(mode, grp, idx, &v, 1, false);
+                        add(mode, grp, idx, &v, 1, false, true);
                     }
                 }
                 break;
@@ -414,7 +418,7 @@ void ParseValues(const std::string& fileName, bool showHidden, int slotCount, co
                         const std::int32_t idx = r.S16(at(p, k) + " Index NO of bit-32Read error !");
                         const std::int32_t v = r.S32(at(p, k) + " of bit-32 Read error !");
                         if (grp < 0 || idx < 0) continue;
-                        add(ValMode::ByIndex, grp, idx, &v, 1, false);
+                        add(ValMode::ByIndex, grp, idx, &v, 1, false, false);
                     }
                 }
                 break;
@@ -430,7 +434,7 @@ void ParseValues(const std::string& fileName, bool showHidden, int slotCount, co
                             const std::int32_t idx = r.U16(at(p, k) + " Index NO of bit-32Read error !");
                             std::int32_t v[kValueSlots] = {};
                             for (int sl = 0; sl < width; ++sl) v[sl] = r.S32(at(p, k) + " of bit-32 Read error !");
-                            add(mode, grp, idx, v, width, true);
+                            add(mode, grp, idx, v, width, true, false);
                         }
                     }
                 } catch (const KivoError& e) {
@@ -473,7 +477,7 @@ void ParseValues(const std::string& fileName, bool showHidden, int slotCount, co
         for (int p = 0; p < groups; ++p) {
             for (int k = 0; k < caps[static_cast<std::size_t>(p)]; ++k) {
                 const std::int32_t v = r.S16(at(p, k) + " Read error !");
-                add(ValMode::AtPosition, p, k, &v, 1, false);
+                add(ValMode::AtPosition, p, k, &v, 1, false, true);
             }
         }
     }
@@ -483,6 +487,25 @@ void ParseValues(const std::string& fileName, bool showHidden, int slotCount, co
     std::memcpy(plan.model.szModel, info, sizeof plan.model.szModel);
     plan.model.nModel1 = static_cast<std::int16_t>(info[34] | (info[35] << 8));
     plan.model.nModel2 = static_cast<std::int16_t>(info[36] | (info[37] << 8));
+}
+
+// A value of the file as the number it stands for: a 16-bit word with the
+// parameter's sign; a 32-bit number as it is (an unsigned 32-bit
+// parameter's as its bit pattern).
+std::int64_t FileValue(const CPara_Info& rec, std::int32_t v, bool word) {
+    if (word)
+        return rec.IsUnsigned() ? static_cast<std::int64_t>(static_cast<std::uint16_t>(v))
+                                : static_cast<std::int64_t>(static_cast<std::int16_t>(v));
+    if (rec.IsUnsigned() && rec.Is32Bit()) return static_cast<std::int64_t>(static_cast<std::uint32_t>(v));
+    return v;
+}
+
+// A number as the parameter shows its kind: hexadecimal, or scaled by its places.
+std::string ValueText(const CPara_Info& rec, std::int64_t v) {
+    if (!rec.IsHex() || v < 0) return FormatScaled(v, rec.GetDecimals(), LocaleDecimalSep());
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "0x%llX", static_cast<unsigned long long>(v));
+    return buf;
 }
 
 }  // namespace
@@ -617,6 +640,21 @@ bool CParaThread::Load_Para_from_ParFile() {
         if (!Running(job)) return false;
         CPara_Info* rec = set->GetPara(a.g, a.k);
         if (!rec) continue;
+        // A value the parameter may not hold refuses the record: the
+        // parameter keeps all its values. Slots beyond those in use are no
+        // values of the drive and are taken as they are.
+        std::string fault;
+        const int inUse = m_fileValuesAsWritten ? 0
+                          : a.slots             ? std::min(a.nv, std::clamp(gAxisCount.load(), 1, kValueSlots))
+                                                : 1;
+        for (int s = 0; s < inUse && fault.empty(); ++s) {
+            const std::int64_t v = FileValue(*rec, a.v[s], a.word);
+            fault = rec->RangeFault(v, ValueText(*rec, v));
+        }
+        if (!fault.empty()) {
+            NoteRefused(rec->GetName() + ": " + fault);
+            continue;
+        }
         if (a.slots) {
             for (int s = 0; s < a.nv; ++s) rec->SetValueAt(a.v[s], s);
         } else {

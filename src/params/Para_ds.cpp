@@ -308,6 +308,30 @@ PARA_ENTRY CPara_Info::ParseEntry(const std::string& text, char decimalSep) cons
     return e;
 }
 
+bool CPara_Info::FitsWidth(std::int64_t v) const {
+    if (bNewLayout && Is32Bit())
+        return IsUnsigned() ? v >= 0 && v <= static_cast<std::int64_t>(UINT32_MAX) : v >= INT32_MIN && v <= INT32_MAX;
+    return IsUnsigned() ? v >= 0 && v <= UINT16_MAX : v >= INT16_MIN && v <= INT16_MAX;
+}
+
+std::int64_t CPara_Info::HexPattern(std::int64_t v) const {
+    if (IsUnsigned() || v < 0) return v;
+    if (bNewLayout && Is32Bit())
+        return v <= static_cast<std::int64_t>(UINT32_MAX) ? static_cast<std::int32_t>(static_cast<std::uint32_t>(v))
+                                                          : v;
+    return v <= UINT16_MAX ? static_cast<std::int16_t>(static_cast<std::uint16_t>(v)) : v;
+}
+
+std::string CPara_Info::RangeFault(std::int64_t v, const std::string& text) const {
+    const std::string shown = "\"" + text + "\": ";
+    if (v > GetMax()) return GreaterThanMsg(shown, GetMaxText());
+    if (v < GetMin()) return LessThanMsg(shown, GetMinText());
+    if (!FitsWidth(v))
+        return shown + "does not fit a " + std::string(IsUnsigned() ? "unsigned " : "signed ") +
+               (bNewLayout && Is32Bit() ? "32" : "16") + "-bit value !";
+    return {};
+}
+
 const char* CPara_Info::Get_Code() {
     std::memset(szCode, 0, sizeof szCode);
     if (!bNewLayout)

@@ -154,6 +154,18 @@ public:
     // parameter's width (0xFFFB of a signed 16-bit parameter is -5).
     PARA_ENTRY ParseEntry(const std::string& text, char decimalSep) const;
 
+    // The values a record may hold: 16 bits, or 32 on the new layout's
+    // 32-bit parameters, signed or unsigned as the parameter is.
+    bool FitsWidth(std::int64_t v) const;
+    // A hexadecimal number written without sign as the parameter's bit
+    // pattern: for a signed parameter a pattern of its width is read as a
+    // two's-complement number (0xFFFB of a signed 16-bit parameter is -5);
+    // any other number stays as it is.
+    std::int64_t HexPattern(std::int64_t v) const;
+    // Why `v` may not be stored (beyond the limits GetMin..GetMax, or beyond
+    // the width), `text` being how the value was written; empty when it may.
+    std::string RangeFault(std::int64_t v, const std::string& text) const;
+
     // Old layout: the five characters of words 5-9 / 10-14 (" " when the
     // first is zero); new layout: " ". The pointer is the record's own text.
     const char* Get_Code();

@@ -1076,6 +1076,11 @@ void TParaList_F::ParaRead_Get_Conf(int g, int i) {
                 rec->SetValueAt(static_cast<std::int32_t>(rec->GetDefault()), s);
                 SetCellText(grid, i, kColValue + 2 * s, Q(rec->GetDefaultText()));
             }
+        } else {
+            // The row shows what the set holds until a value comes: a
+            // parameter that the values pass over (a file's record for a
+            // group the set does not hold) shows it too, as Save writes it.
+            for (int s = 0; s < ValueSlots; ++s) SetCellText(grid, i, kColValue + 2 * s, Q(rec->GetValueTextAt(s)));
         }
         SetCellText(grid, i, ColUnit(), Q(ParaMain.GetUnitText(g, i)));
         const bool mapped = ParaMapped(*rec);
@@ -1260,7 +1265,10 @@ void TParaList_F::ParaRead_OK() {
             ShowMsg(Txt(37, "Version Conversion OK !"));
             break;
         case 9: ParaCvtWrite_Report(); break;
-        case 11: ShowMsg(Txt(25, "Read from Para File OK !")); break;
+        case 11:
+            // The values of the file that were refused (the parameters kept theirs) say so here.
+            ShowMsg(Txt(25, "Read from Para File OK !") + (m_worker ? m_worker->RefusedNote() : std::string()));
+            break;
         default: break;
         }
         DataLoaded = true;

@@ -95,12 +95,13 @@ PARA_TYPED ParaTextToValue(const PARA_CLASS& set, const CPara_Info& rec, const s
             return r;
         }
     }
-    if (v < rec.GetMin()) {
+    if (v < rec.GetMin() || (v < 0 && !rec.FitsWidth(v))) {
         r.message = GetMsg(kSection, 100, "Value Exceeds Min or Max Limit !") + "\n\n" +
                     GetMsg(kSection, 16, "Min Value is ") + ": " + rec.GetMinText();
         return r;
     }
-    if (v > rec.GetMax()) {
+    // Beyond the limits, or (for limits wider than the record) beyond what it holds.
+    if (v > rec.GetMax() || (v >= 0 && !rec.FitsWidth(v))) {
         r.message = GetMsg(kSection, 100, "Value Exceeds Min or Max Limit !") + "\n\n" +
                     GetMsg(kSection, 17, "Max Value is ") + ": " + rec.GetMaxText();
         return r;

@@ -1067,7 +1067,11 @@ void TParaWizard_F::actSetDefaultExecute() {
             (p->GetValue() != 0 ? yes : no)->setChecked(true);
             Edit(edit)->setEnabled(p->GetValue() != 0);
         }
-    if (const CPara_Info* p = Find(1, 36)) (m == WzModel::T && p->GetValue() == 0 ? rbTSLN : rbTSLY)->setChecked(true);
+    if (const CPara_Info* p = Find(1, 36)) {
+        (m == WzModel::T && p->GetValue() == 0 ? rbTSLN : rbTSLY)->setChecked(true);
+        // "No" chosen before "Yes" ever was toggles no handler of "Yes".
+        GroupBox4->setEnabled(rbTSLY->isChecked());
+    }
     for (const char* n : {"lbP142R", "lbP143R"})
         if (QLabel* l = Label(n)) l->setText(l->text() + "(ms)");
     if (const CPara_Info* p = Find(1, 46)) {
@@ -1148,11 +1152,10 @@ void TParaWizard_F::CheckAllInputs() {
     InputErrors.clear();
     const WzModel m = WzModelOf(ParaWork.Device.DeviceTypeCode());
     const bool wide = WzWide(m);
-    // A list without choice keeps the function code of the parameter's value.
+    // A list without choice (a function code it has no entry for) is an
+    // input error of its row: the user picks the function.
     auto row = [&](QComboBox* list, QRadioButton* a, int p) {
-        auto code = list->currentIndex() >= 0 ? BracketCode(S(list->currentText())) : std::nullopt;
-        if (!code && list->currentIndex() < 0)
-            if (const CPara_Info* rec = Find(2, p)) code = WzDecodeFunc(wide, rec->GetValue()).code;
+        const auto code = list->currentIndex() >= 0 ? BracketCode(S(list->currentText())) : std::nullopt;
         if (!code) {
             char t[16];
             std::snprintf(t, sizeof t, "P2-%02d", p);
@@ -1348,6 +1351,9 @@ void TParaWizard_F::ParaRead_OK() {
     if (OpKind == 11) {
         setWindowTitle(Q(base + OpenedName));
         lbInfo1->setText(Q(GetMsg("ParaList_F", 25, "Read from Para File OK !")));
+        // Values of the file that its parameters may not hold were not taken: say which.
+        if (const std::string note = m_worker ? m_worker->RefusedNote() : std::string(); !note.empty())
+            ShowMsg(GetMsg("ParaList_F", 25, "Read from Para File OK !") + note);
     } else if (OpKind == 10) {
         setWindowTitle(Q(base + ":" + GetMsg("ParaList_F", 104, "Open Failed")));
     }

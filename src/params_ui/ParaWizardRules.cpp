@@ -122,10 +122,13 @@ WZ_CHECK WzCheckText(const CPara_Info& p, const std::string& text, char sep) {
     const std::size_t b = text.find_last_not_of(" \t");
     std::string t = text.substr(a, b - a + 1);
     const int d = p.GetDecimals();
-    // Places beyond the parameter's are cut off (truncation toward zero).
+    // Places beyond the parameter's are cut off (truncation toward zero);
+    // only digits are places: "1.5x" stays whole and is no number.
     if (const std::size_t dot = t.find(sep);
-        dot != std::string::npos && t.size() - dot - 1 > static_cast<std::size_t>(d))
-        t.erase(dot + 1 + static_cast<std::size_t>(d));
+        dot != std::string::npos && t.size() - dot - 1 > static_cast<std::size_t>(d)) {
+        const std::size_t keep = dot + 1 + static_cast<std::size_t>(d);
+        if (t.find_first_not_of("0123456789", keep) == std::string::npos) t.erase(keep);
+    }
     if (!t.empty() && t.back() == sep) t.pop_back();
     const char other = sep == '.' ? ',' : '.';
     bool hex = false;

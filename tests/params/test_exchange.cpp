@@ -211,6 +211,125 @@ TEST_F(ExchangeTest, ImportJobsChangeOnlyTheValuesTheFileHolds) {
     ExpectSameValues(*original, *target);
 }
 
+// A value of the file its parameter may not hold (beyond its limits or its
+// width) refuses its row, as a value that is no number does: event 20, the
+// parameter keeps its value, and the worker lists the row with the reason.
+// The files are written from a set whose parameters take any 32-bit value.
+TEST_F(ExchangeTest, ValuesBeyondTheirParametersAreRefusedByEveryReader) {
+    struct Case {
+        std::uint16_t fileAttr;  // the parameter as the file was written
+        std::int64_t value;
+        std::uint16_t attr;  // the parameter that reads it
+        std::int64_t min, max;
+        bool taken;
+        const char* why;
+    } const kCases[] = {
+        {0x2000, 99999, 0x0000, -5000, 20000, false, "Greater than  20000"},
+        {0x2000, -9999, 0x0000, -5000, 20000, false, "Less than  -5000"},
+        {0x2000, 15000, 0x0000, -5000, 20000, true, ""},
+        {0x2000, -5000, 0x0000, -5000, 20000, true, ""},
+        {0xE080, 0xFFFF, 0xC000, 0, 0x1132, false, "Greater than  0x1132"},  // hex
+        {0xE080, 0x1132, 0xC000, 0, 0x1132, true, ""},
+        {0x2000, -1, 0x2080, 0, 0xFFFFFFFF, false, "Less than  0"},  // unsigned 32-bit
+        {0x2080, 0xFFFFFFFF, 0x2080, 0, 0xFFFFFFFF, true, ""},
+        {0x2000, 40000, 0x0000, 0, 70000, false, "does not fit a signed 16-bit value"},
+        {0x2002, 125, 0x0002, -100, 100, false, "Greater than  10.0"},  // one place
+        {0x2002, -100, 0x0002, -100, 100, true, ""},
+    };
+    std::vector<XPara> written, reading;
+    for (std::size_t k = 0; k < std::size(kCases); ++k) {
+        const Case& c = kCases[k];
+        const bool fileUnsigned = (c.fileAttr & 0x0080) != 0;
+        written.push_back({static_cast<int>(k), c.fileAttr, fileUnsigned ? 0 : INT32_MIN,
+                           fileUnsigned ? 0xFFFFFFFF : INT32_MAX, 0, c.value});
+        reading.push_back({static_cast<int>(k), c.attr, c.min, c.max, 0, 7});
+    }
+    auto source = BuildSet(4, 1003, {written}, 1);
+    struct Format {
+        int saveJob, importJob;
+        const char* file;
+    } const kFormats[] = {{PJOB_SAVE_TEXT, PJOB_IMPORT_TEXT, "v.txt"},
+                          {PJOB_SAVE_EXCEL, PJOB_IMPORT_EXCEL, "v.xlsx"},
+                          {PJOB_SAVE_WORD, PJOB_IMPORT_WORD, "v.docx"}};
+    for (const Format& f : kFormats) {
+        SCOPED_TRACE(f.file);
+        const std::string path = dir.file(f.file);
+        ASSERT_EQ(Run(f.saveJob, path, source.get()).back(), (Ev{PEV_SAVE_DONE, f.saveJob})) << gLastError.get();
+        auto target = BuildSet(4, 1003, {reading}, 1);
+        thread->ExchangeFormatVersion = 0;
+        const auto ev = Run(f.importJob, path, target.get());
+        ASSERT_EQ(ev.back(), (Ev{PEV_VALUES_DONE, 0})) << gLastError.get();
+        const std::vector<std::string> refused = thread->RefusedValues();
+        std::size_t n = 0;
+        for (std::size_t k = 0; k < std::size(kCases); ++k) {
+            const Case& c = kCases[k];
+            SCOPED_TRACE(k);
+            const CPara_Info* p = target->GetPara(0, static_cast<int>(k));
+            EXPECT_EQ(p->GetValue(), c.taken ? c.value : 7);
+            EXPECT_EQ(std::count(ev.begin(), ev.end(), Ev{20, static_cast<std::intptr_t>(k)}), c.taken ? 0 : 1);
+            if (c.taken) continue;
+            ASSERT_LT(n, refused.size());
+            EXPECT_EQ(refused[n].rfind(p->GetName() + ": ", 0), 0u) << refused[n];
+            EXPECT_NE(refused[n].find(c.why), std::string::npos) << refused[n];
+            ++n;
+        }
+        EXPECT_EQ(refused.size(), n);
+        EXPECT_NE(thread->RefusedNote().find(std::to_string(n) + " values of the file were refused"),
+                  std::string::npos)
+            << thread->RefusedNote();
+    }
+    // A file that is fine reports nothing.
+    auto fine = BuildSet(4, 1003, {reading}, 1);
+    const std::string path = dir.file("fine.txt");
+    ASSERT_EQ(Run(PJOB_SAVE_TEXT, path, fine.get()).back(), (Ev{PEV_SAVE_DONE, PJOB_SAVE_TEXT}));
+    ASSERT_EQ(Run(PJOB_IMPORT_TEXT, path, fine.get()).back(), (Ev{PEV_VALUES_DONE, 0}));
+    EXPECT_TRUE(thread->RefusedValues().empty());
+    EXPECT_EQ(thread->RefusedNote(), "");
+}
+
+// The rule of one value: limits, width and the sign of a hexadecimal bit pattern.
+TEST(ExchangeHeader, ValuesMeetTheirParametersLimitsAndWidth) {
+    auto set = BuildSet(4, 1003,
+                        {{{0, 0x0000, -5, 5, 0, 0},
+                          {1, 0x2000, INT32_MIN, INT32_MAX, 0, 0},
+                          {2, 0x0080, 0, 0xFFFF, 0, 0},
+                          {3, 0xE080, 0, 0xFFFFFFFF, 0, 0}}},
+                        1);
+    struct Case {
+        int k;
+        const char* text;
+        bool ok;
+        std::int64_t value;
+    } const kCases[] = {
+        {0, "0xFFFB", true, -5},  // a signed 16-bit pattern
+        {0, "0xFFFA", false, 0},
+        {0, "-0x5", true, -5},
+        {0, "0x0005", true, 5},
+        {0, "0xFFFFFFFB", false, 0},  // wider than the parameter
+        {1, "0xFFFFFFFF", true, -1},
+        {1, "4294967295", false, 0},
+        {1, "-2147483648", true, INT32_MIN},
+        {2, "65535", true, 65535},
+        {2, "65536", false, 0},
+        {2, "-1", false, 0},
+        {3, "0xFFFFFFFF", true, 0xFFFFFFFF},
+        {3, "-1", false, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.k) + " " + c.text);
+        CPara_Info* p = set->GetPara(0, c.k);
+        p->SetValue(3);
+        std::vector<EXCH_ITEM> items;
+        char name[16];
+        std::snprintf(name, sizeof name, "P0 - %02d", c.k);
+        ASSERT_TRUE(ApplyExchangeRows(*set, {{name, {c.text}}}, FractionRule::Truncate, items, {}));
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].ok, c.ok) << items[0].why;
+        EXPECT_EQ(p->GetValue(), c.ok ? c.value : 3);
+        EXPECT_EQ(items[0].param, c.ok ? "" : p->GetName());
+    }
+}
+
 // ---------------------------------------------------------------- independent readers
 
 TEST_F(ExchangeTest, WorkbookAndDocumentAsOtherReadersSeeThem) {

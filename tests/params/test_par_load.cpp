@@ -4,6 +4,8 @@
 // each must be refused with the step's text and leave the set as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,11 +65,15 @@ Layout MakeLayout(std::vector<int> visibleCounts, std::vector<int> hiddenCounts 
     return l;
 }
 
-// The definition block of parameter (g, k): maximum 1000 + 10 g + k.
+// The maximum of parameter (g, k): 10000 + 10 g + k, 0x100000 more on the
+// 32-bit layout; above every value the files give it.
+std::int64_t ExpectedMax(int g, int k, bool wide) {
+    return (wide ? 0x100000 : 0) + 10000 + 10 * (g < 0 ? 90 - g : g) + k;
+}
+// The definition block of parameter (g, k).
 void Block(int g, int k, bool wide, std::uint16_t* w) {
     std::fill(w, w + 16, 0);
-    const std::uint32_t max =
-        1000 + 10 * static_cast<std::uint32_t>(g < 0 ? 90 - g : g) + static_cast<std::uint32_t>(k);
+    const auto max = static_cast<std::uint32_t>(ExpectedMax(g, k, wide));
     if (wide) {
         w[0] = static_cast<std::uint16_t>(max >> 16), w[1] = static_cast<std::uint16_t>(max & 0xFFFF);
         w[5] = static_cast<std::uint16_t>(k);
@@ -81,7 +87,6 @@ void Block(int g, int k, bool wide, std::uint16_t* w) {
         w[15] = 0x7777;
     }
 }
-std::int64_t ExpectedMax(int g, int k) { return 1000 + 10 * (g < 0 ? 90 - g : g) + k; }
 
 Bytes Entries40(const Layout& l, bool wide) {
     Bytes e;
@@ -305,7 +310,7 @@ void ExpectDefinitions(const PARA_CLASS& s, const Layout& l, int groups, bool wi
             const CPara_Info* p = s.GetPara(g, k);
             ASSERT_NE(p, nullptr);
             EXPECT_EQ(p->nIndex, k);
-            EXPECT_EQ(p->GetMax(), ExpectedMax(l.numbers[g], k)) << g << "-" << k;
+            EXPECT_EQ(p->GetMax(), ExpectedMax(l.numbers[g], k, wide)) << g << "-" << k;
             EXPECT_EQ(p->bNewLayout, wide ? 1 : 0);
             EXPECT_EQ(p->wDef[15], 0) << "word 15 is cleared";
         }
@@ -565,9 +570,9 @@ TEST_F(ParLoadTest, Format1005PlacesRecordsByGroupNumber) {
         EXPECT_EQ(Count(ev, PEV_DEF_STORED), show ? 10 : 7);
         EXPECT_EQ(set->GetPara(semi, 1)->nDispGroup, -3);
         EXPECT_EQ(set->GetPara(semi, 1)->nGroup, semi);
-        EXPECT_EQ(set->GetPara(semi, 1)->GetMax(), ExpectedMax(-3, 1));
+        EXPECT_EQ(set->GetPara(semi, 1)->GetMax(), ExpectedMax(-3, 1, true));
         if (show) {
-            EXPECT_EQ(set->GetPara(3, 0)->GetMax(), ExpectedMax(-2, 0));
+            EXPECT_EQ(set->GetPara(3, 0)->GetMax(), ExpectedMax(-2, 0, true));
         }
         // The values follow the same numbering.
         const auto vals = Run(PJOB_LOAD_PAR, p);
@@ -629,6 +634,44 @@ TEST_F(ParLoadTest, KFileSetsThreeValueSlots) {
     EXPECT_EQ(gAxisCount.load(), 3);
     ASSERT_EQ(Run(PJOB_LOAD_PAR, p).back(), (Ev{PEV_VALUES_DONE, 0})) << gLastError.get();
     for (int s = 0; s < 3; ++s) EXPECT_EQ(set->GetPara(1, 1)->GetValueAt(s), 1000 * (s + 1) + FileValue(1, 1));
+}
+
+// A value of the file its parameter may not hold refuses that record: the
+// parameter keeps its value, the others load, and the worker lists it. A
+// 16-bit word is read with the parameter's sign.
+TEST_F(ParLoadTest, Job11RefusesAValueItsParameterMayNotHold) {
+    struct Case {
+        std::uint32_t dev;
+        std::vector<std::uint8_t> record, value;  // P1-01's record, the value written instead
+        const char* why;
+    } const kCases[] = {
+        {0x30004, {1, 0, 1, 0, 101, 0, 1, 0}, {0, 0, 0x20, 0}, "Greater than  1058587"},  // 32-bit: 0x200000
+        {0x30002, {1, 0, 1, 0, 101, 0}, {0x40, 0x9C}, "Less than  0"},                   // 16-bit: 40000 is -25536
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.dev);
+        Bytes f = File1003(c.dev, MakeLayout({2, 3}));
+        const auto at = std::search(f.b.begin(), f.b.end(), c.record.begin(), c.record.end());
+        ASSERT_NE(at, f.b.end());
+        ASSERT_EQ(std::search(at + 1, f.b.end(), c.record.begin(), c.record.end()), f.b.end());
+        std::copy(c.value.begin(), c.value.end(), at + 4);
+        const std::string p = Write("bad.par", f);
+        set = std::make_unique<PARA_CLASS>();
+        IdentityFrom(p, *set);
+        ASSERT_EQ(Run(PJOB_LOAD_CONFIG_1005, p).back(), (Ev{PEV_CFG_READ_DONE, 0})) << gLastError.get();
+        set->GetPara(1, 1)->SetValue(5);
+        const auto ev = Run(PJOB_LOAD_PAR, p);
+        ASSERT_EQ(ev.back(), (Ev{PEV_VALUES_DONE, 0})) << gLastError.get();
+        EXPECT_EQ(Count(ev, PEV_VALUE_READ), 4);
+        EXPECT_EQ(Count(ev, PEV_FAILED), 0);
+        EXPECT_EQ(set->GetPara(1, 1)->GetValue(), 5);
+        EXPECT_EQ(set->GetPara(1, 2)->GetValue() & 0xFFFF, FileValue(1, 2));
+        const std::vector<std::string> refused = thread->RefusedValues();
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].rfind("P1 - 01: ", 0), 0u) << refused[0];
+        EXPECT_NE(refused[0].find(c.why), std::string::npos) << refused[0];
+        EXPECT_NE(thread->RefusedNote().find("1 value of the file was refused"), std::string::npos);
+    }
 }
 
 TEST_F(ParLoadTest, CancellingJob11MidGroupPostsNeitherDoneNorFailed) {
@@ -798,7 +841,7 @@ TEST_F(ParLoadTest, OwnKAndR7SFilesOpenAgain) {
         EXPECT_EQ(Count(ev, PEV_CFG_READ_DONE), 1);
         ASSERT_EQ(set->nTotGpNo, 2);
         EXPECT_EQ(set->GetPara(1, 1)->bNewLayout, 1);
-        EXPECT_EQ(set->GetPara(1, 1)->GetMax(), ExpectedMax(1, 1));
+        EXPECT_EQ(set->GetPara(1, 1)->GetMax(), ExpectedMax(1, 1, true));
         EXPECT_EQ(set->GetPara(1, 1)->GetValue(), back->GetPara(1, 1)->GetValue());
     }
 }

@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +118,22 @@ protected:
         ASSERT_FALSE(w->InputEd->isHidden());
         w->InputEd->setText(QString::fromStdString(text));
         w->InputEd->setModified(true);
+    }
+
+    // Writes `value` into the value column of parameter `name` ("P1 - 34")
+    // of a saved text file.
+    void PutTextValue(const std::string& file, const std::string& name, const std::string& value) {
+        std::string text;
+        {
+            std::ifstream in(file, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const std::size_t at = text.find(name);
+        ASSERT_NE(at, std::string::npos) << name;
+        ASSERT_LE(value.size(), 12u);
+        // The name, a blank, the 10-character code and a blank, then the value's 12 characters.
+        text.replace(at + name.size() + 12, 12, std::string(12 - value.size(), ' ') + value);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
     }
 
     std::unique_ptr<TParaList_F> w, w2;

@@ -18,6 +18,7 @@
 #include <QTextDocument>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "ParaListFixture.h"
@@ -325,6 +326,85 @@ TEST_F(ParaListTest, ARefusedOpenLeavesTheWindowAsItWas) {
     Type(1, 34, "1234");
     w->InputEdKeyUp(Qt::Key_Return);
     EXPECT_EQ(drive->Reg(0x0144), 1234);
+}
+
+// A .par record for a group the set does not hold is passed over: the
+// parameter's row shows what the set holds (what a Save then writes), not
+// an empty cell.
+TEST_F(ParaListTest, AParameterTheFilesValuesPassOverShowsTheSetsValue) {
+    LoadFromDrive(4, [this] {
+        drive->SetReg(0x0302, 6);  // P3-01: a value it may hold, found again in the file
+        drive->SetReg(0x0303, 0);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    fileName = dir.file("set.par");
+    RunJob(*w, [&] { w->tbSaveClick(); });
+    ASSERT_EQ(w->EventCount[PEV_SAVE_FAILED], 0) << gLastError.get();
+    // Group number 99 in every value record of P3-01.
+    std::string bytes;
+    {
+        std::ifstream in(fileName, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string record("\x03\x00\x01\x00\x06\x00", 6);
+    int patched = 0;
+    for (std::size_t at = bytes.find(record); at != std::string::npos; at = bytes.find(record, at + 1), ++patched)
+        bytes[at] = 99;
+    ASSERT_GT(patched, 0);
+    { std::ofstream(fileName, std::ios::binary | std::ios::trunc) << bytes; }
+
+    w2 = std::make_unique<TParaList_F>(thread.get());
+    RunJob(*w2, [&] { ASSERT_TRUE(w2->OpenParameterFiles(fileName)) << gLastError.get(); });
+    ASSERT_EQ(w2->EventCount[PEV_FAILED], 0) << gLastError.get();
+    int row = -1;
+    const CPara_Info* rec = Rec(*w2, 3, 1, &row);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_NE(rec->GetValue(), 6);  // the record was passed over, not refused
+    EXPECT_TRUE(thread->RefusedValues().empty());
+    EXPECT_EQ(Cell(*w2, 3, row, TParaList_F::kColValue).toStdString(), rec->GetValueText());
+    EXPECT_FALSE(Cell(*w2, 3, row, TParaList_F::kColValue).isEmpty());
+    // Its neighbours show the file's values.
+    int next = -1;
+    const CPara_Info* p302 = Rec(*w2, 3, 2, &next);
+    ASSERT_NE(p302, nullptr);
+    EXPECT_EQ(Cell(*w2, 3, next, TParaList_F::kColValue).toStdString(), p302->GetValueText());
+}
+
+// A value of an opened file that its parameter may not hold is not taken:
+// the load's one message counts and names it, and the row shows what the
+// set holds.
+TEST_F(ParaListTest, AnOpenedFilesValueBeyondItsParameterIsReportedAndNotTaken) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    const CPara_Info* rec = Rec(*w, 1, 34);
+    ASSERT_NE(rec, nullptr);
+    const std::string beyond = FormatScaled(rec->GetMax() + 1, rec->GetDecimals(), '.');
+    fileName = dir.file("set.txt");
+    RunJob(*w, [&] { w->tbSaveClick(); });
+    ASSERT_EQ(w->EventCount[PEV_SAVE_FAILED], 0) << gLastError.get();
+    PutTextValue(fileName, "P1 - 34", beyond);
+    ASSERT_FALSE(HasFatalFailure());
+
+    shown.clear();
+    w2 = std::make_unique<TParaList_F>(thread.get());
+    RunJob(*w2, [&] { ASSERT_TRUE(w2->OpenParameterFiles(fileName)) << gLastError.get(); });
+    ASSERT_EQ(w2->EventCount[PEV_FAILED], 0) << gLastError.get();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Read from Para File OK !\n\n1 value of the file was refused", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find("P1 - 34: \"" + beyond + "\": Data Can't be Greater than"), std::string::npos)
+        << shown[0];
+    EXPECT_EQ(w2->EventCount[20], 1);
+    int row = -1;
+    const CPara_Info* back = Rec(*w2, 1, 34, &row);
+    ASSERT_NE(back, nullptr);
+    EXPECT_LE(back->GetValue(), back->GetMax());
+    EXPECT_EQ(Cell(*w2, 1, row, TParaList_F::kColValue).toStdString(), back->GetValueText());
+    // A file that is fine says only that it was read.
+    fileName = dir.file("fine.txt");
+    RunJob(*w, [&] { w->tbSaveClick(); });
+    shown.clear();
+    RunJob(*w, [&] { ASSERT_TRUE(w->OpenParameterFiles(fileName)) << gLastError.get(); });
+    EXPECT_EQ(shown, std::vector<std::string>{"Read from Para File OK !"});
 }
 
 // ---------------------------------------------------------------- direct entry
@@ -715,7 +795,7 @@ TEST_F(ParaListEvents, AValueEventPastTheGroupEndWritesNothing) {
     w->MsgHdlr_ParaRead(PEV_VALUE_READ, ParaItem(0, 2));
     thread->Command = 0;
     EXPECT_EQ(TParaList_F::CellText(w->GroupGrid[0], 2, 6), "42");
-    EXPECT_EQ(TParaList_F::CellText(w->GroupGrid[0], 1, 6), "");
+    EXPECT_EQ(TParaList_F::CellText(w->GroupGrid[0], 1, 6), "101");  // as the definitions showed it
     EXPECT_EQ(w->GroupGrid[0]->rowCount(), 3);
     w->MsgHdlr_ParaRead(PEV_VALUE_READ, ParaItem(1, 0));  // no such group
     EXPECT_NE(gLastError.get().find("Group Index is out of range"), std::string::npos);
@@ -784,7 +864,8 @@ TEST_F(ParaListEvents, WordImportValuesFindTheirParameterByIndexNumber) {
         gUiAck = 0;
         w->MsgHdlr_ParaRead(18, l);
         EXPECT_EQ(gUiAck.load(), 1);
-        for (int r = 0; r < 3; ++r) EXPECT_EQ(TParaList_F::CellText(w->GroupGrid[0], r, 6), r ? "" : "77");
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(TParaList_F::CellText(w->GroupGrid[0], r, 6), r ? QString::number(100 + r) : "77");
     }
     // The end of a compare enables the tool bar and editing again.
     w->SetToolBarEnabled(false);

@@ -229,6 +229,63 @@ TEST_F(WizardTest, PulseTypePicturesAndTheirChoice) {
     EXPECT_EQ(wiz->lbP100Zt->text().toStdString(), "Positive Logic");
 }
 
+// A function code its list has no entry for (a gap in the texts, or beyond
+// them) shows no choice, not the first entry, and the check names the row.
+TEST_F(WizardTest, FunctionWithoutEntryShowsNoChoiceAndIsAnInputError) {
+    IniStore sys = IniSysMessage();
+    ASSERT_TRUE(sys);
+    sys->WriteString("R7_DI_Function", "10.0", "");
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(wiz->DiFunc[0]->findText("[10] F10"), -1);
+    drive->SetReg(0x0214, 0x010A);  // P2-10: function 10, contact a
+    drive->SetReg(0x0216, 0x0132);  // P2-11: function 50, beyond the texts
+    wiz->tbReadClick();
+    ASSERT_TRUE(Pump([&] { return wiz->LoadState == 1 && wiz->OpKind == 11 && thread->Suspended(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(wiz->DiFunc[0]->currentIndex(), -1) << wiz->DiFunc[0]->currentText().toStdString();
+    EXPECT_EQ(wiz->DiFunc[1]->currentIndex(), -1) << wiz->DiFunc[1]->currentText().toStdString();
+    Mode(2);
+    drive->ClearWriteLog();
+    shown.clear();
+    Write();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("P2-10: Input Error!"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("P2-11: Input Error!"), std::string::npos) << shown[0];
+    EXPECT_TRUE(drive->WriteLog().empty());
+    EXPECT_EQ(drive->Reg(0x0214), 0x010A);
+
+    // Picked: the write goes with the contact shown.
+    wiz->DiFunc[0]->setCurrentIndex(wiz->DiFunc[0]->findText("[9] F9"));
+    wiz->DiFunc[1]->setCurrentIndex(wiz->DiFunc[1]->findText("[11] F11"));
+    shown.clear();
+    Write();
+    EXPECT_EQ(shown, std::vector<std::string>{"Write to Servo OK!"});
+    EXPECT_EQ(drive->Reg(0x0214), 0x0109);
+    EXPECT_EQ(drive->Reg(0x0216), 0x010B);
+}
+
+// An opened file's value beyond its parameter is not taken, and the wizard says so.
+TEST_F(WizardTest, AnOpenedFilesValueBeyondItsParameterIsReported) {
+    const CPara_Info* rec = Rec(*w, 1, 34);
+    ASSERT_NE(rec, nullptr);
+    const std::string beyond = std::to_string(rec->GetMax() + 1);
+    fileName = dir.file("set.txt");
+    RunJob(*w, [&] { w->tbSaveClick(); });
+    PutTextValue(fileName, "P1 - 34", beyond);
+    ASSERT_FALSE(HasFatalFailure());
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    shown.clear();
+    ASSERT_TRUE(wiz->OpenParaFile(fileName)) << gLastError.get();
+    ASSERT_TRUE(Pump([&] { return wiz->LoadState == 1 && thread->Suspended(); }));
+    QApplication::processEvents();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("1 value of the file was refused"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("P1 - 34: \"" + beyond + "\""), std::string::npos) << shown[0];
+    EXPECT_NE(E("edP134")->text().toStdString(), beyond);
+}
+
 TEST_F(WizardTest, ReadShowsScaledFieldsThatWriteBackUnchanged) {
     Open();
     ASSERT_FALSE(HasFatalFailure());
@@ -273,9 +330,35 @@ TEST_F(WizardTest, SaveWritesAParFileTheListOpens) {
     EXPECT_EQ(shown, std::vector<std::string>{"Don't support this file format!"});
 }
 
+// A T drive's wizard: P1-36 of 0 chooses "No" for the S-curve, which
+// disables its group as a click on "No" does.
+class TWizard : public WizardBase {
+protected:
+    void SetUp() override {
+        WizardBase::SetUp();
+        LoadFromDrive(2);
+    }
+};
+
+TEST_F(TWizard, ASCurveShownAsOffDisablesItsGroup) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(Rec(*w, 1, 36), nullptr);
+    for (const int v : {0, 100, 0}) {
+        SCOPED_TRACE(v);
+        drive->SetReg(0x0124, static_cast<std::uint16_t>(v));
+        wiz->tbReadClick();
+        ASSERT_TRUE(Pump([&] { return wiz->LoadState == 1 && wiz->OpKind == 11 && thread->Suspended(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(wiz->rbTSLN->isChecked(), v == 0);
+        EXPECT_EQ(wiz->GroupBox4->isEnabled(), v != 0);
+    }
+}
+
 // The shipped language files carry no mode or function texts: the lists
 // offer the model's bare codes, so a set read from an R7 can be saved and
-// written; a code beyond a list leaves it without choice and keeps its value.
+// written once every list has a choice; a code beyond a list leaves it without
+// choice.
 class ShippedWizard : public WizardBase {
 protected:
     ShippedWizard() { CopyShippedTexts(dir.str()); }
@@ -325,15 +408,35 @@ TEST_F(ShippedWizard, BareCodesLetAReadSetBeSavedAndWritten) {
     EXPECT_EQ(Chosen(wiz->DoFunc[1]), "none");
     Mode(2);
 
-    // Save: accepted, and the file holds the functions read.
-    ASSERT_EQ(SaveAndOpen(dir.file("shipped.par")), "Save as files OK!");
+    // The rows without choice are input errors: neither Save nor Write
+    // takes a function the user has not picked.
+    const std::string file = dir.file("shipped.par");
+    TParaWizard_F::askFileName = [file](bool) { return file; };
+    shown.clear();
+    wiz->tbSaveClick();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("P2-11: Input Error!"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("P2-19: Input Error!"), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[0].find("P2-10"), std::string::npos) << shown[0];
+    EXPECT_FALSE(std::filesystem::exists(file));
+    drive->ClearWriteLog();
+    shown.clear();
+    Write();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("P2-11: Input Error!"), std::string::npos) << shown[0];
+    EXPECT_TRUE(drive->WriteLog().empty());
+    EXPECT_EQ(drive->Reg(0x0216), 0x0150);
+
+    // Functions picked: Save holds them and the codes read.
+    wiz->DiFunc[1]->setCurrentIndex(9);
+    wiz->DoFunc[1]->setCurrentIndex(3);
+    ASSERT_EQ(SaveAndOpen(file), "Save as files OK!");
     EXPECT_EQ(Rec(*w, 2, 10)->GetValue(), 0x0107);
-    EXPECT_EQ(Rec(*w, 2, 11)->GetValue(), 0x0150);
-    EXPECT_EQ(Rec(*w, 2, 19)->GetValue(), 0x0050);
+    EXPECT_EQ(Rec(*w, 2, 11)->GetValue(), 0x0109);
+    EXPECT_EQ(Rec(*w, 2, 19)->GetValue(), 0x0003);
     EXPECT_EQ(Rec(*w, 1, 1)->GetValue(), 0x0102);
 
-    // Write: DI1 becomes function 8 with contact b; the rows without choice
-    // keep their codes with the contact shown.
+    // Write: DI1 becomes function 8 with contact b.
     wiz->DiFunc[0]->setCurrentIndex(8);
     wiz->DiContactB[0]->setChecked(true);
     wiz->DoContactA[1]->setChecked(true);
@@ -342,8 +445,8 @@ TEST_F(ShippedWizard, BareCodesLetAReadSetBeSavedAndWritten) {
     Write();
     EXPECT_EQ(shown, std::vector<std::string>{"Write to Servo OK!"});
     EXPECT_EQ(drive->Reg(0x0214), 8);
-    EXPECT_EQ(drive->Reg(0x0216), 0x0150);
-    EXPECT_EQ(drive->Reg(0x0226), 0x0150);
+    EXPECT_EQ(drive->Reg(0x0216), 0x0109);
+    EXPECT_EQ(drive->Reg(0x0226), 0x0103);
     EXPECT_EQ(drive->Reg(0x0224), 0x0105);
     EXPECT_EQ(drive->Reg(0x0102), 0x0102);
     EXPECT_TRUE(Wrote(0x0216));

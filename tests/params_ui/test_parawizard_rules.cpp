@@ -48,6 +48,14 @@ TEST(WizardRules, FieldChecksScaleExactlyAndNeverWrap) {
         {&big, "4294967297", '.', 3, 0},  // beyond 32 bits: out of range
         {&big, "-1", '.', 3, 0},
         {&big, "0x10", '.', 2, 0},
+        // Only digits are cut off as places: anything else is no number.
+        {&big, "1.5x", '.', 2, 0},
+        {&big, "7.abc", '.', 2, 0},
+        {&big, "1.2.3", '.', 2, 0},
+        {&one, "1.2.3", '.', 2, 0},
+        {&one, "1.25x", '.', 2, 0},
+        {&big, "7.", '.', 0, 7},
+        {&big, "7.000", '.', 0, 7},
     };
     for (const Case& c : cases) {
         const WZ_CHECK r = WzCheckText(*c.p, c.text, c.sep);

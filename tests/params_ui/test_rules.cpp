@@ -1,6 +1,7 @@
 // The parameter list's rules that need no display: attribute icons and help topics.
 #include <gtest/gtest.h>
 
+#include "params/Exchange.h"
 #include "params_ui/ParaListRules.h"
 
 using namespace kivo;
@@ -35,6 +36,47 @@ TEST(ParaListRules, AttributeIcons) {
         blk[c.newLayout ? 6 : 3] = c.attr708;
         p.LoadDefinition(blk, c.newLayout);
         EXPECT_EQ(ParaIconFlags(p), c.icons);
+    }
+}
+
+// A value typed into the list and the same value read from a file meet one
+// rule: the parameter's limits within its width.
+TEST(ParaListRules, TypedAndFileValuesMeetTheSameLimits) {
+    auto rec = [](std::uint16_t attr, std::int64_t min, std::int64_t max) {
+        std::uint16_t blk[16] = {};
+        blk[0] = static_cast<std::uint16_t>(static_cast<std::uint64_t>(max) >> 16);
+        blk[1] = static_cast<std::uint16_t>(max);
+        blk[2] = static_cast<std::uint16_t>(static_cast<std::uint64_t>(min) >> 16);
+        blk[3] = static_cast<std::uint16_t>(min);
+        blk[6] = attr;
+        CPara_Info p{};
+        p.LoadDefinition(blk, true);
+        return p;
+    };
+    PARA_CLASS set;
+    set.SetDevice(DeviceID{3, 4, 0, 1003, 0, 0});
+    const CPara_Info recs[] = {rec(0x0000, -5000, 20000), rec(0xC000, 0, 0x1132), rec(0x2080, 0, 0xFFFFFFFF),
+                               rec(0x0000, 0, 70000),     rec(0x0002, -100, 100)};
+    struct Case {
+        int rec;
+        const char* text;
+        bool ok;
+    } const kCases[] = {
+        {0, "20000", true},      {0, "20001", false},     {0, "-5000", true},       {0, "-5001", false},
+        {1, "0x1132", true},     {1, "0x1133", false},    {1, "0xFFFF", false},     {2, "4294967295", true},
+        {2, "-1", false},        {3, "32767", true},      {3, "40000", false},      {4, "10.0", true},
+        {4, "10.1", false},      {4, "-10.0", true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.rec) + " " + c.text);
+        const CPara_Info& p = recs[c.rec];
+        const PARA_TYPED typed = ParaTextToValue(set, p, c.text);
+        EXPECT_EQ(typed.ok, c.ok) << typed.message;
+        std::int64_t v = 0;
+        bool hex = false;
+        ASSERT_TRUE(ExchangeNumber(c.text, p.GetDecimals(), FractionRule::Truncate, v, &hex, nullptr));
+        EXPECT_EQ(p.RangeFault(v, c.text).empty(), c.ok) << p.RangeFault(v, c.text);
+        if (c.ok) EXPECT_EQ(typed.value, v);
     }
 }
 
