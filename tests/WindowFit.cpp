@@ -752,19 +752,20 @@ private:
 
     // A status bar keeps to one line of text: a text of more lines makes the
     // bar taller and takes that height from the window's content, which then
-    // scrolls. A text label of the bar higher than one line is the fault.
+    // scrolls. A text label of the bar whose text asks for more than one line
+    // is the fault (not one the bar stretches beside a taller control).
     void CheckStatusLines(QStatusBar* bar) {
         for (QLabel* l : bar->findChildren<QLabel*>()) {
             if (!l->isVisible() || l->text().isEmpty() || !l->pixmap().isNull()) continue;
             const QFontMetrics fm(l->font());
             const QMargins m = l->contentsMargins();
             const int oneLine = fm.height() + m.top() + m.bottom() + 2 * l->margin();
-            const int high = qMax(l->height(), l->sizeHint().height());
-            if (high <= oneLine + fm.lineSpacing() / 2) continue;
+            const int need = l->hasHeightForWidth() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+            if (need <= oneLine + fm.lineSpacing() / 2) continue;
             Add(FitRule::StatusTall, l, Shown(l->text()),
-                QStringLiteral("it is %1 pixels high in the status bar, where one line takes %2; the window's "
-                               "content loses the rest")
-                    .arg(high)
+                QStringLiteral("its text asks for %1 pixels of height in the status bar, where one line takes %2; "
+                               "the window's content loses the rest")
+                    .arg(need)
                     .arg(oneLine));
         }
     }
