@@ -30,6 +30,7 @@
 #include <QSizeGrip>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -66,6 +67,7 @@ const char* FitRuleName(FitRule rule) {
     case FitRule::NoCaption: return "no caption";
     case FitRule::CellCut: return "cell text cut";
     case FitRule::ScrollCut: return "cut at its scroll area's edge";
+    case FitRule::StatusTall: return "status line taller than one line";
     case FitRule::CaptionUnderPicture: return "caption under a picture";
     case FitRule::DarkOnDark: return "dark text on a dark fill";
     case FitRule::Squashed: return "squashed";
@@ -291,6 +293,7 @@ private:
             CheckControl(w);
             CheckSquashed(w);
             if (auto* s = qobject_cast<QScrollArea*>(w)) CheckScrollRoom(s);
+            if (auto* bar = qobject_cast<QStatusBar*>(w)) CheckStatusLines(bar);
             CheckContrast(w);
         }
         if (!OwnsItsChildren(parent) && !scrolledContent) CheckOverlaps(shown);
@@ -744,6 +747,26 @@ private:
                     .arg(content->width())
                     .arg(content->height()));
             return;  // one control points at the area
+        }
+    }
+
+    // A status bar keeps to one line of text: a text of more lines makes the
+    // bar taller and takes that height from the window's content, which then
+    // scrolls. A text label of the bar whose text asks for more than one line
+    // is the fault (not one the bar stretches beside a taller control).
+    void CheckStatusLines(QStatusBar* bar) {
+        for (QLabel* l : bar->findChildren<QLabel*>()) {
+            if (!l->isVisible() || l->text().isEmpty() || !l->pixmap().isNull()) continue;
+            const QFontMetrics fm(l->font());
+            const QMargins m = l->contentsMargins();
+            const int oneLine = fm.height() + m.top() + m.bottom() + 2 * l->margin();
+            const int need = l->hasHeightForWidth() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+            if (need <= oneLine + fm.lineSpacing() / 2) continue;
+            Add(FitRule::StatusTall, l, Shown(l->text()),
+                QStringLiteral("its text asks for %1 pixels of height in the status bar, where one line takes %2; "
+                               "the window's content loses the rest")
+                    .arg(need)
+                    .arg(oneLine));
         }
     }
 

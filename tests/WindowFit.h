@@ -4,7 +4,8 @@
 // enough for its text at the width its column opens with, no control covering
 // a sibling or squashed below what its layout needs, no caption under a
 // button's picture, no dark text on a dark fill, no control cut at a scroll
-// area's edge where the window had room to open large enough to show it, the
+// area's edge where the window had room to open large enough to show it, no
+// status bar text of more than one line, the
 // window and its minimum size inside the work area, and no Chinese, Japanese
 // or Korean text in the English interface.
 //
@@ -48,6 +49,7 @@ enum class FitRule {
     CaptionUnderPicture,  // a button's picture leaves its caption no room and is drawn over it
     DarkOnDark,       // text that hardly stands out from the dark fill behind it
     Squashed,         // a control given less room than what is laid in it needs
+    StatusTall,       // a status bar line taller than one line of text, taking room from the content
 };
 const char* FitRuleName(FitRule rule);
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
+#include <fstream>
 
 #include "link/Scope_ds.h"
 #include "params/FileObj.h"
@@ -11,6 +11,8 @@
 #include "shell/Texts.h"
 
 namespace kivo {
+
+static_assert(kScopeMaxQueueSamples == kMaxScopeDataCount, "a recording the window makes can be opened again");
 
 std::atomic<std::uint8_t> gScopeFileLoading{0};
 
@@ -57,6 +59,16 @@ public:
 };
 
 std::uint64_t TextBlock(const std::string& s) { return Block16(std::min<std::size_t>(s.size(), 0xFFFF) + 2); }
+
+// The size a section's header at `start` declares.
+bool SectionSize(const std::string& file, std::uint32_t start, std::uint32_t& size) {
+    std::ifstream in(file, std::ios::binary);
+    std::uint8_t b[6];
+    if (!in.seekg(start) || !in.read(reinterpret_cast<char*>(b), 6)) return false;
+    size = static_cast<std::uint32_t>(b[2]) | static_cast<std::uint32_t>(b[3]) << 8 |
+           static_cast<std::uint32_t>(b[4]) << 16 | static_cast<std::uint32_t>(b[5]) << 24;
+    return true;
+}
 
 }  // namespace
 
@@ -257,20 +269,34 @@ bool ScopeFileRecording(CFileObj&& f, SCOPE_RECORDING& out, std::string* error, 
     r.dev.series = static_cast<std::int16_t>(f.nDeviceType % 0x10000);
     r.dev.subtype = static_cast<std::int16_t>(f.nMachineType);
     r.note = f.asTitle;
-    // The queue the type and factor give must be valid before anything changes.
-    const SCOPE_TYPE_ROW* row = FindScopeType(r.inf.nScopeType);
-    const SCOPE_TYPE_ROW& t = row ? *row : *FindScopeType(SCOPE_R_CONTI);
-    const std::int64_t factor = r.inf.nScopeSec;
-    if (t.fixedSamples == 0 && (factor < 1 || factor * t.perFactor > std::numeric_limits<std::int32_t>::max()))
-        return fail("Setup Scope Queue size Failed : the time factor " + std::to_string(factor) +
-                    " gives no valid queue for scope type " + std::to_string(r.inf.nScopeType));
-    const bool flags = f.nFileVer == kScpVersion1002 && (f.nScpSubFlag & 2) != 0;
+    // The queue the type and factor give must be one the window can record
+    // before anything changes.
+    std::int64_t capacity = 0;
+    std::string why;
+    if (!ScopeQueueCapacity(r.inf.nScopeType, r.inf.nScopeSec, 0, capacity, &why))
+        return fail("Setup Scope Queue size Failed : " + why);
+    auto damaged = [&](const std::string& step) {
+        return fail("Open " + f.asFormatDesc + " Failed!\n" + step + "\nForm:" + f.asFileName);
+    };
+    const bool v1002 = f.nFileVer == kScpVersion1002;
+    // The note and the channel records lie inside the section that declares them.
+    if (v1002) {
+        std::uint32_t start = 0, size = 0;
+        if (f.FindSection(2, start)) {
+            if (!SectionSize(f.asFileName, start, size)) return damaged("Read Section2 Size error !");
+            std::uint64_t used = 16 + TextBlock(f.asTitle);
+            if (used > size) return damaged(" Read Sec2: Title Text error !");
+            for (const SSCP_CHITEM& it : f.ChItems) used += 32 + TextBlock(it.asFormat) + TextBlock(it.asName);
+            if (used > size) return damaged(" Sec2: CHi CH_N error !");
+        }
+    }
+    const bool flags = v1002 && (f.nScpSubFlag & 2) != 0;
     for (std::size_t k = 0; k < f.ChItems.size() && k < f.Data.size(); ++k) {
         const SSCP_CHITEM& it = f.ChItems[k];
         if (it.nCH_N < 1 || it.nCH_N > 4) continue;
         SCOPE_FILE_CH c;
         c.ch = it.nCH_N - 1;
-        c.nIdx = f.nFileVer == kScpVersion1002 ? static_cast<std::int32_t>(it.nIdx_32bit)
+        c.nIdx = v1002 ? static_cast<std::int32_t>(it.nIdx_32bit)
                                                : static_cast<std::int16_t>(it.nIdx);
         c.nChFlag = static_cast<std::int32_t>(it.nChFlag);
         c.scale = it.dScale;
@@ -283,6 +309,13 @@ bool ScopeFileRecording(CFileObj&& f, SCOPE_RECORDING& out, std::string* error, 
         }
         if (flags && k < f.BoolMark.size()) c.flags = std::move(f.BoolMark[k]);
         r.channels.push_back(std::move(c));
+    }
+    // Channel records that give no channel: the file holds no recording.
+    if (f.nChNo > 0 && r.channels.empty()) {
+        const bool numbered = std::any_of(f.ChItems.begin(), f.ChItems.end(),
+                                          [](const SSCP_CHITEM& it) { return it.nCH_N >= 1 && it.nCH_N <= 4; });
+        if (numbered) return damaged("Read Channel 1 Data Error !");
+        return damaged(v1002 ? " Sec2: CHi CH_N error !" : " Read sub-header: CHi CH_N error !");
     }
     out = std::move(r);
     return true;

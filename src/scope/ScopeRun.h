@@ -42,6 +42,9 @@ inline constexpr std::uint16_t SCP_REG_SEL_CH4 = 0x000E;
 inline constexpr std::uint16_t SCP_REG_P2_30 = 0x023C;
 inline constexpr std::uint16_t SCP_REG_P3_08 = 0x0310;
 
+// The longest low-baud sample time in ms (P3-08 takes it in 12 bits).
+inline constexpr int kMaxLowBaudMs = 0xFFF;
+
 struct STREAM_START {
     int type = 202;
     DeviceID dev;

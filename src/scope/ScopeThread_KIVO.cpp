@@ -93,7 +93,7 @@ void DecodeHsBlock(const std::uint8_t* block, HS_SINK& sink) {
         const std::int16_t a = Le16(block + 1 + 4 * k);
         const std::int16_t b = Le16(block + 3 + 4 * k);
         std::int32_t v1 = a, v2 = b;
-        if (k == 0) {
+        if (k == 0 && sink.havePrevious) {
             v1 = (static_cast<std::int32_t>(a) + sink.last1) / 2;
             v2 = (static_cast<std::int32_t>(b) + sink.last2) / 2;
         }
@@ -102,6 +102,7 @@ void DecodeHsBlock(const std::uint8_t* block, HS_SINK& sink) {
         if (k == kHsPairs - 1) {
             sink.last1 = a;
             sink.last2 = b;
+            sink.havePrevious = true;
         }
     }
 }
@@ -345,7 +346,9 @@ void CScpRThread::RunHighSpeed() {
         }
         Sleep(500);
         std::vector<std::uint8_t> buf(kBufBytes);
-        HS_SINK sink{CH1 ? CH1->queue : nullptr, CH2 ? CH2->queue : nullptr, nLastCh1, nLastCh2};
+        // Each capture averages only its own blocks.
+        HS_SINK sink{CH1 ? CH1->queue : nullptr, CH2 ? CH2->queue : nullptr};
+        nLastCh1 = nLastCh2 = 0;
         int r = 0;
         while (nState == SCPT_RP_HS && !Terminated()) {
             std::memset(buf.data(), 0, buf.size());  // bytes that did not arrive are no block
@@ -451,7 +454,9 @@ void CScpRThread::RunTStream() {
         CTimeOut keepAlive;
         keepAlive.Start(static_cast<std::uint32_t>(nPollMs));
         std::vector<std::uint8_t> buf(kBufBytes);
-        HS_SINK sink{CH1 ? CH1->queue : nullptr, CH2 ? CH2->queue : nullptr, nLastCh1, nLastCh2};
+        // Each capture averages only its own blocks.
+        HS_SINK sink{CH1 ? CH1->queue : nullptr, CH2 ? CH2->queue : nullptr};
+        nLastCh1 = nLastCh2 = 0;
         int r = 0;
         nBlocksSincePost = 0;
         while (nState == SCPT_T_STREAM && !Terminated()) {

@@ -73,13 +73,16 @@ inline constexpr int kHsPairs = 32;
 inline constexpr int kHsReadBytes = 1300;  // ten blocks, read with the re-alignment count in front
 bool BlockChecksumOk(const std::uint8_t* block);
 
-// The previous block's last raw pair and the queues the samples go to.
+// The previous block's last raw pair and the queues the samples go to. A
+// sink starts each capture afresh: its first block has no previous pair.
 struct HS_SINK {
     CQueue_Short* ch1 = nullptr;
     CQueue_Short* ch2 = nullptr;
     std::int16_t last1 = 0, last2 = 0;
+    bool havePrevious = false;  // last1, last2 hold a pair of this capture
 };
-// One block: the first pair is averaged with the previous block's last pair.
+// One block: the first pair is averaged with the previous block's last pair
+// (taken as it is in the first block of a capture).
 void DecodeHsBlock(const std::uint8_t* block, HS_SINK& sink);
 
 struct HS_CHECK {
@@ -124,7 +127,7 @@ public:
     int nCH1Idx = 0, nCH2Idx = 0;
     int nCH_NO = 0;
     std::int16_t nCatchFreq = 0;
-    std::int16_t nLastCh1 = 0, nLastCh2 = 0;
+    std::int16_t nLastCh1 = 0, nLastCh2 = 0;  // of the capture running or last run
     std::int16_t nTrigType = 0;
     std::int16_t nCatchPoins = 0;
     std::int32_t nTrgLevel = 0;

@@ -1,6 +1,6 @@
 #include "scope/ScopeTypes.h"
 
-#include <limits>
+#include <algorithm>
 
 #include "link/Scope_ds.h"
 #include "scope/ScopeItems.h"
@@ -54,21 +54,47 @@ double TriggerBasePeriod(std::int32_t seriesSubtype) {
     }
 }
 
+std::int64_t MaxTimeFactor(int type) {
+    const SCOPE_TYPE_ROW* row = FindScopeType(type);
+    const SCOPE_TYPE_ROW& r = row ? *row : *FindScopeType(SCOPE_R_CONTI);
+    return r.fixedSamples != 0 ? 0 : kScopeMaxQueueSamples / r.perFactor;
+}
+
+bool ScopeQueueCapacity(int type, std::int64_t factor, std::int64_t holdAtMost, std::int64_t& capacity,
+                        std::string* error) {
+    const SCOPE_TYPE_ROW* row = FindScopeType(type);
+    const SCOPE_TYPE_ROW& r = row ? *row : *FindScopeType(SCOPE_R_CONTI);
+    if (r.fixedSamples != 0) {
+        capacity = r.fixedSamples;
+        return true;
+    }
+    // Worked out in 64 bits: a large factor must fail, not wrap.
+    if (factor < 1) {
+        if (error) *error = "the time factor " + std::to_string(factor) + " is below 1";
+        return false;
+    }
+    if (factor > MaxTimeFactor(type)) {
+        if (error)
+            *error = std::to_string(factor * r.perFactor) + " samples are beyond the queue's limit of " +
+                     std::to_string(kScopeMaxQueueSamples) + " (the time factor " + std::to_string(factor) +
+                     " is beyond " + std::to_string(MaxTimeFactor(type)) + ", the most scope type " +
+                     std::to_string(type) + " records)";
+        return false;
+    }
+    capacity = factor * r.perFactor;
+    if (holdAtMost > 0) capacity = std::min(capacity, std::max(holdAtMost, r.perFactor));
+    return true;
+}
+
 bool SetupScopeQueueSize(int type, CSCP_INF& inf, const std::array<CSCP_CHITEM_II*, 4>& ch, const DeviceID& dev,
                          bool highBaud, SCOPE_SIZING& sizing) {
     const SCOPE_TYPE_ROW* row = FindScopeType(type);
     const SCOPE_TYPE_ROW& r = row ? *row : *FindScopeType(SCOPE_R_CONTI);
     if (type == SCOPE_R_TRIG || type == SCOPE_RP_HS) inf.nScopeSec = 1;
-    // Capacities are worked out in 64 bits: a large factor must fail, not wrap.
-    const std::int64_t factor = inf.nScopeSec;
-    if (r.fixedSamples == 0 && factor < 1) {
-        gLastError = std::string(kSizeFailed) + "the time factor " + std::to_string(factor) + " is below 1";
-        return false;
-    }
-    const std::int64_t capacity = r.fixedSamples != 0 ? r.fixedSamples : factor * r.perFactor;
-    if (capacity > std::numeric_limits<std::int32_t>::max()) {
-        gLastError = std::string(kSizeFailed) + std::to_string(capacity) + " samples are beyond the queue's limit of " +
-                     std::to_string(std::numeric_limits<std::int32_t>::max());
+    std::int64_t capacity = 0;
+    std::string error;
+    if (!ScopeQueueCapacity(type, inf.nScopeSec, sizing.holdAtMost, capacity, &error)) {
+        gLastError = std::string(kSizeFailed) + error;
         return false;
     }
 

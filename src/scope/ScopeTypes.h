@@ -115,8 +115,24 @@ bool IsStreamScopeType(int code);
 double TriggerBasePeriod(std::int32_t seriesSubtype);
 inline std::int32_t SeriesSubtype(const DeviceID& d) { return d.series * 0x10000 + d.subtype; }
 
+// The most samples a channel queue holds: as many as a recording file may
+// hold per channel, so that whatever the window records it can save and
+// open again.
+inline constexpr std::int64_t kScopeMaxQueueSamples = 0x1000000;
+// The largest time factor of a type whose queue grows with the factor; 0 on
+// a type of a fixed capacity.
+std::int64_t MaxTimeFactor(int type);
+// The capacity of the queues of `type` at `factor` (an unknown type sizes as
+// type 1). With `holdAtMost` above 0 a queue that grows with the factor is
+// made no larger than that, nor smaller than one factor's worth. False with
+// the reason behind "Setup Scope Queue size Failed : " in *error when the
+// factor is below 1 or the capacity passes kScopeMaxQueueSamples.
+bool ScopeQueueCapacity(int type, std::int64_t factor, std::int64_t holdAtMost, std::int64_t& capacity,
+                        std::string* error);
+
 // What SetupScopeQueueSize changes besides the record and the queues.
 struct SCOPE_SIZING {
+    std::int64_t holdAtMost = 0;   // in: see ScopeQueueCapacity (a loaded recording's samples)
     std::int64_t capacity = 0;     // nQueSize
     double dDSP_Data_Ts = 0;       // sample time in ms (type 1 leaves the caller's value)
     int comboIndex = 0;            // cbScopeType
@@ -129,8 +145,8 @@ struct SCOPE_SIZING {
 // reset it to 1); `sizing.dDSP_Data_Ts` comes in as the window's current
 // value. `highBaud` is the hidden "High Baud rate" option (type 101).
 // False with "Setup Scope Queue size Failed : " and the reason in gLastError
-// when the factor is below 1, the capacity passes the queue's limit or a
-// queue cannot be allocated (queues sized before keep their new size).
+// when ScopeQueueCapacity refuses (nothing is touched then) or a queue
+// cannot be allocated (queues sized before keep their new size).
 bool SetupScopeQueueSize(int type, CSCP_INF& inf, const std::array<CSCP_CHITEM_II*, 4>& ch, const DeviceID& dev,
                          bool highBaud, SCOPE_SIZING& sizing);
 

@@ -109,6 +109,9 @@ TEST(ScopeSizing, RefusesFactorsThatDoNotFit) {
         {"factor 0", 1, 0, "below 1"},
         {"negative factor", 203, -3, "below 1"},
         {"beyond the queue's limit", 203, 32767, "beyond the queue's limit"},
+        // More than a recording file may hold per channel: 420 x 40000 samples.
+        {"a T window past what it can record", 101, 420, "the time factor 420 is beyond 419"},
+        {"16K past what it can record", 203, 53, "the time factor 53 is beyond 52"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,12 +119,43 @@ TEST(ScopeSizing, RefusesFactorsThatDoNotFit) {
         ASSERT_TRUE(w.q[0].SetSize(10));
         w.inf.nScopeSec = static_cast<std::int16_t>(c.factor);
         SCOPE_SIZING s;
-        EXPECT_FALSE(SetupScopeQueueSize(c.type, w.inf, w.ch, DeviceID{}, false, s));
+        const std::array<CSCP_CHITEM_II*, 4> one{w.ch[0]};  // a refusal that allocated would cost one queue
+        EXPECT_FALSE(SetupScopeQueueSize(c.type, w.inf, one, DeviceID{}, false, s));
         const std::string e = gLastError.get();
         EXPECT_EQ(e.rfind("Setup Scope Queue size Failed : ", 0), 0u) << e;
         EXPECT_NE(e.find(c.reason), std::string::npos) << e;
         EXPECT_EQ(w.q[0].Capacity(), 10);  // nothing was touched
     }
+}
+
+// What a queue is made to hold: a factor's worth up to the window's limit,
+// and for a loaded recording no more than it holds (nor less than one
+// factor's worth).
+TEST(ScopeSizing, CapacityByFactorAndByWhatARecordingHolds) {
+    struct Case {
+        const char* name;
+        int type;
+        std::int64_t factor, hold, capacity;
+    } cases[] = {
+        {"the longest T recording", 101, 419, 0, 419 * 40000},
+        {"the longest 16K recording", 203, 52, 0, 52 * 320000},
+        {"a short recording of a long window", 101, 6, 100000, 100000},
+        {"a recording below one factor's worth", 101, 6, 1000, 40000},
+        {"a recording longer than its window keeps the window's", 101, 6, 1000000, 240000},
+        {"a fixed type ignores the factor", 2, 30000, 0, 40000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int64_t cap = 0;
+        std::string why;
+        ASSERT_TRUE(ScopeQueueCapacity(c.type, c.factor, c.hold, cap, &why)) << why;
+        EXPECT_EQ(cap, c.capacity);
+    }
+    std::int64_t cap = 0;
+    std::string why;
+    EXPECT_FALSE(ScopeQueueCapacity(101, 30000, 5000, cap, &why));  // what it holds does not excuse the factor
+    EXPECT_NE(why.find("the time factor 30000 is beyond 419, the most scope type 101 records"), std::string::npos)
+        << why;
 }
 
 // ---- channel set-up per type ----
@@ -437,18 +471,23 @@ std::vector<std::uint8_t> Stream(int blocks, int skip) {
     return {s.begin() + skip, s.end()};
 }
 
-TEST(ScopeBlocks, FirstPairIsAveraged) {
+// The first pair of a block is the mean with the block before it, truncated
+// toward zero; the first block of a capture has none before it.
+TEST(ScopeBlocks, FirstPairIsAveragedWithTheBlockBeforeInTheSameCapture) {
     CQueue_Short q1, q2;
     ASSERT_TRUE(q1.SetSize(100));
     ASSERT_TRUE(q2.SetSize(100));
-    HS_SINK sink{&q1, &q2, 10, -10};
+    HS_SINK sink{&q1, &q2};
     DecodeHsBlock(Block(101, -101).data(), sink);
-    EXPECT_EQ(q1.ValueAt(0), (101 + 10) / 2);
-    EXPECT_EQ(q2.ValueAt(0), (-101 - 10) / 2);  // truncated toward zero: -55
-    EXPECT_EQ(q2.ValueAt(0), -55);
+    EXPECT_EQ(q1.ValueAt(0), 101);
+    EXPECT_EQ(q2.ValueAt(0), -101);
     EXPECT_EQ(q1.ValueAt(1), 102);
     EXPECT_EQ(sink.last1, 101 + 31);
     EXPECT_EQ(sink.last2, -101 + 31);
+    DecodeHsBlock(Block(301, -301).data(), sink);
+    EXPECT_EQ(q1.ValueAt(32), (301 + 132) / 2);
+    EXPECT_EQ(q2.ValueAt(32), -185);  // (-301 - 70) / 2 toward zero
+    EXPECT_EQ(q1.ValueAt(33), 302);
 }
 
 TEST(ScopeBlocks, Parsing) {

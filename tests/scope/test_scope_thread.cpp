@@ -335,6 +335,46 @@ TEST_F(ScopeThreadTest, TStreamRecoversFromBadBlocks) {
     }
 }
 
+// Within a block the drive's samples step by one, so a first sample one
+// below the second was taken as it came: the first block of each capture is
+// not averaged with anything, least of all the capture before it.
+TEST_F(ScopeThreadTest, EachCaptureTakesItsFirstSamplesAsTheyCome) {
+    struct Case {
+        const char* name;
+        int series, subtype, state;
+        std::int32_t code1, code2;
+    } cases[] = {
+        {"T stream", 2, 0, SCPT_T_STREAM, 24, 25},
+        {"R+ high speed", 1, 1, SCPT_RP_HS, 0, 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartDrive(c.series, c.subtype);
+        Use(0, c.code1);
+        Use(1, c.code2);
+        thread->nAssignBaud = 4297;
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE("capture " + std::to_string(run));
+            queue[0].Clear();
+            queue[1].Clear();
+            Start(c.state);
+            const auto end = Clock::now() + std::chrono::seconds(60);
+            while ((queue[0].Count() < 64 || queue[1].Count() < 64) && Clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            StopCapture();
+            // The T drive streams on until its keep-alive is a second overdue.
+            const auto quiet = Clock::now() + std::chrono::seconds(30);
+            while (drive->ScopeStreaming() && Clock::now() < quiet)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (int k = 0; k < 2; ++k) {
+                ASSERT_GE(queue[k].Count(), 64) << gLastError.get();
+                EXPECT_EQ(queue[k].ValueAt(0), static_cast<std::int16_t>(queue[k].ValueAt(1) - 1)) << "CH" << k + 1;
+            }
+        }
+        drive.reset();
+    }
+}
+
 TEST_F(ScopeThreadTest, HighSpeedStartsAndStops) {
     StartDrive(1, 1);
     Use(0, 0);

@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -229,6 +230,32 @@ TEST(WindowFit, AControlCutAtItsScrollAreasEdgeIsFoundWhereTheWindowHadRoom) {
     dlg.resize(520, 200);
     QApplication::processEvents();
     EXPECT_TRUE(CheckWindowFit(&dlg).empty()) << Joined(CheckWindowFit(&dlg));
+}
+
+// A status text of several lines makes the bar as tall and takes the height
+// from the content above it; the same text on one line fits.
+TEST(WindowFit, AStatusBarTextOfSeveralLinesIsFound) {
+    QDialog dlg;
+    dlg.setObjectName("dlg");
+    auto* top = new QVBoxLayout(&dlg);
+    top->addWidget(new QLabel("Channel readouts"));
+    auto* bar = new QStatusBar;
+    auto* state = new QLabel("W=0, L=2");
+    state->setObjectName("stPanel0");
+    auto* error = new QLabel("Error Type:2=>Check Data Formation Error !\n\n#SErr12001 .0111\nScope Error !");
+    error->setObjectName("stPanel1");
+    bar->addWidget(state, 1);
+    bar->addWidget(error, 2);
+    top->addWidget(bar);
+    dlg.resize(600, 200);
+    Show(dlg);
+    auto findings = CheckWindowFit(&dlg);
+    EXPECT_TRUE(Has(findings, "stPanel1", FitRule::StatusTall)) << Joined(findings);
+    EXPECT_FALSE(Has(findings, "stPanel0", FitRule::StatusTall)) << Joined(findings);
+    error->setText("Error Type:2=>Check Data Formation Error !");
+    QApplication::processEvents();
+    findings = CheckWindowFit(&dlg);
+    EXPECT_FALSE(Has(findings, "stPanel1", FitRule::StatusTall)) << Joined(findings);
 }
 
 TEST(WindowFit, ACaptionUnderAPictureIsFound) {

@@ -394,8 +394,8 @@ void TScopeALL_F::BuildForm() {
 
     StatusBar_Scope = new QStatusBar(this);
     StatusBar_Scope->setObjectName("StatusBar_Scope");
-    stPanel0 = new QLabel(StatusBar_Scope);
-    stPanel1 = new QLabel(StatusBar_Scope);
+    stPanel0 = new CStatusText(StatusBar_Scope);
+    stPanel1 = new CStatusText(StatusBar_Scope);
     StatusBar_Scope->addWidget(stPanel0, 1);
     StatusBar_Scope->addWidget(stPanel1, 2);
     outer->addWidget(StatusBar_Scope);
@@ -848,6 +848,7 @@ void TScopeALL_F::cbScopeTypeChange() {
         break;
     default: break;
     }
+    ShowRateOptions();
     const int t = ScpInf.nScopeType;
     tsScpOptA2->setVisible(IsStreamScopeType(t));
     tsScpOptTrig->setVisible(t == SCOPE_R_TRIG);
@@ -886,7 +887,7 @@ bool TScopeALL_F::ReadRunEntries(std::string& error) {
         m_entries.lasting = CheckIntRange(S(edLastingTime->text()), 2147483647, -2147483647);
         m_entries.rpmR = static_cast<int>(std::fabs(std::trunc(CheckFloatRange(S(edRPM_R->text()), 1e9, -1e9))));
         m_entries.rpmF = static_cast<int>(std::fabs(std::trunc(CheckFloatRange(S(edRPM_F->text()), 1e9, -1e9))));
-        m_entries.lowBaudMs = CheckIntRange(S(edLScpTime->text()), 0xFFF, 1);
+        m_entries.lowBaudMs = CheckIntRange(S(edLScpTime->text()), kMaxLowBaudMs, 1);
         m_entries.repValue = CheckIntRange(S(edRepV->text()), 2147483647, -2147483647);
     } catch (const std::exception& e) {
         error = e.what();
@@ -903,7 +904,7 @@ void TScopeALL_F::RunStart() {
     setWindowTitle(Q(GetCaption(kForm, "Cap", "Scope")));
     bSettingUp = true;
     if (m_monThread && !m_monThread->Suspended()) m_monThread->State = MON_THREAD_STOP;
-    stPanel1->clear();
+    stPanel1->SetFullText(QString());
     bool locked = false;
     try {
         std::string entryError;
@@ -1139,7 +1140,7 @@ void TScopeALL_F::StopByCondition() {
 }
 
 void TScopeALL_F::OnScopeMessage(int event, std::intptr_t value) {
-    stPanel0->setText(
+    stPanel0->SetFullText(
         Q("W=" + std::to_string(event) + ", L=" + std::to_string(value) + ", MCnt=" + std::to_string(MCnt)));
     if (event == ZRW_SCOPE_REPLY) {
         ++MCnt;
@@ -1149,7 +1150,7 @@ void TScopeALL_F::OnScopeMessage(int event, std::intptr_t value) {
     switch (event) {
     case SCEV_ERROR:
         SetStateColour(kRed, "Err:" + std::to_string(value));
-        stPanel1->setText(Q("Error Type:" + std::to_string(value) + "=>" + gLastError.get()));
+        stPanel1->SetFullText(Q("Error Type:" + std::to_string(value) + "=>" + gLastError.get()));
         break;
     case SCEV_IDLE:
     case SCEV_ENDED:

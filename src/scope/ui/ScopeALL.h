@@ -64,6 +64,7 @@ class CScpRThread;
 class CMotorIdent;
 
 class CRadioGroup;
+class CStatusText;
 
 // The plot surface: shows the window's image and hands on mouse events.
 class CScopeImage : public QWidget {
@@ -160,7 +161,7 @@ public:
     QPlainTextEdit* Memo1 = nullptr;
     QProgressBar* pgBarScp = nullptr;
     QStatusBar* StatusBar_Scope = nullptr;
-    QLabel *stPanel0 = nullptr, *stPanel1 = nullptr;
+    CStatusText *stPanel0 = nullptr, *stPanel1 = nullptr;  // the status bar's two texts
     QCheckBox *cbHighBaud = nullptr, *ckOldScp = nullptr, *ckHi_Baud = nullptr;
     CRadioGroup* rgHRate = nullptr;
     QLineEdit* edLScpTime = nullptr;
@@ -350,12 +351,17 @@ public:
     void cbHighBaudClick();
     void rgHRateClick();
     void ckOldScpClick();
+    // What the rate boxes show and allow as they are ticked, whoever ticked
+    // them: the click handlers and the code that sets them.
+    void ShowRateOptions();
     void actOldScopeExecute();
     void cbFineTuneClick();
     void paImgResize();
     void cbImgRamgeClick();
     void BitBtn1Click();
     void cbEnableStopModeClick();
+    // The stop controls usable exactly while "Enable Stop Condition" is ticked.
+    void EnableStopControls();
     void tmrMON_HTimer();
     void actDataInfExecute();
     void ToolButton12Click();

@@ -71,7 +71,7 @@ void TScopeALL_F::LayoutScopeImage() {
         nPlotW = 650;
         nPlotH = 300;
     }
-    stPanel1->setText(QString("%1x%2").arg(nPlotW).arg(nPlotH));
+    stPanel1->SetFullText(QString("%1x%2").arg(nPlotW).arg(nPlotH));
     SCRLOC = {60, 15, 60 + nPlotW, 15 + nPlotH};
     nXYSide = std::min(w, h) - 40;
     XYLOC = {w / 2 - nXYSide / 2, h / 2 - nXYSide / 2, w / 2 - nXYSide / 2 + nXYSide, h / 2 - nXYSide / 2 + nXYSide};

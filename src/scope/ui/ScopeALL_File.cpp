@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSlider>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -91,14 +92,19 @@ bool TScopeALL_F::ReadScopeFile(const std::string& fileName) {
         if (!ScopeFileRecording(std::move(f), rec, &error, kForm)) return fail(error);
     }
     // Sized first: a queue that cannot be made leaves the window as it was.
+    // The queues hold what the file holds, up to what its type and factor record.
     CSCP_INF inf = rec.inf;
     SCOPE_SIZING sizing;
     sizing.dDSP_Data_Ts = dDSP_Data_Ts;
+    for (const SCOPE_FILE_CH& fc : rec.channels)
+        sizing.holdAtMost = std::max<std::int64_t>(sizing.holdAtMost, static_cast<std::int64_t>(fc.values.size()));
+    sizing.holdAtMost = std::max<std::int64_t>(sizing.holdAtMost, 1);
     {
+        std::int64_t cap = 0;
+        std::string why;
+        if (!ScopeQueueCapacity(inf.nScopeType, inf.nScopeSec, sizing.holdAtMost, cap, &why))
+            return fail("Setup Scope Queue size Failed : " + why);
         CQueue_Short probe;
-        const SCOPE_TYPE_ROW* row = FindScopeType(inf.nScopeType);
-        const SCOPE_TYPE_ROW& t = row ? *row : *FindScopeType(SCOPE_R_CONTI);
-        const std::int64_t cap = t.fixedSamples ? t.fixedSamples : inf.nScopeSec * t.perFactor;
         if (!probe.SetSize(static_cast<std::int32_t>(cap)))
             return fail("Setup Scope Queue size Failed : " + gLastError.get());
     }
@@ -120,7 +126,10 @@ bool TScopeALL_F::ReadScopeFile(const std::string& fileName) {
     ScpInf.nH_L_Baud_old = inf.nH_L_Baud_old;
     ScpInf.nL_T_Unit = inf.nL_T_Unit;
     nShownCount = rec.shownCount;
-    edLScpTime->setText(QString::number(ScpInf.nL_T_Unit));
+    // A recording at a fixed rate keeps -1 there; the edit keeps the sample
+    // time a low-baud Run will take.
+    if (ScpInf.nL_T_Unit >= 1 && ScpInf.nL_T_Unit <= kMaxLowBaudMs)
+        edLScpTime->setText(QString::number(ScpInf.nL_T_Unit));
     Device.family = rec.dev.family;
     Device.series = rec.dev.series;
     Device.subtype = rec.dev.subtype;
@@ -167,6 +176,7 @@ bool TScopeALL_F::ReadScopeFile(const std::string& fileName) {
         break;
     default: break;
     }
+    ShowRateOptions();
     if (t == SCOPE_T7_2K || t == SCOPE_T7_4K)
         rgHRate->SetItems({"2K", "4K"});
     else if (IsStreamScopeType(t))

@@ -57,6 +57,7 @@ void TScopeALL_F::SetupIdent() {
     h.setChannels = [this](int set) { IdentSetChannels(set); };
     h.stopCondition = [this](bool on, int value) {
         cbEnableStopMode->setChecked(on);
+        EnableStopControls();
         if (!on) return;
         rdgpChannel->SetItemIndex(0);
         rdgpOperation->SetItemIndex(1);  // "="

@@ -156,12 +156,18 @@ void TScopeALL_F::edFreqKeyUp() {
 
 // ---------------------------------------------------------------- rate options
 
-void TScopeALL_F::cbHighBaudClick() {
+void TScopeALL_F::ShowRateOptions() {
     const bool on = cbHighBaud->isChecked();
     rgHRate->setVisible(on);
     edLScpTime->setVisible(!on);
     lbLBaudTime->setVisible(!on);
     edLScpTime->setEnabled(false);
+    rgHRate->setEnabled(!ckOldScp->isChecked());
+}
+
+void TScopeALL_F::cbHighBaudClick() {
+    const bool on = cbHighBaud->isChecked();
+    ShowRateOptions();
     if (!on) {
         ckCh[1]->setChecked(true);
         ckCh[3]->setChecked(true);
@@ -223,7 +229,7 @@ void TScopeALL_F::rgHRateClick() {
 void TScopeALL_F::ckOldScpClick() {
     const bool old = ckOldScp->isChecked();
     if (old) rgHRate->SetItemIndex(0);
-    rgHRate->setEnabled(!old);
+    ShowRateOptions();
     for (QComboBox* c : cbxCh) c->setCurrentIndex(-1);
     rgHRateClick();
     ReadControls();
@@ -307,12 +313,17 @@ bool TScopeALL_F::ParseNumber(const std::string& text, double& out) {
 
 // ---------------------------------------------------------------- stop condition
 
-void TScopeALL_F::cbEnableStopModeClick() {
+void TScopeALL_F::EnableStopControls() {
     const bool on = cbEnableStopMode->isChecked();
     rdgpChannel->setEnabled(on);
     rdgpOperation->setEnabled(on);
     edValue->setEnabled(on);
     edLastingTime->setEnabled(on);
+}
+
+void TScopeALL_F::cbEnableStopModeClick() {
+    const bool on = cbEnableStopMode->isChecked();
+    EnableStopControls();
     StopRec.bEnable = on ? 1 : 0;
     StopRec.nCh = std::max(0, rdgpChannel->ItemIndex());
     StopRec.nOperation = std::max(0, rdgpOperation->ItemIndex());

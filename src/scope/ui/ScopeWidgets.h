@@ -1,9 +1,13 @@
-// Small widgets of the scope windows: a radio group with an item index.
+// Small widgets of the scope windows: a radio group with an item index, an
+// event hook and a one-line status text.
 #pragma once
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QLabel>
+#include <QResizeEvent>
 #include <QRadioButton>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -62,6 +66,53 @@ public:
 private:
     std::vector<QEvent::Type> m_types;
     std::function<void(QEvent*)> m_fn;
+};
+
+// A text of the status bar: one line at the height of one line, cut with an
+// ellipsis at the width the bar gives it, so that a long or multi-line text
+// (a failure's whole story) never makes the bar taller and so never takes
+// room from the window's content. The whole text is its tooltip.
+class CStatusText : public QLabel {
+public:
+    explicit CStatusText(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(false);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    void SetFullText(const QString& text) {
+        m_full = text;
+        Refit();
+    }
+    const QString& FullText() const { return m_full; }
+    QSize sizeHint() const override {
+        const QMargins m = contentsMargins();
+        return {std::min(fontMetrics().horizontalAdvance(OneLine()), 300) + m.left() + m.right() + 2 * margin(),
+                minimumSizeHint().height()};
+    }
+    QSize minimumSizeHint() const override {
+        const QMargins m = contentsMargins();
+        return {0, fontMetrics().height() + m.top() + m.bottom() + 2 * margin()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        Refit();
+    }
+
+private:
+    QString OneLine() const {
+        QString s = m_full;
+        s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return s.simplified();
+    }
+    void Refit() {
+        const QString shown = fontMetrics().elidedText(OneLine(), Qt::ElideRight, contentsRect().width());
+        QLabel::setText(shown);
+        setToolTip(shown == m_full ? QString() : m_full);
+    }
+
+    QString m_full;
 };
 
 }  // namespace kivo

@@ -31,6 +31,7 @@
 #include "scope/ScopeFile.h"
 #include "ScopeWindows.h"
 #include "scope/ui/ScopeALL.h"
+#include "scope/ui/ScopeWidgets.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
 #include "shell/Texts.h"
@@ -215,6 +216,7 @@ TEST_F(ScopeFileTest, DamagedFilesLeaveTheRecordingAsItWas) {
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
+        const char* step = "";  // the reason the message gives
     };
     std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + 700);
     std::vector<std::uint8_t> badId = bytes;
@@ -222,7 +224,23 @@ TEST_F(ScopeFileTest, DamagedFilesLeaveTheRecordingAsItWas) {
     std::vector<std::uint8_t> factor0 = bytes;
     factor0[260] = 0;  // nScopeSec 0 on a factor type
     factor0[261] = 0;
-    const Case cases[] = {{"truncated", cut}, {"wrong section id", badId}, {"factor 0", factor0}};
+    // Section 2 (368..527): the note block at 384, the two channel records at
+    // 400 and 464; section 15 from 528 to 2175.
+    std::vector<std::uint8_t> channel9 = bytes;
+    channel9[400] = 9;
+    channel9[464] = 9;
+    // A note of 142 bytes runs to 543, past the section; what is read as
+    // channel records behind it (zeros here) names no channel.
+    std::vector<std::uint8_t> longNote = bytes;
+    longNote[384] = 142;
+    std::fill(longNote.begin() + 544, longNote.begin() + 2176, 0);
+    const Case cases[] = {
+        {"truncated", cut},
+        {"wrong section id", badId},
+        {"factor 0", factor0},
+        {"every channel record names channel 9", channel9, "\n Sec2: CHi CH_N error !\nForm:"},
+        {"a note longer than its section", longNote, "\n Read Sec2: Title Text error !\nForm:"},
+    };
     TScopeALL_F* b = Window(4);
     Record(b, 50, {0}, false);
     for (const Case& c : cases) {
@@ -233,6 +251,7 @@ TEST_F(ScopeFileTest, DamagedFilesLeaveTheRecordingAsItWas) {
         const VIEW_ENTRY view = CurrentView(b->Items());
         EXPECT_FALSE(b->LoadScopeFile(f));
         EXPECT_EQ(gLastError.get().rfind("Load Scope Data File Error !\n\n", 0), 0u) << gLastError.get();
+        EXPECT_NE(gLastError.get().find(c.step), std::string::npos) << gLastError.get();
         ASSERT_EQ(b->Que[0].Count(), 50);
         EXPECT_EQ(b->Que[0].ValueAt(49), static_cast<std::int16_t>(49 * 37 - 300));
         EXPECT_EQ(b->Ch[0].bUsed, 1);
@@ -240,6 +259,92 @@ TEST_F(ScopeFileTest, DamagedFilesLeaveTheRecordingAsItWas) {
         EXPECT_EQ(b->edTitle->text(), "a note");
         EXPECT_EQ(CurrentView(b->Items()).ch, view.ch);
     }
+}
+
+// A recording's time factor must be one its window can record: a T file
+// whose factor reads 30000 (1.2e9 samples a channel) is refused before any
+// queue is made, and the window keeps what it shows. The queues of a
+// recording that loads hold what it holds, not the whole of its window.
+TEST_F(ScopeFileTest, ATimeFactorBeyondWhatTheWindowRecordsIsRefused) {
+    TScopeALL_F* a = Window(2);  // T: 40000 samples a factor
+    Record(a, 100, {0, 1}, false);
+    a->ScpInf.nScopeSec = 400;
+    const std::string good = tmp.file("long.scp");
+    ASSERT_TRUE(a->SaveScopeFile(good));
+    std::vector<std::uint8_t> bytes = ReadAll(good);
+    bytes[260] = 30000 & 0xFF;
+    bytes[261] = 30000 >> 8;
+    const std::string bad = tmp.file("30000.scp");
+    std::ofstream(bad, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    {
+        CFileObj f(bad);
+        ASSERT_TRUE(f.bOpen) << gLastError.get();
+        SCOPE_RECORDING rec;
+        std::string error;
+        ASSERT_FALSE(ScopeFileRecording(std::move(f), rec, &error, "ScopeALL_F"));
+        EXPECT_EQ(error.rfind("Setup Scope Queue size Failed : ", 0), 0u) << error;
+        EXPECT_NE(error.find("the time factor 30000 is beyond 419"), std::string::npos) << error;
+    }
+    TScopeALL_F* b = Window(2);
+    Record(b, 50, {0}, false);
+    EXPECT_FALSE(b->LoadScopeFile(bad));
+    EXPECT_EQ(b->ScpInf.nScopeSec, 1);
+    EXPECT_EQ(b->Que[0].Count(), 50);
+    EXPECT_EQ(b->Ch[1].bUsed, 0);
+    // Factor 400 is within what a T window records; its 100 samples take
+    // one factor's worth of queue, not 400.
+    ASSERT_TRUE(b->LoadScopeFile(good)) << gLastError.get();
+    EXPECT_EQ(b->ScpInf.nScopeSec, 400);
+    EXPECT_EQ(b->Que[0].Count(), 100);
+    EXPECT_EQ(b->Que[0].Capacity(), 40000);
+    EXPECT_EQ(b->nQueSize, 40000);
+}
+
+// The rate boxes a file ticks show and allow what their clicks would: the
+// rate choice exactly with "High Baud rate", fixed with the old scope, the
+// low-baud sample time without it; a fixed-rate recording leaves the
+// low-baud sample time that Run takes as it was.
+TEST_F(ScopeFileTest, RateBoxesSetByAFileShowTheControlsTheyGovern) {
+    struct Case {
+        const char* name;
+        int type;
+        std::int16_t hlOld, ltUnit;
+        bool highBaud, oldScope;
+        const char* sampleTime;  // edLScpTime after the load
+    } cases[] = {
+        {"low baud at 5 ms", SCOPE_LOW_BAUD, 0, 5, false, false, "5"},
+        {"8K", SCOPE_R7_8K, 0, -1, true, false, "5"},
+        {"old scope at high baud", SCOPE_R7_OLD, 1, -1, true, true, "5"},
+        {"16K after the old scope", SCOPE_R7_16K, 0, -1, true, false, "5"},
+        {"old scope at low baud", SCOPE_R7_OLD, 0, 3, false, true, "3"},
+        {"8K after the old scope at low baud", SCOPE_R7_8K, 0, -1, true, false, "3"},
+    };
+    TScopeALL_F* b = Window(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScopeALL_F* a = Window(4);
+        a->ScpInf.nScopeType = static_cast<std::int16_t>(c.type);
+        a->ScpInf.nH_L_Baud_old = c.hlOld;
+        a->ScpInf.nL_T_Unit = c.ltUnit;
+        Record(a, 40, {0, 1}, false);
+        const std::string file = tmp.file(std::string("rate") + std::to_string(c.type) + c.sampleTime + ".scp");
+        ASSERT_TRUE(a->SaveScopeFile(file));
+        ASSERT_TRUE(b->LoadScopeFile(file)) << gLastError.get();
+        EXPECT_EQ(b->cbHighBaud->isChecked(), c.highBaud);
+        EXPECT_EQ(b->ckOldScp->isChecked(), c.oldScope);
+        EXPECT_EQ(b->rgHRate->isVisibleTo(b->tsScpOptA2), c.highBaud);
+        EXPECT_EQ(b->rgHRate->isEnabled(), !c.oldScope);
+        EXPECT_EQ(b->edLScpTime->isVisibleTo(b->tsScpOptA2), !c.highBaud);
+        EXPECT_FALSE(b->edLScpTime->isEnabled());
+        EXPECT_EQ(b->edLScpTime->text().toStdString(), c.sampleTime);
+    }
+    // The scope-type change ticks "High Baud rate" and shows the rate choice.
+    b->cbScopeType->setCurrentIndex(4);
+    b->cbScopeTypeChange();
+    EXPECT_TRUE(b->cbHighBaud->isChecked());
+    EXPECT_TRUE(b->rgHRate->isVisibleTo(b->tsScpOptA2));
+    EXPECT_FALSE(b->edLScpTime->isVisibleTo(b->tsScpOptA2));
 }
 
 TEST_F(ScopeFileTest, AFailedSaveLeavesWhatWasThere) {

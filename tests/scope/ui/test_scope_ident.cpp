@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -20,6 +22,7 @@
 #include "params/Para_ds.h"
 #include "scope/ui/ScopeALL.h"
 #include "scope/ui/ScopeFFT.h"
+#include "scope/ui/ScopeWidgets.h"
 #include "shell/IniSettings.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
@@ -170,10 +173,14 @@ TEST_F(ScopeIdentTest, UnsetWordsNoCurrentAndStopEndTheRunWithoutGains) {
     EXPECT_TRUE(drive->WriteLog().empty());
     IniSettings()->WriteString("DriveAccess", kIdentModeBKey, "0x0B0B");
 
-    // Stop during the first resistance capture: nothing after it.
+    // Stop during the first resistance capture: nothing after it. The stop
+    // condition the chain ticked has its controls usable, as a click leaves them.
     w->ToolButton15Click();
     ASSERT_TRUE(w->Ident->bIdentActive);
     ASSERT_EQ(gScopeRunning.load(), 1);
+    EXPECT_TRUE(w->cbEnableStopMode->isChecked());
+    for (QWidget* c : std::initializer_list<QWidget*>{w->rdgpChannel, w->rdgpOperation, w->edValue, w->edLastingTime})
+        EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
     w->bbRunClick();
     EXPECT_FALSE(w->Ident->bIdentActive);
     ASSERT_TRUE(RunToEnd(3000));

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <cmath>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "WindowFit.h"
 
 #include "ScopeWindows.h"
+#include "scope/ScopeThread_KIVO.h"
 #include "scope/ui/ScopeALL.h"
 #include "scope/ui/ScopeWidgets.h"
 #include "shell/MainState.h"
@@ -144,6 +146,53 @@ TEST_F(ScopeLayoutTest, TheWindowFitsALaptopScreen) {
         sub->close();
         QApplication::processEvents();
     }
+    main.reset();
+    unsetenv("KIVO_LOCK_DIR");
+}
+
+// A T pulled away mid-capture leaves a failure of several lines in the status
+// bar: it shows on one line of the bar, whole in its tooltip, and the
+// window's content keeps its room (no scroll bar cuts the channel readouts).
+TEST_F(ScopeLayoutTest, AFailureOfSeveralLinesKeepsTheStatusBarToOneLine) {
+    setenv("KIVO_LOCK_DIR", dir.str().c_str(), 1);
+    auto main = std::make_unique<TMain_F>();
+    main->showSettingsDialog = [] {};
+    main->setGeometry(test::kWorkArea);
+    main->show();
+    QApplication::processEvents();
+    ConnectScope(*main);
+    gDevice.Clear();
+    gDevice.family = 3;
+    gDevice.series = 2;
+    main->openScope();
+    QApplication::processEvents();
+    TScopeALL_F* form = nullptr;
+    QMdiSubWindow* sub = nullptr;
+    for (QMdiSubWindow* s : main->mdiArea()->subWindowList())
+        if (auto* x = qobject_cast<TScopeALL_F*>(s->widget())) form = x, sub = s;
+    ASSERT_TRUE(form);
+    const int barHigh = form->StatusBar_Scope->height();
+    const int viewHigh = form->sbContent->viewport()->height();
+    gScopeRunning = 1;
+    const std::string failure = "CERR#1.312.014:Error Code=14\n\n#SErr12001 .0054\nScope Error !\n\nThe port "
+                                "/dev/ttyUSB0 is gone: No such device";
+    gLastError = failure;
+    form->OnScopeMessage(SCEV_ERROR, 1);
+    for (int k = 0; k < 3; ++k) QApplication::processEvents();  // the layout's requests too
+    gScopeRunning = 0;
+    const QString full = QString::fromStdString("Error Type:1=>" + failure);
+    EXPECT_EQ(form->stPanel1->FullText(), full);
+    EXPECT_EQ(form->stPanel1->toolTip(), full);
+    EXPECT_FALSE(form->stPanel1->text().contains(QLatin1Char('\n')));
+    EXPECT_TRUE(form->stPanel1->text().startsWith("Error Type:1=>CERR#1.312.014"));
+    EXPECT_EQ(form->StatusBar_Scope->height(), barHigh);
+    EXPECT_EQ(form->sbContent->viewport()->height(), viewHigh);
+    test::FitOptions fit;
+    fit.allow.push_back({"", "MDIClient", test::FitRule::WindowTooLarge,
+                         "the main window's own window area, checked with the main window"});
+    for (const std::string& finding : test::CheckWindowFit(sub, fit)) ADD_FAILURE() << finding;
+    sub->close();
+    QApplication::processEvents();
     main.reset();
     unsetenv("KIVO_LOCK_DIR");
 }

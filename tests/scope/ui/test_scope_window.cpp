@@ -139,6 +139,28 @@ TEST_F(ScopeWindowTest, RunAndStopWriteP230ByFamilyAndFirmware) {
     }
 }
 
+// An 8K recording keeps -1 as its low-baud sample time; opening it leaves
+// Run as it was before.
+TEST_F(ScopeWindowTest, RunWorksAfterOpeningARecording) {
+    StartDrive(4, 1020);
+    w->bbRunClick();
+    ASSERT_EQ(gScopeRunning.load(), 1) << (shown.empty() ? "" : shown.back());
+    Spin(300);
+    w->bbRunClick();
+    ASSERT_EQ(w->ScpInf.nL_T_Unit, -1);
+    const std::string file = dir.file("8k.scp");
+    ASSERT_TRUE(w->SaveScopeFile(file)) << gLastError.get();
+    ASSERT_TRUE(w->LoadScopeFile(file)) << gLastError.get();
+    drive->ClearWriteLog();
+    w->bbRunClick();
+    ASSERT_EQ(gScopeRunning.load(), 1) << (shown.empty() ? "" : shown.back());
+    EXPECT_EQ(Written(SCP_REG_P3_08), (std::vector<std::uint16_t>{0x0142}));
+    Spin(300);
+    w->bbRunClick();
+    EXPECT_GT(w->Ch[0].queue->Count(), 0);
+    EXPECT_TRUE(shown.empty()) << shown.front();
+}
+
 TEST_F(ScopeWindowTest, SixteenKWritesOnlyTheCh1AndCh3SelectorsAndNamesAFailingChannel) {
     StartDrive(4, 1020);
     w->rgHRate->SetItemIndex(1);
