@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -43,6 +44,12 @@
 namespace kivo {
 
 std::function<bool(const std::string&)> TPrMode_F::askYesNo;
+
+bool TPrMode_F::AskYesNo(const std::string& text) {
+    if (askYesNo) return askYesNo(text);
+    return QMessageBox::question(this, Q(gProductTitle.get()), Q(text), QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
 
 namespace {
 

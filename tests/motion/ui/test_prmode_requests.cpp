@@ -7,7 +7,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTabWidget>
 #include <QToolButton>
 #include <filesystem>
@@ -15,6 +18,7 @@
 
 #include "PrModeFixture.h"
 #include "params_ui/ParaForm.h"
+#include "shell/Globals.h"
 #include "shell/Routines.h"
 #include "shell/ui/Controls.h"
 
@@ -459,6 +463,66 @@ TEST_F(PrModeTest, ClipboardAndReorderingMoveWordsMarksAndMemos) {
     pr->cbMainKeyUp(Qt::Key_Down, true);
     EXPECT_EQ(Words(31), w30);
     EXPECT_EQ(pr->nNowPrNo, 31);
+}
+
+// ---------------------------------------------------------------- the program's own questions
+
+// Without a hook (as the program builds the window) each question opens the
+// window's Yes/No box; No leaves everything as it was.
+TEST_F(PrModeTest, QuestionsOpenTheWindowsOwnBox) {
+    OpenLoaded();
+    TPrMode_F::askYesNo = nullptr;
+    const std::string title = gProductTitle.get();
+    gProductTitle = "KIVO-Soft";
+    struct Box {
+        std::string text, title;
+        QWidget* parent = nullptr;
+    };
+    std::vector<Box> boxes;
+    QMessageBox::StandardButton reply = QMessageBox::No;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        boxes.push_back({box->text().toStdString(), box->windowTitle().toStdString(), box->parentWidget()});
+        box->button(reply)->click();
+    });
+    watch.start(5);
+    for (int n = 1; n <= kPrPathCount; ++n) SetWords(n, 0x2, n);
+    auto select = [&](int n) { pr->cbMain->setSelected(3, n - 1); };
+
+    // Insert: No keeps PR#63, Yes shifts it out.
+    select(10);
+    pr->insert1Click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Insert One Path would delete the last one path");
+    EXPECT_EQ(boxes[0].title, "KIVO-Soft");
+    EXPECT_EQ(boxes[0].parent, pr.get());
+    EXPECT_EQ(Words(63).second, 63);
+    EXPECT_FALSE(Marked(11));
+    reply = QMessageBox::Yes;
+    pr->insert1Click();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(Words(63).second, 62);
+    EXPECT_EQ(Words(10).second, 0);
+
+    // New with a touched page, and Save over an existing file: No does nothing.
+    reply = QMessageBox::No;
+    pr->bModPr = true;
+    pr->tbNewEditClick();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2].text, "Not yet save, exit?");
+    EXPECT_EQ(Words(11).second, 10);
+    EXPECT_TRUE(thread->Suspended());
+    fileName = dir.file("kept.par");
+    { std::ofstream(fileName) << "kept"; }
+    pr->tbSaveClick();
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[3].text, "File Existed, Overwrite it ?");
+    std::ifstream in(fileName);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+    EXPECT_TRUE(asked.empty());
+    gProductTitle = title;
 }
 
 }  // namespace
