@@ -236,6 +236,7 @@ public:
     int nPrJob = 0;
     bool bJobDone = false;
     bool bClosingBusy = false;
+    bool bWritingAll = false;  // Write_PRmode_ALL runs: the window does not close
     bool bFilling = false;
     bool bMarkEmpty = false;
     int nHomeDec2 = 0;

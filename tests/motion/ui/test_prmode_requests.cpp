@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <filesystem>
@@ -403,6 +404,44 @@ TEST_F(PrWriteDriveTest, DownloadWritesTheShownPageOnly) {
     pr->bbDownloadClick();
     EXPECT_TRUE(shown.empty());
     EXPECT_TRUE(drive->WriteLog().empty());
+}
+
+// A drive that stops answering during Write All: the window goes on being
+// served and says which path it is at, the write stops at that path with one
+// line naming it, and the paths not written keep their marks.
+TEST_F(PrWriteDriveTest, WriteAllToASilentDriveStopsAtThePathAndKeepsTheWindowServed) {
+    Prepare(4, kPrFirmware);
+    for (int n = 1; n <= kPrPathCount; ++n) {
+        SetWords(n, 0x00010002u + static_cast<std::uint32_t>(n) * 0x100, -n * 1000, true);
+        pr->SetTreeCaption(3, n - 1, -1, true);
+    }
+    Choose(false, false, false, true);
+    drive->ClearWriteLog();
+    drive->SetFaultAfterWrites(37 * 4, sim::Fault::NoReply);  // PR#38 gets no answer
+    std::vector<std::string> status;
+    bool treeTookInput = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!QApplication::activeModalWidget() && pr->cbMain->isEnabled()) treeTookInput = true;
+        const std::string t = pr->StatusBar1->currentMessage().toStdString();
+        if (!t.empty() && (status.empty() || status.back() != t)) status.push_back(t);
+    });
+    watch.start(5);
+    pr->tbWriteToDrvClick();
+    watch.stop();
+    EXPECT_FALSE(treeTookInput);
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back(), "Now in :PR#38");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("\nWrite All PR Path Parameters Error!\nPR 38 path ", 0), 0u) << shown[0];
+    EXPECT_EQ(shown[0].find(" path ", shown[0].find("PR 38 path ") + 11), std::string::npos) << shown[0];
+    for (int n = 1; n <= kPrPathCount; ++n) EXPECT_EQ(Marked(n), n >= 38) << n;
+    EXPECT_TRUE(pr->cbMain->button(3, 37)->text().endsWith("*"));
+    EXPECT_FALSE(pr->cbMain->button(3, 36)->text().endsWith("*"));
+    EXPECT_TRUE(pr->cbMain->isEnabled());
+    EXPECT_TRUE(pr->ToolBar1->isEnabled());
+    EXPECT_FALSE(ComLockedByThisThread());
+    drive->SetFault(sim::Fault::None);
 }
 
 // ---------------------------------------------------------------- clipboard
