@@ -1003,13 +1003,22 @@ void TPrMode_F::ShowGlobalPars() {
         edP1_45->setText(text(1, 45));
         edP5_08->setText(text(5, 8));
         edP5_09->setText(text(5, 9));
+        // A limit at its end value is off; any other value is a limit in use,
+        // so its box is ticked and its box of digits open (a set loaded after
+        // one with the limit off would otherwise show it greyed and unticked).
         if (edP5_08->text() == "2147483647") {
             ckP5_08->setChecked(false);
             ckP5_08Click();
+        } else {
+            ckP5_08->setChecked(true);
+            edP5_08->setEnabled(true);
         }
         if (edP5_09->text() == "-2147483648") {
             ckP5_09->setChecked(false);
             ckP5_09Click();
+        } else {
+            ckP5_09->setChecked(true);
+            edP5_09->setEnabled(true);
         }
         auto value = [this](int g, int i) {
             const CPara_Info* r = PrRecord(paraPr, g, i);
