@@ -327,7 +327,8 @@ bool CPrWriter::WritePath(int n) {
     return true;
 }
 
-CPrAllPathsJob::CPrAllPathsJob(const PARA_CLASS& set) {
+CPrAllPathsJob::CPrAllPathsJob(const PARA_CLASS& set)
+    : m_title(GetCaption("ParaForm_F", "cbPrWritePath", "Write All PR Path Parameters Error!")) {
     for (int n = 1; n <= kPrPathCount; ++n) {
         Words& w = m_words[static_cast<std::size_t>(n)];
         const PR_PARAM p = PrPathParam(n);
@@ -368,8 +369,7 @@ void CPrAllPathsJob::Run() {
                         why = gLastError.get();
                 }
                 if (!why.empty()) {
-                    error = GetCaption("ParaForm_F", "cbPrWritePath", "Write All PR Path Parameters Error!") + "\n" +
-                            "PR " + std::to_string(n) + " path " + why + "\n";
+                    error = m_title + "\nPR " + std::to_string(n) + " path " + why + "\n";
                     break;
                 }
                 m_written = n;

@@ -127,6 +127,7 @@ private:
         std::string missing;  // why not, when not present
         std::uint16_t w[4] = {};
     };
+    const std::string m_title;  // of the failure text, looked up in the window's thread
     std::array<Words, kPrPathCount + 1> m_words{};
     std::atomic<int> m_at{0}, m_written{0};
     std::atomic<bool> m_finished{false};
