@@ -71,6 +71,7 @@ const char* FitRuleName(FitRule rule) {
     case FitRule::CaptionUnderPicture: return "caption under a picture";
     case FitRule::DarkOnDark: return "dark text on a dark fill";
     case FitRule::Squashed: return "squashed";
+    case FitRule::RoomUnused: return "columns leave room unused";
     }
     return "?";
 }
@@ -413,6 +414,7 @@ private:
         }
         if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
             CheckViewText(v);
+            CheckColumnRoom(v);
             return CheckCells(v);
         }
         if (auto* m = qobject_cast<QMenuBar*>(w)) {
@@ -768,6 +770,27 @@ private:
                     .arg(need)
                     .arg(oneLine));
         }
+    }
+
+    // A table's columns must use the width its view is given: when they end
+    // well short of the view's right edge (a fifth of it, and 40 pixels) and
+    // no column stretches to the edge, the window was given room (enlarged,
+    // or laid out wider) that its columns leave empty.
+    void CheckColumnRoom(QAbstractItemView* v) {
+        auto* table = qobject_cast<QTableView*>(v);
+        if (!m_opt.columnRoom || !table || !table->model() ||
+            table->model()->columnCount(table->rootIndex()) == 0)
+            return;
+        const QHeaderView* h = table->horizontalHeader();
+        if (h->stretchLastSection()) return;
+        for (int i = 0; i < h->count(); ++i)
+            if (!h->isSectionHidden(i) && h->sectionResizeMode(i) == QHeaderView::Stretch) return;
+        const int room = table->viewport()->width();
+        const int used = h->length();
+        const int unused = room - used;
+        if (unused > 40 && unused * 5 > room)
+            Add(FitRule::RoomUnused, v, {},
+                QStringLiteral("its columns take %1 of the %2 pixels of its view").arg(used).arg(room));
     }
 
     // The text of a table's or a tree's cell must show whole in its column

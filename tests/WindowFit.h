@@ -50,6 +50,7 @@ enum class FitRule {
     DarkOnDark,       // text that hardly stands out from the dark fill behind it
     Squashed,         // a control given less room than what is laid in it needs
     StatusTall,       // a status bar line taller than one line of text, taking room from the content
+    RoomUnused,       // a table's columns end well short of its view, and none takes the rest
 };
 const char* FitRuleName(FitRule rule);
 
@@ -71,6 +72,10 @@ struct FitOptions {
     std::vector<FitAllowance> allow;
     // Rows and columns of an item view looked at for text.
     int maxViewRows = 400;
+    // Also find tables whose columns leave their view's room unused
+    // (FitRule::RoomUnused); off unless a test asks, as windows that have not
+    // been looked at for it yet would fail.
+    bool columnRoom = false;
 };
 
 // Checks a shown top-level window or MDI child (the QMdiSubWindow or the form

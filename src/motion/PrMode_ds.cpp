@@ -327,18 +327,87 @@ bool CPrWriter::WritePath(int n) {
     return true;
 }
 
-bool CPrWriter::WriteAllPaths() {
-    const PrLock lock;
-    if (!lock) return false;
-    std::string errors;
+CPrAllPathsJob::CPrAllPathsJob(const PARA_CLASS& set)
+    : m_title(GetCaption("ParaForm_F", "cbPrWritePath", "Write All PR Path Parameters Error!")) {
     for (int n = 1; n <= kPrPathCount; ++n) {
+        Words& w = m_words[static_cast<std::size_t>(n)];
         const PR_PARAM p = PrPathParam(n);
-        if (!WriteBlock({p.group, p.index, 2}))
-            errors += "PR " + std::to_string(n) + " path " + gLastError.get() + "\n";
-        if (m_refresh) m_refresh(3, n - 1);
+        const CPara_Info* def = PrRecord(set, p.group, p.index);
+        const CPara_Info* dat = PrRecord(set, p.group, p.index + 1);
+        if (!def || !dat) {
+            w.missing = Pname(p.group, def ? p.index + 1 : p.index) + " is not in the parameter set!";
+            continue;
+        }
+        const auto d = static_cast<std::uint32_t>(def->GetValue());
+        const auto a = static_cast<std::uint32_t>(dat->GetValue());
+        w.present = true;
+        w.w[0] = static_cast<std::uint16_t>(d & 0xFFFF);
+        w.w[1] = static_cast<std::uint16_t>(d >> 16);
+        w.w[2] = static_cast<std::uint16_t>(a & 0xFFFF);
+        w.w[3] = static_cast<std::uint16_t>(a >> 16);
     }
-    if (errors.empty()) return true;
-    gLastError = GetCaption("ParaForm_F", "cbPrWritePath", "Write All PR Path Parameters Error!") + "\n" + errors;
+}
+
+void CPrAllPathsJob::Run() {
+    std::string error;
+    {
+        const PrLock lock;
+        if (!lock) {
+            error = gLastError.get();
+        } else {
+            for (int n = 1; n <= kPrPathCount; ++n) {
+                m_at = n;
+                Words& w = m_words[static_cast<std::size_t>(n)];
+                std::string why;
+                if (!w.present) {
+                    why = w.missing;
+                } else {
+                    const auto comm = GetComm();
+                    if (!comm)
+                        why = "No connection!";
+                    else if (!comm->Write_N(PrPathRegister(n), 4, w.w))
+                        why = gLastError.get();
+                }
+                if (!why.empty()) {
+                    error = m_title + "\nPR " + std::to_string(n) + " path " + why + "\n";
+                    break;
+                }
+                m_written = n;
+            }
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> g(m_mutex);
+        m_error = error;
+    }
+    m_finished = true;
+}
+
+std::string CPrAllPathsJob::Error() const {
+    const std::lock_guard<std::mutex> g(m_mutex);
+    return m_error;
+}
+
+std::vector<int> CPrAllPathsJob::TakeWritten(PARA_CLASS& set) {
+    std::vector<int> paths;
+    for (const int upTo = m_written.load(); m_taken < upTo;) {
+        const int n = ++m_taken;
+        const PR_PARAM p = PrPathParam(n);
+        for (int k = 0; k < 2; ++k)
+            if (CPara_Info* r = PrRecord(set, p.group, p.index + k)) r->bModified = 0;
+        paths.push_back(n);
+    }
+    return paths;
+}
+
+bool CPrWriter::WriteAllPaths() {
+    CPrAllPathsJob job(m_set);
+    job.Run();
+    job.TakeWritten(m_set);
+    if (m_refresh)
+        for (int n = 1; n <= kPrPathCount; ++n) m_refresh(3, n - 1);
+    if (job.Ok()) return true;
+    gLastError = job.Error();
     return false;
 }
 

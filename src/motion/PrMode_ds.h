@@ -6,7 +6,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <functional>
 #include <string>
 #include <vector>
@@ -94,6 +96,46 @@ struct PR_SYMBOL {
 };
 PR_SYMBOL PrPathSymbol(std::uint32_t pdef, const std::string& pdatText, int left, int top, int right, int bottom);
 
+// Writing PR#01 .. PR#63 to the connected drive (owner 0x20C) in a thread
+// other than the window's, so that the window stays painted and can say which
+// path is being written. The words are taken from the set when the job is
+// made; Run() writes them in order under one hold of the lock and stops at
+// the first path that fails (a drive that stops answering costs one time-out,
+// not one per path). The set is touched only by TakeWritten(), in the
+// window's thread.
+class CPrAllPathsJob {
+public:
+    explicit CPrAllPathsJob(const PARA_CLASS& set);
+    // Writes the paths (any thread; once).
+    void Run();
+    // The path being written (1..63); 0 before the first.
+    int At() const { return m_at.load(); }
+    // PR#01 .. PR#Written() are on the drive.
+    int Written() const { return m_written.load(); }
+    // Run() has returned.
+    bool Finished() const { return m_finished.load(); }
+    // After Finished(): every path written; else Error() names the path that failed.
+    bool Ok() const { return Finished() && m_written.load() == kPrPathCount; }
+    std::string Error() const;
+    // Clears the modified marks of the paths written since the last call and
+    // returns their numbers.
+    std::vector<int> TakeWritten(PARA_CLASS& set);
+
+private:
+    struct Words {
+        bool present = false;
+        std::string missing;  // why not, when not present
+        std::uint16_t w[4] = {};
+    };
+    const std::string m_title;  // of the failure text, looked up in the window's thread
+    std::array<Words, kPrPathCount + 1> m_words{};
+    std::atomic<int> m_at{0}, m_written{0};
+    std::atomic<bool> m_finished{false};
+    int m_taken = 0;
+    mutable std::mutex m_mutex;
+    std::string m_error;
+};
+
 // Writes paths and pages of `set` to the connected drive (owner 0x20C).
 // Every write is one register block; after a write that succeeded the
 // modified marks of the parameters it carried are cleared (a failed write
@@ -105,7 +147,7 @@ public:
     explicit CPrWriter(PARA_CLASS& set, Refresh refresh = {}) : m_set(set), m_refresh(std::move(refresh)) {}
 
     bool WritePath(int n);  // path n's four registers
-    bool WriteAllPaths();   // PR#01 .. PR#63, one line per failed path
+    bool WriteAllPaths();   // PR#01 .. PR#63, up to the first path that fails
     bool WriteTables();     // the 48 table entries in 24 pairs
     bool WriteGlobal();     // P1-44/45, P5-03, P5-08/09, P5-98/99
     bool WriteHoming();     // P5-04..06, P6-00/01

@@ -80,33 +80,46 @@ TEST_P(PrWriteTest, DownloadingOnePathIsOneFourRegisterWrite) {
     EXPECT_FALSE(Marked(50));
 }
 
-TEST_P(PrWriteTest, WriteAllReportsTheRefusedPathAndKeepsItMarked) {
-    MarkAllPaths();
-    drive->SetRegFault(PrPathRegister(10), 4);
-    EXPECT_FALSE(writer.WriteAllPaths());
-    const std::string e = gLastError.get();
-    EXPECT_EQ(e.rfind("Write All PR Path Parameters Error!\nPR 10 path ", 0), 0u) << e;
-    EXPECT_EQ(Refusals(e), 1) << e;
-    EXPECT_EQ(e.find("PR 11 path"), std::string::npos);
-    for (int n = 1; n <= kPrPathCount; ++n) EXPECT_EQ(Marked(n), n == 10) << n;
-    EXPECT_EQ(refreshed.size(), 63u);
-    EXPECT_EQ(DriveWord(PrPathRegister(63)), 0x100u * 63 + 2);
-    EXPECT_EQ(DriveWord(PrPathRegister(10)), 0u);
-}
-
-TEST_P(PrWriteTest, WriteAllOverAFailingLinkReportsEveryPathThenGoesOn) {
-    MarkAllPaths();
-    drive->SetFault(sim::Fault::Exception, -1, 4);
-    EXPECT_FALSE(writer.WriteAllPaths());
-    const std::string e = gLastError.get();
-    EXPECT_EQ(Refusals(e), 63);
-    for (int n : {1, 49, 50, 63}) EXPECT_NE(e.find("\nPR " + std::to_string(n) + " path "), std::string::npos) << n;
-    for (int n = 1; n <= kPrPathCount; ++n) EXPECT_TRUE(Marked(n)) << n;
-    EXPECT_FALSE(ComLockedByThisThread());
+// A failed path ends the write: one line names it, and it and the paths after
+// it keep their marks (they were not written); those before it are written.
+TEST_P(PrWriteTest, WriteAllStopsAtTheFirstFailedPathAndKeepsTheRestMarked) {
+    struct Case {
+        const char* name;
+        int failing;  // the path whose write fails
+        bool wholeLink;
+    };
+    for (const Case& c : {Case{"a refused path", 10, false}, Case{"a refused path after PR#49", 50, false},
+                          Case{"a link refusing everything", 1, true}}) {
+        SCOPED_TRACE(c.name);
+        MarkAllPaths();
+        for (int n = 1; n <= kPrPathCount; ++n)
+            for (int k = 0; k < 4; ++k) drive->SetReg(static_cast<std::uint16_t>(PrPathRegister(n) + k), 0);
+        refreshed.clear();
+        drive->ClearWriteLog();
+        if (c.wholeLink)
+            drive->SetFault(sim::Fault::Exception, -1, 4);
+        else
+            drive->SetRegFault(PrPathRegister(c.failing), 4);
+        EXPECT_FALSE(writer.WriteAllPaths());
+        const std::string e = gLastError.get();
+        EXPECT_EQ(e.rfind("Write All PR Path Parameters Error!\nPR " + std::to_string(c.failing) + " path ", 0), 0u)
+            << e;
+        EXPECT_EQ(Refusals(e), 1) << e;
+        for (int n = 1; n <= kPrPathCount; ++n) EXPECT_EQ(Marked(n), n >= c.failing) << n;
+        EXPECT_EQ(refreshed.size(), 63u);
+        EXPECT_EQ(drive->WriteLog().size(), 4u * static_cast<std::size_t>(c.failing - 1));
+        if (c.failing > 1) {
+            EXPECT_EQ(DriveWord(PrPathRegister(c.failing - 1)), 0x100u * (c.failing - 1) + 2);
+        }
+        EXPECT_EQ(DriveWord(PrPathRegister(63)), 0u);
+        EXPECT_FALSE(ComLockedByThisThread());
+        drive->SetFault(sim::Fault::None);
+        drive->SetRegFault(PrPathRegister(c.failing), 0);
+    }
     // The next request goes through.
-    drive->SetFault(sim::Fault::None);
-    EXPECT_TRUE(writer.WritePath(1)) << gLastError.get();
-    EXPECT_FALSE(Marked(1));
+    EXPECT_TRUE(writer.WriteAllPaths()) << gLastError.get();
+    for (int n = 1; n <= kPrPathCount; ++n) EXPECT_FALSE(Marked(n)) << n;
+    EXPECT_EQ(DriveWord(PrPathRegister(63)), 0x100u * 63 + 2);
 }
 
 TEST_P(PrWriteTest, TablesRefusedPairIsOneLineAndTheOthersAreWritten) {

@@ -207,6 +207,36 @@ TEST(WindowFit, CellsNarrowerOrLowerThanTheirTextAreCut) {
     EXPECT_EQ(findings.size(), 2u) << Joined(findings);
 }
 
+// Columns that end well short of their table's view leave the room a window
+// gives them unused; a last column that stretches, or columns too wide for
+// the view (they scroll), pass.
+TEST(WindowFit, ColumnsLeavingTheirViewsRoomUnusedAreFound) {
+    QDialog dlg;
+    auto* top = new QVBoxLayout(&dlg);
+    auto table = [&](const char* name, int cols, int width) {
+        auto* t = new QTableWidget(2, cols);
+        t->setObjectName(name);
+        for (int c = 0; c < cols; ++c) t->setColumnWidth(c, width);
+        top->addWidget(t);
+        return t;
+    };
+    table("narrow", 3, 100);
+    table("stretched", 3, 100)->horizontalHeader()->setStretchLastSection(true);
+    table("shared", 3, 100)->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table("wide", 8, 120);
+    table("nearlyFull", 3, 170);  // a narrow strip is left: scroll bar room, a margin
+    dlg.resize(600, 500);
+    Show(dlg);
+    FitOptions o;
+    o.columnRoom = true;
+    const auto findings = CheckWindowFit(&dlg, o);
+    EXPECT_TRUE(Has(findings, "#narrow", FitRule::RoomUnused)) << Joined(findings);
+    for (const char* fits : {"#stretched", "#shared", "#wide", "#nearlyFull"})
+        EXPECT_FALSE(Has(findings, fits, FitRule::RoomUnused)) << fits << Joined(findings);
+    // Not asked for, the rule stays quiet.
+    EXPECT_FALSE(Has(CheckWindowFit(&dlg), "#narrow", FitRule::RoomUnused));
+}
+
 TEST(WindowFit, AControlCutAtItsScrollAreasEdgeIsFoundWhereTheWindowHadRoom) {
     QDialog dlg;
     dlg.setObjectName("dlg");

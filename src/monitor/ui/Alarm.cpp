@@ -80,6 +80,8 @@ QTableWidget* MakeAlarmGrid(QWidget* parent, const char* name, int cols, int row
     g->verticalHeader()->hide();
     g->verticalHeader()->setDefaultSectionSize(20);
     g->horizontalHeader()->setDefaultSectionSize(120);
+    // The last column takes the room the others leave, however wide the window.
+    g->horizontalHeader()->setStretchLastSection(true);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return g;
 }
@@ -158,6 +160,7 @@ void TAlarm_f::BuildForm() {
     a->addLayout(buttons, 0, 3, 3, 1);
     sgAlarm = MakeAlarmGrid(tbAlarm, "sgAlarm", 4, 11);
     sgAlarm->setItemDelegate(new WrapDelegate(sgAlarm));
+    sgAlarm->viewport()->installEventFilter(this);
     a->addWidget(sgAlarm, 3, 0, 1, 4);
     a->setRowStretch(3, 1);
     a->setColumnStretch(1, 1);
@@ -260,8 +263,7 @@ void TAlarm_f::InitGrids() {
     SetCell(sgAlarm, 0, 0, "");
     for (int r = 1; r <= 10; ++r) SetCell(sgAlarm, r, 0, std::string(1, static_cast<char>(64 + r)));
     sgAlarm->setColumnWidth(0, 12);
-    const int w = std::max(30, (sgAlarm->width() - 50) / 3);
-    for (int c = 1; c <= 3; ++c) sgAlarm->setColumnWidth(c, w);
+    PageControl1Resize();
 
     SetCell(sgALMhistory, 0, 0, "");
     SetCell(sgALMhistory, 0, 1, S(GetFormMsg(this, 204, "Alarm Code")));
@@ -279,7 +281,6 @@ void TAlarm_f::InitGrids() {
     sgALMhistory->setColumnWidth(1, w1);
     sgALMhistory->setColumnWidth(2, w2);
     sgALMhistory->setColumnWidth(3, std::max(fit(3, 60), sgALMhistory->width() - 20 - w1 - w2));
-    sgALMhistory->horizontalHeader()->setStretchLastSection(true);  // the content takes the rest
 
     for (int r = 1; r <= 10; ++r)
         for (int c = 1; c <= 3; ++c) SetCell(sgAlarm, r, c, "");
@@ -290,9 +291,17 @@ void TAlarm_f::InitGrids() {
 
 void TAlarm_f::PageControl1Resize() {
     if (!sgAlarm) return;
-    const int w = std::max(30, (sgAlarm->width() - sgAlarm->columnWidth(0) - 50) / 3);
-    for (int c = 1; c <= 3; ++c) sgAlarm->setColumnWidth(c, w);
+    // Columns 1 to 3 share the grid's room; the last one takes what the
+    // division leaves.
+    const int w = std::max(30, (sgAlarm->viewport()->width() - sgAlarm->columnWidth(0)) / 3);
+    for (int c = 1; c <= 2; ++c) sgAlarm->setColumnWidth(c, w);
     sgAlarm->resizeRowsToContents();
+}
+
+bool TAlarm_f::eventFilter(QObject* o, QEvent* e) {
+    // The grid gets its new size after the window's own resize: its columns follow the grid.
+    if (sgAlarm && o == sgAlarm->viewport() && e->type() == QEvent::Resize) PageControl1Resize();
+    return QWidget::eventFilter(o, e);
 }
 
 void TAlarm_f::ClearTexts() {

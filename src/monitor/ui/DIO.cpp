@@ -21,6 +21,7 @@
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
 #include "params/Datatype.h"
+#include "params_ui/ParaSetRules.h"
 #include "scope/GainHooks.h"
 #include "shell/Globals.h"
 #include "shell/MainState.h"
@@ -567,10 +568,11 @@ void TDIO_F::ItemClicked(int category, int index) {
     const std::string& section = category == 0 ? DISection : DOSection;
     const bool wide = DioWide(Device);
     cbDIOItem->clear();
-    for (int c = 0; c <= 100; ++c) {
-        const std::string t = GetSysMsg(section, c, "");
-        if (!t.empty() && t.find_first_not_of(' ') != std::string::npos) cbDIOItem->addItem(Q(t));
-    }
+    // Codes 0 .. 100 by their texts; a section without texts offers the
+    // model's codes bare ("[n]"), as the wizard and the DI/DO sheet do.
+    const int entries = DioEntryCount(PsModelOf(Device.DeviceTypeCode()), category == 1);
+    for (const std::string& t : FunctionListTexts([&](int c) { return GetSysMsg(section, c, ""); }, 101, entries))
+        cbDIOItem->addItem(Q(t));
     int code = 0;
     bool a = false;
     DecodeDioFunction(wide, category == 0 ? DIFunction[index] : DOFunction[index], code, a);
@@ -588,7 +590,12 @@ void TDIO_F::bbWriteClick() {
     }
     const std::string text = S(cbDIOItem->currentText());
     const int code = DioEntryCode(text);
-    if (code < 0) return;
+    if (code < 0) {
+        const std::string why = text.empty() ? "Please choose a function first!"
+                                             : "The function text \"" + text + "\" holds no code!";
+        ShowMsg(Msg(55, "Write Faled!") + " : \n\n" + why);
+        return;
+    }
     QPushButton* item = category == 0 ? itDI[index] : itDO[index];
     item->setText(Q(text));
     const bool wide = DioWide(Device);

@@ -229,8 +229,12 @@ void TMonState_F::cbMapPDropDown(int row, bool high) {
 void TMonState_F::cbMapChange(int row) {
     TMapRow& m = MapRow[static_cast<std::size_t>(row)];
     if (!m.cbM32) return;
-    m.cbM32->setChecked(m.cbMapG->currentIndex() == m.cbMapLG->currentIndex() &&
-                        m.cbMapP->currentIndex() == m.cbMapLP->currentIndex());
+    const bool one = m.cbMapG->currentIndex() == m.cbMapLG->currentIndex() &&
+                     m.cbMapP->currentIndex() == m.cbMapLP->currentIndex();
+    m.cbM32->setChecked(one);
+    // As a click on the box would: the high word is chosen only while the box is clear.
+    m.cbMapG->setEnabled(!one);
+    m.cbMapP->setEnabled(!one);
 }
 
 void TMonState_F::cbM32Click(int row) {

@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -28,6 +30,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <thread>
+
 #include "motion/ui/CategoryList.h"
 #include "params_ui/ParaSetRules.h"
 #include "shell/Common.h"
@@ -43,6 +47,12 @@
 namespace kivo {
 
 std::function<bool(const std::string&)> TPrMode_F::askYesNo;
+
+bool TPrMode_F::AskYesNo(const std::string& text) {
+    if (askYesNo) return askYesNo(text);
+    return QMessageBox::question(this, Q(gProductTitle.get()), Q(text), QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
 
 namespace {
 
@@ -162,6 +172,10 @@ TPrMode_F::~TPrMode_F() {
 }
 
 void TPrMode_F::closeEvent(QCloseEvent* e) {
+    if (bWritingAll) {  // the paths being written go out first
+        e->ignore();
+        return;
+    }
     // Cancels only a request of this window (or one on its set), and waits
     // until the worker has let go of the set.
     if (!bClosingBusy && m_requests) m_requests->Release();
@@ -908,8 +922,53 @@ bool TPrMode_F::Write_PRmode() {
 
 bool TPrMode_F::Write_PRmode_ALL() {
     try {
-        CPrWriter w(paraPr, [this](int c, int i) { RefreshAfterWrite(c, i); });
-        return w.WriteAllPaths();
+        // The paths go out from a thread of their own while this one keeps the
+        // window painted and shows the path being written; the tree, the pages
+        // and the tool bar take no input meanwhile.
+        CPrAllPathsJob job(paraPr);
+        QWidget* const held[] = {cbMain, pcSet, ToolBar1};
+        bool wasEnabled[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            wasEnabled[k] = held[k]->isEnabled();
+            held[k]->setEnabled(false);
+        }
+        const bool barShown = ProgressBar1->isVisible();
+        const int barMin = ProgressBar1->minimum(), barMax = ProgressBar1->maximum(), barValue = ProgressBar1->value();
+        ProgressBar1->setRange(0, kPrPathCount);
+        ProgressBar1->setValue(0);
+        ProgressBar1->show();
+        bWritingAll = true;
+        auto follow = [&] {
+            if (const int at = job.At(); at > 0) {
+                char text[16];
+                std::snprintf(text, sizeof text, "PR#%02d", at);
+                StatusBar1->showMessage(QString("Now in :") + text);
+            }
+            ProgressBar1->setValue(job.Written());
+            for (int n : job.TakeWritten(paraPr)) RefreshAfterWrite(3, n - 1);
+        };
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            follow();
+            if (job.Finished()) loop.quit();
+        });
+        std::thread writer([&job] { job.Run(); });
+        poll.start();
+        loop.exec();
+        writer.join();
+        poll.stop();
+        follow();
+        bWritingAll = false;
+        for (int k = 0; k < 3; ++k) held[k]->setEnabled(wasEnabled[k]);
+        ProgressBar1->setRange(barMin, barMax);
+        ProgressBar1->setValue(barValue);
+        ProgressBar1->setVisible(barShown);
+        StatusBar1->clearMessage();
+        if (job.Ok()) return true;
+        gLastError = job.Error();
+        return false;
     } catch (const std::exception& e) {
         gLastError = e.what();
         return false;
@@ -944,13 +1003,22 @@ void TPrMode_F::ShowGlobalPars() {
         edP1_45->setText(text(1, 45));
         edP5_08->setText(text(5, 8));
         edP5_09->setText(text(5, 9));
+        // A limit at its end value is off; any other value is a limit in use,
+        // so its box is ticked and its box of digits open (a set loaded after
+        // one with the limit off would otherwise show it greyed and unticked).
         if (edP5_08->text() == "2147483647") {
             ckP5_08->setChecked(false);
             ckP5_08Click();
+        } else {
+            ckP5_08->setChecked(true);
+            edP5_08->setEnabled(true);
         }
         if (edP5_09->text() == "-2147483648") {
             ckP5_09->setChecked(false);
             ckP5_09Click();
+        } else {
+            ckP5_09->setChecked(true);
+            edP5_09->setEnabled(true);
         }
         auto value = [this](int g, int i) {
             const CPara_Info* r = PrRecord(paraPr, g, i);

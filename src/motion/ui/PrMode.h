@@ -156,6 +156,10 @@ public:
     // Reads the PR page into the page struct of the core.
     PR_PAGE ReadPrPage() const;
 
+    // A Yes/No question in the window's message box (titled with the product);
+    // true for Yes. The hook, when set, answers instead.
+    bool AskYesNo(const std::string& text);
+
     // ---- hooks (tests replace them) ----
     static std::function<bool(const std::string& text)> askYesNo;
     // The file dialogs (open: save false); the chosen name or an empty text.
@@ -232,6 +236,7 @@ public:
     int nPrJob = 0;
     bool bJobDone = false;
     bool bClosingBusy = false;
+    bool bWritingAll = false;  // Write_PRmode_ALL runs: the window does not close
     bool bFilling = false;
     bool bMarkEmpty = false;
     int nHomeDec2 = 0;

@@ -98,8 +98,7 @@ void TPrMode_F::StartLoad(int job, int state) {
 void TPrMode_F::tbNewEditClick() {
     try {
         if (!PrepareParaThread(&paraLoad)) return;
-        if ((bModGlobal || bModTime || bModHome || bModPr) && askYesNo && !askYesNo(Txt(10, "Not yet save, exit?")))
-            return;
+        if ((bModGlobal || bModTime || bModHome || bModPr) && !AskYesNo(Txt(10, "Not yet save, exit?"))) return;
         bFilling = true;
         PARA_CLASS probe;
         probe.SetDevice(DeviceID{3, 4, 0, 0, 0, 0});
@@ -190,9 +189,7 @@ void TPrMode_F::tbSaveClick() {
             ShowMsg(Txt(84, "Don't support this file format!"));
             return;
         }
-        if (std::filesystem::exists(name) && askYesNo &&
-            !askYesNo(GetMsg("ParaList_F", 5, "File Existed, Overwrite it ?")))
-            return;
+        if (std::filesystem::exists(name) && !AskYesNo(GetMsg("ParaList_F", 5, "File Existed, Overwrite it ?"))) return;
         // A page that refuses its input refuses the save, with its reason.
         try {
             CheckInput_Global();
@@ -535,7 +532,7 @@ void TPrMode_F::delete1Click() {
 
 void TPrMode_F::insert1Click() {
     if (cbMain->selectedCategory() != 3) return;
-    if (askYesNo && !askYesNo(Txt(20, "Insert a new path here? The last path PR#63 will be lost!"))) return;
+    if (!AskYesNo(Txt(20, "Insert One Path would delete the last one path"))) return;
     Trace("Insert Pr" + std::to_string(nNowPrNo));
     AfterPathCommand(PrInsert(paraPr, nNowPrNo));
 }

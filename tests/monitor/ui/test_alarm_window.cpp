@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabWidget>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QToolButton>
 #include <cstdlib>
@@ -176,6 +177,31 @@ TEST_F(AlarmWindowTest, OffLineEachActivationShowsTheLocksMessage) {
     EXPECT_NE(shown[0].find("Off-Line"), std::string::npos);
     EXPECT_EQ(w->stCode->text().toStdString(), "");
     EXPECT_EQ(w->cbType->currentIndex(), 6);
+}
+
+// Enlarged, the grids' columns take the room they are given: the reason,
+// check and handle columns share the alarm grid, the history's content column
+// takes the rest.
+TEST_F(AlarmWindowTest, ColumnsUseTheRoomOfAnEnlargedWindow) {
+    Open();
+    w->FormActivate();
+    shown.clear();  // off-line: the lock's message
+    for (QSize size : {QSize(720, 560), QSize(1300, 650)}) {
+        SCOPED_TRACE(std::to_string(size.width()));
+        w->resize(size);
+        for (int page : {0, 1}) {
+            w->PageControl1->setCurrentIndex(page);
+            QApplication::processEvents();
+            QTableWidget* g = page == 0 ? w->sgAlarm : w->sgALMhistory;
+            EXPECT_EQ(g->horizontalHeader()->length(), g->viewport()->width());
+            test::FitOptions o;
+            o.columnRoom = true;
+            for (const std::string& f : test::CheckWindowFit(w.get(), o)) ADD_FAILURE() << f;
+        }
+        const int share = (w->sgAlarm->viewport()->width() - w->sgAlarm->columnWidth(0)) / 3;
+        for (int c = 1; c <= 3; ++c) EXPECT_GE(w->sgAlarm->columnWidth(c), share) << c;
+    }
+    EXPECT_GT(w->sgAlarm->columnWidth(1), 300);
 }
 
 TEST_F(AlarmWindowTest, SearchWithoutTheDrive) {

@@ -16,6 +16,7 @@
 
 #include "monitor/DioSim.h"
 #include "monitor/ui/DIO.h"
+#include "params_ui/ShippedTexts.h"
 #include "params/ParaJobTest.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
@@ -86,6 +87,59 @@ TEST_F(DioWindowTest, AT7ShowsNineInputsAndSixOutputsAndWritesDo6AtP2_37) {
     w->bbWriteClick();
     EXPECT_EQ(Writes(), (W{{0x024A, 7 + 256}}));
     EXPECT_TRUE(shown.empty()) << shown.front();
+}
+
+// The shipped language files carry no function texts: the editor lists the
+// model's bare codes, so a function can be chosen and written; an OK with
+// nothing chosen says why and writes nothing.
+TEST_F(DioWindowTest, ShippedTextsOfferTheBareCodes) {
+    test::CopyShippedTexts(dir.str());
+    struct Case {
+        int series;
+        int diEntries, doEntries;
+        std::uint16_t diReg, doReg;
+        std::uint16_t contactA;  // what contact A adds
+        const char* do2;         // DO2's entry: its function 102 lies beyond the wide list
+    };
+    for (const Case& c : {Case{4, 70, 64, 0x0214, 0x0226, 256, ""}, Case{1, 48, 13, 0x020A, 0x0213, 100, "[2]"}}) {
+        SCOPED_TRACE("series " + std::to_string(c.series));
+        Open(c.series);
+        w->cbEditDIO->setChecked(true);
+        w->cbEditDIOClick();
+        ASSERT_TRUE(shown.empty()) << shown.front();
+        // DI1 holds function 1 with contact B.
+        ASSERT_EQ(w->cbDIOItem->count(), c.diEntries);
+        EXPECT_EQ(w->cbDIOItem->itemText(c.diEntries - 1).toStdString(), "[" + std::to_string(c.diEntries - 1) + "]");
+        EXPECT_EQ(w->cbDIOItem->currentText().toStdString(), "[1]");
+        EXPECT_TRUE(w->rbB->isChecked());
+        w->cbDIOItem->setCurrentIndex(8);
+        drive->ClearWriteLog();
+        w->bbWriteClick();
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        EXPECT_EQ(Writes(), (W{{c.diReg, 8}}));
+        EXPECT_EQ(w->itDI[0]->text().toStdString(), " DI1:8(B)");
+        // DO2: the output list, written with contact A.
+        w->ItemClicked(1, 1);
+        ASSERT_EQ(w->cbDIOItem->count(), c.doEntries);
+        EXPECT_EQ(w->cbDIOItem->currentText().toStdString(), c.do2);
+        w->cbDIOItem->setCurrentIndex(5);
+        w->rbA->setChecked(true);
+        drive->ClearWriteLog();
+        w->bbWriteClick();
+        EXPECT_EQ(Writes(), (W{{c.doReg, static_cast<std::uint16_t>(5 + c.contactA)}}));
+        // Nothing chosen: refused with the reason.
+        w->cbDIOItem->setCurrentIndex(-1);
+        drive->ClearWriteLog();
+        w->bbWriteClick();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], "Write Faled! : \n\nPlease choose a function first!");
+        EXPECT_TRUE(drive->WriteLog().empty());
+        shown.clear();
+        w->close();
+        QApplication::processEvents();
+        w.release();
+        drive.reset();
+    }
 }
 
 TEST_F(DioWindowTest, TheDiQuestionComesOnceTheFirstPollIsDone) {

@@ -398,6 +398,18 @@ TEST_F(MonStateTest, MappingEditorReadsAtThePageChangeAndWritesOnlyRowsInRange) 
     EXPECT_TRUE(row1.cbMapG->isEnabled());
     EXPECT_TRUE(w->MapRow[1].cbM32->isChecked());
     EXPECT_FALSE(w->MapRow[1].cbMapP->isEnabled());
+    // A low word changed away from the high word clears the box and gives the
+    // high word's boxes back; changed back, both follow again.
+    TMapRow& row2 = w->MapRow[1];
+    const int lp = row2.cbMapLP->currentIndex();
+    row2.cbMapLP->setCurrentIndex(lp + 1);
+    EXPECT_FALSE(row2.cbM32->isChecked());
+    EXPECT_TRUE(row2.cbMapG->isEnabled());
+    EXPECT_TRUE(row2.cbMapP->isEnabled());
+    row2.cbMapLP->setCurrentIndex(lp);
+    EXPECT_TRUE(row2.cbM32->isChecked());
+    EXPECT_FALSE(row2.cbMapG->isEnabled());
+    EXPECT_FALSE(row2.cbMapP->isEnabled());
     const auto words = drive->CommandWords();
     ASSERT_GE(words.size(), 4u);
     EXPECT_EQ(std::vector<std::uint16_t>(words.end() - 4, words.end()),

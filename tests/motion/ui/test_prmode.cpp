@@ -168,6 +168,25 @@ TEST_F(PrModeTest, TreeCaptionsMarksMemoAndHomingPicker) {
     pr->ckP5_08Click();
     EXPECT_EQ(pr->edP5_08->text(), "2147483647");
     EXPECT_FALSE(pr->edP5_08->isEnabled());
+    // A set whose limits are in use, shown after one with them off, ticks
+    // both boxes and opens their digits; the end values untick them again.
+    struct Limits {
+        std::int32_t p5_08, p5_09;
+        bool on08, on09;
+    };
+    for (const Limits& l : {Limits{2147483647, -2147483648, false, false}, Limits{120000, -5000, true, true},
+                            Limits{2147483647, -7, false, true}}) {
+        SCOPED_TRACE(l.p5_08);
+        PrRecord(pr->paraPr, 5, 8)->SetValue(l.p5_08);
+        PrRecord(pr->paraPr, 5, 9)->SetValue(l.p5_09);
+        pr->ShowGlobalPars();
+        EXPECT_EQ(pr->ckP5_08->isChecked(), l.on08);
+        EXPECT_EQ(pr->edP5_08->isEnabled(), l.on08);
+        EXPECT_EQ(pr->ckP5_09->isChecked(), l.on09);
+        EXPECT_EQ(pr->edP5_09->isEnabled(), l.on09);
+        EXPECT_EQ(pr->edP5_08->text(), QString::number(l.p5_08));
+        EXPECT_EQ(pr->edP5_09->text(), QString::number(l.p5_09));
+    }
     // The memo: 12 characters of 140.
     pr->cbMain->setSelected(3, 3);
     pr->edMark->setText("twelve chars");

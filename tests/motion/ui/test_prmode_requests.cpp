@@ -7,7 +7,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <filesystem>
@@ -15,6 +19,7 @@
 
 #include "PrModeFixture.h"
 #include "params_ui/ParaForm.h"
+#include "shell/Globals.h"
 #include "shell/Routines.h"
 #include "shell/ui/Controls.h"
 
@@ -401,6 +406,44 @@ TEST_F(PrWriteDriveTest, DownloadWritesTheShownPageOnly) {
     EXPECT_TRUE(drive->WriteLog().empty());
 }
 
+// A drive that stops answering during Write All: the window goes on being
+// served and says which path it is at, the write stops at that path with one
+// line naming it, and the paths not written keep their marks.
+TEST_F(PrWriteDriveTest, WriteAllToASilentDriveStopsAtThePathAndKeepsTheWindowServed) {
+    Prepare(4, kPrFirmware);
+    for (int n = 1; n <= kPrPathCount; ++n) {
+        SetWords(n, 0x00010002u + static_cast<std::uint32_t>(n) * 0x100, -n * 1000, true);
+        pr->SetTreeCaption(3, n - 1, -1, true);
+    }
+    Choose(false, false, false, true);
+    drive->ClearWriteLog();
+    drive->SetFaultAfterWrites(37 * 4, sim::Fault::NoReply);  // PR#38 gets no answer
+    std::vector<std::string> status;
+    bool treeTookInput = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!QApplication::activeModalWidget() && pr->cbMain->isEnabled()) treeTookInput = true;
+        const std::string t = pr->StatusBar1->currentMessage().toStdString();
+        if (!t.empty() && (status.empty() || status.back() != t)) status.push_back(t);
+    });
+    watch.start(5);
+    pr->tbWriteToDrvClick();
+    watch.stop();
+    EXPECT_FALSE(treeTookInput);
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back(), "Now in :PR#38");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("\nWrite All PR Path Parameters Error!\nPR 38 path ", 0), 0u) << shown[0];
+    EXPECT_EQ(shown[0].find(" path ", shown[0].find("PR 38 path ") + 11), std::string::npos) << shown[0];
+    for (int n = 1; n <= kPrPathCount; ++n) EXPECT_EQ(Marked(n), n >= 38) << n;
+    EXPECT_TRUE(pr->cbMain->button(3, 37)->text().endsWith("*"));
+    EXPECT_FALSE(pr->cbMain->button(3, 36)->text().endsWith("*"));
+    EXPECT_TRUE(pr->cbMain->isEnabled());
+    EXPECT_TRUE(pr->ToolBar1->isEnabled());
+    EXPECT_FALSE(ComLockedByThisThread());
+    drive->SetFault(sim::Fault::None);
+}
+
 // ---------------------------------------------------------------- clipboard
 
 TEST_F(PrModeTest, ClipboardAndReorderingMoveWordsMarksAndMemos) {
@@ -459,6 +502,66 @@ TEST_F(PrModeTest, ClipboardAndReorderingMoveWordsMarksAndMemos) {
     pr->cbMainKeyUp(Qt::Key_Down, true);
     EXPECT_EQ(Words(31), w30);
     EXPECT_EQ(pr->nNowPrNo, 31);
+}
+
+// ---------------------------------------------------------------- the program's own questions
+
+// Without a hook (as the program builds the window) each question opens the
+// window's Yes/No box; No leaves everything as it was.
+TEST_F(PrModeTest, QuestionsOpenTheWindowsOwnBox) {
+    OpenLoaded();
+    TPrMode_F::askYesNo = nullptr;
+    const std::string title = gProductTitle.get();
+    gProductTitle = "KIVO-Soft";
+    struct Box {
+        std::string text, title;
+        QWidget* parent = nullptr;
+    };
+    std::vector<Box> boxes;
+    QMessageBox::StandardButton reply = QMessageBox::No;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        boxes.push_back({box->text().toStdString(), box->windowTitle().toStdString(), box->parentWidget()});
+        box->button(reply)->click();
+    });
+    watch.start(5);
+    for (int n = 1; n <= kPrPathCount; ++n) SetWords(n, 0x2, n);
+    auto select = [&](int n) { pr->cbMain->setSelected(3, n - 1); };
+
+    // Insert: No keeps PR#63, Yes shifts it out.
+    select(10);
+    pr->insert1Click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Insert One Path would delete the last one path");
+    EXPECT_EQ(boxes[0].title, "KIVO-Soft");
+    EXPECT_EQ(boxes[0].parent, pr.get());
+    EXPECT_EQ(Words(63).second, 63);
+    EXPECT_FALSE(Marked(11));
+    reply = QMessageBox::Yes;
+    pr->insert1Click();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(Words(63).second, 62);
+    EXPECT_EQ(Words(10).second, 0);
+
+    // New with a touched page, and Save over an existing file: No does nothing.
+    reply = QMessageBox::No;
+    pr->bModPr = true;
+    pr->tbNewEditClick();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2].text, "Not yet save, exit?");
+    EXPECT_EQ(Words(11).second, 10);
+    EXPECT_TRUE(thread->Suspended());
+    fileName = dir.file("kept.par");
+    { std::ofstream(fileName) << "kept"; }
+    pr->tbSaveClick();
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[3].text, "File Existed, Overwrite it ?");
+    std::ifstream in(fileName);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+    EXPECT_TRUE(asked.empty());
+    gProductTitle = title;
 }
 
 }  // namespace
