@@ -53,7 +53,7 @@ struct Recording {
             in.ch[static_cast<std::size_t>(k)] = &ch[k];
         }
         in.inf.nScopeType = SCOPE_R7_8K;
-        in.inf.nScopeSec = 240;
+        in.inf.nScopeSec = 12;  // 240 s at 8K: what the samples fill
         in.dev.family = 3;
         in.dev.series = 4;
         in.baseCh = 0;
