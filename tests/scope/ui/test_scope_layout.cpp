@@ -40,6 +40,36 @@ namespace {
 
 using ScopeLayoutTest = test::ScopeWindowsTest;
 
+// The main window as the program shows it on a laptop screen, its scope
+// command joined to the scope window.
+std::unique_ptr<TMain_F> ShowMainWindow() {
+    auto main = std::make_unique<TMain_F>();
+    main->showSettingsDialog = [] {};
+    main->setGeometry(test::kWorkArea);
+    main->show();
+    QApplication::processEvents();
+    ConnectScope(*main);
+    return main;
+}
+
+// The scope window the main window shows, and its frame in `sub`.
+TScopeALL_F* ShownScope(TMain_F& main, QMdiSubWindow*& sub) {
+    for (QMdiSubWindow* s : main.mdiArea()->subWindowList())
+        if (auto* x = qobject_cast<TScopeALL_F*>(s->widget())) {
+            sub = s;
+            return x;
+        }
+    return nullptr;
+}
+
+// A scope window is checked inside the main window's area.
+test::FitOptions InTheMainWindow() {
+    test::FitOptions fit;
+    fit.allow.push_back({"", "MDIClient", test::FitRule::WindowTooLarge,
+                         "the main window's own window area, checked with the main window"});
+    return fit;
+}
+
 // Each type puts every channel's controls into its own state, whatever the
 // type before left disabled; the end of a capture keeps to the same table.
 TEST_F(ScopeLayoutTest, EveryTypeSetsAllFourChannels) {
@@ -102,15 +132,8 @@ TEST_F(ScopeLayoutTest, EveryTypeSetsAllFourChannels) {
 // its channels, with every option page and the developer view shown.
 TEST_F(ScopeLayoutTest, TheWindowFitsALaptopScreen) {
     setenv("KIVO_LOCK_DIR", dir.str().c_str(), 1);
-    auto main = std::make_unique<TMain_F>();
-    main->showSettingsDialog = [] {};
-    main->setGeometry(test::kWorkArea);
-    main->show();
-    QApplication::processEvents();
-    ConnectScope(*main);
-    test::FitOptions fit;
-    fit.allow.push_back({"", "MDIClient", test::FitRule::WindowTooLarge,
-                         "the main window's own window area, checked with the main window"});
+    auto main = ShowMainWindow();
+    const test::FitOptions fit = InTheMainWindow();
     struct Family {
         const char* name;
         int series, subtype;
@@ -123,10 +146,8 @@ TEST_F(ScopeLayoutTest, TheWindowFitsALaptopScreen) {
         gDevice.subtype = static_cast<std::int16_t>(f.subtype);
         main->openScope();
         QApplication::processEvents();
-        TScopeALL_F* form = nullptr;
         QMdiSubWindow* sub = nullptr;
-        for (QMdiSubWindow* s : main->mdiArea()->subWindowList())
-            if (auto* x = qobject_cast<TScopeALL_F*>(s->widget())) form = x, sub = s;
+        TScopeALL_F* form = ShownScope(*main, sub);
         ASSERT_TRUE(form);
         // Long item names do not widen the window past the window area: only
         // its height scrolls.
@@ -155,21 +176,14 @@ TEST_F(ScopeLayoutTest, TheWindowFitsALaptopScreen) {
 // window's content keeps its room (no scroll bar cuts the channel readouts).
 TEST_F(ScopeLayoutTest, AFailureOfSeveralLinesKeepsTheStatusBarToOneLine) {
     setenv("KIVO_LOCK_DIR", dir.str().c_str(), 1);
-    auto main = std::make_unique<TMain_F>();
-    main->showSettingsDialog = [] {};
-    main->setGeometry(test::kWorkArea);
-    main->show();
-    QApplication::processEvents();
-    ConnectScope(*main);
+    auto main = ShowMainWindow();
     gDevice.Clear();
     gDevice.family = 3;
     gDevice.series = 2;
     main->openScope();
     QApplication::processEvents();
-    TScopeALL_F* form = nullptr;
     QMdiSubWindow* sub = nullptr;
-    for (QMdiSubWindow* s : main->mdiArea()->subWindowList())
-        if (auto* x = qobject_cast<TScopeALL_F*>(s->widget())) form = x, sub = s;
+    TScopeALL_F* form = ShownScope(*main, sub);
     ASSERT_TRUE(form);
     const int barHigh = form->StatusBar_Scope->height();
     const int viewHigh = form->sbContent->viewport()->height();
@@ -187,9 +201,7 @@ TEST_F(ScopeLayoutTest, AFailureOfSeveralLinesKeepsTheStatusBarToOneLine) {
     EXPECT_TRUE(form->stPanel1->text().startsWith("Error Type:1=>CERR#1.312.014"));
     EXPECT_EQ(form->StatusBar_Scope->height(), barHigh);
     EXPECT_EQ(form->sbContent->viewport()->height(), viewHigh);
-    test::FitOptions fit;
-    fit.allow.push_back({"", "MDIClient", test::FitRule::WindowTooLarge,
-                         "the main window's own window area, checked with the main window"});
+    const test::FitOptions fit = InTheMainWindow();
     for (const std::string& finding : test::CheckWindowFit(sub, fit)) ADD_FAILURE() << finding;
     sub->close();
     QApplication::processEvents();
