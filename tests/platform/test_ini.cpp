@@ -68,6 +68,20 @@ TEST(MemIniFile, WritesKeepOrderAndSaveReplacesTheFileWhole) {
     EXPECT_EQ(ini.ReadString("C", "w", ""), "5");
 }
 
+// A value of several lines is written on one line: no stray line of it
+// turns up as a key of its own, and writing it again changes nothing.
+TEST(MemIniFile, ValueOfSeveralLinesStaysOnOneLine) {
+    test::TempDir dir;
+    dir.write("a.ini", "[Alarm]\nHandleB0=old\nNext=1\n");
+    for (int round = 0; round < 2; ++round) {
+        CMemIniFile ini(dir.file("a.ini"));
+        ini.WriteString("Alarm", "HandleB0", "Lower gain\r\nsecond line\n\nthird\n");
+        EXPECT_EQ(ini.ReadString("Alarm", "HandleB0", ""), "Lower gain second line third");
+        ASSERT_TRUE(ini.Save());
+        EXPECT_EQ(dir.read("a.ini"), "[Alarm]\nHandleB0=Lower gain second line third\nNext=1\n");
+    }
+}
+
 // Someone edits the file while the store is open: a save writes only the
 // store's own changes into the file as it is then.
 TEST(MemIniFile, SaveKeepsWhatOthersWroteMeanwhile) {

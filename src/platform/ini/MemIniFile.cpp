@@ -351,7 +351,30 @@ int CMemIniFile::ReadInteger(const std::string& section, const std::string& key,
     return static_cast<int>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
 }
 
-void CMemIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+namespace {
+
+// A value is one line of the file: each run of line breaks in it is written
+// as one blank, so a text of several lines cannot leave stray lines behind
+// that the next read takes for keys of their own.
+std::string OneLine(const std::string& value) {
+    if (value.find_first_of("\r\n") == std::string::npos) return value;
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size();) {
+        if (value[i] != '\r' && value[i] != '\n') {
+            out += value[i++];
+            continue;
+        }
+        while (i < value.size() && (value[i] == '\r' || value[i] == '\n')) ++i;
+        if (!out.empty() && i < value.size()) out += ' ';
+    }
+    return out;
+}
+
+}  // namespace
+
+void CMemIniFile::WriteString(const std::string& section, const std::string& key, const std::string& text) {
+    const std::string value = OneLine(text);
     std::unique_lock lock(m_mutex);
     m_changes.push_back({Change::Write, section, key, value});
     Section& s = GetOrAddLocked(section);
