@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DriveSim.h"
+#include "StretchedComm.h"
 #include "link/ComLock.h"
 #include "link/Comm_kivo.h"
 #include "link/PtyPeer.h"
@@ -152,7 +153,7 @@ protected:
         drive = std::make_unique<sim::CDriveSim>(c);
         ASSERT_TRUE(drive->Start());
         MapCom(kScopeCom, drive->PtyPath());
-        auto comm = std::make_shared<CKIVO_COMM>();
+        auto comm = std::make_shared<test::CStretchedComm>(linkStretch);
         comm->PortIndex = kScopeCom - 1;
         comm->BaudIndex = line.baudIndex;
         comm->ProtocolIndex = line.protocolIndex;
@@ -211,6 +212,9 @@ protected:
         return std::find(v.begin(), v.end(), RegWord{a, val}) != v.end();
     }
 
+    // The link's read time-outs times this (1: the link's own), for tests
+    // about what the drive answers rather than when.
+    std::uint32_t linkStretch = 1;
     std::unique_ptr<sim::CDriveSim> drive;
     std::array<CQueue_Short, 3> queue;
     std::array<CSCP_CHITEM_II, 3> item;

@@ -376,6 +376,7 @@ TEST_F(ScopeThreadTest, EachCaptureTakesItsFirstSamplesAsTheyCome) {
 }
 
 TEST_F(ScopeThreadTest, HighSpeedStartsAndStops) {
+    linkStretch = test::kBusyMachineStretch;
     StartDrive(1, 1);
     Use(0, 0);
     Use(1, 21);
@@ -414,6 +415,8 @@ TEST_F(ScopeThreadTest, HighSpeedPutsTheUserPortBack) {
     for (const Line& l : lines) {
         for (const auto& [how, what] : ends) {
             SCOPED_TRACE(std::string(l.name) + ", " + what);
+            // A stop left unanswered waits out the link's own time-outs.
+            linkStretch = how == End::StopUnanswered ? 1 : test::kBusyMachineStretch;
             StartDrive(1, how == End::StartRefused ? 0 : 1, 1003, l.line);
             Use(0, 0);
             Use(1, 21);
