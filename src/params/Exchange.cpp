@@ -739,10 +739,15 @@ bool ApplyExchangeRows(PARA_CLASS& set, const std::vector<EXCH_ROW>& rows, Fract
         if (pos < 0) continue;
         CPara_Info* rec = set.GetPara(gp, pos);
         bool stored = false;
+        std::string firstWhy;  // the reason of the value at the row's own place
         for (const std::string& text : row.values) {
             std::int64_t v = 0;
             bool hex = false;
-            if (!ExchangeNumber(text, rec->GetDecimals(), rule, v, &hex, &item.why)) continue;
+            if (!ExchangeNumber(text, rec->GetDecimals(), rule, v, &hex, &item.why)) {
+                if (firstWhy.empty()) firstWhy = item.why;
+                item.why = firstWhy;
+                continue;
+            }
             // A number read is the row's value: one the parameter may not
             // hold is refused, and the parameter keeps what it held.
             const std::string t = TrimCtl(text);

@@ -3,7 +3,9 @@
 // readers (openpyxl, python-docx); damaged files refused with the set kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -562,6 +564,34 @@ TEST(ExchangeHeader, TextValueIsFoundAfterTheName) {
     ASSERT_TRUE(ApplyExchangeRows(back, TextRows(l, 0x1002), FractionRule::Truncate, items, {}));
     EXPECT_EQ(back.GetPara(10, 0)->GetValue(), -1234567890);
     for (const EXCH_ITEM& it : items) EXPECT_TRUE(it.ok) << it.groupNumber << "-" << it.index << ": " << it.why;
+}
+
+// A row whose value is no number is refused naming that text, not what the
+// second look at the row (the earlier format's place) found there.
+TEST(ExchangeHeader, ARefusedTextValueIsNamedAsTheRowHoldsIt) {
+    for (const char* bad : {"abc", "12x", "7.abc", "1.2.3"}) {
+        SCOPED_TRACE(bad);
+        auto set = R7Set31(1);
+        std::vector<std::string> l = Lines(BuildExchangeText(*set));
+        bool found = false;
+        for (std::string& line : l) {
+            const std::size_t at = line.find("P0 - 01");
+            if (at == std::string::npos || line.find_first_not_of(' ') != at) continue;
+            // The value stands at characters 20 to 31 after the leading blanks.
+            const std::string v = std::string(12 - std::strlen(bad), ' ') + bad;
+            line.replace(at + 19, 12, v);
+            found = true;
+        }
+        ASSERT_TRUE(found);
+        const std::int32_t before = set->GetPara(0, 1)->GetValue();
+        std::vector<EXCH_ITEM> items;
+        ASSERT_TRUE(ApplyExchangeRows(*set, TextRows(l, 0x1002), FractionRule::Truncate, items, {}));
+        EXPECT_EQ(set->GetPara(0, 1)->GetValue(), before);
+        const auto it = std::find_if(items.begin(), items.end(), [](const EXCH_ITEM& i) { return !i.ok; });
+        ASSERT_NE(it, items.end());
+        EXPECT_EQ(it->index, 1);
+        EXPECT_EQ(it->why, std::string("\"") + bad + "\" is no number");
+    }
 }
 
 // ---------------------------------------------------------------- refusals
