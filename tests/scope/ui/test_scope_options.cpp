@@ -323,7 +323,9 @@ TEST_F(ScopeOptionsTest, StopConditionCountsFromTheFirstSampleThatReachedTheValu
     // Counted from the first sample >= 100, whatever came after it.
     EXPECT_GE(w->StopRun.Count(), 20);
     EXPECT_LT(w->StopRun.Count(), 20 + 2 * 71);
-    Spin(200);
+    // The drive ends its stream on its own thread right after the order.
+    const auto streamEnd = Clock::now() + std::chrono::seconds(10);
+    while (drive->Streaming() && Clock::now() < streamEnd) Spin(10);
     EXPECT_FALSE(drive->Streaming());  // stopped as by the Stop button
     std::vector<std::uint16_t> p308;
     for (const sim::SimWrite& x : drive->WriteLog())

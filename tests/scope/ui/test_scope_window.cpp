@@ -88,6 +88,13 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
+    // The simulated drive starts and ends its stream on its own thread right
+    // after answering the order: waits (pumping) until it streams as `on`.
+    bool StreamingBecomes(bool on) const {
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        while (drive->Streaming() != on && Clock::now() < end) Spin(5);
+        return drive->Streaming() == on;
+    }
     // The words written to `addr`, in order.
     std::vector<std::uint16_t> Written(std::uint16_t addr) const {
         std::vector<std::uint16_t> out;
@@ -124,14 +131,14 @@ TEST_F(ScopeWindowTest, RunAndStopWriteP230ByFamilyAndFirmware) {
         StartDrive(c.series, c.firmware);
         w->bbRunClick();
         ASSERT_EQ(gScopeRunning.load(), 1) << (shown.empty() ? "" : shown.back());
-        EXPECT_TRUE(drive->Streaming());
+        EXPECT_TRUE(StreamingBecomes(true));
         EXPECT_EQ(Written(SCP_REG_P3_08), (std::vector<std::uint16_t>{0x0142}));  // 8K
         Spin(300);
         w->bbRunClick();
         EXPECT_EQ(gScopeRunning.load(), 0);
         EXPECT_EQ(Written(SCP_REG_P2_30), c.p230);
         EXPECT_EQ(Written(SCP_REG_P3_08), (std::vector<std::uint16_t>{0x0142, 0x0140}));
-        EXPECT_FALSE(drive->Streaming());
+        EXPECT_TRUE(StreamingBecomes(false));
         EXPECT_GT(w->Ch[0].queue->Count(), 0);
         EXPECT_TRUE(shown.empty()) << shown.front();
         TearDown();
