@@ -216,6 +216,10 @@ struct CDriveSim::Impl {
     // Vanish closes it under this lock too.
     std::mutex wm;
 
+    // The locked masters that keep the numbers of closed ptys from other
+    // processes (under m); closed with the simulated drive.
+    std::vector<int> heldPty;
+
     // Server thread only.
     Bytes rx;
     Clock::time_point rxWireEnd{};
@@ -252,6 +256,34 @@ struct CDriveSim::Impl {
     void RestoreLine();  // under m
 };
 
+namespace {
+
+// Pty numbers are shared by every process on the machine, and the kernel
+// hands a freed number to the next pty opened anywhere. A master that goes on
+// reopening the path of a drive that vanished or stopped would then reach
+// another process's simulated drive (tests run many side by side). The
+// freed number is taken back at once and left locked, so that its slave
+// cannot be opened: the master it gives back is held until the simulated
+// drive is destroyed (-1 when another pty took the number first).
+int HoldFreedPty(const std::string& path) {
+    if (path.empty()) return -1;
+    int kept = -1;
+    std::vector<int> lower;  // free numbers below it, opened on the way
+    for (int i = 0; i < 64 && kept < 0; ++i) {
+        const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) break;
+        char name[128] = {};
+        if (ptsname_r(fd, name, sizeof name) == 0 && path == name)
+            kept = fd;
+        else
+            lower.push_back(fd);
+    }
+    for (int fd : lower) close(fd);
+    return kept;
+}
+
+}  // namespace
+
 bool CDriveSim::Impl::Open() {
     master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0) return false;
@@ -281,10 +313,12 @@ bool CDriveSim::Impl::Open() {
 }
 
 void CDriveSim::Impl::CloseAll() {
+    const bool wasOpen = master >= 0;
     if (master >= 0) close(master);
     if (slave >= 0) close(slave);
     master = slave = -1;
     std::lock_guard<std::mutex> lock(m);
+    if (wasOpen) heldPty.push_back(HoldFreedPty(path));
     if (wakeR >= 0) close(wakeR);
     if (wakeW >= 0) close(wakeW);
     wakeR = wakeW = -1;
@@ -833,9 +867,13 @@ bool CDriveSim::Impl::WriteAll(const std::uint8_t* p, std::size_t n) {
 void CDriveSim::Impl::Vanish() {
     vanished = true;  // first: a master that sees the port go may call Start at once
     std::lock_guard<std::mutex> writeLock(wm);
+    const bool wasOpen = master >= 0;
     if (master >= 0) close(master);
     if (slave >= 0) close(slave);
     master = slave = -1;
+    if (!wasOpen) return;
+    std::lock_guard<std::mutex> lock(m);
+    heldPty.push_back(HoldFreedPty(path));
 }
 
 // Sends one packet per slot at the stream's rate; a waiting Modbus answer takes
@@ -1043,7 +1081,12 @@ CDriveSim::CDriveSim(SimConfig cfg) : d_(std::make_unique<Impl>()) {
     d_->dio.Reset(cfg.series, cfg.dio, cfg.zeroGuard, d_->regs);
 }
 
-CDriveSim::~CDriveSim() { Stop(); }
+CDriveSim::~CDriveSim() {
+    Stop();
+    std::lock_guard<std::mutex> lock(d_->m);
+    for (int fd : d_->heldPty)
+        if (fd >= 0) close(fd);
+}
 
 bool CDriveSim::Start() {
     if (d_->thread.joinable()) {
