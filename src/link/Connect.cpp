@@ -399,12 +399,19 @@ int CConnector::Connect(const CONNECT_INPUT& in, CONNECT_OUTPUT& out) {
                         comm->Station = static_cast<std::int16_t>(words[0]);
                         Sleep(50);
                         std::uint16_t p308[2] = {};
-                        if (comm->Read_N(REG_P3_08, 2, p308) && p308[0] != 0) {
+                        const bool p308Read = comm->Read_N(REG_P3_08, 2, p308);
+                        if (p308Read && p308[0] != 0) {
                             const std::uint16_t zero[2] = {0, 0};
                             comm->Write_N(REG_P3_08, 2, zero);
                         }
+                        // A P3-08 answer that missed its time may still come,
+                        // and would pass for the device code's: this try ends,
+                        // and the next one opens the port afresh.
+                        const int p308Cause = comm->ErrCode % 1000;
+                        const bool lateAnswer = !p308Read && (p308Cause == CAUSE_NO_ANSWER ||
+                                                              p308Cause == CAUSE_INCOMPLETE);
                         DeviceID tried;
-                        if (comm->GetDeviceCode(&tried)) {
+                        if (!lateAnswer && comm->GetDeviceCode(&tried)) {
                             dev = tried;
                             connected = true;
                             break;
