@@ -267,6 +267,15 @@ protected:
     // main window (once, until the port opens again).
     std::atomic<bool> m_portLostSaid{false};
 
+public:
+    // True from the moment a lost port was said to the main window (which
+    // goes off-line and shows the failure in its own box) until the port
+    // opens again: a window whose request failed with it puts the failure in
+    // its message pane instead of showing a second box.
+    bool PortLossSaid() const { return m_portLostSaid.load(); }
+
+protected:
+
     // The retried forms of the protocol classes: the RTU or ASCII request
     // by RtuFlag, in the retry loop above.
     bool RetryDeviceID(std::uint8_t station, DeviceID* out);
@@ -295,6 +304,12 @@ extern std::atomic<std::shared_ptr<BASE_COMM>> gComm;
 // Comm_zrw.h for the events); the main window sets it.
 extern std::atomic<HWND> gMainNotifyHandle;
 inline std::shared_ptr<BASE_COMM> GetComm() { return gComm.load(); }
+// The current link's loss was already said by the main window (see
+// BASE_COMM::PortLossSaid).
+inline bool LinkLossSaid() {
+    const auto c = gComm.load();
+    return c && c->PortLossSaid();
+}
 
 // The on-line flag of the program (set by the main window and the settings dialog).
 extern std::atomic<bool> gOnLine;

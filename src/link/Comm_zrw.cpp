@@ -306,6 +306,7 @@ bool CZRW_COMM::InitCom(int portIndex, int baudIndex, int protocolIndex) {
             }
             if (cause == 0) {
                 OpenFlag = true;
+                m_portLostSaid = false;
                 if (!SetupCom(baudIndex, protocolIndex)) {
                     cause = C_SETUP;
                     failure = gLastError.get() + "\n\n" + gLastCommError.get();
@@ -942,6 +943,7 @@ bool CZRW_COMM::PortFailure(bool write, int err) {
         m_sendFailed = true;
     else
         m_recvFailed = true;
+    if (gOnLine.load()) m_portLostSaid = true;
     PostMain(ZRW_COMM_PORT, write ? 11 : 12);
     PostScope(ZRW_SCOPE_LINK_LOST, 0);
     CloseCom();
