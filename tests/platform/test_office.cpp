@@ -6,13 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "LegacyXls.h"
 #include "PyCheck.h"
 #include "TempDir.h"
 #include "platform/office/Office.h"
 #include "platform/office/XlsFrames.h"
+#include "platform/process/Process.h"
+#include "platform/process/ProgramDir.h"
 
 namespace kivo::office {
 namespace {
@@ -288,6 +292,35 @@ TEST(Office, AFailingReaderBecomesTheMessageWithItsCause) {
     EXPECT_NE(err.find("not found"), std::string::npos) << err;
     SetXlsReaderProgram("");
     EXPECT_TRUE(ReadWorkbook(dir.file("good.xls"), s, &err)) << err;
+}
+
+// Without its own path the program does not know where its reader lies: it
+// refuses rather than start a kivo_xls_reader of the current folder.
+TEST(Office, NoReaderIsStartedWhenTheProgramsOwnFolderIsUnknown) {
+    TempDir dir;
+    int rc = 0;
+    const std::string made = test::WriteLegacyWorkbooks(dir, &rc);
+    ASSERT_EQ(rc, 0) << made;
+    const std::string marker = dir.file("ran");
+    dir.write("kivo_xls_reader", "#!/bin/sh\ntouch '" + marker + "'\n");
+    std::filesystem::permissions(dir.file("kivo_xls_reader"), std::filesystem::perms::owner_all);
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.str());
+    SetSelfLinkForTest(dir.file("no-such-link"));
+    std::vector<WB_READ_SHEET> s;
+    std::string err;
+    const bool read = ReadWorkbook(dir.file("good.xls"), s, &err);
+    std::string startErr;
+    const bool started = StartProgram("kivo_xls_reader", {}, &startErr);
+    SetSelfLinkForTest("");
+    std::filesystem::current_path(before);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(err.rfind(kCouldNotRead, 0), 0u) << err;
+    EXPECT_NE(err.find("own folder cannot be read"), std::string::npos) << err;
+    EXPECT_FALSE(started);
+    EXPECT_NE(startErr.find("own folder cannot be read"), std::string::npos) << startErr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(dir.exists("ran"));
 }
 
 // ---------------------------------------------------------------- bounds

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -154,6 +155,46 @@ TEST_F(ProcessTest, RunCapturedTellsHowTheProgramEnded) {
     std::string error;
     EXPECT_FALSE(RunCaptured(dir_.file("none"), {}, 1000, 1000, run, &error));
     EXPECT_NE(error.find("not found"), std::string::npos) << error;
+}
+
+// A program that is ended at its time limit or for writing too much takes
+// with it what it started: the child it forked must be gone afterwards.
+TEST_F(ProcessTest, RunCapturedEndsWhatTheProgramStarted) {
+    struct CASE {
+        const char* name;
+        const char* tail;
+        int timeoutMs;
+    } const cases[] = {
+        {"a time-out", "wait", 300},
+        {"too much output", "while :; do echo yyyyyyyyyyyyyyyy; done", 30000},
+    };
+    int n = 0;
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pidName = "child" + std::to_string(n);
+        const std::string pidFile = dir_.file(pidName);
+        const std::string path = Script(dir_, "f" + std::to_string(n++),
+                                        "sleep 60 >/dev/null 2>&1 &\necho $! > '" + pidFile + "'\n" + c.tail);
+        CAPTURED_RUN run;
+        std::string error;
+        ASSERT_TRUE(RunCaptured(path, {}, c.timeoutMs, 1000, run, &error)) << error;
+        EXPECT_TRUE(run.timedOut || run.tooLong);
+        ASSERT_TRUE(std::filesystem::exists(pidFile));
+        const pid_t child = static_cast<pid_t>(std::stol(dir_.read(pidName)));
+        // Killed, the child is gone or a zombie waiting for whoever adopted it.
+        auto ended = [child] {
+            std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+            std::string pid, name, state;
+            return !(stat >> pid >> name >> state) || state == "Z";
+        };
+        bool gone = false;
+        for (int i = 0; i < 1000 && !gone; ++i) {
+            gone = ended();
+            if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(gone) << "child " << child << " still runs";
+        if (!gone) ::kill(child, SIGKILL);
+    }
 }
 
 }  // namespace

@@ -323,9 +323,13 @@ constexpr int kXlsReaderMs = 10000;
 std::mutex gXlsReaderMutex;
 std::string gXlsReader;  // empty: kXlsReader beside the executable
 
+// Empty when the program's own folder cannot be read: the reader is then
+// not started (never one of the current folder).
 std::string XlsReader() {
     std::lock_guard lock(gXlsReaderMutex);
-    return gXlsReader.empty() ? ExecutableDir() + "/" + kXlsReader : gXlsReader;
+    if (!gXlsReader.empty()) return gXlsReader;
+    const std::string dir = ExecutableDir();
+    return dir.empty() ? std::string() : dir + "/" + kXlsReader;
 }
 
 bool ReadXls(const std::string& path, std::vector<WB_READ_SHEET>& sheets, std::string* error) {
@@ -334,6 +338,9 @@ bool ReadXls(const std::string& path, std::vector<WB_READ_SHEET>& sheets, std::s
         return false;
     };
     const std::string reader = XlsReader();
+    if (reader.empty())
+        return fail(std::string("the program's own folder cannot be read, so its reader ") + kXlsReader +
+                    " is not started");
     CAPTURED_RUN run;
     std::string why;
     // No answer within the bounds is longer than kXlsAnswerLimit; a reader

@@ -57,7 +57,10 @@ std::vector<char*> CArgv(const std::vector<std::string>& argv) {
 
 // Default signal handling and an empty signal mask for a child; a session of
 // its own when `ownSession`.
-void InitSpawnAttr(posix_spawnattr_t& attr, bool ownSession) {
+// `ownSession`: the program runs in a session of its own (it lives on after
+// us); `ownGroup`: in a process group of its own, so that it and whatever it
+// starts can be ended together.
+void InitSpawnAttr(posix_spawnattr_t& attr, bool ownSession, bool ownGroup = false) {
     posix_spawnattr_init(&attr);
     sigset_t none, defaults;
     sigemptyset(&none);
@@ -69,6 +72,10 @@ void InitSpawnAttr(posix_spawnattr_t& attr, bool ownSession) {
 #ifdef POSIX_SPAWN_SETSID
     if (ownSession) flags |= POSIX_SPAWN_SETSID;
 #endif
+    if (ownGroup && !ownSession) {
+        posix_spawnattr_setpgroup(&attr, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
     posix_spawnattr_setflags(&attr, flags);
 }
 
@@ -138,7 +145,9 @@ std::string FindInPath(const std::string& program) {
 
 bool StartProgram(const std::string& name, const std::vector<std::string>& args, std::string* error) {
     if (name.empty()) return Fail(error, "No program name given");
-    const std::string path = ProgramFile(name);
+    const std::string dir = ProgramRunDir();
+    if (dir.empty()) return Fail(error, "The program's own folder cannot be read, so " + name + " is not started");
+    const std::string path = dir + "/" + name;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return Fail(error, "Program not found: " + path);
     if (!S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0)
@@ -206,7 +215,7 @@ bool RunCaptured(const std::string& path, const std::vector<std::string>& args, 
     posix_spawn_file_actions_adddup2(&actions, errW.get(), 2);
     CloseFrom3(actions);
     posix_spawnattr_t attr;
-    InitSpawnAttr(attr, false);
+    InitSpawnAttr(attr, false, true);
     pid_t pid = 0;
     const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, cargv.data(), environ);
     posix_spawnattr_destroy(&attr);
@@ -277,6 +286,9 @@ bool RunCaptured(const std::string& path, const std::vector<std::string>& args, 
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (!reaped) {
+        // The whole group: a child the program started ends with it. The
+        // program is not reaped yet, so its group number is still its own.
+        ::kill(-pid, SIGKILL);
         ::kill(pid, SIGKILL);
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }

@@ -12,9 +12,19 @@ namespace kivo {
 std::string GetProgramDir();
 // Makes GetProgramDir return `dir` from now on (an empty text undoes it).
 void SetProgramDir(const std::string& dir);
+// When the executable's own path cannot be read, GetProgramDir gives "."
+// (data files are looked for in the current folder).
+// The folder programs are started from: GetProgramDir's override or
+// KIVO_DATA_DIR, else ExecutableDir(); empty when neither is known, and then
+// nothing is started (never a program of the current folder).
+std::string ProgramRunDir();
 // The folder of the running executable itself, whatever GetProgramDir says
-// (programs that ship with it, such as its helper readers, lie here).
+// (programs that ship with it, such as its helper readers, lie here); empty
+// when the executable's own path cannot be read.
 std::string ExecutableDir();
+// Tests: reads the executable's path from `link` instead of /proc/self/exe
+// (an empty text undoes it).
+void SetSelfLinkForTest(const std::string& link);
 // GetProgramDir() + "/" + name.
 std::string ProgramFile(const std::string& name);
 

@@ -1,5 +1,6 @@
 #include "tools/ui/KIVO_Tools.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -15,8 +16,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QEventLoop>
+#include <atomic>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <fstream>
 #include <cstring>
 #include <sstream>
@@ -405,8 +411,42 @@ void TKIVO_Tools_F::Logs(const std::vector<std::string>& m4, const std::vector<s
     Append(Memo6, m6, replace6);
 }
 
+LANG_IMPORT_LOG TKIVO_Tools_F::RunImport(std::function<LANG_IMPORT_LOG()> job) {
+    LANG_IMPORT_LOG log;
+    if (m_importing) return log;  // the buttons are held meanwhile
+    m_importing = true;
+    const bool wasEnabled = isEnabled();
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::atomic<bool> done{false};
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done.load()) loop.quit();
+    });
+    std::thread reader([&] {
+        try {
+            log = job();
+        } catch (const std::exception& e) {
+            log = LANG_IMPORT_LOG{};
+            log.message = e.what();
+        }
+        done = true;
+    });
+    poll.start();
+    if (!done.load()) loop.exec();
+    reader.join();
+    poll.stop();
+    QApplication::restoreOverrideCursor();
+    setEnabled(wasEnabled);
+    m_importing = false;
+    return log;
+}
+
 void TKIVO_Tools_F::Button9Click() {
-    const LANG_IMPORT_LOG log = ImportThirdLanguage(S(Edit3->text()), S(Edit5->text()));
+    const std::string book = S(Edit3->text()), tmp = S(Edit5->text());
+    const LANG_IMPORT_LOG log = RunImport([book, tmp] { return ImportThirdLanguage(book, tmp); });
     Logs(log.memo4, log.memo5, log.memo6);
     ShowMsg(log.message);
 }
@@ -419,7 +459,7 @@ void TKIVO_Tools_F::BitBtn10Click() {
     in.useCode = CheckBox3->isChecked();
     in.code = S(Edit8->text());
     in.alarmForm = CheckBox5->isChecked();
-    const LANG_IMPORT_LOG log = ImportStartSheet(in);
+    const LANG_IMPORT_LOG log = RunImport([in] { return ImportStartSheet(in); });
     Logs(log.memo4, log.memo5, log.memo6);
     ShowMsg(log.message);
 }
@@ -483,6 +523,12 @@ void TKIVO_Tools_F::FormClose() {
 }
 
 void TKIVO_Tools_F::closeEvent(QCloseEvent* e) {
+    if (m_importing) {
+        // The import's reader ends within its time-out; the window can be
+        // closed then.
+        e->ignore();
+        return;
+    }
     FormClose();
     e->accept();
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tools/DevTools_ds.h"
+#include "tools/LangWorkbook.h"
 
 class QCheckBox;
 class QLabel;
@@ -98,6 +99,10 @@ private:
     std::unique_ptr<CMemIniFile> m_viewIni;
     CDevToolsDrive m_drive;
     bool m_closed = false;
+    // A workbook import runs on a thread of its own (a reader that hangs
+    // must not freeze the window); the window waits for it before it closes.
+    bool m_importing = false;
+    LANG_IMPORT_LOG RunImport(std::function<LANG_IMPORT_LOG()> job);
 };
 
 TKIVO_Tools_F* OpenKIVOToolsWindow(TMain_F& main);

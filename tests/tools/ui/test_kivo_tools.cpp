@@ -9,10 +9,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
+#include "platform/office/Office.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
 #include "tools/DevToolsSim.h"
@@ -142,6 +146,43 @@ TEST_F(KivoToolsWindowTest, TheExportAndTheSkeletonReportThroughTheWindow) {
     w->Button12Click();
     EXPECT_EQ(shown.back(), "OK");
     EXPECT_EQ(Slurp(dir.file("dst.ini")), "[M]\n1.0=\n1.1=\n1.2=\n1.3=\n");
+}
+
+// A workbook reader that hangs does not freeze the window: both imports run
+// off the window's thread, whose event loop goes on meanwhile.
+TEST_F(KivoToolsWindowTest, AHangingWorkbookReaderLeavesTheWindowServed) {
+    // An Excel 97-2003 header, so the legacy reader is asked.
+    dir.write("book.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0'));
+    dir.write("reader", "#!/bin/sh\nsleep 2\nexit 1\n");
+    std::filesystem::permissions(dir.file("reader"), std::filesystem::perms::owner_all);
+    office::SetXlsReaderProgram(dir.file("reader"));
+    w->Edit3->setText(QString::fromStdString(dir.file("book.xls")));
+    w->Edit5->setText(QString::fromStdString(dir.file("TMP.ini")));
+    w->Edit4->setText(QString::fromStdString(dir.file("src.ini")));
+    w->Edit6->setText(QString::fromStdString(dir.file("dst.ini")));
+    TKIVO_Tools_F* const form = w;
+    const std::vector<std::function<void()>> clicks = {[form] { form->Button9Click(); },
+                                                        [form] { form->BitBtn10Click(); }};
+    for (const auto& click : clicks) {
+        int ticks = 0;
+        bool heldMeanwhile = false;
+        QTimer tick;
+        tick.setInterval(50);
+        QObject::connect(&tick, &QTimer::timeout, [&ticks, &heldMeanwhile, form] {
+            ++ticks;
+            heldMeanwhile = heldMeanwhile || !form->isEnabled();
+        });
+        tick.start();
+        shown.clear();
+        click();
+        tick.stop();
+        EXPECT_GT(ticks, 3);
+        EXPECT_TRUE(heldMeanwhile);
+        EXPECT_TRUE(form->isEnabled());
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("exit status 1"), std::string::npos) << shown[0];
+    }
+    office::SetXlsReaderProgram("");
 }
 
 }  // namespace
