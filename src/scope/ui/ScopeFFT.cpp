@@ -342,7 +342,8 @@ bool TScopeFFT_F::SaveBitmap(const std::string& fileName) {
 
 void TScopeFFT_F::muSaveFileBmpClick() {
     const QString name =
-        QFileDialog::getSaveFileName(this, QString(), QString(), "Bit Map File [ *.bmp ] (*.BMP *.bmp)");
+        QFileDialog::getSaveFileName(this, QString(), QString(), "Bit Map File [ *.bmp ] (*.BMP *.bmp)", nullptr,
+                                     QFileDialog::DontConfirmOverwrite);  // asked below, of the name with its ending
     if (name.isEmpty()) return;
     QString file = name;
     if (QFileInfo(file).suffix().isEmpty()) file += ".bmp";

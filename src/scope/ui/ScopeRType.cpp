@@ -731,7 +731,9 @@ bool TScopeRType_F::SaveBitmap(const std::string& fileName) {
 }
 
 void TScopeRType_F::SaveFile1Click() {
-    QString name = QFileDialog::getSaveFileName(this, QString(), QString(), "Bit Map File [ *.bmp ] (*.BMP *.bmp)");
+    // Asked below, of the name with its ending.
+    QString name = QFileDialog::getSaveFileName(this, QString(), QString(), "Bit Map File [ *.bmp ] (*.BMP *.bmp)",
+                                                nullptr, QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty()) return;
     if (QFileInfo(name).suffix().isEmpty()) name += ".bmp";
     if (QFileInfo::exists(name) && QMessageBox::question(this, Q(Msg(5, "Write BMP file")),

@@ -93,7 +93,11 @@ TKIVO_Tools_F::TKIVO_Tools_F(QWidget* parent) : QWidget(parent) {
     BuildTestPage();
     PageControl1->setCurrentWidget(TabSheet2);
     pickFile = [this](bool save) {
-        const QString f = save ? QFileDialog::getSaveFileName(this) : QFileDialog::getOpenFileName(this);
+        // A save that asks its own question before it covers a file keeps
+        // the dialog from asking it too.
+        const QFileDialog::Options own = m_asksOverwrite ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options();
+        const QString f = save ? QFileDialog::getSaveFileName(this, {}, {}, {}, nullptr, own)
+                               : QFileDialog::getOpenFileName(this);
         return S(f);
     };
     askYesNo = [this](const std::string& q) {
@@ -374,7 +378,9 @@ void TKIVO_Tools_F::Button3Click() {
 void TKIVO_Tools_F::ClearClick() { Memo2->clear(); }
 
 void TKIVO_Tools_F::Button4Click() {
+    m_asksOverwrite = true;
     const std::string path = pickFile ? pickFile(true) : std::string();
+    m_asksOverwrite = false;
     if (path.empty()) return;
     std::error_code ec;
     if (std::filesystem::exists(path, ec) && !(askYesNo && askYesNo("File Exist!\n Cover it?"))) return;

@@ -102,6 +102,7 @@ private:
     // A workbook import runs on a thread of its own (a reader that hangs
     // must not freeze the window); the window waits for it before it closes.
     bool m_importing = false;
+    bool m_asksOverwrite = false;  // the save being picked asks its own overwrite question
     LANG_IMPORT_LOG RunImport(std::function<LANG_IMPORT_LOG()> job);
 };
 
