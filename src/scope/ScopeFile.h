@@ -78,8 +78,7 @@ struct SCOPE_RECORDING {
 };
 // Checks and converts what CFileObj read: the code must be 0x6630 (else
 // message 34), the scope type one the window knows, and the type and time
-// factor must give a valid queue. False
-// with the text in *error.
+// factor must give a valid queue. False with the text in *error.
 // The sample arrays are moved out of `f`, not copied.
 bool ScopeFileRecording(CFileObj&& f, SCOPE_RECORDING& out, std::string* error, const std::string& formName);
 
