@@ -143,12 +143,10 @@ std::vector<office::WB_SHEET> ScopeWorkbookSheets(const SCOPE_FILE_IN& in, const
         const CSCP_CHITEM_II* it = in.ch[static_cast<std::size_t>(c)];
         if (!it || !it->bUsed) continue;
         const int r = 19 + 4 * c;
-        char scale[48];
-        std::snprintf(scale, sizeof scale, "%f", it->dCH_Scaler);
         h.Set(r, 1, Hex4(c + 1));
         h.Set(r, 2, Hex4(it->nIdx));
-        h.Set(r, 3, Hex8(0));
-        h.Set(r, 4, scale);
+        h.Set(r, 3, Hex8(it->nChFlag));
+        h.Set(r, 4, General(it->dCH_Scaler));
         h.Set(r + 1, 1, Hex4(static_cast<std::int64_t>(it->asFormat.size())));
         h.Set(r + 1, 2, it->asFormat);
         const std::string& name = names[static_cast<std::size_t>(c)];

@@ -34,9 +34,11 @@ bool SaveScopeDisplayText(const std::string& fileName, const std::array<const CS
                           const std::array<std::string, 4>& names, int scopeType, int baseCh, std::string* error);
 
 // The workbook's sheets: "Scp Header Information" laid out like the 0x1001
-// file, then "Channel<n>" per used channel with sample k at row k / 16 + 1,
-// column k % 16 + 1 ("0x%04X"), on scope type 1 also the time steps (the
-// bits of the single-precision step as "0x%08X") from row count / 16 + 11.
+// file (a channel's flag in eight hex digits, its scale in general format
+// as the INI-text form writes it), then "Channel<n>" per used channel with
+// sample k at row k / 16 + 1, column k % 16 + 1 ("0x%04X"), on scope type 1
+// also the time steps (the bits of the single-precision step as "0x%08X")
+// from row count / 16 + 11.
 std::vector<office::WB_SHEET> ScopeWorkbookSheets(const SCOPE_FILE_IN& in, const std::array<std::string, 4>& names,
                                                   int shownCount);
 // The name a workbook is written under: a ".xls" name becomes ".xlsx".

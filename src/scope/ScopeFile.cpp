@@ -73,18 +73,23 @@ bool SectionSize(const std::string& file, std::uint32_t start, std::uint32_t& si
 }  // namespace
 
 std::vector<std::uint8_t> BuildScopeFileV1002(const SCOPE_FILE_IN& in) {
-    std::vector<const CSCP_CHITEM_II*> used;
-    std::vector<int> numbers;
-    for (int i = 0; i < 4; ++i)
-        if (in.ch[static_cast<std::size_t>(i)] && in.ch[static_cast<std::size_t>(i)]->bUsed) {
-            used.push_back(in.ch[static_cast<std::size_t>(i)]);
-            numbers.push_back(i + 1);
-        }
-    const std::uint64_t u = used.size();
     std::uint64_t n = 0;
     if (in.baseCh >= 0 && in.baseCh < 4 && in.ch[static_cast<std::size_t>(in.baseCh)] &&
         in.ch[static_cast<std::size_t>(in.baseCh)]->queue)
         n = static_cast<std::uint64_t>(in.ch[static_cast<std::size_t>(in.baseCh)]->queue->Count());
+    // The channels the recording holds: a channel of the type that took no
+    // samples while the base channel did (not shown, or not sent at this
+    // rate) was never recorded and is not written as one of zeros.
+    std::vector<const CSCP_CHITEM_II*> used;
+    std::vector<int> numbers;
+    for (int i = 0; i < 4; ++i) {
+        const CSCP_CHITEM_II* c = in.ch[static_cast<std::size_t>(i)];
+        if (!c || !c->bUsed) continue;
+        if (n > 0 && (!c->queue || c->queue->Count() == 0)) continue;
+        used.push_back(c);
+        numbers.push_back(i + 1);
+    }
+    const std::uint64_t u = used.size();
     const bool type1 = in.inf.nScopeType == SCOPE_R_CONTI;
     std::uint64_t s2 = 16 + TextBlock(in.note);
     for (const CSCP_CHITEM_II* c : used) s2 += 32 + TextBlock(c->asFormat) + TextBlock(c->asChName);
@@ -269,15 +274,19 @@ bool ScopeFileRecording(CFileObj&& f, SCOPE_RECORDING& out, std::string* error, 
     r.dev.series = static_cast<std::int16_t>(f.nDeviceType % 0x10000);
     r.dev.subtype = static_cast<std::int16_t>(f.nMachineType);
     r.note = f.asTitle;
+    auto damaged = [&](const std::string& step) {
+        return fail("Open " + f.asFormatDesc + " Failed!\n" + step + "\nForm:" + f.asFileName);
+    };
+    // A type the window does not know gives no queue size, rate or channels
+    // to open the recording with.
+    if (FindScopeType(r.inf.nScopeType) == nullptr)
+        return damaged("Unknown Scope Type: " + std::to_string(r.inf.nScopeType) + " !");
     // The queue the type and factor give must be one the window can record
     // before anything changes.
     std::int64_t capacity = 0;
     std::string why;
     if (!ScopeQueueCapacity(r.inf.nScopeType, r.inf.nScopeSec, 0, capacity, &why))
         return fail("Setup Scope Queue size Failed : " + why);
-    auto damaged = [&](const std::string& step) {
-        return fail("Open " + f.asFormatDesc + " Failed!\n" + step + "\nForm:" + f.asFileName);
-    };
     const bool v1002 = f.nFileVer == kScpVersion1002;
     // The note and the channel records lie inside the section that declares them.
     if (v1002) {

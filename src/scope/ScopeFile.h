@@ -39,7 +39,8 @@ struct SCOPE_FILE_IN {
     int baseCh = -1;
 };
 
-// The file's bytes.
+// The file's bytes: the used channels that hold samples (all used ones of
+// an empty recording).
 std::vector<std::uint8_t> BuildScopeFileV1002(const SCOPE_FILE_IN& in);
 // Writes it; false with " Save_Scope_Data_V1002 Error  !\n\n" and the
 // reason in gLastError.
@@ -76,8 +77,8 @@ struct SCOPE_RECORDING {
     std::int16_t shownCount = 0;
 };
 // Checks and converts what CFileObj read: the code must be 0x6630 (else
-// message 34) and the type and time factor must give a valid queue. False
-// with the text in *error.
+// message 34), the scope type one the window knows, and the type and time
+// factor must give a valid queue. False with the text in *error.
 // The sample arrays are moved out of `f`, not copied.
 bool ScopeFileRecording(CFileObj&& f, SCOPE_RECORDING& out, std::string* error, const std::string& formName);
 

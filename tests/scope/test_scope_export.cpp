@@ -162,7 +162,7 @@ print(c.cell(16, 1).value, c.cell(17, 1).value, c.cell(23, 4).value, c.cell(23, 
               "Scp Header Information,Channel1,Channel3\n"
               "0x6660 0x00030001 0x00000002 0x0002 0x00000064\n"
               "0x0001 0x0009 bench run\n"
-              "0x0001 0.500000 %6.2f Item1 0x0003 Item3\n"
+              "0x0001 0.5 %6.2f Item1 0x0003 Item3\n"
               // Sample 16 at row 2, column 1; 100 samples: steps from row 100 / 16 + 11 = 17.
               "0xFFFFFFFF 0x0001 0x0010 0x0063 str\n"
               "None 0x3E800000 0x3E800000 None\n");

@@ -981,7 +981,6 @@ void TScopeALL_F::RunStart() {
         case SCOPE_RP_HS:
             threadState = type == SCOPE_R_CONTI ? SCPT_R_CONTI : SCPT_RP_HS;
             ScpInf.nFlag = 0;
-            ScpInf.nScopeSec = 1;
             ScpInf.nTrigType = 0;
             ScpInf.nTrgLevel = 0;
             ScpInf.nCatchFreqFT = 0;
@@ -1012,7 +1011,6 @@ void TScopeALL_F::RunStart() {
                 m_thread->nTrgLevel = level;
             }
             ScpInf.nFlag = bLongTerm ? 1 : 0;
-            ScpInf.nScopeSec = 1;
             ScpInf.nTrigType = static_cast<std::int16_t>(trig);
             ScpInf.nTrgLevel = level;
             ScpInf.nCatchFreqFT = static_cast<std::int16_t>(tbFreq->value());
@@ -1026,7 +1024,6 @@ void TScopeALL_F::RunStart() {
         case SCOPE_T:
             threadState = SCPT_T_STREAM;
             ScpInf.nFlag = 0;
-            ScpInf.nScopeSec = 1;
             ScpInf.nTrigType = 0;
             ScpInf.nTrgLevel = 0;
             ScpInf.nCatchFreqFT = 0;
@@ -1334,6 +1331,8 @@ void TScopeALL_F::tbClearClick() {
     cbShowGridLineClick();
 }
 
+int TScopeALL_F::TimeFactorInForce() const { return MaxTimeFactor(ScpInf.nScopeType) == 0 ? 1 : ScpInf.nScopeSec; }
+
 bool TScopeALL_F::SetTimeFactor(const std::string& text) {
     int factor = 0;
     try {
@@ -1345,10 +1344,14 @@ bool TScopeALL_F::SetTimeFactor(const std::string& text) {
         ShowMsg(e);
         return false;
     }
-    if (factor == ScpInf.nScopeSec) return true;
-    // A factor below 1 holds no samples: refused, nothing changes.
-    if (factor < 1) {
-        ShowMsg(Msg(41, "Total Time= Factor * 20sec") + "\n" + Msg(42, "Please Input Scope Time Factor =") + " 1 ..");
+    if (factor == TimeFactorInForce()) return true;
+    // A factor the type does not take (below 1 holds no samples; a fixed
+    // capacity takes 1 only; the longest recording the type makes) is
+    // refused with the range it takes, and nothing changes.
+    const std::int64_t most = MaxTimeFactor(ScpInf.nScopeType);
+    if (factor < 1 || factor > std::max<std::int64_t>(most, 1)) {
+        ShowMsg(Msg(41, "Total Time= Factor * 20sec") + "\n" + Msg(42, "Please Input Scope Time Factor =") + " 1" +
+                (most > 1 ? " .. " + std::to_string(most) : ""));
         return false;
     }
     const std::int16_t old = ScpInf.nScopeSec;
@@ -1377,7 +1380,7 @@ void TScopeALL_F::tbSecBuffClick() {
     const QString t = QInputDialog::getText(
         this, Q(Msg(40, "Scope Time Factor")),
         Q(Msg(41, "Total Time= Factor * 20sec") + "\n\n" + Msg(42, "Please Input Scope Time Factor =")),
-        QLineEdit::Normal, QString::number(ScpInf.nScopeSec), &ok);
+        QLineEdit::Normal, QString::number(TimeFactorInForce()), &ok);
     if (ok) SetTimeFactor(S(t));
 }
 

@@ -257,6 +257,9 @@ public:
     void tbClearClick();
     // Sets the time factor (the input box's value); false with the text shown.
     bool SetTimeFactor(const std::string& text);
+    // The factor the next recording takes: 1 on a type of a fixed capacity,
+    // whatever was set for an earlier type.
+    int TimeFactorInForce() const;
     void tbSecBuffClick();
     // ---- drawing ----
     void ClearScopeImage();

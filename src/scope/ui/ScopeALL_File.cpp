@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QSlider>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -185,6 +186,21 @@ bool TScopeALL_F::ReadScopeFile(const std::string& fileName) {
     SetupChannelsForType();
     edTitle->setText(Q(rec.note));
     ReadControls();
+    // The type set-up makes every channel of the type used and ticks its
+    // defaults (and the rate set-up below ticks CH2 and CH4 at 8K); the
+    // recording has the channels of its records alone.
+    std::array<bool, 4> recorded{};
+    for (const SCOPE_FILE_CH& fc : rec.channels) recorded[static_cast<std::size_t>(fc.ch)] = true;
+    auto leaveUnrecordedOff = [&] {
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (recorded[i]) continue;
+            Ch[i].bUsed = 0;
+            Ch[i].bShow = 0;
+            Controls[i].showChecked = false;
+            ckCh[i]->setChecked(false);
+        }
+    };
+    leaveUnrecordedOff();
     for (const SCOPE_FILE_CH& fc : rec.channels) {
         const auto c = static_cast<std::size_t>(fc.ch);
         if (nBaseCh < 0) nBaseCh = fc.ch;
@@ -220,6 +236,7 @@ bool TScopeALL_F::ReadScopeFile(const std::string& fileName) {
     if (Ch[1].B32()) Ch[3].nChFlag |= CHFLAG_B32;
     ScpInf.nScopeType = static_cast<std::int16_t>(t);
     rgHRateClick();
+    leaveUnrecordedOff();
     ScpInf.nScopeType = static_cast<std::int16_t>(t);
     gScopeFileLoading = 0;
     return true;

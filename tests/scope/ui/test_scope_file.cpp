@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QTableView>
 #include <QTableWidget>
+#include <algorithm>
 #include <regex>
 #include <filesystem>
 #include <fstream>
@@ -234,18 +235,24 @@ TEST_F(ScopeFileTest, DamagedFilesLeaveTheRecordingAsItWas) {
     std::vector<std::uint8_t> longNote = bytes;
     longNote[384] = 142;
     std::fill(longNote.begin() + 544, longNote.begin() + 2176, 0);
+    std::vector<std::uint8_t> type999 = bytes;  // nScopeType
+    type999[262] = 999 & 0xFF;
+    type999[263] = 999 >> 8;
     const Case cases[] = {
         {"truncated", cut},
         {"wrong section id", badId},
         {"factor 0", factor0},
         {"every channel record names channel 9", channel9, "\n Sec2: CHi CH_N error !\nForm:"},
         {"a note longer than its section", longNote, "\n Read Sec2: Title Text error !\nForm:"},
+        {"a scope type the window does not know", type999, "\nUnknown Scope Type: 999 !\nForm:"},
     };
     TScopeALL_F* b = Window(4);
     Record(b, 50, {0}, false);
+    const std::string before = tmp.file("before.scp");
+    ASSERT_TRUE(b->SaveScopeFile(before));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string f = tmp.file(std::string("bad") + c.name[0] + ".scp");
+        const std::string f = tmp.file("bad" + std::to_string(&c - cases) + ".scp");
         std::ofstream(f, std::ios::binary)
             .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
         const VIEW_ENTRY view = CurrentView(b->Items());
@@ -258,6 +265,64 @@ TEST_F(ScopeFileTest, DamagedFilesLeaveTheRecordingAsItWas) {
         EXPECT_EQ(b->Ch[1].bUsed, 0);
         EXPECT_EQ(b->edTitle->text(), "a note");
         EXPECT_EQ(CurrentView(b->Items()).ch, view.ch);
+        const std::string after = tmp.file("after.scp");
+        ASSERT_TRUE(b->SaveScopeFile(after));
+        EXPECT_EQ(ReadAll(after), ReadAll(before));
+    }
+    // Through the Open button's route: one message, the load's text in it.
+    shown.clear();
+    b->OpenChosenFile(tmp.file("bad5.scp"));  // the unknown type
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Load Scope Data File (*.scp) Error !\nLoad Scope Data File Error !\n\n", 0), 0u)
+        << shown[0];
+    EXPECT_EQ(b->Que[0].Count(), 50);
+}
+
+// A file holds the channels that took samples and opens with those alone:
+// the type's other channels stay unused and unticked, and a second save is
+// the first byte for byte.
+TEST_F(ScopeFileTest, AFileHoldsAndOpensWithTheChannelsThatWereRecorded) {
+    struct Case {
+        const char* name;
+        int rate;  // 0 8K, 1 16K, -1 low baud
+        std::vector<int> recorded;
+        std::vector<int> usedEmpty;  // channels of the type that took no samples
+    };
+    const Case cases[] = {
+        {"8K without CH4", 0, {0, 1, 2}, {}},
+        {"low baud, one channel", -1, {1}, {}},
+        // 16K sends CH1 and CH3 only.
+        {"16K with CH1 and CH3", 1, {0, 2}, {1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScopeALL_F* a = Window(4);
+        if (c.rate < 0) {
+            a->cbHighBaud->setChecked(false);
+            a->cbHighBaudClick();
+        } else {
+            a->rgHRate->SetItemIndex(c.rate);
+            a->cbScopeTypeChange();
+        }
+        Record(a, 1000, c.recorded, false);
+        for (int k : c.usedEmpty) a->Ch[static_cast<std::size_t>(k)].bUsed = 1;
+        const std::string first = tmp.file(std::string("first") + c.name[0] + c.name[1] + ".scp");
+        const std::string second = tmp.file(std::string("second") + c.name[0] + c.name[1] + ".scp");
+        ASSERT_TRUE(a->SaveScopeFile(first));
+        const std::vector<std::uint8_t> bytes = ReadAll(first);
+        ASSERT_GT(bytes.size(), 245u);
+        EXPECT_EQ(bytes[244], c.recorded.size());  // the channel count
+        a->tbClearClick();
+        ASSERT_TRUE(a->LoadScopeFile(first)) << gLastError.get();
+        for (std::size_t k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            const bool rec = std::find(c.recorded.begin(), c.recorded.end(), static_cast<int>(k)) != c.recorded.end();
+            EXPECT_EQ(a->Ch[k].bUsed, rec ? 1 : 0);
+            EXPECT_EQ(a->ckCh[k]->isChecked(), rec);
+            EXPECT_EQ(a->Que[k].Count(), rec ? 1000 : 0);
+        }
+        ASSERT_TRUE(a->SaveScopeFile(second));
+        EXPECT_EQ(ReadAll(second), bytes);
     }
 }
 
@@ -420,6 +485,8 @@ TEST_F(ScopeFileTest, ColumnTextOfTwoChannels) {
 TEST_F(ScopeFileTest, SaveButtonWritesTheWorkbookAndTheIniForm) {
     TScopeALL_F* a = Window(4);
     Record(a, 40, {0, 1}, false);
+    a->Ch[0].nChFlag = CHFLAG_B32 | CHFLAG_EXTITEM;
+    a->Ch[0].dCH_Scaler = 0.016276041666666668;
     // A typed .xls name is written as an Office Open XML workbook under .xlsx.
     shown.clear();
     ASSERT_TRUE(a->SaveChosenFile(tmp.file("rec.XLS"))) << gLastError.get();
@@ -435,6 +502,13 @@ TEST_F(ScopeFileTest, SaveButtonWritesTheWorkbookAndTheIniForm) {
     a->CheckBox4->setChecked(true);
     ASSERT_TRUE(a->SaveChosenFile(tmp.file("ini.scp"))) << gLastError.get();
     CMemIniFile ini(tmp.file("ini.scp"));
+    // Each channel's flag and its scale as the INI-text form has it.
+    for (int c = 0; c < 2; ++c) {
+        const std::string sec = "CH" + std::to_string(c + 1);
+        EXPECT_EQ(sheets[0].Cell(19 + 4 * c, 3), c == 0 ? "0x00000006" : "0x00000000");
+        EXPECT_EQ(sheets[0].Cell(19 + 4 * c, 4), ini.ReadString(sec, "ChScaler", "")) << sec;
+    }
+    EXPECT_EQ(sheets[0].Cell(19, 4), "0.0162760416666667");
     EXPECT_EQ(ini.ReadInteger("Header", "FileCode", 0), 26166);
     EXPECT_EQ(ini.ReadInteger("SubHeader", "ScpType", 0), 202);
     EXPECT_EQ(ini.ReadString("CH2", "ChName", ""), "Channel 2");

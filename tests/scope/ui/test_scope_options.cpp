@@ -6,11 +6,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,14 +24,18 @@
 
 #include "DriveSim.h"
 #include "SimZrwScope.h"
+#include "StretchedComm.h"
 #include "TempDir.h"
 #include "link/ComLock.h"
 #include "link/ZrwTestKit.h"
+#include "params/Para_ds.h"
+#include "scope/ScopeThread_KIVO.h"
 #include "scope/ui/ScopeALL.h"
 #include "scope/ui/ScopeFFT.h"
 #include "scope/ui/ScopeWidgets.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
+#include "shell/IniSettings.h"
 #include "shell/Texts.h"
 
 namespace kivo {
@@ -75,6 +82,19 @@ protected:
         w->show();
         QApplication::processEvents();
         ASSERT_FALSE(w->Failed());
+    }
+    // The time-factor box: what it proposes, after `typed` has been entered.
+    std::string FactorBox(const QString& typed) {
+        std::string proposed;
+        QTimer::singleShot(0, w, [&] {
+            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!box) return;
+            proposed = box->textValue().toStdString();
+            box->setTextValue(typed);
+            box->accept();
+        });
+        w->tbSecBuffClick();
+        return proposed;
     }
     std::unique_ptr<sim::CDriveSim> drive;
     std::shared_ptr<CZRW_COMM> link;
@@ -281,6 +301,137 @@ TEST_F(SpectrumTest, TextExportHoldsTheSpansSamples) {
     // A folder that does not exist: the message, no file.
     EXPECT_FALSE(fft->SaveDataText(dir.file("no/such/x.txt")));
     EXPECT_EQ(gLastError.get().rfind("Save data as a text failed! : \n", 0), 0u);
+}
+
+// The time-factor box proposes the factor the next recording takes and
+// refuses one the scope type does not take, with the range it takes.
+TEST_F(ScopeOptionsTest, TheTimeFactorBoxShowsTheFactorInForceAndRefusesWhatTheTypeDoesNotTake) {
+    Window(2);  // T: 40000 samples a factor, at most 419
+    EXPECT_EQ(FactorBox("3"), "1");
+    EXPECT_EQ(w->ScpInf.nScopeSec, 3);
+    EXPECT_EQ(w->Que[0].Capacity(), 120000);
+    EXPECT_EQ(FactorBox("3"), "3");
+    struct Case {
+        const char* name;
+        int combo;
+        const char* typed;
+        const char* range;  // the message's end
+    } cases[] = {
+        {"beyond the longest T recording", 3, "420", "= 1 .. 419"},
+        {"below 1", 3, "0", "= 1 .. 419"},
+        {"the triggered type's fixed capacity", 1, "2", "= 1"},
+        {"the high-speed type's fixed capacity", 2, "3", "= 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->cbScopeType->setCurrentIndex(c.combo);
+        w->cbScopeTypeChange();
+        const std::int64_t capacity = w->Que[0].Capacity();
+        const std::string proposed = FactorBox(c.typed);
+        EXPECT_EQ(proposed, c.combo == 3 ? "3" : "1");
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], std::string("Total Time= Factor * 20sec\nPlease Input Scope Time Factor ") + c.range);
+        EXPECT_EQ(w->Que[0].Capacity(), capacity);
+        EXPECT_EQ(FactorBox(QString::fromStdString(proposed)), proposed);  // as it was
+        shown.clear();
+    }
+}
+
+// A recording keeps the time factor it was taken with: Run on a T and on an
+// R (polled) drive at factor 3, a recording longer than one factor's worth,
+// Save, Clear, Open gives every sample back, and a second save is the first.
+TEST_F(ScopeOptionsTest, ARecordingOpensAgainWithTheTimeFactorItWasTakenWith) {
+    struct Case {
+        const char* name;
+        int series;
+        std::int64_t perFactor;
+    } cases[] = {
+        {"T stream", 2, 40000},
+        {"R polled", 1, 4000},
+    };
+    IniSettings()->WriteString("DriveAccess", kUnlockWord1Key, "0x2B3C");
+    IniSettings()->WriteString("DriveAccess", kUnlockWord2Key, "0x4D5E");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimConfig cfg;
+        cfg.station = 1;
+        cfg.framing = sim::Framing::RTU;
+        cfg.baud = 115200;
+        cfg.stopBits = 2;
+        cfg.series = static_cast<std::int16_t>(c.series);
+        cfg.firmware = 1003;
+        cfg.unlockWord1 = 0x2B3C;
+        cfg.unlockWord2 = 0x4D5E;
+        drive = std::make_unique<sim::CDriveSim>(cfg);
+        ASSERT_TRUE(drive->Start());
+        MapCom(11, drive->PtyPath());
+        auto comm = std::make_shared<test::CStretchedComm>();
+        comm->PortIndex = 10;
+        comm->BaudIndex = 5;
+        comm->ProtocolIndex = 6;
+        comm->Station = 1;
+        ASSERT_TRUE(comm->OpenCom()) << gLastError.get();
+        gComm.store(comm);
+        gOnLine = true;
+        gDevice.Clear();
+        gDevice.family = 3;
+        gDevice.series = static_cast<std::int16_t>(c.series);
+        auto thread = std::make_unique<CScpRThread>();
+        w = new TScopeALL_F(thread.get(), nullptr);
+        w->show();
+        QApplication::processEvents();
+        ASSERT_FALSE(w->Failed());
+        ASSERT_TRUE(w->SetTimeFactor("3"));
+        w->bbRunClick();
+        ASSERT_EQ(gScopeRunning.load(), 1) << (shown.empty() ? "" : shown.back());
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (w->Que[0].Count() < 10 && Clock::now() < deadline) Spin(10);
+        w->bbRunClick();  // the thread says when it is idle
+        while (gScopeRunning.load() == 1 && Clock::now() < deadline + std::chrono::seconds(30)) Spin(10);
+        ASSERT_EQ(gScopeRunning.load(), 0);
+        const auto quiet = Clock::now() + std::chrono::seconds(30);
+        while (drive->ScopeStreaming() && Clock::now() < quiet) Spin(20);
+        Spin(200);
+        EXPECT_GT(w->Que[0].Count(), 0);
+        EXPECT_EQ(w->ScpInf.nScopeSec, 3);
+        EXPECT_EQ(FactorBox("3"), "3");
+        ASSERT_EQ(w->Que[0].Capacity(), 3 * c.perFactor);
+        // As a longer capture leaves them: more than one factor's worth.
+        const auto n = static_cast<std::int32_t>(c.perFactor + 4160);
+        std::vector<std::int32_t> v(static_cast<std::size_t>(n));
+        std::vector<float> steps(v.size(), 0.5f);
+        for (std::size_t k = 0; k < v.size(); ++k) v[k] = static_cast<std::int16_t>(k);
+        for (std::size_t i = 0; i < 2; ++i) {
+            w->Que[i].Clear();
+            if (w->ScpInf.nScopeType == SCOPE_R_CONTI)
+                w->Que[i].IN_N_Time(v.data(), steps.data(), n);
+            else
+                w->Que[i].IN_N(v.data(), n, 1);
+        }
+        const std::string first = dir.file(std::string("first") + c.name[0] + ".scp");
+        const std::string second = dir.file(std::string("second") + c.name[0] + ".scp");
+        ASSERT_TRUE(w->SaveScopeFile(first)) << gLastError.get();
+        w->tbClearClick();
+        ASSERT_TRUE(w->LoadScopeFile(first)) << gLastError.get();
+        EXPECT_EQ(w->ScpInf.nScopeSec, 3);
+        EXPECT_EQ(w->Que[0].Count(), n);
+        EXPECT_EQ(w->Que[1].Count(), n);
+        EXPECT_EQ(w->Que[0].ValueAt((w->Que[0].WriteIndex() - n + w->Que[0].Capacity()) % w->Que[0].Capacity()), 0);
+        ASSERT_TRUE(w->SaveScopeFile(second)) << gLastError.get();
+        std::ifstream a(first, std::ios::binary), b(second, std::ios::binary);
+        std::stringstream x, y;
+        x << a.rdbuf();
+        y << b.rdbuf();
+        EXPECT_TRUE(x.str() == y.str()) << "the second save differs from the first";
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        delete w.data();
+        thread->nState = SCPT_IDLE;
+        thread->bStopReq = 1;
+        thread.reset();
+        comm->CloseCom();
+        gComm.store(std::make_shared<BASE_COMM>());
+        drive.reset();
+    }
 }
 
 // ---- the stop condition against the drive ----
