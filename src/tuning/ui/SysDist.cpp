@@ -187,7 +187,6 @@ void TSysDist_F::StopAndRelease() {
         SysDistDlg_F->FormClose();
         SysDistDlg_F->hide();
     }
-    if (SysDistDlg_F && SysDistDlg_F->run && SysDistDlg_F->run->streaming) SysDistDlg_F->run->EndCapture();
     if (auto c = GetComm()) {
         CQueue_Short* q[4] = {};
         if (auto* z = dynamic_cast<CZRW_COMM*>(c.get())) z->ScopeBuffers(q);
@@ -561,6 +560,11 @@ void TSysDist_F::bbRunClick() {
     SysDistDlg_F->notifyWnd = m_handle;
     if (GainPanelOpen())
         return ShowMsg(Msg("MonState_F", 35, "The Control Panel in Auto Gain Tuning is OPEN! Please close it first!"));
+    // The last run's settings are still on their way back to the drive.
+    if (SysDistRestorePending())
+        return ShowMsg(Msg("SysDist", 14,
+                           "The drive's settings of the last analysis are not yet put back! Please wait until the "
+                           "drive answers again."));
     SYSDIST_WORDS words;
     if (!ReadSysDistWords(words)) return ShowMsg(gLastError.get());
     DeviceID dev;
@@ -614,7 +618,7 @@ void TSysDist_F::OnScopeEvent(int event, std::intptr_t count) {
     if (event == 102) {
         // The link was given up: the capture ends here, and the dialog says why.
         const std::string why = gLastError.get();
-        run->EndCapture();
+        SysDistDlg_F->EndRun();
         bbRun->setText("Run");
         SysDistDlg_F->ShowStatusError("The link to the drive was lost! \n" + why);
         return;
@@ -629,8 +633,7 @@ void TSysDist_F::OnScopeEvent(int event, std::intptr_t count) {
     stState->setText(QString::number(count));
     if (bode_a.nRecvCount > bode_a.nCatchPoints + 300) {
         bbRun->setText("Run");
-        const std::string texts = run->EndCapture();
-        if (!texts.empty()) Log(texts);
+        SysDistDlg_F->EndRun();
         if (CaleFFT(bode_a.nCatchPoints)) {
             SysDistDlg_F->SetStep(4);
             ShowMsg("OK!");

@@ -7,9 +7,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "link/Comm_base.h"
+#include "scope/ScopeTypes.h"
+#include "shell/Texts.h"
 #include "shell/Globals.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
@@ -41,6 +44,9 @@ TSysDistDlg_F::TSysDistDlg_F(QWidget* parent) : QDialog(parent) {
     setWindowTitle("System Analysis");
     SetFormOpen(FormId::SysDistDlg, true);
     BuildForm();
+    m_follow = new QTimer(this);
+    m_follow->setInterval(100);
+    connect(m_follow, &QTimer::timeout, this, [this] { FollowRestore(); });
 }
 
 TSysDistDlg_F::~TSysDistDlg_F() {
@@ -220,30 +226,84 @@ void TSysDistDlg_F::ShowStatusError(const std::string& text) {
 
 void TSysDistDlg_F::bbStep3_StopClick() {
     bbStep3_Cancel->setVisible(true);
-    if (!run) return;
-    const std::string collected = run->EmergencyStop();
+    if (!run || gAnalysisIdle.load() != 0) return;
+    std::vector<SYSDIST_STEP> plan = run->EmergencyStopPlan();
+    if (run->touched) {
+        const std::vector<SYSDIST_STEP> rest = run->RestorePlan();
+        plan.insert(plan.end(), rest.begin(), rest.end());
+    }
     gAnalysisIdle = 1;
-    if (!collected.empty()) ShowMsg(collected);
+    PutBack(std::move(plan));
 }
 
-bool TSysDistDlg_F::RestoreDrive() {
-    if (!run) return true;
-    std::string collected;
-    if (!run->RestoreDrive(collected)) return false;
-    if (!collected.empty()) ShowMsg("Disable System Analysis failed! \n" + collected);
-    return true;
+void TSysDistDlg_F::EndRun() {
+    if (!run || gAnalysisIdle.load() != 0) return;
+    // The queues are the window's to read from now on; the drive's side
+    // (the sweep and the stream ended, the settings back) goes out from the
+    // put-back's thread.
+    if (run->streaming) DetachStreamOf(chItems[0] ? chItems[0]->queue : nullptr);
+    std::vector<SYSDIST_STEP> plan;
+    if (run->streaming) plan = run->EndCapturePlan();
+    if (run->touched) {
+        const std::vector<SYSDIST_STEP> rest = run->RestorePlan();
+        plan.insert(plan.end(), rest.begin(), rest.end());
+    }
+    gAnalysisIdle = 1;
+    PutBack(std::move(plan));
+}
+
+void TSysDistDlg_F::PutBack(std::vector<SYSDIST_STEP> plan) {
+    if (plan.empty() || !run) return;
+    const void* queue = chItems[0] ? chItems[0]->queue : nullptr;
+    m_restore = StartSysDistRestore(std::move(plan), run->UnlockPlan(), queue);
+    m_followState = -1;
+    m_follow->start();
+    FollowRestore();
+}
+
+void TSysDistDlg_F::FollowRestore() {
+    if (!m_restore) return m_follow->stop();
+    const CSysDistRestore::State state = m_restore->GetState();
+    if (static_cast<int>(state) == m_followState) return;
+    m_followState = static_cast<int>(state);
+    switch (state) {
+    case CSysDistRestore::State::Running: break;
+    case CSysDistRestore::State::Silent:
+        stErrSataus->setText(Q(GetMsg("SysDist", 12,
+                                      "The drive does not answer! Its settings are put back as soon as it answers "
+                                      "again.")));
+        break;
+    case CSysDistRestore::State::Done: {
+        m_follow->stop();
+        const std::shared_ptr<CSysDistRestore> job = std::move(m_restore);
+        m_restore.reset();
+        if (job->Lost()) {
+            // The main window says the lost link in its own box.
+            stErrSataus->setText(Q(GetMsg("SysDist", 13,
+                                          "The link to the drive was lost before its settings were put back!")));
+            if (!LinkLossSaid() && isVisible()) ShowMsg(S(stErrSataus->text()));
+            break;
+        }
+        stErrSataus->clear();
+        if (!job->Failures().empty()) ShowMsg("Disable System Analysis failed! \n" + job->Failures());
+        break;
+    }
+    }
 }
 
 void TSysDistDlg_F::FormClose() {
     if (!m_active) return;
     m_active = false;
     if (run && gAnalysisIdle.load() == 0) {
-        // A sweep still running ends first; then the settings go back.
-        if (run->streaming) {
-            const std::string t = run->EndCapture();
-            if (!t.empty()) Log(t);
+        // A sweep still running ends first; then the settings go back. The
+        // writes go out from the put-back's own thread.
+        std::vector<SYSDIST_STEP> plan;
+        if (run->streaming) plan = run->EndCapturePlan();
+        if (gOnLine.load() && run->touched) {
+            const std::vector<SYSDIST_STEP> rest = run->RestorePlan();
+            plan.insert(plan.end(), rest.begin(), rest.end());
         }
-        if (gOnLine.load() && run->touched && !RestoreDrive()) ShowMsg(gLastError.get());
+        PutBack(std::move(plan));
     }
     gAnalysisIdle = 1;
 }

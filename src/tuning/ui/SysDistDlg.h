@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/msg/Messages.h"
 #include "tuning/SysDist.h"
@@ -19,6 +20,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 
 namespace kivo {
 
@@ -38,7 +40,14 @@ public:
     void SetStep(int step);
     bool PrepareAnalysis();
     bool StartAnalysis();
-    bool RestoreDrive();
+    // The capture ended (complete, or its link lost): the stream lets go
+    // of the queues at once; the end of the sweep and the restore follow
+    // from the put-back's thread.
+    void EndRun();
+    // Hands the put-back to its own thread and follows it on the status page.
+    void PutBack(std::vector<SYSDIST_STEP> plan);
+    // The put-back's state: a silent drive named, at its end what the drive refused.
+    void FollowRestore();
     // A failure during the capture on the status page.
     void ShowStatusError(const std::string& text);
     int Step() const;
@@ -68,6 +77,9 @@ protected:
 private:
     void BuildForm();
     bool m_active = false;
+    std::shared_ptr<CSysDistRestore> m_restore;  // the put-back being followed
+    QTimer* m_follow = nullptr;
+    int m_followState = -1;
 };
 
 }  // namespace kivo
