@@ -197,6 +197,8 @@ void TSysDist_F::StopAndRelease() {
 }
 
 void TSysDist_F::closeEvent(QCloseEvent* e) {
+    // A read from the drive under way ends first.
+    if (m_busy) return e->ignore();
     StopAndRelease();
     e->accept();
 }
@@ -569,7 +571,7 @@ void TSysDist_F::bbRunClick() {
     if (!ReadSysDistWords(words)) return ShowMsg(gLastError.get());
     DeviceID dev;
     std::string error;
-    if (!SysDistCheckDrive(dev, error)) return ShowMsg(error);
+    if (!RunServed(this, m_busy, [&] { return SysDistCheckDrive(dev, error); })) return ShowMsg(error);
     cbShowAline->setChecked(true);
     DrawBode();  // the plot follows the box, also when the run stops before it starts
     const std::string bad = "  " + Msg("ScopeALL_F", 39, "Input error!");
@@ -601,7 +603,8 @@ void TSysDist_F::bbRunClick() {
 }
 
 void TSysDist_F::OnScopeEvent(int event, std::intptr_t count) {
-    if (m_closed) return;
+    // While the dialog's start is under way (on its own thread) the run is not yet the window's to follow.
+    if (m_closed || (SysDistDlg_F && SysDistDlg_F->Busy())) return;
     if (event == 103) {
         const int old = gStatusPacketCount.fetch_add(1);
         stState->setText(QString::number(old));
@@ -1012,7 +1015,11 @@ void TSysDist_F::tbHelpClick() { DrawBode(); }
 
 void TSysDist_F::bbReadParClick() {
     std::string error;
-    const int n = ReadSysDistGains(bode_a, error);
+    int n = 0;
+    RunServed(this, m_busy, [&] {
+        n = ReadSysDistGains(bode_a, error);
+        return true;
+    });
     for (int i = 0; i < n; ++i)
         stR[static_cast<std::size_t>(i)]->setText(QString::number(bode_a.nGainPar[static_cast<std::size_t>(i)]));
     if (n < 14) ShowMsg(error);

@@ -1,6 +1,7 @@
 #include "tuning/ui/SysDistDlg.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -9,6 +10,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
+#include <thread>
 
 #include "link/Comm_base.h"
 #include "scope/ScopeTypes.h"
@@ -38,6 +41,30 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
 }
 
 }  // namespace
+
+bool RunServed(QWidget* held, bool& busy, const std::function<bool()>& job) {
+    busy = true;
+    const bool wasEnabled = held->isEnabled();
+    held->setEnabled(false);
+    std::atomic<bool> done{false};
+    bool ok = false;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done.load()) loop.quit();
+    });
+    std::thread worker([&] {
+        ok = job();
+        done = true;
+    });
+    poll.start();
+    loop.exec();
+    worker.join();
+    held->setEnabled(wasEnabled);
+    busy = false;
+    return ok;
+}
 
 TSysDistDlg_F::TSysDistDlg_F(QWidget* parent) : QDialog(parent) {
     setObjectName("SysDistDlg_F");
@@ -192,13 +219,15 @@ void TSysDistDlg_F::SetStep(int step) {
 
 bool TSysDistDlg_F::PrepareAnalysis() {
     int next = 0;
-    if (!run || !run->PrepareAnalysis(next)) return false;
+    CSysDist* r = run.get();
+    if (!r || !RunServed(this, m_busy, [&] { return r->PrepareAnalysis(next); })) return false;
     SetStep(next);
     return true;
 }
 
 void TSysDistDlg_F::bbStep1_YesClick() {
-    if (run && run->ServoOn())
+    CSysDist* r = run.get();
+    if (r && RunServed(this, m_busy, [r] { return r->ServoOn(); }))
         SetStep(2);
     else
         ShowMsg(gLastError.get());
@@ -214,7 +243,9 @@ void TSysDistDlg_F::bbStep2_YesClick() {
 bool TSysDistDlg_F::StartAnalysis() {
     ProgressBar1->setMaximum(std::max(1, pBode->nCatchPoints));
     ProgressBar1->setValue(0);
-    if (run && run->StartAnalysis(notifyWnd)) return true;
+    CSysDist* r = run.get();
+    const HWND notify = notifyWnd;
+    if (r && RunServed(this, m_busy, [r, notify] { return r->StartAnalysis(notify); })) return true;
     stErrSataus->setText(Q(gLastError.get()));
     return false;
 }
@@ -308,17 +339,21 @@ void TSysDistDlg_F::FormClose() {
     gAnalysisIdle = 1;
 }
 
+// While a step talks to the drive the dialog stays: its step ends first.
 void TSysDistDlg_F::reject() {
+    if (m_busy) return;
     FormClose();
     QDialog::reject();
 }
 
 void TSysDistDlg_F::done(int r) {
+    if (m_busy) return;
     FormClose();
     QDialog::done(r);
 }
 
 void TSysDistDlg_F::closeEvent(QCloseEvent* e) {
+    if (m_busy) return e->ignore();
     FormClose();
     QDialog::closeEvent(e);
 }

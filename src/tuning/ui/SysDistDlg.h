@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,11 @@ class QStackedWidget;
 class QTimer;
 
 namespace kivo {
+
+// Runs `job` on a thread of its own while this thread's event loop goes
+// on, so that a drive that does not answer holds up no window; `held`
+// takes no input and `busy` is set meanwhile. The job's result.
+bool RunServed(QWidget* held, bool& busy, const std::function<bool()>& job);
 
 class TSysDistDlg_F : public QDialog {
     Q_OBJECT
@@ -51,6 +57,8 @@ public:
     // A failure during the capture on the status page.
     void ShowStatusError(const std::string& text);
     int Step() const;
+    // A step talks to the drive (from a thread of its own).
+    bool Busy() const { return m_busy; }
 
     void bbStep1_YesClick();
     void bbStep2_YesClick();
@@ -80,6 +88,7 @@ private:
     std::shared_ptr<CSysDistRestore> m_restore;  // the put-back being followed
     QTimer* m_follow = nullptr;
     int m_followState = -1;
+    bool m_busy = false;
 };
 
 }  // namespace kivo
