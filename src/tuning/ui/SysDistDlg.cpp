@@ -292,6 +292,10 @@ void TSysDistDlg_F::PutBack(std::vector<SYSDIST_STEP> plan) {
     FollowRestore();
 }
 
+QString TSysDistDlg_F::SilentText() const {
+    return Q(GetMsg("SysDist", 12, "The drive does not answer! Its settings are put back as soon as it answers again."));
+}
+
 void TSysDistDlg_F::FollowRestore() {
     if (!m_restore) return m_follow->stop();
     const CSysDistRestore::State state = m_restore->GetState();
@@ -299,23 +303,22 @@ void TSysDistDlg_F::FollowRestore() {
     m_followState = static_cast<int>(state);
     switch (state) {
     case CSysDistRestore::State::Running: break;
-    case CSysDistRestore::State::Silent:
-        stErrSataus->setText(Q(GetMsg("SysDist", 12,
-                                      "The drive does not answer! Its settings are put back as soon as it answers "
-                                      "again.")));
-        break;
+    case CSysDistRestore::State::Silent: stErrSataus->setText(SilentText()); break;
     case CSysDistRestore::State::Done: {
         m_follow->stop();
         const std::shared_ptr<CSysDistRestore> job = std::move(m_restore);
         m_restore.reset();
         if (job->Lost()) {
-            // The main window says the lost link in its own box.
-            stErrSataus->setText(Q(GetMsg("SysDist", 13,
-                                          "The link to the drive was lost before its settings were put back!")));
-            if (!LinkLossSaid() && isVisible()) ShowMsg(S(stErrSataus->text()));
+            // Below the reason the pane may give already; the main window
+            // says a lost port in its own box.
+            const QString lost =
+                Q(GetMsg("SysDist", 13, "The link to the drive was lost before its settings were put back!"));
+            const QString now = stErrSataus->text();
+            stErrSataus->setText(now.isEmpty() || now == SilentText() ? lost : now + "\n" + lost);
+            if (!LinkLossSaid() && isVisible()) ShowMsg(S(lost));
             break;
         }
-        stErrSataus->clear();
+        if (stErrSataus->text() == SilentText()) stErrSataus->clear();
         if (!job->Failures().empty()) ShowMsg("Disable System Analysis failed! \n" + job->Failures());
         break;
     }

@@ -84,6 +84,7 @@ protected:
 
 private:
     void BuildForm();
+    QString SilentText() const;
     bool m_active = false;
     std::shared_ptr<CSysDistRestore> m_restore;  // the put-back being followed
     QTimer* m_follow = nullptr;
