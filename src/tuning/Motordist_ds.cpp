@@ -307,11 +307,29 @@ bool MOTOR_PARA_CLASS::OpenMtsFile(const std::string& fileName) {
         gLastError = "Don't support this type of file format!";
         return false;
     }
-    // The set changes only when the whole file reads.
+    // The set changes only when the whole file reads. A value the drive
+    // write sends must be in the file (a file without it is damaged); the
+    // others (the drive's current ratings the editor only shows, the entries
+    // nobody edits) may be missing and take their defaults.
     MOTOR_PARA_CLASS scratch = *this;
-    auto read = [&](const char* section, const std::string& key, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
+    const std::vector<int> written = [] {
+        MOTOR_PARA_CLASS any;
+        std::vector<int> e;
+        for (int pm00 = 0; pm00 < 2; ++pm00) {
+            any.value[0] = pm00;
+            any.value[1] = 1;  // PM-03 goes with a sin/cos encoder
+            for (const std::vector<int>& half : {BaseEntries(any), RestEntries(any)})
+                for (int i : half)
+                    if (i < 26 && std::find(e.begin(), e.end(), i) == e.end()) e.push_back(i);
+        }
+        return e;
+    }();
+    std::string missing;  // the first value the write sends that the file lacks
+    auto read = [&](const char* section, const std::string& key, std::int64_t lo, std::int64_t hi, std::int64_t& out,
+                    bool required, std::int64_t def) {
         if (!ini.ValueExists(section, key)) {
-            out = 0;
+            if (required && missing.empty()) missing = "[" + std::string(section) + "] " + key;
+            out = def;
             return true;
         }
         const std::string text = ini.ReadString(section, key, "");
@@ -326,14 +344,21 @@ bool MOTOR_PARA_CLASS::OpenMtsFile(const std::string& fileName) {
     };
     std::int64_t dev[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i)
-        if (!read("DEVIN", "DEV" + std::to_string(i), INT16_MIN, INT16_MAX, dev[i])) return false;
+        if (!read("DEVIN", "DEV" + std::to_string(i), INT16_MIN, INT16_MAX, dev[i], false, 0)) return false;
     for (int i = 0; i < 28; ++i) {
         char key[8];
         if (i < 26)
             std::snprintf(key, sizeof key, "PM%02d", i);
         else
             std::snprintf(key, sizeof key, "%s", i == kMotorH120 ? "H120" : "H133");
-        if (!read("PARS", key, INT32_MIN, INT32_MAX, scratch.value[static_cast<std::size_t>(i)])) return false;
+        const bool required = std::find(written.begin(), written.end(), i) != written.end();
+        if (!read("PARS", key, INT32_MIN, INT32_MAX, scratch.value[static_cast<std::size_t>(i)], required,
+                  kLimits[i].def))
+            return false;
+    }
+    if (!missing.empty()) {
+        gLastError = "Data is not correct! " + missing + " is missing: the file is damaged.\nThe file was not opened.";
+        return false;
     }
     scratch.device.family = static_cast<std::int16_t>(dev[0]);
     scratch.device.series = static_cast<std::int16_t>(dev[1]);
@@ -425,6 +450,23 @@ MOTOR_SPEED_LIMIT MotorEditorSpeedLimit(int c, std::int64_t pm02, std::int64_t p
     r.ok = true;
     r.limit = std::min(l, pm12);
     return r;
+}
+
+MOTOR_SPEED_LIMIT ApplyEditorSpeedLimit(MOTOR_PARA_CLASS& set, int c) {
+    const MOTOR_SPEED_LIMIT l = MotorEditorSpeedLimit(c, set.value[2], set.value[12]);
+    // No limit: an empty range (a minimum above the maximum).
+    const std::int64_t lo = 10, hi = l.ok ? l.limit : lo - 1;
+    set.minRotary[kMotorP155] = set.minLinear[kMotorP155] = lo;
+    set.maxRotary[kMotorP155] = set.maxLinear[kMotorP155] = hi;
+    return l;
+}
+
+void ResetSpeedLimitRange(MOTOR_PARA_CLASS& set) {
+    const LIMITS& t = kLimits[kMotorP155];
+    set.minRotary[kMotorP155] = t.rotMin;
+    set.maxRotary[kMotorP155] = t.rotMax;
+    set.minLinear[kMotorP155] = t.linMin;
+    set.maxLinear[kMotorP155] = t.linMax;
 }
 
 std::string FormatResolution(double q) {

@@ -91,6 +91,14 @@ MOTOR_SPEED_LIMIT MotorSpeedLimit(int c, double pm02, double pm03, std::int64_t 
 // L = PM-02 / 5000 (0.001 m/s). No value (ok false) for a division by 0.
 // `resolution` stays 0: the editor shows its resolution row on its own.
 MOTOR_SPEED_LIMIT MotorEditorSpeedLimit(int c, std::int64_t pm02, std::int64_t pm12);
+// The P1-55 range of the motor editor: 10 up to the editor's limit above,
+// from the set's PM-02 and PM-12 for motor type c, put into both limit
+// tables of P1-55, so that the range the editor shows is the range that
+// its checks (SetValue, WriteToDrive) use. Without a limit (PM-02 = 0 on a
+// rotary motor) no value passes. Returns the limit for the editor's text.
+MOTOR_SPEED_LIMIT ApplyEditorSpeedLimit(MOTOR_PARA_CLASS& set, int c);
+// P1-55's limits back to the set's fixed table (for an owner with its own rule).
+void ResetSpeedLimitRange(MOTOR_PARA_CLASS& set);
 // "%0.5f" of the resolution.
 std::string FormatResolution(double q);
 

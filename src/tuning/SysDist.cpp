@@ -71,23 +71,6 @@ std::uint16_t R16(BASE_COMM& c, std::uint16_t reg, const std::string& head = {})
     return w;
 }
 
-// A write whose failure is collected rather than ending the operation.
-bool Try1(BASE_COMM& c, std::uint16_t reg, std::uint16_t v, const std::string& head, std::string& collected) {
-    if (c.Write_1(reg, v)) return true;
-    collected += head + gLastError.get() + "\n";
-    return false;
-}
-bool TryN(BASE_COMM& c, std::uint16_t reg, const std::uint16_t* w, std::uint16_t n, const std::string& head,
-          std::string& collected) {
-    if (c.Write_N(reg, n, w)) return true;
-    collected += head + gLastError.get() + "\n";
-    return false;
-}
-bool Try32(BASE_COMM& c, std::uint16_t reg, std::int32_t v, const std::string& head, std::string& collected) {
-    const auto u = static_cast<std::uint32_t>(v);
-    const std::uint16_t w[2] = {static_cast<std::uint16_t>(u & 0xFFFF), static_cast<std::uint16_t>(u >> 16)};
-    return TryN(c, reg, w, 2, head, collected);
-}
 template <std::size_t N>
 void ReadSaved(BASE_COMM& c, std::uint16_t reg, std::array<std::uint16_t, N>& w) {
     if (!c.Read_N(reg, static_cast<std::uint16_t>(N), w.data())) throw Fail(gLastError.get());
@@ -313,116 +296,274 @@ void SysDistDetachStream() {
     }
 }
 
-std::string CSysDist::EndCapture() {
-    gScopeRunning = 0;
-    streaming = false;
-    std::string collected;
+void DetachStreamOf(const void* queue) {
     auto c = GetComm();
-    if (!c || !c->IsOpen()) {
-        SysDistDetachStream();
-        return collected;
+    if (!c) return;
+    if (auto* z = dynamic_cast<CZRW_COMM*>(c.get())) {
+        CQueue_Short* q[4] = {};
+        z->ScopeBuffers(q);
+        if (q[0] != nullptr && q[0] != queue) return;
     }
-    if (!LockCom(COMLOCK_SYS_ANALYSIS)) {
-        SysDistDetachStream();
-        return gLastError.get();
-    }
-    Try1(*c, kP2_08, words.unlock1, "", collected);
-    Try1(*c, kP2_08, words.unlock2, "", collected);
-    Try1(*c, kH2_28, 8, "", collected);
-    Try1(*c, kP3_08, m_p308, "", collected);
-    // The drive has stopped streaming: the link lets go of the queues
-    // before anything reads them.
     SysDistDetachStream();
-    std::string p230;
-    if (!TryN(*c, kP2_30, kP230SweepEnd, 2, "Wrtie P2-30 failed! \n", p230)) Log(p230);
-    Try1(*c, kP2_08, 0, "", collected);
-    Try1(*c, kP2_08, words.unlock2, "", collected);
-    UnlockCom();
-    return collected;
 }
 
-std::string CSysDist::EmergencyStop() {
-    std::string collected;
-    auto c = GetComm();
-    if (!c) return "The communication port is not open!";
-    if (!LockCom(COMLOCK_SYS_ANALYSIS)) return gLastError.get();
-    bool ok = false;
-    for (int i = 0; i < 3 && !ok; ++i) ok = c->Write_1(kP2_30, 0xFFFF);
-    if (!ok) collected += "Write P2-30=-1 Failed! :" + gLastError.get() + "\n";
-    Try1(*c, kH2_28, 8, "Wrtie H2-28 failed! :", collected);
-    Try1(*c, kH2_28, 0, "H2-28 Disable System Analysis Failed! :", collected);
-    gScopeRunning = 0;
-    streaming = false;
-    Try1(*c, kP3_08, m_p308, "Wrtie P3-08 failed! :", collected);
-    SysDistDetachStream();
-    TryN(*c, kP2_30, kP230SweepEnd, 2, "Wrtie P2-30 failed! :", collected);
-    std::string restore;
-    RestoreDrive(restore);
-    collected += restore;
-    UnlockCom();
-    return collected;
+// ---------------------------------------------------------------- put-back plans
+
+namespace {
+
+SYSDIST_STEP Step1(std::uint16_t reg, std::uint16_t v, std::string head = {}) {
+    SYSDIST_STEP s;
+    s.reg = reg;
+    s.words = {v};
+    s.head = std::move(head);
+    return s;
+}
+SYSDIST_STEP StepN(std::uint16_t reg, const std::uint16_t* w, std::size_t n, std::string head = {}) {
+    SYSDIST_STEP s;
+    s.reg = reg;
+    s.words.assign(w, w + n);
+    s.head = std::move(head);
+    return s;
 }
 
-bool CSysDist::RestoreDrive(std::string& collected) {
-    auto c = GetComm();
-    if (!c) {
-        gLastError = "The communication port is not open!";
-        return false;
-    }
-    if (!LockCom(COMLOCK_SYS_ANALYSIS)) return false;
-    BASE_COMM& b = *c;
+}  // namespace
+
+std::vector<SYSDIST_STEP> CSysDist::UnlockPlan() const {
+    return {Step1(kP2_08, words.unlock1), Step1(kP2_08, words.unlock2)};
+}
+
+std::vector<SYSDIST_STEP> CSysDist::EndCapturePlan() {
+    gScopeRunning = 0;
+    streaming = false;
+    std::vector<SYSDIST_STEP> p = UnlockPlan();
+    p.push_back(Step1(kH2_28, 8));
+    p.push_back(Step1(kP3_08, m_p308));
+    p.back().detach = true;  // the drive has stopped streaming
+    p.push_back(StepN(kP2_30, kP230SweepEnd, 2, "Wrtie P2-30 failed! \n"));
+    p.back().logOnly = true;
+    p.push_back(Step1(kP2_08, 0));
+    p.push_back(Step1(kP2_08, words.unlock2));
+    return p;
+}
+
+std::vector<SYSDIST_STEP> CSysDist::EmergencyStopPlan() {
+    gScopeRunning = 0;
+    streaming = false;
+    std::vector<SYSDIST_STEP> p;
+    p.push_back(Step1(kP2_30, 0xFFFF, "Write P2-30=-1 Failed! :"));
+    p.back().tries = 3;
+    p.push_back(Step1(kH2_28, 8, "Wrtie H2-28 failed! :"));
+    p.push_back(Step1(kH2_28, 0, "H2-28 Disable System Analysis Failed! :"));
+    p.push_back(Step1(kP3_08, m_p308, "Wrtie P3-08 failed! :"));
+    p.back().detach = true;
+    p.push_back(StepN(kP2_30, kP230SweepEnd, 2, "Wrtie P2-30 failed! :"));
+    return p;
+}
+
+std::vector<SYSDIST_STEP> CSysDist::RestorePlan() {
+    std::vector<SYSDIST_STEP> p = UnlockPlan();
     const std::int32_t code = m_a.DevId.DeviceTypeCode();
-    Try1(b, kP2_08, words.unlock1, "", collected);
-    Try1(b, kP2_08, words.unlock2, "", collected);
-    Try1(b, kP2_30, 0, "Disable System Analysis Failed! :", collected);
-    Try1(b, kP2_30, 5, "Disable System Analysis Failed! :", collected);
+    p.push_back(Step1(kP2_30, 0, "Disable System Analysis Failed! :"));
+    p.push_back(Step1(kP2_30, 5, "Disable System Analysis Failed! :"));
     // The control mode goes back whole (both words, as it was read).
-    const auto mode = static_cast<std::uint16_t>(m_a.nSavedCtrlMode);
     auto restoreMode = [&](const std::string& head) {
         if (p101Saved)
-            TryN(b, kP1_01, p101.data(), 2, head, collected);
+            p.push_back(StepN(kP1_01, p101.data(), 2, head));
         else
-            Try1(b, kP1_01, mode, head, collected);
+            p.push_back(Step1(kP1_01, static_cast<std::uint16_t>(m_a.nSavedCtrlMode), head));
     };
     if (code == DEV_R7) {
         restoreMode("");
         if (p501Changed) {
-            Try1(b, kP2_08, words.r7Mode, "", collected);
-            Try1(b, kP5_01, 0, "", collected);
-            if (Try1(b, kP5_01, p501Saved ? p501[0] : 1, "", collected)) p501Changed = false;
+            p.push_back(Step1(kP2_08, words.r7Mode));
+            p.push_back(Step1(kP5_01, 0));
+            p.push_back(Step1(kP5_01, p501Saved ? p501[0] : 1));
         }
     } else if (code == DEV_T7) {
-        Try1(b, kP2_08, words.t7Unlock1, "Wrtie P2-08=" + Hex(words.t7Unlock1) + " failed!", collected);
-        Try1(b, kP2_08, words.t7Unlock2, "Wrtie P2-08=" + Hex(words.t7Unlock2) + " failed!", collected);
+        p.push_back(Step1(kP2_08, words.t7Unlock1, "Wrtie P2-08=" + Hex(words.t7Unlock1) + " failed!"));
+        p.push_back(Step1(kP2_08, words.t7Unlock2, "Wrtie P2-08=" + Hex(words.t7Unlock2) + " failed!"));
         restoreMode("Wrtie P1-01=0 failed!");
-        Try32(b, kH2_08, 0, "Wrtie H2-08=0 failed!", collected);
+        const std::uint16_t zero[2] = {0, 0};
+        p.push_back(StepN(kH2_08, zero, 2, "Wrtie H2-08=0 failed!"));
     }
     // One register at a time, so that one the drive refuses keeps none of the others from going back.
-    if (channelsSaved) {
-        bool all = true;
+    if (channelsSaved)
         for (std::uint16_t i = 0; i < 4; ++i)
-            all &= TryN(b, static_cast<std::uint16_t>(SCP_REG_SEL_CH1 + 2 * i), &channels[2 * i], 2,
-                        "Wrtie CH" + std::to_string(i + 1) + " failed!", collected);
-        channelsSaved = !all;
-    }
-    if (sweepSaved) {
-        bool all = true;
+            p.push_back(StepN(static_cast<std::uint16_t>(SCP_REG_SEL_CH1 + 2 * i), &channels[2 * i], 2,
+                              "Wrtie CH" + std::to_string(i + 1) + " failed!"));
+    if (sweepSaved)
         for (std::uint16_t i = 0; i < 6; ++i)
-            all &= TryN(b, static_cast<std::uint16_t>(kH2_29 + 2 * i), &sweep[2 * i], 2,
-                        "Wrtie H2-" + std::to_string(29 + i) + " failed!", collected);
-        sweepSaved = !all;
-    }
-    Try1(b, kH2_28, 0, "Wrtie H2-28=0failed! ", collected);
+            p.push_back(StepN(static_cast<std::uint16_t>(kH2_29 + 2 * i), &sweep[2 * i], 2,
+                              "Wrtie H2-" + std::to_string(29 + i) + " failed!"));
+    p.push_back(Step1(kH2_28, 0, "Wrtie H2-28=0failed! "));
     if (p230Saved)
-        TryN(b, kP2_30, p230.data(), 2, "Write P2-30=0", collected);
+        p.push_back(StepN(kP2_30, p230.data(), 2, "Write P2-30=0"));
     else
-        Try1(b, kP2_30, 0, "Write P2-30=0", collected);
-    if (p247Saved) TryN(b, kP2_47, p247.data(), 2, "Wrtie P2-47 failed!", collected);
-    Try1(b, kP2_08, 0, "Wrtie P2-08=0 failed!", collected);
-    Try1(b, kP2_08, words.unlock2, "Wrtie P2-08=" + Hex(words.unlock2) + " failed!", collected);
-    UnlockCom();
+        p.push_back(Step1(kP2_30, 0, "Write P2-30=0"));
+    if (p247Saved) p.push_back(StepN(kP2_47, p247.data(), 2, "Wrtie P2-47 failed!"));
+    p.push_back(Step1(kP2_08, 0, "Wrtie P2-08=0 failed!"));
+    p.push_back(Step1(kP2_08, words.unlock2, "Wrtie P2-08=" + Hex(words.unlock2) + " failed!"));
+    // The plan owns the put-back from here.
     touched = false;
-    return true;
+    p501Changed = false;
+    channelsSaved = sweepSaved = false;
+    return p;
+}
+
+// ---------------------------------------------------------------- put-back thread
+
+namespace {
+
+// The put-backs and their threads; the threads end with the program.
+struct RESTORE_JOBS {
+    std::mutex m;
+    std::vector<std::pair<std::shared_ptr<CSysDistRestore>, std::thread>> jobs;
+    ~RESTORE_JOBS() {
+        std::lock_guard<std::mutex> lock(m);
+        for (auto& j : jobs) j.first->Cancel();
+        for (auto& j : jobs)
+            if (j.second.joinable()) j.second.join();
+    }
+    // Joins the threads of the put-backs that are done (under m).
+    void Reap() {
+        for (auto it = jobs.begin(); it != jobs.end();) {
+            if (it->first->GetState() != CSysDistRestore::State::Done) {
+                ++it;
+                continue;
+            }
+            if (it->second.joinable()) it->second.join();
+            it = jobs.erase(it);
+        }
+    }
+};
+RESTORE_JOBS& Jobs() {
+    static RESTORE_JOBS jobs;
+    return jobs;
+}
+
+bool SendStep(BASE_COMM& c, const SYSDIST_STEP& s) {
+    if (s.words.size() == 1) return c.Write_1(s.reg, s.words[0]);
+    return c.Write_N(s.reg, static_cast<std::uint16_t>(s.words.size()), s.words.data());
+}
+
+}  // namespace
+
+std::string CSysDistRestore::Failures() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_failures;
+}
+
+bool CSysDistRestore::Pause(int ms) const {
+    for (int t = 0; t < ms && !m_cancel.load(); t += 20) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !m_cancel.load();
+}
+
+void CSysDistRestore::Run() {
+    // The put-back before this one goes out first (its drive may be silent).
+    while (m_after && m_after->GetState() != State::Done && Pause(20)) {}
+    m_after.reset();
+    std::size_t next = 0;
+    bool resumed = false;
+    std::size_t silentAt = m_plan.size();
+    int silences = 0;  // at the same step
+    bool detached = false;
+    auto linkGone = [&](const std::shared_ptr<BASE_COMM>& c) { return m_cancel || !c || !c->IsOpen() || !gOnLine.load(); };
+    auto fail = [&](const SYSDIST_STEP& s, const std::string& why) {
+        if (s.logOnly) return Log(s.head + why);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_failures += s.head + why + "\n";
+    };
+    while (next < m_plan.size()) {
+        std::shared_ptr<BASE_COMM> c = GetComm();
+        if (linkGone(c)) {
+            m_lost = true;
+            break;
+        }
+        if (!LockCom(COMLOCK_SYS_ANALYSIS)) {  // another window's long transaction: later
+            if (!Pause(500)) m_lost = true;
+            if (m_lost) break;
+            continue;
+        }
+        bool silent = false;
+        if (resumed)
+            for (const SYSDIST_STEP& u : m_unlock) SendStep(*c, u);
+        for (; next < m_plan.size(); ++next) {
+            const SYSDIST_STEP& s = m_plan[next];
+            bool ok = false, refused = false;
+            for (int t = 0; t < std::max(1, s.tries) && !ok; ++t) {
+                ok = SendStep(*c, s);
+                refused = !ok && c->ErrCode % 1000 == CAUSE_EXCEPTION;
+                if (!ok && !refused) break;
+            }
+            if (!ok && !refused) {
+                silent = true;
+                break;
+            }
+            if (!ok) fail(s, gLastError.get());
+            if (s.detach) {
+                DetachStreamOf(m_queue);
+                detached = true;
+            }
+        }
+        UnlockCom();
+        if (!silent) break;
+        // A step the drive answers reads for but never this write gets three chances.
+        silences = next == silentAt ? silences + 1 : 1;
+        silentAt = next;
+        if (silences > 3) {
+            fail(m_plan[next], gLastError.get());
+            ++next;
+            resumed = true;
+            continue;
+        }
+        // Unanswered: wait for the drive to answer again (P0-01 is read), paced.
+        m_state = State::Silent;
+        for (;;) {
+            if (!Pause(500)) break;
+            c = GetComm();
+            if (linkGone(c)) break;
+            if (!LockCom(COMLOCK_SYS_ANALYSIS)) continue;
+            std::uint16_t w = 0;
+            const auto station = static_cast<std::uint8_t>(c->Station);
+            const bool answered = c->RtuFlag ? c->Read_N_RTU(station, kP0_01, 1, &w) : c->Read_N_ASCII(station, kP0_01, 1, &w);
+            UnlockCom();
+            if (answered) break;
+        }
+        if (linkGone(GetComm())) {
+            m_lost = true;
+            break;
+        }
+        m_state = State::Running;
+        resumed = true;
+    }
+    if (m_lost) {
+        // The link went: nothing streams to the window's queues any more.
+        if (!detached) DetachStreamOf(m_queue);
+        Log("System Analysis: the link went before the drive's settings were put back (" +
+            std::to_string(m_plan.size() - next) + " writes left).");
+    }
+    const std::string f = Failures();
+    if (!f.empty()) Log("Disable System Analysis failed! \n" + f);
+    m_state = State::Done;
+}
+
+std::shared_ptr<CSysDistRestore> StartSysDistRestore(std::vector<SYSDIST_STEP> plan,
+                                                     std::vector<SYSDIST_STEP> unlock, const void* queue) {
+    RESTORE_JOBS& jobs = Jobs();
+    std::lock_guard<std::mutex> lock(jobs.m);
+    jobs.Reap();
+    auto job = std::make_shared<CSysDistRestore>(std::move(plan), std::move(unlock), queue,
+                                                 jobs.jobs.empty() ? nullptr : jobs.jobs.back().first);
+    jobs.jobs.emplace_back(job, std::thread([job] { job->Run(); }));
+    return job;
+}
+
+bool SysDistRestorePending() {
+    RESTORE_JOBS& jobs = Jobs();
+    std::lock_guard<std::mutex> lock(jobs.m);
+    for (const auto& j : jobs.jobs)
+        if (j.first->GetState() != CSysDistRestore::State::Done) return true;
+    return false;
 }
 
 int ReadSysDistGains(BODE_DS& set, std::string& error) {

@@ -19,7 +19,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "link/DeviceID.h"
 #include "platform/msg/Messages.h"
@@ -56,6 +59,64 @@ bool SysDistCheckDrive(DeviceID& dev, std::string& error);
 inline constexpr std::int32_t kSysDistQueueSize = 6400000;
 inline constexpr int kSysDistNotifyCount = 320;
 
+// One write of the drive's put-back: one word (Write_1) or a block of
+// words (Write_N).
+struct SYSDIST_STEP {
+    std::uint16_t reg = 0;
+    std::vector<std::uint16_t> words;
+    std::string head;       // before the link's text when the drive refuses it
+    int tries = 1;          // tries when the drive refuses it
+    bool detach = false;    // after it the drive streams no more: the link lets go of the queues
+    bool logOnly = false;   // a refusal is logged, not reported
+};
+
+// The put-back of the drive after a measurement, on a thread of its own, so
+// that no window waits for the COM-port lock or for the drive. The steps go
+// out in order under the lock (owner COMLOCK_SYS_ANALYSIS). A step the drive
+// refuses (an exception answer) is reported at the end. A step it does not
+// answer makes the drive silent: the lock is let go, the drive is asked
+// about twice a second whether it answers again, and once it does, that
+// step (it may have been carried out unanswered) and every later one go out
+// again, after the unlock pair. The put-back ends when every step went out,
+// or, with the steps left unsent, when the port is closed or replaced or
+// the program goes off-line.
+class CSysDistRestore {
+public:
+    enum class State { Running, Silent, Done };
+
+    // `after`: the put-back before this one, which ends first (may be null).
+    CSysDistRestore(std::vector<SYSDIST_STEP> plan, std::vector<SYSDIST_STEP> unlock, const void* queue,
+                    std::shared_ptr<CSysDistRestore> after)
+        : m_plan(std::move(plan)), m_unlock(std::move(unlock)), m_queue(queue), m_after(std::move(after)) {}
+
+    State GetState() const { return m_state.load(); }
+    // Once Done: what the drive refused ("" when every step reached it).
+    std::string Failures() const;
+    // Once Done: steps were left unsent because the link went.
+    bool Lost() const { return m_lost.load(); }
+    // Ends the wait for a silent drive (the program ends).
+    void Cancel() { m_cancel = true; }
+
+    void Run();
+
+private:
+    bool Pause(int ms) const;
+    std::vector<SYSDIST_STEP> m_plan, m_unlock;
+    const void* m_queue;  // the window's first channel queue: detached only while the link still holds it
+    std::shared_ptr<CSysDistRestore> m_after;
+    std::atomic<State> m_state{State::Running};
+    std::atomic<bool> m_lost{false}, m_cancel{false};
+    mutable std::mutex m_mutex;
+    std::string m_failures;  // under m_mutex
+};
+
+// Starts `plan` on a thread of its own, after every put-back started before
+// it. `queue` is the first channel queue of the stream.
+std::shared_ptr<CSysDistRestore> StartSysDistRestore(std::vector<SYSDIST_STEP> plan,
+                                                     std::vector<SYSDIST_STEP> unlock, const void* queue);
+// True while a put-back has steps left to send: a new run waits for it.
+bool SysDistRestorePending();
+
 class CSysDist {
 public:
     CSysDist(BODE_DS& a, const std::array<CSCP_CHITEM_II*, 4>& items) : m_a(a), m_items(items) {}
@@ -63,7 +124,7 @@ public:
     SYSDIST_WORDS words;
     // True once the preparation has changed the drive (a restore is due).
     bool touched = false;
-    // The sweep streams (from its start until EndCapture or EmergencyStop).
+    // The sweep streams (from its start until the end or the emergency stop plan).
     bool streaming = false;
     // The settings the analysis changes, both words each, as the preparation
     // and the start found them; the restore writes back what was saved.
@@ -92,14 +153,14 @@ public:
     // Arms the channels and the stream (to `notify`) and starts the sweep.
     // False with the text in gLastError.
     bool StartAnalysis(HWND notify);
-    // The capture is complete: the stream stops and lets go of the queues,
-    // the drive's sweep ends. The failure texts (empty: none).
-    std::string EndCapture();
-    // The emergency stop, then RestoreDrive; the failure texts.
-    std::string EmergencyStop();
-    // The drive's settings back as the preparation found them; the failure
-    // texts in `collected`. False (gLastError) when the lock is not had.
-    bool RestoreDrive(std::string& collected);
+    // The put-back plans for CSysDistRestore: the end of the capture, the
+    // emergency stop (the servo off, the sweep and the stream ended), and
+    // the restore of the settings (after it nothing is left to undo here),
+    // and the unlock pair that goes before a plan resumed.
+    std::vector<SYSDIST_STEP> EndCapturePlan();
+    std::vector<SYSDIST_STEP> EmergencyStopPlan();
+    std::vector<SYSDIST_STEP> RestorePlan();
+    std::vector<SYSDIST_STEP> UnlockPlan() const;
 
 private:
     BODE_DS& m_a;
@@ -109,6 +170,9 @@ private:
 
 // Stops a running capture's stream and detaches the queues from the link.
 void SysDistDetachStream();
+// The same, unless the link holds another stream's queues than the one
+// whose first queue is `queue`.
+void DetachStreamOf(const void* queue);
 
 // The 14 gain parameters into set.nGainPar (under the lock). Returns how
 // many were read; fewer than 14 with the text in `error`.

@@ -197,6 +197,7 @@ struct CDriveSim::Impl {
     std::thread thread;
     std::atomic<bool> stop{false};
     std::atomic<bool> vanished{false};  // set by the server thread before it ends
+    std::atomic<bool> held{false};      // stopped as by SIGSTOP (SetHeld)
     PtyKeeps keeps;
 
     // The stream (under m), and its thread.
@@ -364,6 +365,10 @@ void CDriveSim::Impl::Run() {
     }
     rx.clear();
     while (!stop && !vanished) {
+        if (held) {  // a stopped process: what the master sends waits in the pty
+            WaitUntil(Clock::now() + std::chrono::milliseconds(5));
+            continue;
+        }
         SimConfig c;
         {
             std::lock_guard<std::mutex> lock(m);
@@ -879,11 +884,18 @@ void CDriveSim::Impl::Vanish() {
 // Sends one packet per slot at the stream's rate; a waiting Modbus answer takes
 // the slot instead (the slot's rows are lost, as on the drive).
 void CDriveSim::Impl::StreamLoop() {
-    const auto t0 = Clock::now();
+    auto t0 = Clock::now();
     auto lineFree = t0;
     std::uint64_t slot = 0;
     std::uint64_t row = 0;
     while (!streamStop && !stop && !vanished) {
+        if (held) {  // no packet while stopped; the slots go on from the release
+            const auto from = Clock::now();
+            while (held && !streamStop && !stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            t0 += Clock::now() - from;
+            lineFree = std::max(lineFree, Clock::now());
+            continue;
+        }
         Bytes out;
         bool wireTiming = false;
         LineFormat fmt;
@@ -1172,6 +1184,12 @@ SimConfig CDriveSim::Config() const {
 void CDriveSim::FailReadAfter(int n) {
     std::lock_guard<std::mutex> lock(d_->m);
     d_->cam.FailReadAfter(n);
+}
+
+void CDriveSim::SetHeld(bool held) {
+    d_->held = held;
+    std::lock_guard<std::mutex> lock(d_->m);
+    d_->Wake();
 }
 
 void CDriveSim::SetFault(Fault f, int count, int exceptionCode, int delayMs) {

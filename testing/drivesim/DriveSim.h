@@ -236,6 +236,10 @@ public:
     void SetConfig(const SimConfig& cfg);
     SimConfig Config() const;
 
+    // Stops serving as a process stopped by a signal (SIGSTOP) does: no
+    // request is read and no packet sent until SetHeld(false), after which
+    // the requests that came meanwhile are served in order.
+    void SetHeld(bool held);
     // Fault on the next `count` requests (-1: until cleared, Fault::None clears);
     // exceptionCode for Fault::Exception, delayMs for Fault::Slow (an answer late
     // by delayMs) and Fault::LateTail.

@@ -310,13 +310,49 @@ TEST_F(MotorFileTest, AFileThatIsNotWholeLeavesTheSetAsItWas) {
         EXPECT_EQ(s.value[12], 4321);
         EXPECT_TRUE(s.valid);
     }
-    // Missing keys read as 0.
-    const std::string f = dir.file("short.mts");
-    std::ofstream(f) << "[Header]\nFileCode=27440\n[PARS]\nPM12=1000\n";
+}
+
+// A value the drive write sends must be in the file: without it the file is
+// damaged and refused by name. The drive's current ratings (only shown) and
+// the entries nobody edits may be missing and take their defaults.
+TEST_F(MotorFileTest, AFileWithoutAValueTheWriteSendsIsRefusedByName) {
+    MOTOR_PARA_CLASS a = Fresh();
+    for (int i = 0; i < 28; ++i) a.value[static_cast<std::size_t>(i)] = 100 + i;
+    const std::string full = dir.file("full.mts");
+    ASSERT_TRUE(a.SaveMtsFile(full)) << gLastError.get();
+    std::stringstream text;
+    text << std::ifstream(full).rdbuf();
+    auto without = [&](const std::vector<std::string>& keys) {
+        std::stringstream in(text.str()), out;
+        for (std::string line; std::getline(in, line);) {
+            bool drop = false;
+            for (const std::string& k : keys) drop |= line.rfind(k + "=", 0) == 0;
+            if (!drop) out << line << "\n";
+        }
+        const std::string f = dir.file("cut.mts");
+        std::ofstream(f) << out.str();
+        return f;
+    };
+    for (const char* key : {"PM00", "PM01", "PM02", "PM03", "PM06", "PM07", "PM09", "PM10", "PM11", "PM12", "PM14",
+                            "PM15", "PM16", "PM21", "PM25"}) {
+        SCOPED_TRACE(key);
+        MOTOR_PARA_CLASS s = Fresh();
+        s.value[2] = 4321;
+        EXPECT_FALSE(s.OpenMtsFile(without({key})));
+        EXPECT_EQ(gLastError.get(), std::string("Data is not correct! [PARS] ") + key +
+                                        " is missing: the file is damaged.\nThe file was not opened.");
+        EXPECT_EQ(s.value[2], 4321);
+        EXPECT_EQ(s.value[14], 30);
+        EXPECT_TRUE(s.valid);
+    }
     MOTOR_PARA_CLASS s = Fresh();
-    ASSERT_TRUE(s.OpenMtsFile(f));
-    EXPECT_EQ(s.value[12], 1000);
-    EXPECT_EQ(s.value[2], 0);
+    for (int i : {4, 5, 8, 18, kMotorH120, kMotorH133}) s.value[static_cast<std::size_t>(i)] = 77;
+    ASSERT_TRUE(s.OpenMtsFile(without({"PM04", "PM05", "PM08", "PM18", "H120", "H133", "DEV0"}))) << gLastError.get();
+    EXPECT_EQ(s.value[2], 102);
+    EXPECT_EQ(s.value[14], 114);
+    EXPECT_EQ(s.value[kMotorH120], 1);
+    EXPECT_EQ(s.value[kMotorH133], -1);
+    for (int i : {4, 5, 8, 18}) EXPECT_EQ(s.value[static_cast<std::size_t>(i)], 0) << i;
 }
 
 }  // namespace

@@ -376,7 +376,8 @@ void TMotorDistinguish_F::LayoutRows() {
         ShowMsg(gLastError.get());
         return;
     }
-    const MOTOR_SPEED_LIMIT l = MotorEditorSpeedLimit(c, Pars.value[2], Pars.value[12]);
+    // The range shown is the range the checks of P1-55 use.
+    const MOTOR_SPEED_LIMIT l = ApplyEditorSpeedLimit(Pars, c);
     // PM-02 = 0 on a rotary motor gives no limit to show.
     std::string p155 = GetCaption(kSection, "P155", "");
     if (l.ok) p155 += " 10~" + std::to_string(l.limit) + l.unit;
@@ -433,6 +434,7 @@ bool TMotorDistinguish_F::CollectFromForm(MOTOR_PARA_CLASS& set) {
     if (!from(2, sgPart4, 0)) return false;
     if (p4.pm03 >= 0 && !from(3, sgPart4, p4.pm03)) return false;
     if (p4.pm10 >= 0 && !from(10, sgPart4, p4.pm10)) return false;
+    ApplyEditorSpeedLimit(set, MotorType());
     if (!from(kMotorP155, sgPart4, p4.p155)) return false;
     set.valid = true;
     return true;
@@ -496,6 +498,7 @@ void TMotorDistinguish_F::SelectCell(QTableWidget* grid, int row, int col) {
 
 void TMotorDistinguish_F::edInputChange() {
     if (!m_editGrid) return;
+    m_haveValues = true;
     SetCell(m_editGrid, m_editRow, 1, edInput->text());
     if (m_editGrid == sgPart4) CalcFeedbackResolution();
 }
@@ -530,22 +533,37 @@ void TMotorDistinguish_F::tbSaveClick() {
 void TMotorDistinguish_F::tbOpenClick() {
     const std::string f = askFileName(false);
     if (f.empty()) return;
-    if (!Pars.OpenMtsFile(f) || !ShowInForm(Pars)) return ShowMsg(gLastError.get());
+    if (!Pars.OpenMtsFile(f)) return ShowMsg(gLastError.get());
+    m_haveValues = true;
+    if (!ShowInForm(Pars)) return ShowMsg(gLastError.get());
     ShowMsg(GetFormMsg(kSection, 2, "Open Files OK!"));
 }
 
 void TMotorDistinguish_F::tbNewEditClick() {
     Pars.Clear();
     Pars.valid = true;
+    m_haveValues = false;
     if (!ShowInForm(Pars)) ShowMsg(gLastError.get());
 }
 
 void TMotorDistinguish_F::tbLoadFromDrvClick() {
     HideEditor();
-    if (!Pars.ReadFromDrive() || !ShowInForm(Pars)) ShowMsg(gLastError.get());
+    LoadFromDrive();
+}
+
+void TMotorDistinguish_F::LoadFromDrive() {
+    if (!Pars.ReadFromDrive()) return ShowMsg(gLastError.get());
+    m_haveValues = true;
+    if (!ShowInForm(Pars)) ShowMsg(gLastError.get());
 }
 
 void TMotorDistinguish_F::tbWriteToDrvClick() {
+    // The defaults the form opens with (or New gives) are no motor's data:
+    // writing them would overwrite the drive's motor parameters.
+    if (!m_haveValues)
+        return ShowMsg(GetFormMsg(kSection, 4,
+                                  "Nothing was written: the form holds no motor's data yet. Load the parameters "
+                                  "from the drive, open a file or type the values first!"));
     if (!CollectFromForm(Pars) || !Pars.WriteToDrive()) return ShowMsg(gLastError.get());
     ShowMsg(GetFormMsg(kSection, 3, "Write To Servo OK!"));
 }
@@ -558,11 +576,13 @@ void TMotorDistinguish_F::bbRunStepClick() {
     if (!ok) return ShowMsg(gLastError.get());
     Pars.device = d;
     {
+        // The wizard checks P1-55 by its own rule; the editor's comes back with the form.
+        ResetSpeedLimitRange(Pars);
         TMotorDistinguish_Step_F wizard(&Pars, this);
         wizard.GoToStep(0);
         runWizard(wizard);
     }
-    if (!Pars.ReadFromDrive() || !ShowInForm(Pars)) ShowMsg(gLastError.get());
+    LoadFromDrive();
 }
 
 // ---------------------------------------------------------------- main window

@@ -90,12 +90,17 @@ private:
     void SetCell(QTableWidget* grid, int row, int col, const QString& text);
     void HideEditor();
     void FillPart1();
+    // ReadFromDrive and ShowInForm; a failure is shown.
+    void LoadFromDrive();
 
     std::array<int, kMotorEntries> m_row{};  // row of an entry in sgPart1 (-1: not there)
     QTableWidget* m_editGrid = nullptr;
     int m_editRow = -1;
     bool m_updating = false;
     bool m_closed = false;
+    // The form holds values loaded from the drive, opened from a file or
+    // typed (not only the defaults it opens with): Write to Drive may send them.
+    bool m_haveValues = false;
 };
 
 TMotorDistinguish_F* OpenMotorDistinguishWindow(TMain_F& main);

@@ -187,7 +187,6 @@ void TSysDist_F::StopAndRelease() {
         SysDistDlg_F->FormClose();
         SysDistDlg_F->hide();
     }
-    if (SysDistDlg_F && SysDistDlg_F->run && SysDistDlg_F->run->streaming) SysDistDlg_F->run->EndCapture();
     if (auto c = GetComm()) {
         CQueue_Short* q[4] = {};
         if (auto* z = dynamic_cast<CZRW_COMM*>(c.get())) z->ScopeBuffers(q);
@@ -198,6 +197,8 @@ void TSysDist_F::StopAndRelease() {
 }
 
 void TSysDist_F::closeEvent(QCloseEvent* e) {
+    // A read from the drive under way ends first.
+    if (m_busy) return e->ignore();
     StopAndRelease();
     e->accept();
 }
@@ -561,11 +562,16 @@ void TSysDist_F::bbRunClick() {
     SysDistDlg_F->notifyWnd = m_handle;
     if (GainPanelOpen())
         return ShowMsg(Msg("MonState_F", 35, "The Control Panel in Auto Gain Tuning is OPEN! Please close it first!"));
+    // The last run's settings are still on their way back to the drive.
+    if (SysDistRestorePending())
+        return ShowMsg(Msg("SysDist", 14,
+                           "The drive's settings of the last analysis are not yet put back! Please wait until the "
+                           "drive answers again."));
     SYSDIST_WORDS words;
     if (!ReadSysDistWords(words)) return ShowMsg(gLastError.get());
     DeviceID dev;
     std::string error;
-    if (!SysDistCheckDrive(dev, error)) return ShowMsg(error);
+    if (!RunServed(this, m_busy, [&] { return SysDistCheckDrive(dev, error); })) return ShowMsg(error);
     cbShowAline->setChecked(true);
     DrawBode();  // the plot follows the box, also when the run stops before it starts
     const std::string bad = "  " + Msg("ScopeALL_F", 39, "Input error!");
@@ -597,7 +603,8 @@ void TSysDist_F::bbRunClick() {
 }
 
 void TSysDist_F::OnScopeEvent(int event, std::intptr_t count) {
-    if (m_closed) return;
+    // While the dialog's start is under way (on its own thread) the run is not yet the window's to follow.
+    if (m_closed || (SysDistDlg_F && SysDistDlg_F->Busy())) return;
     if (event == 103) {
         const int old = gStatusPacketCount.fetch_add(1);
         stState->setText(QString::number(old));
@@ -614,7 +621,7 @@ void TSysDist_F::OnScopeEvent(int event, std::intptr_t count) {
     if (event == 102) {
         // The link was given up: the capture ends here, and the dialog says why.
         const std::string why = gLastError.get();
-        run->EndCapture();
+        SysDistDlg_F->EndRun();
         bbRun->setText("Run");
         SysDistDlg_F->ShowStatusError("The link to the drive was lost! \n" + why);
         return;
@@ -629,8 +636,7 @@ void TSysDist_F::OnScopeEvent(int event, std::intptr_t count) {
     stState->setText(QString::number(count));
     if (bode_a.nRecvCount > bode_a.nCatchPoints + 300) {
         bbRun->setText("Run");
-        const std::string texts = run->EndCapture();
-        if (!texts.empty()) Log(texts);
+        SysDistDlg_F->EndRun();
         if (CaleFFT(bode_a.nCatchPoints)) {
             SysDistDlg_F->SetStep(4);
             ShowMsg("OK!");
@@ -1009,7 +1015,11 @@ void TSysDist_F::tbHelpClick() { DrawBode(); }
 
 void TSysDist_F::bbReadParClick() {
     std::string error;
-    const int n = ReadSysDistGains(bode_a, error);
+    int n = 0;
+    RunServed(this, m_busy, [&] {
+        n = ReadSysDistGains(bode_a, error);
+        return true;
+    });
     for (int i = 0; i < n; ++i)
         stR[static_cast<std::size_t>(i)]->setText(QString::number(bode_a.nGainPar[static_cast<std::size_t>(i)]));
     if (n < 14) ShowMsg(error);

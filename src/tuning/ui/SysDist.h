@@ -170,6 +170,7 @@ private:
     void StopAndRelease();
     HWND m_handle = 0;
     bool m_closed = false;
+    bool m_busy = false;  // a read from the drive under way (RunServed)
 };
 
 // The open window (null while there is none).

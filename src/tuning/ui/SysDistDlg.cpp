@@ -1,15 +1,21 @@
 #include "tuning/ui/SysDistDlg.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
+#include <thread>
 
 #include "link/Comm_base.h"
+#include "scope/ScopeTypes.h"
+#include "shell/Texts.h"
 #include "shell/Globals.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
@@ -36,11 +42,38 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
 
 }  // namespace
 
+bool RunServed(QWidget* held, bool& busy, const std::function<bool()>& job) {
+    busy = true;
+    const bool wasEnabled = held->isEnabled();
+    held->setEnabled(false);
+    std::atomic<bool> done{false};
+    bool ok = false;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done.load()) loop.quit();
+    });
+    std::thread worker([&] {
+        ok = job();
+        done = true;
+    });
+    poll.start();
+    loop.exec();
+    worker.join();
+    held->setEnabled(wasEnabled);
+    busy = false;
+    return ok;
+}
+
 TSysDistDlg_F::TSysDistDlg_F(QWidget* parent) : QDialog(parent) {
     setObjectName("SysDistDlg_F");
     setWindowTitle("System Analysis");
     SetFormOpen(FormId::SysDistDlg, true);
     BuildForm();
+    m_follow = new QTimer(this);
+    m_follow->setInterval(100);
+    connect(m_follow, &QTimer::timeout, this, [this] { FollowRestore(); });
 }
 
 TSysDistDlg_F::~TSysDistDlg_F() {
@@ -186,13 +219,15 @@ void TSysDistDlg_F::SetStep(int step) {
 
 bool TSysDistDlg_F::PrepareAnalysis() {
     int next = 0;
-    if (!run || !run->PrepareAnalysis(next)) return false;
+    CSysDist* r = run.get();
+    if (!r || !RunServed(this, m_busy, [&] { return r->PrepareAnalysis(next); })) return false;
     SetStep(next);
     return true;
 }
 
 void TSysDistDlg_F::bbStep1_YesClick() {
-    if (run && run->ServoOn())
+    CSysDist* r = run.get();
+    if (r && RunServed(this, m_busy, [r] { return r->ServoOn(); }))
         SetStep(2);
     else
         ShowMsg(gLastError.get());
@@ -208,7 +243,9 @@ void TSysDistDlg_F::bbStep2_YesClick() {
 bool TSysDistDlg_F::StartAnalysis() {
     ProgressBar1->setMaximum(std::max(1, pBode->nCatchPoints));
     ProgressBar1->setValue(0);
-    if (run && run->StartAnalysis(notifyWnd)) return true;
+    CSysDist* r = run.get();
+    const HWND notify = notifyWnd;
+    if (r && RunServed(this, m_busy, [r, notify] { return r->StartAnalysis(notify); })) return true;
     stErrSataus->setText(Q(gLastError.get()));
     return false;
 }
@@ -220,45 +257,106 @@ void TSysDistDlg_F::ShowStatusError(const std::string& text) {
 
 void TSysDistDlg_F::bbStep3_StopClick() {
     bbStep3_Cancel->setVisible(true);
-    if (!run) return;
-    const std::string collected = run->EmergencyStop();
+    if (!run || gAnalysisIdle.load() != 0) return;
+    std::vector<SYSDIST_STEP> plan = run->EmergencyStopPlan();
+    if (run->touched) {
+        const std::vector<SYSDIST_STEP> rest = run->RestorePlan();
+        plan.insert(plan.end(), rest.begin(), rest.end());
+    }
     gAnalysisIdle = 1;
-    if (!collected.empty()) ShowMsg(collected);
+    PutBack(std::move(plan));
 }
 
-bool TSysDistDlg_F::RestoreDrive() {
-    if (!run) return true;
-    std::string collected;
-    if (!run->RestoreDrive(collected)) return false;
-    if (!collected.empty()) ShowMsg("Disable System Analysis failed! \n" + collected);
-    return true;
+void TSysDistDlg_F::EndRun() {
+    if (!run || gAnalysisIdle.load() != 0) return;
+    // The queues are the window's to read from now on; the drive's side
+    // (the sweep and the stream ended, the settings back) goes out from the
+    // put-back's thread.
+    if (run->streaming) DetachStreamOf(chItems[0] ? chItems[0]->queue : nullptr);
+    std::vector<SYSDIST_STEP> plan;
+    if (run->streaming) plan = run->EndCapturePlan();
+    if (run->touched) {
+        const std::vector<SYSDIST_STEP> rest = run->RestorePlan();
+        plan.insert(plan.end(), rest.begin(), rest.end());
+    }
+    gAnalysisIdle = 1;
+    PutBack(std::move(plan));
+}
+
+void TSysDistDlg_F::PutBack(std::vector<SYSDIST_STEP> plan) {
+    if (plan.empty() || !run) return;
+    const void* queue = chItems[0] ? chItems[0]->queue : nullptr;
+    m_restore = StartSysDistRestore(std::move(plan), run->UnlockPlan(), queue);
+    m_followState = -1;
+    m_follow->start();
+    FollowRestore();
+}
+
+QString TSysDistDlg_F::SilentText() const {
+    return Q(GetMsg("SysDist", 12, "The drive does not answer! Its settings are put back as soon as it answers again."));
+}
+
+void TSysDistDlg_F::FollowRestore() {
+    if (!m_restore) return m_follow->stop();
+    const CSysDistRestore::State state = m_restore->GetState();
+    if (static_cast<int>(state) == m_followState) return;
+    m_followState = static_cast<int>(state);
+    switch (state) {
+    case CSysDistRestore::State::Running: break;
+    case CSysDistRestore::State::Silent: stErrSataus->setText(SilentText()); break;
+    case CSysDistRestore::State::Done: {
+        m_follow->stop();
+        const std::shared_ptr<CSysDistRestore> job = std::move(m_restore);
+        m_restore.reset();
+        if (job->Lost()) {
+            // Below the reason the pane may give already; the main window
+            // says a lost port in its own box.
+            const QString lost =
+                Q(GetMsg("SysDist", 13, "The link to the drive was lost before its settings were put back!"));
+            const QString now = stErrSataus->text();
+            stErrSataus->setText(now.isEmpty() || now == SilentText() ? lost : now + "\n" + lost);
+            if (!LinkLossSaid() && isVisible()) ShowMsg(S(lost));
+            break;
+        }
+        if (stErrSataus->text() == SilentText()) stErrSataus->clear();
+        if (!job->Failures().empty()) ShowMsg("Disable System Analysis failed! \n" + job->Failures());
+        break;
+    }
+    }
 }
 
 void TSysDistDlg_F::FormClose() {
     if (!m_active) return;
     m_active = false;
     if (run && gAnalysisIdle.load() == 0) {
-        // A sweep still running ends first; then the settings go back.
-        if (run->streaming) {
-            const std::string t = run->EndCapture();
-            if (!t.empty()) Log(t);
+        // A sweep still running ends first; then the settings go back. The
+        // writes go out from the put-back's own thread.
+        std::vector<SYSDIST_STEP> plan;
+        if (run->streaming) plan = run->EndCapturePlan();
+        if (gOnLine.load() && run->touched) {
+            const std::vector<SYSDIST_STEP> rest = run->RestorePlan();
+            plan.insert(plan.end(), rest.begin(), rest.end());
         }
-        if (gOnLine.load() && run->touched && !RestoreDrive()) ShowMsg(gLastError.get());
+        PutBack(std::move(plan));
     }
     gAnalysisIdle = 1;
 }
 
+// While a step talks to the drive the dialog stays: its step ends first.
 void TSysDistDlg_F::reject() {
+    if (m_busy) return;
     FormClose();
     QDialog::reject();
 }
 
 void TSysDistDlg_F::done(int r) {
+    if (m_busy) return;
     FormClose();
     QDialog::done(r);
 }
 
 void TSysDistDlg_F::closeEvent(QCloseEvent* e) {
+    if (m_busy) return e->ignore();
     FormClose();
     QDialog::closeEvent(e);
 }

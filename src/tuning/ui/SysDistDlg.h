@@ -9,8 +9,10 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/msg/Messages.h"
 #include "tuning/SysDist.h"
@@ -19,8 +21,14 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 
 namespace kivo {
+
+// Runs `job` on a thread of its own while this thread's event loop goes
+// on, so that a drive that does not answer holds up no window; `held`
+// takes no input and `busy` is set meanwhile. The job's result.
+bool RunServed(QWidget* held, bool& busy, const std::function<bool()>& job);
 
 class TSysDistDlg_F : public QDialog {
     Q_OBJECT
@@ -38,10 +46,19 @@ public:
     void SetStep(int step);
     bool PrepareAnalysis();
     bool StartAnalysis();
-    bool RestoreDrive();
+    // The capture ended (complete, or its link lost): the stream lets go
+    // of the queues at once; the end of the sweep and the restore follow
+    // from the put-back's thread.
+    void EndRun();
+    // Hands the put-back to its own thread and follows it on the status page.
+    void PutBack(std::vector<SYSDIST_STEP> plan);
+    // The put-back's state: a silent drive named, at its end what the drive refused.
+    void FollowRestore();
     // A failure during the capture on the status page.
     void ShowStatusError(const std::string& text);
     int Step() const;
+    // A step talks to the drive (from a thread of its own).
+    bool Busy() const { return m_busy; }
 
     void bbStep1_YesClick();
     void bbStep2_YesClick();
@@ -67,7 +84,12 @@ protected:
 
 private:
     void BuildForm();
+    QString SilentText() const;
     bool m_active = false;
+    std::shared_ptr<CSysDistRestore> m_restore;  // the put-back being followed
+    QTimer* m_follow = nullptr;
+    int m_followState = -1;
+    bool m_busy = false;
 };
 
 }  // namespace kivo

@@ -162,6 +162,105 @@ TEST_F(MotorWindowTest, SaveRefusesAValueOutOfRangeAndWritesNoFile) {
     EXPECT_EQ(Txt(editor->sgPart1, editor->RowOf(13), 1), "2000");
 }
 
+// Write to Drive sends what the form holds only once it holds a motor's
+// data: values loaded, opened or typed, never the defaults it opens with.
+TEST_F(MotorWindowTest, WriteSendsOnlyValuesLoadedOpenedOrTyped) {
+    const std::string refused =
+        "Nothing was written: the form holds no motor's data yet. Load the parameters from the drive, open a file "
+        "or type the values first!";
+    StartMotorDrive();
+    OpenEditor();
+    drive->SetFault(sim::Fault::NoReply, -1);
+    editor->tbLoadFromDrvClick();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Read All Parameters from Drive failed! : \n", 0), 0u) << shown[0];
+    editor->tbWriteToDrvClick();
+    EXPECT_EQ(shown.back(), refused);
+    drive->SetFault(sim::Fault::None);
+    editor->tbWriteToDrvClick();
+    EXPECT_EQ(shown.back(), refused);
+    EXPECT_TRUE(drive->WriteLog().empty()) << drive->WriteLog().size() << " writes";
+
+    // Each source of values lets the write go; New brings back the defaults and the refusal.
+    const std::string f = dir.file("motor.mts");
+    MOTOR_PARA_CLASS file;
+    file.Clear();
+    file.value[13] = 250;
+    ASSERT_TRUE(file.SaveMtsFile(f));
+    editor->askFileName = [&](bool) { return f; };
+    const std::pair<const char*, std::function<void()>> sources[] = {
+        {"loaded", [&] { editor->tbLoadFromDrvClick(); }},
+        {"opened", [&] { editor->tbOpenClick(); }},
+        {"typed",
+         [&] {
+             editor->SelectCell(editor->sgPart1, editor->RowOf(13), 1);
+             editor->edInput->setText("260");
+             editor->edInputChange();
+         }},
+    };
+    for (const auto& [what, give] : sources) {
+        SCOPED_TRACE(what);
+        editor->tbNewEditClick();
+        drive->ClearWriteLog();
+        editor->tbWriteToDrvClick();
+        EXPECT_EQ(shown.back(), refused);
+        EXPECT_TRUE(drive->WriteLog().empty());
+        give();
+        editor->tbWriteToDrvClick();
+        EXPECT_EQ(shown.back(), "Write To Servo OK!");
+        EXPECT_FALSE(WrittenIn(0xFD00, 0xFD34).empty());
+    }
+    EXPECT_EQ(Reg32(0xFD1A), 260);
+}
+
+// P1-55 is checked, on Save and on Write, against the range its row shows.
+TEST_F(MotorWindowTest, P155IsCheckedAgainstTheRangeItShows) {
+    StartMotorDrive();
+    OpenEditor();
+    const std::string f = dir.file("p155.mts");
+    editor->askFileName = [&](bool) { return f; };
+    struct Case {
+        const char* pm02;
+        const char* shown;  // the range its row shows
+        const char* p155;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"2500", " 10~5000rpm", "4000", true},    {"2500", " 10~5000rpm", "2000", true},
+        {"2500", " 10~5000rpm", "5000", true},    {"2500", " 10~5000rpm", "10", true},
+        {"2500", " 10~5000rpm", "5001", false},   {"2500", " 10~5000rpm", "9", false},
+        {"100000", " 10~3000rpm", "3000", true},  {"100000", " 10~3000rpm", "4000", false},
+    };
+    auto type = [&](int row, const char* text) {
+        editor->SelectCell(editor->sgPart4, row, 1);
+        ASSERT_TRUE(editor->edInput->isVisible());
+        editor->edInput->setText(text);
+        editor->edInputChange();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pm02) + " " + c.p155);
+        const int row = editor->Part4Rows().p155;
+        type(0, c.pm02);
+        editor->LayoutRows();
+        ASSERT_EQ(Txt(editor->sgPart4, row, 2), c.shown);
+        type(row, c.p155);
+        shown.clear();
+        std::filesystem::remove(f);
+        drive->ClearWriteLog();
+        editor->tbSaveClick();
+        editor->tbWriteToDrvClick();
+        const std::string out = "P1-55 is out of range!";
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0], c.ok ? "Save Files OK!" : out);
+        EXPECT_EQ(shown[1], c.ok ? "Write To Servo OK!" : out);
+        EXPECT_EQ(std::filesystem::exists(f), c.ok);
+        if (c.ok)
+            EXPECT_EQ(Reg32(0x016E), std::stoi(c.p155));
+        else
+            EXPECT_TRUE(drive->WriteLog().empty());
+    }
+}
+
 TEST_F(MotorWindowTest, DigitsStartTheEditorOnlyOnRowsThatTakeInput) {
     OpenEditor();
     QTableWidget* g = editor->sgPart1;

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -156,7 +157,16 @@ protected:
     }
     // The drive is as it was before Run: mode, auto-tuning setting, no
     // sweep and no stream; the link holds none of the window's queues.
+    // The drive's last put-back write has gone out (the put-back runs on a
+    // thread of its own): P2-08 closed with the second unlock word, the
+    // stream's P3-08 and the saved settings back.
+    bool PutBack() const {
+        const std::vector<sim::SimWrite> log = drive->WriteLog();
+        return !log.empty() && log.back().addr == 0x0210 && log.back().value == kW2 && drive->Reg(kP3_08) == 0x0140 &&
+               drive->Reg(kP2_47) == 0x0011 && drive->Reg(kH2_28) == 0;
+    }
     void ExpectRestored() {
+        EXPECT_TRUE(SpinUntil([&] { return PutBack(); }, 20000));
         // Every register the analysis wrote holds both its words as before;
         // only the command register and the bar-code mailbox keep the last
         // command given.
@@ -366,6 +376,47 @@ TEST_F(SysDistTest, EveryOtherEndPutsTheDriveBack) {
         EXPECT_FALSE(w && w->bode_a.bReady);
         EXPECT_TRUE(shown.empty()) << shown.front();
         if (w) delete w.data();
+        link->CloseCom();
+        drive.reset();
+    }
+}
+
+// The drive stops answering mid-run (a process stopped by a signal): the
+// emergency stop keeps the window served and names the drive as silent;
+// once the drive answers again every setting goes back, the stream's P3-08
+// included, and no write that reached the drive is reported as failed. The
+// dialog may be left while the drive is silent.
+TEST_F(SysDistTest, AnEmergencyStopOnASilentDriveRestoresItWhenItAnswers) {
+    for (bool leaveWhileSilent : {false, true}) {
+        SCOPED_TRACE(leaveWhileSilent);
+        StartDrive(4, 1038, true);
+        shown.clear();
+        std::string silent;
+        Run([&](TSysDistDlg_F& d) {
+            Start(d);
+            ASSERT_TRUE(SpinUntil([&] { return d.ProgressBar1->value() > 0; }, 3000));
+            drive->SetHeld(true);
+            Spin(150);
+            int beats = 0;
+            QTimer beat(&d);
+            QObject::connect(&beat, &QTimer::timeout, [&] { ++beats; });
+            beat.start(20);
+            QTimer::singleShot(0, &d, [&] { d.bbStep3_Stop->click(); });
+            EXPECT_TRUE(SpinUntil([&] { return beats >= 25 && d.stErrSataus->text().contains("does not answer"); },
+                                  15000))
+                << beats << " beats; " << d.stErrSataus->text().toStdString();
+            silent = d.stErrSataus->text().toStdString();
+            EXPECT_TRUE(d.bbStep3_Cancel->isVisibleTo(&d));
+            if (leaveWhileSilent) d.bbStep3_Cancel->click();
+            drive->SetHeld(false);
+            ASSERT_TRUE(SpinUntil([&] { return PutBack(); }, 30000));
+            if (!leaveWhileSilent) d.bbStep3_Cancel->click();
+        });
+        EXPECT_EQ(silent.rfind("The drive does not answer!", 0), 0u) << silent;
+        ExpectRestored();
+        EXPECT_EQ(drive->Reg(0x005C) & 2, 0);  // the servo went off
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        delete w.data();
         link->CloseCom();
         drive.reset();
     }
