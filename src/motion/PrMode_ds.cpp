@@ -294,6 +294,41 @@ PR_SYMBOL PrPathSymbol(std::uint32_t pdef, const std::string& pdatText, int left
 
 // ---------------------------------------------------------------- writers
 
+std::string PrParamName(int group, int index) { return Pname(group, index); }
+
+std::vector<std::pair<int, int>> PrPathParams(int n) {
+    const PR_PARAM p = PrPathParam(n);
+    return {{p.group, p.index}, {p.group, p.index + 1}};
+}
+
+std::vector<std::pair<int, int>> PrPartParams(int part) {
+    std::vector<std::pair<int, int>> out;
+    auto run = [&](int g, int from, int count) {
+        for (int k = 0; k < count; ++k) out.push_back({g, from + k});
+    };
+    switch (part) {
+    case 0:
+        for (int base : {20, 40, 60}) run(5, base, kPrTableSize);
+        break;
+    case 1:
+        run(1, 44, 2);
+        run(5, 3, 1);
+        run(5, 8, 2);
+        run(5, 98, 2);
+        break;
+    case 2:
+        run(5, 4, 3);
+        run(6, 0, 2);
+        break;
+    case 3:
+        for (int n = 1; n <= kPrPathCount; ++n)
+            for (const auto& w : PrPathParams(n)) out.push_back(w);
+        break;
+    default: break;
+    }
+    return out;
+}
+
 bool CPrWriter::WriteBlock(const Block& b) {
     std::vector<std::uint16_t> words;
     std::vector<CPara_Info*> recs;

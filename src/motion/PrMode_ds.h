@@ -11,6 +11,7 @@
 #include <mutex>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "motion/PrWords.h"
@@ -95,6 +96,14 @@ struct PR_SYMBOL {
     int textX = 0, textY = 0;
 };
 PR_SYMBOL PrPathSymbol(std::uint32_t pdef, const std::string& pdatText, int left, int top, int right, int bottom);
+
+// The parameters (group, index) that a write of one part carries: 0 the
+// Speed/Time tables, 1 the Global settings, 2 the Homing settings, 3 every
+// path; PrPathParams the two words of path n.
+std::vector<std::pair<int, int>> PrPartParams(int part);
+// "P5-55": the name of P<group>-<index> in the editor's texts.
+std::string PrParamName(int group, int index);
+std::vector<std::pair<int, int>> PrPathParams(int n);
 
 // Writing PR#01 .. PR#63 to the connected drive (owner 0x20C) in a thread
 // other than the window's, so that the window stays painted and can say which

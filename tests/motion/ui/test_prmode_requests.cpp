@@ -81,6 +81,77 @@ TEST_F(PrModeTest, LoadFromTheDriveReplacesTheSetWhenTheReadIsThrough) {
         EXPECT_NE(std::find(progress.begin(), progress.end(), QString("Now in :%1").arg(step)), progress.end()) << step;
 }
 
+// The drive stops answering for a while in the middle of the load: the
+// parameters it left out are named and keep what the window held, and no
+// write sends them until they are typed.
+TEST_F(PrModeTest, ALoadCutShortNamesWhatItLeftOutAndWritesNoneOfIt) {
+    StartDrive(4, sim::Framing::RTU, kPrFirmware);
+    drive->SetReg(0x056E, 5500);  // P5-55
+    drive->SetReg(0x0550, 321);   // P5-40
+    gDevice = DeviceID{3, 4, 0, kPrFirmware, 0, 0};
+    StoreR7();
+    pr = std::make_unique<TPrMode_F>(thread.get());
+    ASSERT_TRUE(PumpRequest());
+    pr->cbMain->setSelected(0, 1);
+    pr->edDLY[15]->setText("777");
+    ASSERT_TRUE(pr->CheckInput_ADSD());
+    shown.clear();
+    std::vector<std::string> panel;
+    SetPaneHandler(ShellPane::AddMsg, [&](const std::string& t) {
+        panel.push_back(t);
+        return true;
+    });
+    drive->SetFaultFromRead(0x056E, sim::Fault::NoReply, 2);
+    pr->tbLoadFromDrvClick();
+    ASSERT_TRUE(PumpRequest(120));
+    SetPaneHandler(ShellPane::AddMsg, nullptr);
+    ASSERT_EQ(pr->nDataState, 102) << (shown.empty() ? gLastError.get() : shown.back());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].find("OK"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("P5-55"), std::string::npos) << shown[0];
+    const std::vector<std::string> unread = pr->UnreadNames();
+    EXPECT_NE(std::find(unread.begin(), unread.end(), "P5-55"), unread.end());
+    EXPECT_EQ(std::find(unread.begin(), unread.end(), "P5-40"), unread.end());
+    EXPECT_EQ(pr->edDLY[15]->text(), "777");
+    EXPECT_EQ(pr->edDLY[0]->text(), "321");
+
+    // Download of the Speed/Time page and Write All refuse, naming it.
+    drive->ClearWriteLog();
+    shown.clear();
+    pr->cbMain->setSelected(0, 1);
+    pr->bbDownloadClick();
+    CreateParaForm(nullptr);
+    onPage = [](TParaForm_F& f, int) {
+        for (QCheckBox* b : {f.cbPrWriteTime, f.cbPrWriteGlobal, f.cbPrWriteHome, f.cbPrWritePath}) b->setChecked(true);
+        return static_cast<int>(PDLG_OK);
+    };
+    pr->tbWriteToDrvClick();
+    ASSERT_EQ(shown.size(), 2u);
+    for (const std::string& m : shown) {
+        EXPECT_NE(m.find("P5-55"), std::string::npos) << m;
+        EXPECT_EQ(m.find("OK"), std::string::npos) << m;
+    }
+    EXPECT_TRUE(drive->WriteLog().empty());
+
+    // Typed, each unread entry of the page goes out with what was typed.
+    auto type = [](QLineEdit* e, const QString& t) {
+        e->setText(t);
+        emit e->textEdited(t);
+    };
+    for (const std::string& name : unread)
+        for (int base : {20, 40, 60})
+            for (int i = 0; i < kPrTableSize; ++i)
+                if (name == "P5-" + std::to_string(base + i))
+                    type((base == 20 ? pr->edACC : base == 40 ? pr->edDLY : pr->edSPD)[static_cast<std::size_t>(i)],
+                         base == 40 && i == 15 ? "5500" : "10");
+    shown.clear();
+    pr->bbDownloadClick();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Write to Servo OK!");
+    EXPECT_EQ(drive->Reg(0x056E), 5500);
+    delete ParaForm_F;
+}
+
 TEST_F(PrModeTest, ClosingDuringLoadStopsTheRead) {
     StartDrive(4, sim::Framing::RTU, kPrFirmware);
     gDevice = DeviceID{3, 4, 0, kPrFirmware, 0, 0};
