@@ -346,13 +346,17 @@ bool ParseCac(const std::string& text, CacSections& out, std::string& err) {
     return true;
 }
 
-// A key's integer: 0 when missing, false when present and not an integer.
-bool KeyInt(const CacSections& f, const char* section, const std::string& key, std::int32_t& v, std::string& err) {
-    v = 0;
+// A key's integer: false when present and not an integer. A missing key is
+// refused as damage when `needed`; otherwise it leaves `v` as it was.
+bool KeyInt(const CacSections& f, const char* section, const std::string& key, std::int32_t& v, std::string& err,
+            bool needed = true) {
     const auto* s = f.Find(section);
-    if (!s) return true;
+    if (!s || s->find(FoldCase(key)) == s->end()) {
+        if (!needed) return true;
+        err = "The file is damaged: [" + std::string(section) + "] " + key + " is missing";
+        return false;
+    }
     const auto it = s->find(FoldCase(key));
-    if (it == s->end()) return true;
     if (CcParseInt(it->second, v)) return true;
     err = "[" + std::string(section) + "] " + key + "=" + it->second + " : not an integer value";
     return false;
@@ -388,6 +392,15 @@ bool CacReadText(const std::string& text, CAP_CMP_MODEL& m, std::string& err) {
         return false;
     }
     CAP_CMP_MODEL r = m;
+    // The data array's own settings P5-10 to P5-13 are only shown: a file
+    // without them gives their values of a new window. Every other key goes
+    // to the drive (or sizes what does) and must be there.
+    CAP_CMP_MODEL fresh;
+    NewCapCmpModel(fresh);
+    r.P5_10 = fresh.P5_10;
+    r.P5_11 = fresh.P5_11;
+    r.P5_12 = fresh.P5_12;
+    r.P5_13 = fresh.P5_13;
     struct Key {
         const char* name;
         std::int32_t* field;
@@ -402,8 +415,10 @@ bool CacReadText(const std::string& text, CAP_CMP_MODEL& m, std::string& err) {
         err = "The file is incomplete: section [PARA] is missing";
         return false;
     }
-    for (const Key& k : keys)
-        if (!KeyInt(f, "PARA", k.name, *k.field, err)) return false;
+    for (const Key& k : keys) {
+        const bool shownOnly = k.field == &r.P5_10 || k.field == &r.P5_11 || k.field == &r.P5_12 || k.field == &r.P5_13;
+        if (!KeyInt(f, "PARA", k.name, *k.field, err, !shownOnly)) return false;
+    }
     if (!InitCAPAry(r, nCap, err) || !InitCMPAry(r, nCmp, err) || !InitDataAry(r, nAry, err)) return false;
     struct Values {
         const char* section;

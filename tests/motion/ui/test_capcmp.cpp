@@ -80,6 +80,10 @@ TEST_F(CapCmpTest, FilesTheWindowRefusesLeaveItAsItWas) {
     const std::string notCac = write("a.txt", good);
     const std::string random = write("r.cac", std::string("\x89\x01\xfe\0garbage\n\x7f", 13));
     const std::string empty = write("e.cac", "");
+    std::string lacking = good;
+    const auto cmp0 = lacking.find("[CMPVALS]\r\n0=");
+    ASSERT_NE(cmp0, std::string::npos);
+    const std::string noCmp0 = write("n.cac", lacking.replace(cmp0, 12, "[CMPVALS]\r\n;0="));
     w->tbNewEditClick();
     struct Case {
         std::string file, text;
@@ -89,6 +93,7 @@ TEST_F(CapCmpTest, FilesTheWindowRefusesLeaveItAsItWas) {
                           Case{notCac, "Open Files Failed! \n\nOnly Support CAP/CMP Files(*.cac)!"},
                           Case{random, "Open Files Failed! \n\nThe file is damaged: [Header] FileCode is missing"},
                           Case{empty, "Open Files Failed! \n\nThe file is damaged: it is empty"},
+                          Case{noCmp0, "Open Files Failed! \n\nThe file is damaged: [CMPVALS] 0 is missing"},
                           Case{dir.file("none.cac"), "File Not Exists!"}}) {
         SCOPED_TRACE(c.file);
         shown.clear();
