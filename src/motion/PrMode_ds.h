@@ -146,14 +146,18 @@ private:
 };
 
 // Writes paths and pages of `set` to the connected drive (owner 0x20C).
-// Every write is one register block; after a write that succeeded the
+// Every write is one register block; a block the drive refuses leaves the
+// page's other blocks to go, any other failure (no answer, a garbled one)
+// ends the page there. After a write that succeeded the
 // modified marks of the parameters it carried are cleared (a failed write
 // keeps them), and `refresh` is told the tree button (category, item) to
 // show again. The results are false with the reason in gLastError.
 class CPrWriter {
 public:
     using Refresh = std::function<void(int category, int item)>;
-    explicit CPrWriter(PARA_CLASS& set, Refresh refresh = {}) : m_set(set), m_refresh(std::move(refresh)) {}
+    // Made in the window's thread (the failure titles are looked up there);
+    // the writes may then run in another.
+    explicit CPrWriter(PARA_CLASS& set, Refresh refresh = {});
 
     bool WritePath(int n);  // path n's four registers
     bool WriteAllPaths();   // PR#01 .. PR#63, up to the first path that fails
@@ -170,6 +174,7 @@ private:
     bool WritePage(const Block* blocks, int n, const std::string& title, int category, int items);
     PARA_CLASS& m_set;
     Refresh m_refresh;
+    const std::string m_timeTitle, m_globalTitle, m_homeTitle;
 };
 
 }  // namespace kivo

@@ -27,8 +27,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <tuple>
 
 #include <thread>
@@ -949,48 +951,55 @@ bool TPrMode_F::Write_PRmode() {
     return true;
 }
 
+void TPrMode_F::RunAside(const std::function<void()>& work, const std::function<void()>& follow) {
+    QWidget* const held[] = {cbMain, pcSet, ToolBar1};
+    bool wasEnabled[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        wasEnabled[k] = held[k]->isEnabled();
+        held[k]->setEnabled(false);
+    }
+    const bool wasWriting = bWritingAll;
+    bWritingAll = true;
+    std::atomic<bool> done{false};
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        follow();
+        if (done.load()) loop.quit();
+    });
+    std::thread writer([&] {
+        work();
+        done = true;
+    });
+    poll.start();
+    loop.exec();
+    writer.join();
+    poll.stop();
+    follow();
+    bWritingAll = wasWriting;
+    for (int k = 0; k < 3; ++k) held[k]->setEnabled(wasEnabled[k]);
+}
+
 bool TPrMode_F::Write_PRmode_ALL() {
     try {
-        // The paths go out from a thread of their own while this one keeps the
-        // window painted and shows the path being written; the tree, the pages
-        // and the tool bar take no input meanwhile.
+        // The window shows the path being written.
         CPrAllPathsJob job(paraPr);
-        QWidget* const held[] = {cbMain, pcSet, ToolBar1};
-        bool wasEnabled[3] = {};
-        for (int k = 0; k < 3; ++k) {
-            wasEnabled[k] = held[k]->isEnabled();
-            held[k]->setEnabled(false);
-        }
         const bool barShown = ProgressBar1->isVisible();
         const int barMin = ProgressBar1->minimum(), barMax = ProgressBar1->maximum(), barValue = ProgressBar1->value();
         ProgressBar1->setRange(0, kPrPathCount);
         ProgressBar1->setValue(0);
         ProgressBar1->show();
-        bWritingAll = true;
-        auto follow = [&] {
-            if (const int at = job.At(); at > 0) {
-                char text[16];
-                std::snprintf(text, sizeof text, "PR#%02d", at);
-                StatusBar1->showMessage(QString("Now in :") + text);
-            }
-            ProgressBar1->setValue(job.Written());
-            for (int n : job.TakeWritten(paraPr)) RefreshAfterWrite(3, n - 1);
-        };
-        QEventLoop loop;
-        QTimer poll;
-        poll.setInterval(20);
-        connect(&poll, &QTimer::timeout, &loop, [&] {
-            follow();
-            if (job.Finished()) loop.quit();
-        });
-        std::thread writer([&job] { job.Run(); });
-        poll.start();
-        loop.exec();
-        writer.join();
-        poll.stop();
-        follow();
-        bWritingAll = false;
-        for (int k = 0; k < 3; ++k) held[k]->setEnabled(wasEnabled[k]);
+        RunAside([&job] { job.Run(); },
+                 [&] {
+                     if (const int at = job.At(); at > 0) {
+                         char text[16];
+                         std::snprintf(text, sizeof text, "PR#%02d", at);
+                         StatusBar1->showMessage(QString("Now in :") + text);
+                     }
+                     ProgressBar1->setValue(job.Written());
+                     for (int n : job.TakeWritten(paraPr)) RefreshAfterWrite(3, n - 1);
+                 });
         ProgressBar1->setRange(barMin, barMax);
         ProgressBar1->setValue(barValue);
         ProgressBar1->setVisible(barShown);
@@ -1149,15 +1158,37 @@ bool TPrMode_F::CheckInput_Homing() {
     return TakeTyped([&] { PrCheckHoming(paraPr, h, [this](const std::string& t) { Trace(t); }); });
 }
 
-// One of the writer's page writes; a refused entry becomes gLastError.
+// One of the writer's page writes, from a thread of its own; a refused
+// entry becomes gLastError. The writer clears the marks of what it wrote
+// (the pages take no input meanwhile); the tree buttons are shown again here.
 bool TPrMode_F::RunWriter(bool (CPrWriter::*write)()) {
-    try {
-        CPrWriter writer(paraPr, [this](int c, int i) { RefreshAfterWrite(c, i); });
-        return (writer.*write)();
-    } catch (const std::exception& e) {
-        gLastError = e.what();
-        return false;
-    }
+    std::mutex m;
+    std::vector<std::pair<int, int>> refresh;
+    bool ok = false;
+    std::string error;
+    CPrWriter writer(paraPr, [&](int c, int i) {
+        const std::lock_guard<std::mutex> g(m);
+        refresh.push_back({c, i});
+    });
+    RunAside(
+        [&] {
+            try {
+                ok = (writer.*write)();
+                if (!ok) error = gLastError.get();
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+        },
+        [&] {
+            std::vector<std::pair<int, int>> now;
+            {
+                const std::lock_guard<std::mutex> g(m);
+                now.swap(refresh);
+            }
+            for (const auto& [c, i] : now) RefreshAfterWrite(c, i);
+        });
+    if (!ok) gLastError = error;
+    return ok;
 }
 
 bool TPrMode_F::Write_ADSD() { return RunWriter(&CPrWriter::WriteTables); }

@@ -71,6 +71,10 @@ public:
     bool Write_Global();
     bool Write_Homing();
     bool RunWriter(bool (CPrWriter::*write)());
+    // Runs `work` on a thread of its own while this thread keeps the window
+    // painted and calls `follow` every 20 ms and once at the end; the tree,
+    // the pages and the tool bar take no input meanwhile.
+    void RunAside(const std::function<void()>& work, const std::function<void()>& follow);
 
     // ---- tree and pages ----
     void cbMainSelectedItemChange(int category, int index);

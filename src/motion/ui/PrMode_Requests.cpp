@@ -565,7 +565,9 @@ void TPrMode_F::tbWriteToDrvClick() {
             if (parts[k]) RefuseUnread(PrPartParams(k));
         static const char* const kTrace[4] = {"PR Write_ADSD() OK!", "PR CheckInput_Global() OK!",
                                               "PR CheckInput_Homing() OK!", "PR Write_PRmode_ALL() OK!"};
-        std::string errors;
+        // The first part that fails ends the command; only what went through
+        // (or was not chosen) is logged as done.
+        std::string error;
         for (int k = 0; k < 4; ++k) {
             if (parts[k]) {
                 bool ok = false;
@@ -575,11 +577,14 @@ void TPrMode_F::tbWriteToDrvClick() {
                 case 2: ok = Write_Homing(); break;
                 default: ok = Write_PRmode_ALL(); break;
                 }
-                if (!ok) errors += "\n" + gLastError.get();
+                if (!ok) {
+                    error = "\n" + gLastError.get();
+                    break;
+                }
             }
             AddMsg(kTrace[k]);
         }
-        ShowMsg(errors.empty() ? Txt(15, "Write to Servo OK!") : errors);
+        ShowMsg(error.empty() ? Txt(15, "Write to Servo OK!") : error);
     } catch (const std::exception& e) {
         ShowMsg(e.what());
     }

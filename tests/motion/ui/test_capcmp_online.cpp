@@ -296,6 +296,7 @@ TEST_F(CapCmpOnlineTest, ASilentDriveEndsTheReadAndOnlyAVanishedPortGivesTheLink
     w->bbReflashAry->click();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("Read From Servo Failed! \n(3)ShowDataArray() Error! :\n", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find("The drive did not answer!"), std::string::npos) << shown[0];
     EXPECT_EQ(givenUp.load(), 0);
     drive->SetFault(sim::Fault::None);
 

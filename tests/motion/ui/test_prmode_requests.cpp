@@ -456,7 +456,8 @@ TEST_F(PrWriteDriveTest, Firmware1025SkipsThePasswordTestAndAFailedPartIsReporte
     pr->tbWriteToDrvClick();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("\nWrite Speed,Time Setting Paramters Error!\n", 0), 0u) << shown[0];
-    EXPECT_TRUE(Wrote(0x158));  // the global part went through
+    EXPECT_EQ(shown[0].find("did not answer"), std::string::npos) << shown[0];
+    EXPECT_FALSE(Wrote(0x158));  // the first failure ends the command
 }
 
 TEST_F(PrWriteDriveTest, DownloadWritesTheShownPageOnly) {
@@ -506,11 +507,42 @@ TEST_F(PrWriteDriveTest, WriteAllToASilentDriveStopsAtThePathAndKeepsTheWindowSe
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("\nWrite All PR Path Parameters Error!\nPR 38 path ", 0), 0u) << shown[0];
     EXPECT_EQ(shown[0].find(" path ", shown[0].find("PR 38 path ") + 11), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("The drive did not answer!"), std::string::npos) << shown[0];
     for (int n = 1; n <= kPrPathCount; ++n) EXPECT_EQ(Marked(n), n >= 38) << n;
     EXPECT_TRUE(pr->cbMain->button(3, 37)->text().endsWith("*"));
     EXPECT_FALSE(pr->cbMain->button(3, 36)->text().endsWith("*"));
     EXPECT_TRUE(pr->cbMain->isEnabled());
     EXPECT_TRUE(pr->ToolBar1->isEnabled());
+    EXPECT_FALSE(ComLockedByThisThread());
+    drive->SetFault(sim::Fault::None);
+}
+
+// The drive stops answering while the Speed/Time tables go out: the window's
+// thread goes on serving its events, the first block without an answer ends
+// the whole command with one box that says the drive did not answer, and no
+// step that failed or never ran is logged as done.
+TEST_F(PrWriteDriveTest, WriteAllToADriveThatStopsEndsAtTheFirstSilentBlockWithTheWindowServed) {
+    Prepare(4, kPrFirmware);
+    Choose(true, true, true, true);
+    drive->ClearWriteLog();
+    drive->SetFaultAfterWrites(4, sim::Fault::NoReply);  // P5-20/21 go out, then silence
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(5);
+    const std::uint64_t unansweredBefore = drive->Requests() - drive->Answers();
+    pr->tbWriteToDrvClick();
+    tick.stop();
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(drive->Requests() - drive->Answers() - unansweredBefore, 1u);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("Write Speed,Time Setting Paramters Error!"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("The drive did not answer!"), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[0].find("OK"), std::string::npos) << shown[0];
+    EXPECT_TRUE(panel.empty()) << panel.front();
+    EXPECT_FALSE(Wrote(0x158));
+    EXPECT_FALSE(Wrote(PrPathRegister(1)));
+    EXPECT_TRUE(pr->cbMain->isEnabled());
     EXPECT_FALSE(ComLockedByThisThread());
     drive->SetFault(sim::Fault::None);
 }
