@@ -419,7 +419,9 @@ void TCapCmp_F::tbSaveClick() {
     const std::string name =
         askFileName
             ? askFileName(true)
-            : S(QFileDialog::getSaveFileName(this, QString(), QString(), "CAP/CMP Files(*.cac);;ALL Files(*.*)"));
+            // The window asks its own overwrite question (below).
+            : S(QFileDialog::getSaveFileName(this, QString(), QString(), "CAP/CMP Files(*.cac);;ALL Files(*.*)",
+                                             nullptr, QFileDialog::DontConfirmOverwrite));
     if (name.empty()) return;
     // Only .cac files are written; any other name is told so before the overwrite question.
     if (S(QFileInfo(Q(name)).suffix().toLower()) != "cac") {

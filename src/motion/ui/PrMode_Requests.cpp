@@ -184,9 +184,11 @@ void TPrMode_F::tbSaveClick() {
         std::string name =
             askFileName
                 ? askFileName(this, true, "Parameter Files(*.par)|*.par|ALL Files|*.*")
+                // The window asks its own overwrite question (below).
                 : S(QFileDialog::getSaveFileName(this, QString(), QString(),
                                                  "Parameter Files(*.par) (*.par);;Text (*.txt);;Word (*.docx *.doc);;"
-                                                 "Excel (*.xlsx *.xls);;ALL Files (*)"));
+                                                 "Excel (*.xlsx *.xls);;ALL Files (*)",
+                                                 nullptr, QFileDialog::DontConfirmOverwrite));
         if (name.empty()) return;
         int job = 0;
         name = ExchangeSaveName(name, job);

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "CapCmpFixture.h"
+#include "FileDialogProbe.h"
 #include "motion/ui/CapCmp.h"
 #include "params/ParaJobTest.h"
 #include "shell/IniSettings.h"
@@ -32,6 +33,7 @@ namespace kivo {
 namespace {
 
 using test::CapCmpTest;
+using test::DialogLeavesOverwriteToWindow;
 using test::Slurp;
 
 TEST_F(CapCmpTest, ANewWindowSavedAtOnceReopensWithAnEmptyWorkCopy) {
@@ -60,6 +62,14 @@ TEST_F(CapCmpTest, ANewWindowSavedAtOnceReopensWithAnEmptyWorkCopy) {
     ASSERT_EQ(shown, std::vector<std::string>{"Open File Ok!"});
     EXPECT_EQ(w->model.nNowArySize, 0);
     EXPECT_EQ(w->sgDataAry->rowCount(), 0);
+}
+
+// The window asks "File Existed, Overwrite it ?" itself: its save dialog
+// does not ask too.
+TEST_F(CapCmpTest, TheSaveDialogLeavesTheOverwriteQuestionToTheWindow) {
+    w->askFileName = nullptr;
+    EXPECT_TRUE(DialogLeavesOverwriteToWindow([&] { w->tbSaveClick(); }));
+    EXPECT_TRUE(asked.empty());
 }
 
 TEST_F(CapCmpTest, FilesTheWindowRefusesLeaveItAsItWas) {

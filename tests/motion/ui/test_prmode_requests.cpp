@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FileDialogProbe.h"
 #include "PrModeFixture.h"
 #include "params_ui/ParaForm.h"
 #include "shell/Globals.h"
@@ -229,6 +230,15 @@ TEST_F(PrModeTest, SaveTakesThePagesInAndWritesTheChosenFormat) {
     ASSERT_TRUE(Pump([&] { return !shown.empty() && thread->Suspended(); }));
     EXPECT_EQ(shown.back().rfind("Save Failed!", 0), 0u) << shown.back();
     EXPECT_TRUE(std::filesystem::exists(fileName + "/keep.txt"));
+}
+
+// The window asks "File Existed, Overwrite it ?" itself: its save dialog
+// does not ask too.
+TEST_F(PrModeTest, TheSaveDialogLeavesTheOverwriteQuestionToTheWindow) {
+    OpenLoaded();
+    TPrMode_F::askFileName = nullptr;
+    EXPECT_TRUE(DialogLeavesOverwriteToWindow([&] { pr->tbSaveClick(); }));
+    EXPECT_TRUE(asked.empty());
 }
 
 TEST_F(PrModeTest, OpenOfAnotherDrivesFileIsRefusedAndTheShownSetStays) {
