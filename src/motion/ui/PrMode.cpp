@@ -476,7 +476,7 @@ void TPrMode_F::BuildSpeedTimePage() {
             cbSPD->addBeside(c, i, lab);
             const int item = c;
             connect(e, &QLineEdit::textChanged, this, [this, item] { MarkPage(bModTime, kCatTime, item); });
-            connect(e, &QLineEdit::textEdited, this, [this, c, i] { Typed(5, 20 + 20 * c + i); });
+            connect(e, &QLineEdit::textEdited, this, [this, c, i] { Known(5, 20 + 20 * c + i); });
         }
     }
     connect(cbSPD, &TCategoryList::categoryCollapsed, this, &TPrMode_F::cbSPDCategoryCollapase);
@@ -548,7 +548,7 @@ void TPrMode_F::BuildGlobalPage() {
     connect(edP5_09, &QLineEdit::textChanged, this, [this] { MarkPage(bModGlobal, kCatGlobal, 1); });
     for (auto [e, g, i] : {std::tuple{edP1_44, 1, 44}, std::tuple{edP1_45, 1, 45}, std::tuple{edP5_08, 5, 8},
                            std::tuple{edP5_09, 5, 9}})
-        connect(e, &QLineEdit::textEdited, this, [this, g = g, i = i] { Typed(g, i); });
+        connect(e, &QLineEdit::textEdited, this, [this, g = g, i = i] { Known(g, i); });
     connect(ckP5_08, &QCheckBox::clicked, this, &TPrMode_F::ckP5_08Click);
     connect(ckP5_09, &QCheckBox::clicked, this, &TPrMode_F::ckP5_09Click);
     connect(cbGlobal, &TCategoryList::categoryCollapsed, this,
@@ -626,7 +626,7 @@ void TPrMode_F::BuildHomingPage() {
     connect(rgP6_00_Boot, &TRadioGroup::itemIndexChanged, this, [this] { MarkPage(bModHome, kCatHome, 2); });
     connect(edP6_01, &QLineEdit::textChanged, this, [this] { MarkPage(bModHome, kCatHome, 2); });
     for (auto [e, g, i] : {std::tuple{edP5_05, 5, 5}, std::tuple{edP5_06, 5, 6}, std::tuple{edP6_01, 6, 1}})
-        connect(e, &QLineEdit::textEdited, this, [this, g = g, i = i] { Typed(g, i); });
+        connect(e, &QLineEdit::textEdited, this, [this, g = g, i = i] { Known(g, i); });
     connect(cbHome, &TCategoryList::categoryCollapsed, this,
             [this](int c, bool col) { cbHomeCategoryCollapase(cbHome, c, col); });
     pcSet->addTab(tsHome, "Homing");

@@ -317,7 +317,8 @@ private:
     // A page check: the unread parameters whose value it changed are typed.
     template <class Check>
     bool TakeTyped(Check&& check);
-    void Typed(int group, int index) { m_unread.erase({group, index}); }
+    // P<group>-<index> was typed or read: its value is no longer unread.
+    void Known(int group, int index) { m_unread.erase({group, index}); }
     int m_loadState = 0;
     bool m_monBusy = false;  // the monitor switch's click is being handled
     bool m_ranPath = false;  // Run started a path that no Stop has ended

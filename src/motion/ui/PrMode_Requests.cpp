@@ -573,6 +573,7 @@ void TPrMode_F::tbWriteToDrvClick() {
         for (int k = 0; k < 4; ++k) {
             if (parts[k]) {
                 bool ok = false;
+                if (k < 3) StatusBar1->showMessage("Now in :" + pcSet->tabText(k));  // the paths say their own
                 switch (k) {
                 case 0: ok = Write_ADSD(); break;
                 case 1: ok = Write_Global(); break;
@@ -586,6 +587,7 @@ void TPrMode_F::tbWriteToDrvClick() {
             }
             AddMsg(kTrace[k]);
         }
+        StatusBar1->clearMessage();
         ShowMsg(error.empty() ? Txt(15, "Write to Servo OK!") : error);
     } catch (const std::exception& e) {
         ShowMsg(e.what());

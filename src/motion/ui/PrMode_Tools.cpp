@@ -94,6 +94,7 @@ void TPrMode_F::bbReadPrPathClick() {
         ShowMsg(gLastError.get());
         return;
     }
+    for (const auto& [g, i] : PrPathParams(n)) Known(g, i);
     std::uint32_t pdef = 0;
     std::int32_t pdat = 0;
     PrPathWords(paraPr, n, pdef, pdat);
