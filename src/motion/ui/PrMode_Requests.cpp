@@ -314,7 +314,8 @@ void TPrMode_F::ParaRead_Fail(int cause) {
     m_loadOk = false;
     m_loadFailed = true;
     bJobDone = true;
-    if (cause == 3 || cause == 4) {
+    // A load from the drive ends with its own failure (event 30) in a box.
+    if (cause == 3 || cause == 4 || (m_loadPending && m_loadState == 2)) {
         AddMsg(gLastError.get());
         return;
     }

@@ -151,6 +151,18 @@ TEST_F(PrModeTest, ALoadCutShortNamesWhatItLeftOutAndWritesNoneOfIt) {
     EXPECT_EQ(shown[0], "Write to Servo OK!");
     EXPECT_EQ(drive->Reg(0x056E), 5500);
     delete ParaForm_F;
+
+    // A drive that stays silent ends the load: one box, the window's set kept.
+    drive->SetReg(0x0550, 999);
+    drive->SetFaultFromRead(0x056E, sim::Fault::NoReply);
+    shown.clear();
+    pr->tbLoadFromDrvClick();
+    ASSERT_TRUE(PumpRequest(120));
+    drive->SetFault(sim::Fault::None);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Read Failed!", 0), 0u) << shown[0];
+    EXPECT_EQ(pr->edDLY[0]->text(), "321");
+    EXPECT_EQ(pr->edDLY[15]->text(), "5500");
 }
 
 TEST_F(PrModeTest, ClosingDuringLoadStopsTheRead) {
