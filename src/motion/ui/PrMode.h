@@ -246,7 +246,7 @@ public:
     int nPrJob = 0;
     bool bJobDone = false;
     bool bClosingBusy = false;
-    bool bWritingAll = false;  // Write_PRmode_ALL runs: the window does not close
+    bool bWritingAll = false;  // a write runs on its own thread: the window does not close or change the set
     bool bFilling = false;
     bool bMarkEmpty = false;
     int nHomeDec2 = 0;

@@ -669,6 +669,7 @@ void TPrMode_F::movedown1Click() {
 }
 
 void TPrMode_F::cbMainKeyUp(int key, bool ctrl) {
+    if (bWritingAll) return;  // the set is being written; the tree takes no input
     try {
         if (!ctrl) {
             if (key == Qt::Key_Insert) insert1Click();

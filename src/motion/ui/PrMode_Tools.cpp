@@ -346,7 +346,7 @@ void TPrMode_F::dropEvent(QDropEvent* e) {
 }
 
 void TPrMode_F::WMDropFiles(const std::vector<std::string>& names) {
-    if (names.empty()) return;
+    if (names.empty() || bWritingAll) return;  // the set is being written
     if (!OpenPrFile(names.front())) ShowMsg(gLastError.get());
 }
 
