@@ -3,6 +3,7 @@
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
 #include "motion/CapCmp_ds.h"
+#include "motion/PrTools.h"
 #include "shell/Globals.h"
 #include "shell/Texts.h"
 
@@ -20,7 +21,7 @@ struct Unlock {
 bool Write(std::uint16_t reg, std::vector<std::uint16_t> w, const std::string& fail, std::string& err) {
     const auto comm = GetComm();
     if (comm && comm->Write_N(reg, static_cast<std::uint16_t>(w.size()), w.data())) return true;
-    err = fail + gLastError.get();
+    err = fail + DriveFailureText(comm.get());
     return false;
 }
 
@@ -35,7 +36,7 @@ bool CcToggleEnable(std::uint16_t reg, const std::string& name, DeviceID& dev, s
     std::uint16_t w[2] = {0, 0};
     const auto comm = GetComm();
     if (!comm || !comm->Read_N(reg, 2, w)) {
-        err = "Read " + name + " failed! \n" + gLastError.get();
+        err = "Read " + name + " failed! \n" + DriveFailureText(comm.get());
         return false;
     }
     w[0] ^= 1u;

@@ -10,6 +10,7 @@
 
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
+#include "motion/PrTools.h"
 #include "platform/file/SafeFile.h"
 #include "platform/ini/MemIniFile.h"
 #include "shell/Globals.h"
@@ -57,7 +58,7 @@ private:
 
 bool ReadInts(std::uint16_t addr, std::uint16_t n, std::int32_t* v, const std::string& fail, std::string& err) {
     if (!GetComm()->Read_N_INT(addr, n, v)) {
-        err = fail + gLastError.get();
+        err = fail + DriveFailureText(GetComm().get());
         return false;
     }
     return true;
@@ -67,7 +68,7 @@ bool WriteWords(std::uint16_t addr, std::initializer_list<std::uint16_t> words, 
                 std::string& err) {
     const std::vector<std::uint16_t> w(words);
     if (!GetComm()->Write_N(addr, static_cast<std::uint16_t>(w.size()), w.data())) {
-        err = fail + gLastError.get();
+        err = fail + DriveFailureText(GetComm().get());
         return false;
     }
     return true;
@@ -86,7 +87,7 @@ bool ReadWindow(std::vector<std::int32_t>& vals, const std::string& fail, std::s
 bool ReadArraySize(std::int32_t& size, const std::string& fail, std::string& err) {
     std::uint16_t w[2] = {0, 0};
     if (!GetComm()->Read_N(kCcRegP510, 2, w)) {
-        err = fail + gLastError.get();
+        err = fail + DriveFailureText(GetComm().get());
         return false;
     }
     const std::int16_t s = static_cast<std::int16_t>(w[0]);
@@ -346,13 +347,17 @@ bool ParseCac(const std::string& text, CacSections& out, std::string& err) {
     return true;
 }
 
-// A key's integer: 0 when missing, false when present and not an integer.
-bool KeyInt(const CacSections& f, const char* section, const std::string& key, std::int32_t& v, std::string& err) {
-    v = 0;
+// A key's integer: false when present and not an integer. A missing key is
+// refused as damage when `needed`; otherwise it leaves `v` as it was.
+bool KeyInt(const CacSections& f, const char* section, const std::string& key, std::int32_t& v, std::string& err,
+            bool needed = true) {
     const auto* s = f.Find(section);
-    if (!s) return true;
+    if (!s || s->find(FoldCase(key)) == s->end()) {
+        if (!needed) return true;
+        err = "The file is damaged: [" + std::string(section) + "] " + key + " is missing";
+        return false;
+    }
     const auto it = s->find(FoldCase(key));
-    if (it == s->end()) return true;
     if (CcParseInt(it->second, v)) return true;
     err = "[" + std::string(section) + "] " + key + "=" + it->second + " : not an integer value";
     return false;
@@ -388,6 +393,15 @@ bool CacReadText(const std::string& text, CAP_CMP_MODEL& m, std::string& err) {
         return false;
     }
     CAP_CMP_MODEL r = m;
+    // The data array's own settings P5-10 to P5-13 are only shown: a file
+    // without them gives their values of a new window. Every other key goes
+    // to the drive (or sizes what does) and must be there.
+    CAP_CMP_MODEL fresh;
+    NewCapCmpModel(fresh);
+    r.P5_10 = fresh.P5_10;
+    r.P5_11 = fresh.P5_11;
+    r.P5_12 = fresh.P5_12;
+    r.P5_13 = fresh.P5_13;
     struct Key {
         const char* name;
         std::int32_t* field;
@@ -402,8 +416,10 @@ bool CacReadText(const std::string& text, CAP_CMP_MODEL& m, std::string& err) {
         err = "The file is incomplete: section [PARA] is missing";
         return false;
     }
-    for (const Key& k : keys)
-        if (!KeyInt(f, "PARA", k.name, *k.field, err)) return false;
+    for (const Key& k : keys) {
+        const bool shownOnly = k.field == &r.P5_10 || k.field == &r.P5_11 || k.field == &r.P5_12 || k.field == &r.P5_13;
+        if (!KeyInt(f, "PARA", k.name, *k.field, err, !shownOnly)) return false;
+    }
     if (!InitCAPAry(r, nCap, err) || !InitCMPAry(r, nCmp, err) || !InitDataAry(r, nAry, err)) return false;
     struct Values {
         const char* section;
@@ -691,7 +707,7 @@ bool CcWriteDataArray(CAP_CMP_MODEL& m, const std::vector<std::string>& cells,
     for (std::int32_t j = 0; j + 1 < n; j += 2) {
         const std::uint16_t w[4] = {Lo(vals[j]), Hi(vals[j]), Lo(vals[j + 1]), Hi(vals[j + 1])};
         if (!comm->Write_N(kCcRegP512, 4, w)) {
-            err = "Write Data Array Error! \n" + gLastError.get();
+            err = "Write Data Array Error! \n" + DriveFailureText(comm.get());
             return false;
         }
         written = j + 2;
@@ -699,7 +715,7 @@ bool CcWriteDataArray(CAP_CMP_MODEL& m, const std::vector<std::string>& cells,
     if (n % 2) {
         const std::uint16_t w[2] = {Lo(vals[n - 1]), Hi(vals[n - 1])};
         if (!comm->Write_N(kCcRegP512, 2, w)) {
-            err = "Write Data Array Error! \n" + gLastError.get();
+            err = "Write Data Array Error! \n" + DriveFailureText(comm.get());
             return false;
         }
         written = n;
@@ -730,7 +746,7 @@ bool ReadArea(const AreaRead& a, CAP_CMP_MODEL& m, int mode, bool resize, std::s
         if (r.DevId.firmware >= 1026) {
             std::uint16_t p = 1;
             if (!GetComm()->Read_N(kCcRegProtect, 1, &p)) {
-                why = gLastError.get();
+                why = DriveFailureText(GetComm().get());
                 return false;
             }
             if (p == 0) {
@@ -812,13 +828,13 @@ bool CcDownloadPara(CAP_CMP_MODEL& m, int group, int index, const std::string& t
         if (!WriteWords(reg, {Lo(v), Hi(v)}, "", why)) return false;
         std::uint16_t w[4] = {};
         if (!GetComm()->Read_N(kCcRegP581, 4, w)) {
-            why = "Read 5-81 failed! \n" + gLastError.get();
+            why = "Read 5-81 failed! \n" + DriveFailureText(GetComm().get());
             return false;
         }
         m.nEcamStart = static_cast<std::int16_t>(w[0]);
         m.nEcamCount = static_cast<std::int16_t>(static_cast<std::int16_t>(w[2]) + 1);
         if (!GetComm()->Read_N(kCcRegP510, 2, w)) {
-            why = "Read 5-10 failed! \n" + gLastError.get();
+            why = "Read 5-10 failed! \n" + DriveFailureText(GetComm().get());
             return false;
         }
         m.nDrvArySize = static_cast<std::int16_t>(w[0]);
@@ -843,7 +859,7 @@ bool CcBurnStart(DeviceID& dev, std::string& err) {
         return false;
     std::uint16_t servo[2] = {0, 0};
     if (!GetComm()->Read_N(kCcRegServo, 2, servo)) {
-        err = "Check if Servo ON failed! \n" + gLastError.get();
+        err = "Check if Servo ON failed! \n" + DriveFailureText(GetComm().get());
         return false;
     }
     if (servo[0] & 0x0002) {
@@ -860,7 +876,7 @@ bool CcBurnPoll(bool& done, std::string& err) {
     if (!held.Lock(COMLOCK_CAPCMP, err)) return false;
     std::uint16_t w[2] = {0, 0};
     if (!GetComm()->Read_N(kCcRegP208, 2, w)) {
-        err = "Read Burn EEPROM result failed! : \n" + gLastError.get();
+        err = "Read Burn EEPROM result failed! : \n" + DriveFailureText(GetComm().get());
         return false;
     }
     done = w[0] == kCcBurnDone;

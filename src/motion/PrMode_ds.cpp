@@ -294,6 +294,48 @@ PR_SYMBOL PrPathSymbol(std::uint32_t pdef, const std::string& pdatText, int left
 
 // ---------------------------------------------------------------- writers
 
+std::string PrParamName(int group, int index) { return Pname(group, index); }
+
+std::vector<std::pair<int, int>> PrPathParams(int n) {
+    const PR_PARAM p = PrPathParam(n);
+    return {{p.group, p.index}, {p.group, p.index + 1}};
+}
+
+std::vector<std::pair<int, int>> PrPartParams(int part) {
+    std::vector<std::pair<int, int>> out;
+    auto run = [&](int g, int from, int count) {
+        for (int k = 0; k < count; ++k) out.push_back({g, from + k});
+    };
+    switch (part) {
+    case 0:
+        for (int base : {20, 40, 60}) run(5, base, kPrTableSize);
+        break;
+    case 1:
+        run(1, 44, 2);
+        run(5, 3, 1);
+        run(5, 8, 2);
+        run(5, 98, 2);
+        break;
+    case 2:
+        run(5, 4, 3);
+        run(6, 0, 2);
+        break;
+    case 3:
+        for (int n = 1; n <= kPrPathCount; ++n)
+            for (const auto& w : PrPathParams(n)) out.push_back(w);
+        break;
+    default: break;
+    }
+    return out;
+}
+
+CPrWriter::CPrWriter(PARA_CLASS& set, Refresh refresh)
+    : m_set(set),
+      m_refresh(std::move(refresh)),
+      m_timeTitle(GetCaption("ParaForm_F", "cbPrWriteTime", "Write Speed,Time Setting Paramters Error!")),
+      m_globalTitle(GetCaption("ParaForm_F", "cbPrWriteGlobal", "Write General Setting Parameters Error!")),
+      m_homeTitle(GetCaption("ParaForm_F", "cbPrWriteHome", "Write Homing Setting Parameters Error!")) {}
+
 bool CPrWriter::WriteBlock(const Block& b) {
     std::vector<std::uint16_t> words;
     std::vector<CPara_Info*> recs;
@@ -311,7 +353,7 @@ bool CPrWriter::WriteBlock(const Block& b) {
     const auto comm = GetComm();
     const auto addr = static_cast<std::uint16_t>(b.group * 0x100 + b.index * 2);
     if (!comm || !comm->Write_N(addr, static_cast<std::uint16_t>(words.size()), words.data())) {
-        if (!comm) gLastError = "No connection!";
+        gLastError = DriveFailureText(comm.get());
         return false;
     }
     for (CPara_Info* r : recs) r->bModified = 0;
@@ -366,7 +408,7 @@ void CPrAllPathsJob::Run() {
                     if (!comm)
                         why = "No connection!";
                     else if (!comm->Write_N(PrPathRegister(n), 4, w.w))
-                        why = gLastError.get();
+                        why = DriveFailureText(comm.get());
                 }
                 if (!why.empty()) {
                     error = m_title + "\nPR " + std::to_string(n) + " path " + why + "\n";
@@ -416,8 +458,15 @@ bool CPrWriter::WritePage(const Block* blocks, int n, const std::string& title, 
     {
         const PrLock lock;
         if (!lock) return false;
-        for (int k = 0; k < n; ++k)
-            if (!WriteBlock(blocks[k])) errors += gLastError.get() + "\n";
+        // A block the drive refused leaves the others to go; any other
+        // failure ends the page: a drive that stopped answering costs one
+        // time-out, not one per block.
+        for (int k = 0; k < n; ++k) {
+            if (WriteBlock(blocks[k])) continue;
+            errors += gLastError.get() + "\n";
+            const auto comm = GetComm();
+            if (!comm || comm->ErrCode % 1000 != CAUSE_EXCEPTION) break;  // an exception answer: refused
+        }
     }
     if (m_refresh)
         for (int i = 0; i < items; ++i) m_refresh(category, i);
@@ -430,20 +479,17 @@ bool CPrWriter::WriteTables() {
     std::vector<Block> blocks;
     for (int base : {20, 40, 60})
         for (int i = 0; i < kPrTableSize; i += 2) blocks.push_back({5, base + i, 2});
-    return WritePage(blocks.data(), static_cast<int>(blocks.size()),
-                     GetCaption("ParaForm_F", "cbPrWriteTime", "Write Speed,Time Setting Paramters Error!"), 0, 3);
+    return WritePage(blocks.data(), static_cast<int>(blocks.size()), m_timeTitle, 0, 3);
 }
 
 bool CPrWriter::WriteGlobal() {
     const Block blocks[] = {{1, 44, 2}, {5, 3, 1}, {5, 8, 2}, {5, 98, 2}};
-    return WritePage(blocks, 4, GetCaption("ParaForm_F", "cbPrWriteGlobal", "Write General Setting Parameters Error!"),
-                     1, 4);
+    return WritePage(blocks, 4, m_globalTitle, 1, 4);
 }
 
 bool CPrWriter::WriteHoming() {
     const Block blocks[] = {{5, 4, 3}, {6, 0, 2}};
-    return WritePage(blocks, 2, GetCaption("ParaForm_F", "cbPrWriteHome", "Write Homing Setting Parameters Error!"), 2,
-                     3);
+    return WritePage(blocks, 2, m_homeTitle, 2, 3);
 }
 
 }  // namespace kivo

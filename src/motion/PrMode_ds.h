@@ -11,6 +11,7 @@
 #include <mutex>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "motion/PrWords.h"
@@ -96,6 +97,14 @@ struct PR_SYMBOL {
 };
 PR_SYMBOL PrPathSymbol(std::uint32_t pdef, const std::string& pdatText, int left, int top, int right, int bottom);
 
+// The parameters (group, index) that a write of one part carries: 0 the
+// Speed/Time tables, 1 the Global settings, 2 the Homing settings, 3 every
+// path; PrPathParams the two words of path n.
+std::vector<std::pair<int, int>> PrPartParams(int part);
+// "P5-55": the name of P<group>-<index> in the editor's texts.
+std::string PrParamName(int group, int index);
+std::vector<std::pair<int, int>> PrPathParams(int n);
+
 // Writing PR#01 .. PR#63 to the connected drive (owner 0x20C) in a thread
 // other than the window's, so that the window stays painted and can say which
 // path is being written. The words are taken from the set when the job is
@@ -137,14 +146,18 @@ private:
 };
 
 // Writes paths and pages of `set` to the connected drive (owner 0x20C).
-// Every write is one register block; after a write that succeeded the
+// Every write is one register block; a block the drive refuses leaves the
+// page's other blocks to go, any other failure (no answer, a garbled one)
+// ends the page there. After a write that succeeded the
 // modified marks of the parameters it carried are cleared (a failed write
 // keeps them), and `refresh` is told the tree button (category, item) to
 // show again. The results are false with the reason in gLastError.
 class CPrWriter {
 public:
     using Refresh = std::function<void(int category, int item)>;
-    explicit CPrWriter(PARA_CLASS& set, Refresh refresh = {}) : m_set(set), m_refresh(std::move(refresh)) {}
+    // Made in the window's thread (the failure titles are looked up there);
+    // the writes may then run in another.
+    explicit CPrWriter(PARA_CLASS& set, Refresh refresh = {});
 
     bool WritePath(int n);  // path n's four registers
     bool WriteAllPaths();   // PR#01 .. PR#63, up to the first path that fails
@@ -161,6 +174,7 @@ private:
     bool WritePage(const Block* blocks, int n, const std::string& title, int category, int items);
     PARA_CLASS& m_set;
     Refresh m_refresh;
+    const std::string m_timeTitle, m_globalTitle, m_homeTitle;
 };
 
 }  // namespace kivo

@@ -2,6 +2,7 @@
 
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
+#include "link/Comm_zrw.h"
 #include "motion/PrMode_ds.h"
 #include "params/Para_ds.h"
 #include "shell/Globals.h"
@@ -28,6 +29,20 @@ std::string OutOfPaths() { return GetMsg(kPrSection, 35, "Out of max Pr. Path!")
 bool Within(const CPara_Info* rec, std::int64_t v) { return !rec || (v >= rec->GetMin() && v <= rec->GetMax()); }
 
 }  // namespace
+
+std::string DriveFailureText(BASE_COMM* comm) {
+    if (!comm) return "No connection!";
+    const int cause = comm->ErrCode % 1000;
+    const int linkClass = comm->ErrCode / 1000000;
+    // The serial link says "no answer byte arrived"; the USB link "the
+    // answer failed" with its answer wait timed out.
+    constexpr int kUsbAnswerCause = 16, kUsbAnswerTimeOut = 2121072;
+    bool silent = linkClass == COMM_CLASS_KIVO && cause == CAUSE_NO_ANSWER;
+    if (linkClass == COMM_CLASS_ZRW && cause == kUsbAnswerCause)
+        if (const auto* usb = dynamic_cast<const CZRW_COMM*>(comm)) silent = usb->WaitErrCode() == kUsbAnswerTimeOut;
+    if (!silent) return gLastError.get();
+    return comm->ErrCodeText() + " : " + kNoAnswerText + "\n CMD : " + comm->GetTxText();
+}
 
 PrLock::PrLock() : m_held(LockCom(COMLOCK_PR_EDITOR)) {}
 

@@ -23,6 +23,15 @@ inline constexpr std::uint16_t kPrGearReg = 0x0158;      // P1-44, P1-45
 inline constexpr std::int32_t kPrStopCommand = 1000;
 inline constexpr const char* kPrGearError = "Gear A or Gear B or P2-52 Input error!";
 
+class BASE_COMM;
+
+// The text of a request to the drive that failed, from the link's last
+// failure (gLastError): when the request went out and its answer did not
+// come in time, it says that the drive did not answer and shows the request
+// alone (no earlier answer passes for this one's).
+std::string DriveFailureText(BASE_COMM* comm);
+inline constexpr const char* kNoAnswerText = "The drive did not answer!";
+
 // Holds the COM-port lock of the path editor while it lives (when LockCom
 // took it; its refusal is in gLastError).
 class PrLock {

@@ -251,8 +251,9 @@ public:
     // Fault `f` on every request (as SetFault with count -1) from the first
     // read (function 3) that touches register `addr`, that read included: a
     // link that goes down at a known parameter of a read. Fault::None takes
-    // it away.
-    void SetFaultFromRead(std::uint16_t addr, Fault f);
+    // it away. With `count` > 0 the fault ends after that many requests (a
+    // drive stopped for a while in the middle of a read).
+    void SetFaultFromRead(std::uint16_t addr, Fault f, int count = -1);
     // The n-th read (function 3) from now gets no answer (SimCam.h); 0: none.
     void FailReadAfter(int n);
 

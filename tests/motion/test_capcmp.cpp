@@ -156,12 +156,14 @@ TEST_F(CacFileTest, SaveRefusesATextThatIsNoNumberAndKeepsTheModel) {
     EXPECT_EQ(err, "[010]  input error!");
 }
 
-TEST_F(CacFileTest, ReaderRefusesADamagedFileWholeAndReadsMissingKeysAsZero) {
+TEST_F(CacFileTest, ReaderRefusesADamagedFileWholeAndAMissingKeyItWouldSend) {
     CAP_CMP_MODEL m;
     NewCapCmpModel(m);
     std::string err;
     ASSERT_TRUE(InitCAPAry(m, 3, err));
     m.CapVals = {7, 8, 9};
+    ASSERT_TRUE(InitCMPAry(m, 1, err));
+    m.CmpVals = {1234};
     const std::string good = CacFileText(m);
     auto replace = [&](const std::string& from, const std::string& to) {
         std::string s = good;
@@ -192,6 +194,12 @@ TEST_F(CacFileTest, ReaderRefusesADamagedFileWholeAndReadsMissingKeysAsZero) {
         {"cut inside a line", good.substr(0, good.find("[CMPVALS]") + 5), "The file is damaged at line"},
         {"cut before a section", good.substr(0, good.find("[ARYVALS]")),
          "The file is incomplete: section [ARYVALS] is missing"},
+        {"no compare entry 0", replace("[CMPVALS]\r\n0=", "[CMPVALS]\r\n9="),
+         "The file is damaged: [CMPVALS] 0 is missing"},
+        {"no capture entry 2", replace("\r\n2=9\r\n", "\r\n3=5\r\n"), "The file is damaged: [CAPVALS] 2 is missing"},
+        {"no P5-37", replace("P5-37=", "P5-3="), "The file is damaged: [PARA] P5-37 is missing"},
+        {"no nTotCmpNo", replace("nTotCmpNo=", "TotCmpNo="), "The file is damaged: [PARA] nTotCmpNo is missing"},
+        {"no DEV1", replace("DEV1=196612", "DEV=196612"), "This is not an KIVO-R7 Type file(*.cac)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,14 +211,16 @@ TEST_F(CacFileTest, ReaderRefusesADamagedFileWholeAndReadsMissingKeysAsZero) {
         EXPECT_EQ(r.P5_36, 123);
         EXPECT_TRUE(r.CapVals.empty());
     }
-    // Keys the file lacks read as 0; entries past the counts are not read.
+    // The data array's settings the window only shows keep a new window's
+    // values when missing; entries past the counts are not read.
     CAP_CMP_MODEL r;
+    r.P5_11 = 77;
     std::string why;
-    std::string text = replace("\r\n2=9\r\n", "\r\n3=5\r\n");
-    text = text.substr(0, text.find("P5-37")) + text.substr(text.find("P5-38"));
+    std::string text = replace("\r\n2=9\r\n", "\r\n2=9\r\n3=5\r\n");
+    text = text.substr(0, text.find("P5-11")) + text.substr(text.find("P5-12"));
     ASSERT_TRUE(CacReadText(text, r, why)) << why;
-    EXPECT_EQ(r.CapVals, (std::vector<std::int32_t>{7, 8, 0}));
-    EXPECT_EQ(r.P5_37, 0);
+    EXPECT_EQ(r.CapVals, (std::vector<std::int32_t>{7, 8, 9}));
+    EXPECT_EQ(r.P5_11, 0);
     EXPECT_EQ(r.nDrvArySize, 800);
 }
 

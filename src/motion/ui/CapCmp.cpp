@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QThread>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -30,6 +31,7 @@
 #include "shell/ui/Captions.h"
 #include "shell/ui/Controls.h"
 #include "shell/ui/MAIN.h"
+#include "platform/sync/TimeOut.h"
 #include "shell/ui/ToolWindowSize.h"
 
 namespace kivo {
@@ -417,7 +419,9 @@ void TCapCmp_F::tbSaveClick() {
     const std::string name =
         askFileName
             ? askFileName(true)
-            : S(QFileDialog::getSaveFileName(this, QString(), QString(), "CAP/CMP Files(*.cac);;ALL Files(*.*)"));
+            // The window asks its own overwrite question (below).
+            : S(QFileDialog::getSaveFileName(this, QString(), QString(), "CAP/CMP Files(*.cac);;ALL Files(*.*)",
+                                             nullptr, QFileDialog::DontConfirmOverwrite));
     if (name.empty()) return;
     // Only .cac files are written; any other name is told so before the overwrite question.
     if (S(QFileInfo(Q(name)).suffix().toLower()) != "cac") {
@@ -445,6 +449,26 @@ bool TCapCmp_F::ShowInfo(int kind, bool append, const std::string& text) {
 std::string TCapCmp_F::InfoText() const { return S(stInfo->text()); }
 
 void TCapCmp_F::Failed(const std::string& text) { ShowInfo(2, false, text); }
+
+void TCapCmp_F::DriveFailed(const std::string& text, bool lossSaidBefore) {
+    bool said = false;
+    if (!lossSaidBefore) {
+        // A streaming link's reader may still be finding that the port went
+        // away: its verdict is waited for while it runs.
+        CTimeOut t;
+        t.Start(1500);
+        for (;;) {
+            if ((said = LinkLossSaid())) break;
+            const auto comm = GetComm();
+            if (!comm || comm->GetThreadCmd() == 0 || t.Expired()) break;
+            QThread::msleep(10);
+        }
+    }
+    if (said)
+        Failed(text);
+    else
+        ShowMsg(text);
+}
 
 // ---------------------------------------------------------------- main window
 

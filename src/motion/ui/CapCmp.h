@@ -197,6 +197,11 @@ private:
     CAC_SAVE_TEXTS SaveTexts() const;
     void RangeLabels(const std::string& text);
     void Failed(const std::string& text);  // red on the info line
+    // A command's failure with the drive: in a box, unless the main window
+    // said meanwhile that the port was lost (it shows that in its own box;
+    // the failure then goes on the info line). `lossSaidBefore`: the loss was
+    // already said when the command started (its failure gets its box).
+    void DriveFailed(const std::string& text, bool lossSaidBefore);
     void ConnectOnline();                  // CapCmp_Online.cpp
     // The control word of the capture (compare) write with every text of
     // that write checked; false with the refusal.

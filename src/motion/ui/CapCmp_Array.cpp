@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "link/ComLock.h"
+#include "link/Comm_base.h"
 #include "link/Connect.h"
 #include "motion/ui/CapCmp.h"
 #include "motion/ui/CategoryList.h"
@@ -356,8 +357,9 @@ bool TCapCmp_F::ReadDataArray(bool withAreas) {
 }
 
 void TCapCmp_F::bbReadAryClick() {
+    const bool lossSaid = LinkLossSaid();
     if (!ReadDataArray(true)) {
-        ShowMsg("Read From Servo Failed! \n(3)" + gLastError.get());
+        DriveFailed("Read From Servo Failed! \n(3)" + gLastError.get(), lossSaid);
         return;
     }
     if (!ShowDataArray(true)) Failed(gLastError.get());
@@ -421,8 +423,9 @@ bool TCapCmp_F::bbBurnToROMClick() {
     if (bBurnRunning) return false;
     if (!Ask(Txt(48, "Burn table data?"), gProductTitle.get())) return false;
     std::string err;
+    const bool lossSaid = LinkLossSaid();
     if (!CcBurnStart(model.DevId, err)) {
-        ShowMsg(Txt(47, "Burn Data Array Failed!") + " : \n" + err);
+        DriveFailed(Txt(47, "Burn Data Array Failed!") + " : \n" + err, lossSaid);
         return false;
     }
     ProgressBar1->setValue(0);
@@ -478,7 +481,8 @@ void TCapCmp_F::bbCMP_CreakeClick() {
 }
 
 void TCapCmp_F::tbPWClick() {
-    if (!GetDeviceInfo(2, &model.DevId)) return ShowMsg(gLastError.get());
+    const bool lossSaid = LinkLossSaid();
+    if (!GetDeviceInfo(2, &model.DevId)) return DriveFailed(gLastError.get(), lossSaid);
     if (model.DevId.DeviceTypeCode() != DEV_R7) return ShowMsg(Txt(14, "The connected device is NOT KIVO-R7 device!"));
     if (openParaDlg)
         openParaDlg(110);

@@ -218,6 +218,7 @@ void TCapCmp_F::bbWriteCMPClick() {
 // ---------------------------------------------------------------- load and the compare array
 
 bool TCapCmp_F::ReadAndShowAll(bool resize) {
+    const bool lossSaid = LinkLossSaid();
     const std::string wait = Txt(32, "Read From Servo! Please wait.....");
     ShowInfo(1, false, wait);
     std::string failure;
@@ -229,7 +230,7 @@ bool TCapCmp_F::ReadAndShowAll(bool resize) {
         failure = "(3)" + gLastError.get();
     if (!failure.empty()) {
         Failed(failure);
-        ShowMsg("Read From Servo Failed! \n" + failure);
+        DriveFailed("Read From Servo Failed! \n" + failure, lossSaid);
         return false;
     }
     ShowInfo(1, false, wait);
@@ -292,11 +293,12 @@ void TCapCmp_F::bbCAPonClick() { EnableSwitch(true); }
 void TCapCmp_F::bbCMPonClick() { EnableSwitch(false); }
 
 void TCapCmp_F::EnableSwitch(bool capture) {
+    const bool lossSaid = LinkLossSaid();
     std::string err = PanelRefusal();
     std::int32_t word = 0;
-    if (err.empty())
-        CcToggleEnable(capture ? kCcRegP539 : kCcRegP559, capture ? "5-39" : "5-59", model.DevId, word, err);
     if (!err.empty()) return ShowMsg(err);
+    CcToggleEnable(capture ? kCcRegP539 : kCcRegP559, capture ? "5-39" : "5-59", model.DevId, word, err);
+    if (!err.empty()) return DriveFailed(err, lossSaid);
     QCheckBox* box = capture ? cbCAPonline : cbCMPonline;
     std::int16_t& watch = capture ? nCapAutoWatch : nCmpAutoWatch;
     (capture ? model.P5_39 : model.P5_59) = word;

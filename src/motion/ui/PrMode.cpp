@@ -27,8 +27,11 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <tuple>
 
 #include <thread>
 
@@ -473,6 +476,7 @@ void TPrMode_F::BuildSpeedTimePage() {
             cbSPD->addBeside(c, i, lab);
             const int item = c;
             connect(e, &QLineEdit::textChanged, this, [this, item] { MarkPage(bModTime, kCatTime, item); });
+            connect(e, &QLineEdit::textEdited, this, [this, c, i] { Known(5, 20 + 20 * c + i); });
         }
     }
     connect(cbSPD, &TCategoryList::categoryCollapsed, this, &TPrMode_F::cbSPDCategoryCollapase);
@@ -542,6 +546,9 @@ void TPrMode_F::BuildGlobalPage() {
     connect(edP1_45, &QLineEdit::textChanged, this, [this] { MarkPage(bModGlobal, kCatGlobal, 0); });
     connect(edP5_08, &QLineEdit::textChanged, this, [this] { MarkPage(bModGlobal, kCatGlobal, 1); });
     connect(edP5_09, &QLineEdit::textChanged, this, [this] { MarkPage(bModGlobal, kCatGlobal, 1); });
+    for (auto [e, g, i] : {std::tuple{edP1_44, 1, 44}, std::tuple{edP1_45, 1, 45}, std::tuple{edP5_08, 5, 8},
+                           std::tuple{edP5_09, 5, 9}})
+        connect(e, &QLineEdit::textEdited, this, [this, g = g, i = i] { Known(g, i); });
     connect(ckP5_08, &QCheckBox::clicked, this, &TPrMode_F::ckP5_08Click);
     connect(ckP5_09, &QCheckBox::clicked, this, &TPrMode_F::ckP5_09Click);
     connect(cbGlobal, &TCategoryList::categoryCollapsed, this,
@@ -618,6 +625,8 @@ void TPrMode_F::BuildHomingPage() {
         connect(c, &QComboBox::currentIndexChanged, this, [this] { MarkPage(bModHome, kCatHome, 2); });
     connect(rgP6_00_Boot, &TRadioGroup::itemIndexChanged, this, [this] { MarkPage(bModHome, kCatHome, 2); });
     connect(edP6_01, &QLineEdit::textChanged, this, [this] { MarkPage(bModHome, kCatHome, 2); });
+    for (auto [e, g, i] : {std::tuple{edP5_05, 5, 5}, std::tuple{edP5_06, 5, 6}, std::tuple{edP6_01, 6, 1}})
+        connect(e, &QLineEdit::textEdited, this, [this, g = g, i = i] { Known(g, i); });
     connect(cbHome, &TCategoryList::categoryCollapsed, this,
             [this](int c, bool col) { cbHomeCategoryCollapase(cbHome, c, col); });
     pcSet->addTab(tsHome, "Homing");
@@ -898,14 +907,36 @@ PR_PAGE TPrMode_F::ReadPrPage() const {
     return p;
 }
 
+// A page check; an unread parameter whose value it changed was typed. Also
+// when the check refuses an entry: those before it are stored.
+template <class Check>
+bool TPrMode_F::TakeTyped(Check&& check) {
+    struct Held {
+        TPrMode_F& f;
+        std::vector<std::pair<std::pair<int, int>, std::int64_t>> was;
+        ~Held() {
+            for (const auto& [key, v] : was)
+                if (const CPara_Info* r = PrRecord(f.paraPr, key.first, key.second); !r || r->GetValue() != v)
+                    f.m_unread.erase(key);
+        }
+    } held{*this, {}};
+    for (const auto& key : m_unread)
+        if (const CPara_Info* r = PrRecord(paraPr, key.first, key.second)) held.was.push_back({key, r->GetValue()});
+    check();
+    return true;
+}
+
 bool TPrMode_F::CheckInput_PRmode() {
     const PR_PARAM p = PrPathParam(nNowPrNo);
     nNowG = p.group;
     nNowP = p.index;
     if (!bParaLoaded) return true;  // nothing to take into an empty set
     const std::string memo = S(edMark->text());
-    const PR_COMPOSED c = PrCheckPath(paraPr, nNowPrNo, ReadPrPage(), bMarkEmpty ? nullptr : &memo, DataCaption(),
-                                      [this](const std::string& t) { Trace(t); });
+    PR_COMPOSED c;
+    TakeTyped([&] {
+        c = PrCheckPath(paraPr, nNowPrNo, ReadPrPage(), bMarkEmpty ? nullptr : &memo, DataCaption(),
+                        [this](const std::string& t) { Trace(t); });
+    });
     if (c.readOnlyDest) ShowMsg(Txt(19, "The parameter you set to write is a Read Only parameter!"));
     return true;
 }
@@ -920,48 +951,55 @@ bool TPrMode_F::Write_PRmode() {
     return true;
 }
 
+void TPrMode_F::RunAside(const std::function<void()>& work, const std::function<void()>& follow) {
+    QWidget* const held[] = {cbMain, pcSet, ToolBar1};
+    bool wasEnabled[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        wasEnabled[k] = held[k]->isEnabled();
+        held[k]->setEnabled(false);
+    }
+    const bool wasWriting = bWritingAll;
+    bWritingAll = true;
+    std::atomic<bool> done{false};
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        follow();
+        if (done.load()) loop.quit();
+    });
+    std::thread writer([&] {
+        work();
+        done = true;
+    });
+    poll.start();
+    loop.exec();
+    writer.join();
+    poll.stop();
+    follow();
+    bWritingAll = wasWriting;
+    for (int k = 0; k < 3; ++k) held[k]->setEnabled(wasEnabled[k]);
+}
+
 bool TPrMode_F::Write_PRmode_ALL() {
     try {
-        // The paths go out from a thread of their own while this one keeps the
-        // window painted and shows the path being written; the tree, the pages
-        // and the tool bar take no input meanwhile.
+        // The window shows the path being written.
         CPrAllPathsJob job(paraPr);
-        QWidget* const held[] = {cbMain, pcSet, ToolBar1};
-        bool wasEnabled[3] = {};
-        for (int k = 0; k < 3; ++k) {
-            wasEnabled[k] = held[k]->isEnabled();
-            held[k]->setEnabled(false);
-        }
         const bool barShown = ProgressBar1->isVisible();
         const int barMin = ProgressBar1->minimum(), barMax = ProgressBar1->maximum(), barValue = ProgressBar1->value();
         ProgressBar1->setRange(0, kPrPathCount);
         ProgressBar1->setValue(0);
         ProgressBar1->show();
-        bWritingAll = true;
-        auto follow = [&] {
-            if (const int at = job.At(); at > 0) {
-                char text[16];
-                std::snprintf(text, sizeof text, "PR#%02d", at);
-                StatusBar1->showMessage(QString("Now in :") + text);
-            }
-            ProgressBar1->setValue(job.Written());
-            for (int n : job.TakeWritten(paraPr)) RefreshAfterWrite(3, n - 1);
-        };
-        QEventLoop loop;
-        QTimer poll;
-        poll.setInterval(20);
-        connect(&poll, &QTimer::timeout, &loop, [&] {
-            follow();
-            if (job.Finished()) loop.quit();
-        });
-        std::thread writer([&job] { job.Run(); });
-        poll.start();
-        loop.exec();
-        writer.join();
-        poll.stop();
-        follow();
-        bWritingAll = false;
-        for (int k = 0; k < 3; ++k) held[k]->setEnabled(wasEnabled[k]);
+        RunAside([&job] { job.Run(); },
+                 [&] {
+                     if (const int at = job.At(); at > 0) {
+                         char text[16];
+                         std::snprintf(text, sizeof text, "PR#%02d", at);
+                         StatusBar1->showMessage(QString("Now in :") + text);
+                     }
+                     ProgressBar1->setValue(job.Written());
+                     for (int n : job.TakeWritten(paraPr)) RefreshAfterWrite(3, n - 1);
+                 });
         ProgressBar1->setRange(barMin, barMax);
         ProgressBar1->setValue(barValue);
         ProgressBar1->setVisible(barShown);
@@ -1083,8 +1121,7 @@ bool TPrMode_F::CheckInput_ADSD() {
         t[1][static_cast<std::size_t>(i)] = S(edDLY[static_cast<std::size_t>(i)]->text());
         t[2][static_cast<std::size_t>(i)] = S(edSPD[static_cast<std::size_t>(i)]->text());
     }
-    PrCheckTables(paraPr, t);
-    return true;
+    return TakeTyped([&] { PrCheckTables(paraPr, t); });
 }
 
 bool TPrMode_F::CheckInput_Global() {
@@ -1100,8 +1137,7 @@ bool TPrMode_F::CheckInput_Global() {
         g.p5_98[static_cast<std::size_t>(k)] = cbP5_98[static_cast<std::size_t>(k)]->currentIndex();
         g.p5_99[static_cast<std::size_t>(k)] = cbP5_99[static_cast<std::size_t>(k)]->currentIndex();
     }
-    PrCheckGlobal(paraPr, g, [this](const std::string& t) { Trace(t); });
-    return true;
+    return TakeTyped([&] { PrCheckGlobal(paraPr, g, [this](const std::string& t) { Trace(t); }); });
 }
 
 bool TPrMode_F::CheckInput_Homing() {
@@ -1119,19 +1155,40 @@ bool TPrMode_F::CheckInput_Homing() {
     h.p5_05 = S(edP5_05->text());
     h.p5_06 = S(edP5_06->text());
     h.p6_01 = S(edP6_01->text());
-    PrCheckHoming(paraPr, h, [this](const std::string& t) { Trace(t); });
-    return true;
+    return TakeTyped([&] { PrCheckHoming(paraPr, h, [this](const std::string& t) { Trace(t); }); });
 }
 
-// One of the writer's page writes; a refused entry becomes gLastError.
+// One of the writer's page writes, from a thread of its own; a refused
+// entry becomes gLastError. The writer clears the marks of what it wrote
+// (the pages take no input meanwhile); the tree buttons are shown again here.
 bool TPrMode_F::RunWriter(bool (CPrWriter::*write)()) {
-    try {
-        CPrWriter writer(paraPr, [this](int c, int i) { RefreshAfterWrite(c, i); });
-        return (writer.*write)();
-    } catch (const std::exception& e) {
-        gLastError = e.what();
-        return false;
-    }
+    std::mutex m;
+    std::vector<std::pair<int, int>> refresh;
+    bool ok = false;
+    std::string error;
+    CPrWriter writer(paraPr, [&](int c, int i) {
+        const std::lock_guard<std::mutex> g(m);
+        refresh.push_back({c, i});
+    });
+    RunAside(
+        [&] {
+            try {
+                ok = (writer.*write)();
+                if (!ok) error = gLastError.get();
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+        },
+        [&] {
+            std::vector<std::pair<int, int>> now;
+            {
+                const std::lock_guard<std::mutex> g(m);
+                now.swap(refresh);
+            }
+            for (const auto& [c, i] : now) RefreshAfterWrite(c, i);
+        });
+    if (!ok) gLastError = error;
+    return ok;
 }
 
 bool TPrMode_F::Write_ADSD() { return RunWriter(&CPrWriter::WriteTables); }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ public:
     bool Write_Global();
     bool Write_Homing();
     bool RunWriter(bool (CPrWriter::*write)());
+    // Runs `work` on a thread of its own while this thread keeps the window
+    // painted and calls `follow` every 20 ms and once at the end; the tree,
+    // the pages and the tool bar take no input meanwhile.
+    void RunAside(const std::function<void()>& work, const std::function<void()>& follow);
 
     // ---- tree and pages ----
     void cbMainSelectedItemChange(int category, int index);
@@ -152,6 +157,11 @@ public:
     void tbHelpClick();
     // Files dropped on the window: the first one is opened.
     void WMDropFiles(const std::vector<std::string>& names);
+
+    // The parameters of the shown set that the last load from the drive did
+    // not read ("P5-55"), in set order; they keep what the window held
+    // before and are not written until read again or typed.
+    std::vector<std::string> UnreadNames() const;
 
     // Reads the PR page into the page struct of the core.
     PR_PAGE ReadPrPage() const;
@@ -236,7 +246,7 @@ public:
     int nPrJob = 0;
     bool bJobDone = false;
     bool bClosingBusy = false;
-    bool bWritingAll = false;  // Write_PRmode_ALL runs: the window does not close
+    bool bWritingAll = false;  // a write runs on its own thread: the window does not close or change the set
     bool bFilling = false;
     bool bMarkEmpty = false;
     int nHomeDec2 = 0;
@@ -293,6 +303,22 @@ private:
     int m_monLanguage = -1;                    // language the monitor-item list was filled for
     int m_rememberY = -1, m_rememberZ = -1;
     bool m_loadPending = false, m_loadOk = false, m_loadFailed = false;
+    // A load's value items: (group, position) its value events covered,
+    // (group, index) it named as not read, and whether a read failed.
+    std::set<std::pair<int, int>> m_loadCovered, m_loadNamed;
+    bool m_loadItemFailed = false;
+    std::set<std::pair<int, int>> m_loadUnread;  // (group, index) of paraLoad not read
+    std::set<std::pair<int, int>> m_unread;      // (group, index) of paraPr not read from the drive
+    void NoteLoadUnread();
+    // Gives the unread parameters of the set they keep the window's old values.
+    void KeepOldForUnread(const PARA_CLASS& old);
+    // Refuses (PrInputError) a write whose parameters hold an unread value.
+    void RefuseUnread(const std::vector<std::pair<int, int>>& params) const;
+    // A page check: the unread parameters whose value it changed are typed.
+    template <class Check>
+    bool TakeTyped(Check&& check);
+    // P<group>-<index> was typed or read: its value is no longer unread.
+    void Known(int group, int index) { m_unread.erase({group, index}); }
     int m_loadState = 0;
     bool m_monBusy = false;  // the monitor switch's click is being handled
     bool m_ranPath = false;  // Run started a path that no Stop has ended

@@ -89,6 +89,11 @@ void TPrMode_F::StartLoad(int job, int state) {
     paraLoad.Device = paraPr.Device;
     m_loadState = state;
     m_loadOk = false;
+    m_loadFailed = false;
+    m_loadItemFailed = false;
+    m_loadCovered.clear();
+    m_loadNamed.clear();
+    m_loadUnread.clear();
     m_loadPending = true;
     bJobDone = false;
     StartJob(job);
@@ -179,9 +184,11 @@ void TPrMode_F::tbSaveClick() {
         std::string name =
             askFileName
                 ? askFileName(this, true, "Parameter Files(*.par)|*.par|ALL Files|*.*")
+                // The window asks its own overwrite question (below).
                 : S(QFileDialog::getSaveFileName(this, QString(), QString(),
                                                  "Parameter Files(*.par) (*.par);;Text (*.txt);;Word (*.docx *.doc);;"
-                                                 "Excel (*.xlsx *.xls);;ALL Files (*)"));
+                                                 "Excel (*.xlsx *.xls);;ALL Files (*)",
+                                                 nullptr, QFileDialog::DontConfirmOverwrite));
         if (name.empty()) return;
         int job = 0;
         name = ExchangeSaveName(name, job);
@@ -226,7 +233,17 @@ void TPrMode_F::OnParaThreadMsg(int e, std::intptr_t v) {
         case PEV_GROUP_START:
         case PEV_DEF_STORED:
         case PEV_GROUP_STRUCTURE: gUiAck = 1; break;
-        case PEV_VALUE_READ: ParaRead_Get_Para(g, i); break;
+        case PEV_VALUE_READ:
+            if (m_loadPending) m_loadCovered.insert({g, i});
+            ParaRead_Get_Para(g, i);
+            break;
+        case 20:
+            // A parameter the read left out: group number and index number.
+            if (m_loadPending && m_loadState == 2) {
+                m_loadItemFailed = true;
+                m_loadNamed.insert({paraLoad.GetGroupArrayIndex(g), i});
+            }
+            break;
         case PEV_CFG_READ_DONE:
             Trace("0. Read Config. From Drive Ok!");
             ParaRead_Drv_Config_OK();
@@ -241,7 +258,13 @@ void TPrMode_F::OnParaThreadMsg(int e, std::intptr_t v) {
             bModGlobal = bModTime = bModHome = bModPr = false;
             ClearTreeMarks();
             break;
-        case 18: ParaRead_Get_Para_V1002(g, i); break;
+        case 18:
+            if (m_loadPending) {
+                int pos = -1;
+                if (CParaThread::Find_Para_Index(nullptr, &paraLoad, g, i, pos)) m_loadCovered.insert({g, pos});
+            }
+            ParaRead_Get_Para_V1002(g, i);
+            break;
         case PEV_SAVE_DONE:
             bModGlobal = bModTime = bModHome = bModPr = false;
             ClearTreeMarks();
@@ -250,7 +273,17 @@ void TPrMode_F::OnParaThreadMsg(int e, std::intptr_t v) {
         case PEV_READ_ALL_DONE:
             bJobDone = true;
             m_loadOk = true;
-            ShowMsg(GetMsg("ParaList_F", 27, "Read from Driver OK !"));
+            NoteLoadUnread();
+            if (m_loadUnread.empty()) {
+                ShowMsg(GetMsg("ParaList_F", 27, "Read from Driver OK !"));
+            } else {
+                std::string names;
+                for (const auto& [gp, ix] : m_loadUnread) {
+                    names += (names.empty() ? "" : ", ") + PrParamName(paraLoad.GetGroupNumber(gp), ix);
+                }
+                ShowMsg("Read from Driver incomplete!\nNot read: " + names +
+                        "\nThey keep the values the window held before and are not written until read or typed.");
+            }
             break;
         case PEV_READ_ALL_FAILED:
             bJobDone = true;
@@ -271,10 +304,18 @@ void TPrMode_F::OnParaThreadMsg(int e, std::intptr_t v) {
 }
 
 void TPrMode_F::ParaRead_Fail(int cause) {
+    if (cause == PFAIL_READ_ITEM) {
+        // One block of values was not read; the read goes on and its end
+        // names every parameter left out.
+        m_loadItemFailed = true;
+        AddMsg(gLastError.get());
+        return;
+    }
     m_loadOk = false;
     m_loadFailed = true;
     bJobDone = true;
-    if (cause == 3 || cause == 4) {
+    // A load from the drive ends with its own failure (event 30) in a box.
+    if (cause == 3 || cause == 4 || (m_loadPending && m_loadState == 2)) {
         AddMsg(gLastError.get());
         return;
     }
@@ -340,8 +381,10 @@ void TPrMode_F::EndLoad() {
         bFilling = false;
         return;
     }
+    if (m_loadState == 2 && !m_loadUnread.empty() && bParaLoaded) KeepOldForUnread(paraPr);
     paraPr = std::move(paraLoad);
     paraLoad = PARA_CLASS();
+    m_unread = m_loadState == 2 ? m_loadUnread : std::set<std::pair<int, int>>{};
     m_worker->PrimarySet = nullptr;
     nDataState = m_loadState + 100;
     bParaLoaded = true;
@@ -364,6 +407,50 @@ void TPrMode_F::EndLoad() {
     }
     bFilling = false;
     cbMain->update();
+}
+
+void TPrMode_F::NoteLoadUnread() {
+    m_loadUnread.clear();
+    if (!m_loadItemFailed) return;
+    // A value event names the first parameter of a block the worker read
+    // whole (five neighbours on a 32-bit set).
+    const int span = paraLoad.Is32BitSet() ? 5 : 1;
+    for (int g = 0; g < paraLoad.nTotGpNo; ++g)
+        for (int k = 0; k < paraLoad.GetGroupCount(g); ++k) {
+            const CPara_Info* r = paraLoad.GetPara(g, k);
+            if (!r) continue;
+            bool covered = false;
+            for (int p = std::max(0, k - span + 1); p <= k && !covered; ++p) covered = m_loadCovered.count({g, p}) > 0;
+            if (!covered || m_loadNamed.count({g, r->nIndex})) m_loadUnread.insert({g, r->nIndex});
+        }
+}
+
+void TPrMode_F::KeepOldForUnread(const PARA_CLASS& old) {
+    for (const auto& [g, ix] : m_loadUnread) {
+        CPara_Info* r = PrRecord(paraLoad, g, ix);
+        const int og = old.GetGroupArrayIndex(paraLoad.GetGroupNumber(g));
+        const CPara_Info* o = og < 0 ? nullptr : PrRecord(old, og, ix);
+        if (!r || !o) continue;
+        std::copy(std::begin(o->nValue), std::end(o->nValue), std::begin(r->nValue));
+        std::copy(std::begin(o->nPrevValue), std::end(o->nPrevValue), std::begin(r->nPrevValue));
+        r->bModified = o->bModified;
+    }
+}
+
+std::vector<std::string> TPrMode_F::UnreadNames() const {
+    std::vector<std::string> out;
+    for (const auto& [g, ix] : m_unread)
+        out.push_back(PrParamName(paraPr.GetGroupNumber(g), ix));
+    return out;
+}
+
+void TPrMode_F::RefuseUnread(const std::vector<std::pair<int, int>>& params) const {
+    std::string names;
+    for (const auto& key : params)
+        if (m_unread.count(key)) names += (names.empty() ? "" : ", ") + PrParamName(key.first, key.second);
+    if (!names.empty())
+        throw PrInputError("Not read from the drive: " + names +
+                           "\nLoad from the drive again or type the values before writing them!");
 }
 
 void TPrMode_F::ClearTreeMarks() {
@@ -405,18 +492,22 @@ void TPrMode_F::bbDownloadClick() {
         switch (pcSet->currentIndex()) {
         case 0:
             CheckInput_ADSD();
+            RefuseUnread(PrPartParams(0));
             if (!Write_ADSD()) throw PrInputError(gLastError.get());
             break;
         case 1:
             CheckInput_Global();
+            RefuseUnread(PrPartParams(1));
             if (!Write_Global()) throw PrInputError(gLastError.get());
             break;
         case 2:
             CheckInput_Homing();
+            RefuseUnread(PrPartParams(2));
             if (!Write_Homing()) throw PrInputError(gLastError.get());
             break;
         case 3:
             CheckInput_PRmode();
+            RefuseUnread(PrPathParams(nNowPrNo));
             Write_PRmode();
             break;
         default: wrote = false; break;
@@ -473,23 +564,32 @@ void TPrMode_F::tbWriteToDrvClick() {
             }
             if (!ok) throw PrInputError(kPrefix[k] + gLastError.get());
         }
+        for (int k = 0; k < 4; ++k)
+            if (parts[k]) RefuseUnread(PrPartParams(k));
         static const char* const kTrace[4] = {"PR Write_ADSD() OK!", "PR CheckInput_Global() OK!",
                                               "PR CheckInput_Homing() OK!", "PR Write_PRmode_ALL() OK!"};
-        std::string errors;
+        // The first part that fails ends the command; only what went through
+        // (or was not chosen) is logged as done.
+        std::string error;
         for (int k = 0; k < 4; ++k) {
             if (parts[k]) {
                 bool ok = false;
+                if (k < 3) StatusBar1->showMessage("Now in :" + pcSet->tabText(k));  // the paths say their own
                 switch (k) {
                 case 0: ok = Write_ADSD(); break;
                 case 1: ok = Write_Global(); break;
                 case 2: ok = Write_Homing(); break;
                 default: ok = Write_PRmode_ALL(); break;
                 }
-                if (!ok) errors += "\n" + gLastError.get();
+                if (!ok) {
+                    error = "\n" + gLastError.get();
+                    break;
+                }
             }
             AddMsg(kTrace[k]);
         }
-        ShowMsg(errors.empty() ? Txt(15, "Write to Servo OK!") : errors);
+        StatusBar1->clearMessage();
+        ShowMsg(error.empty() ? Txt(15, "Write to Servo OK!") : error);
     } catch (const std::exception& e) {
         ShowMsg(e.what());
     }
@@ -569,6 +669,7 @@ void TPrMode_F::movedown1Click() {
 }
 
 void TPrMode_F::cbMainKeyUp(int key, bool ctrl) {
+    if (bWritingAll) return;  // the set is being written; the tree takes no input
     try {
         if (!ctrl) {
             if (key == Qt::Key_Insert) insert1Click();

@@ -94,6 +94,7 @@ void TPrMode_F::bbReadPrPathClick() {
         ShowMsg(gLastError.get());
         return;
     }
+    for (const auto& [g, i] : PrPathParams(n)) Known(g, i);
     std::uint32_t pdef = 0;
     std::int32_t pdat = 0;
     PrPathWords(paraPr, n, pdef, pdat);
@@ -345,7 +346,7 @@ void TPrMode_F::dropEvent(QDropEvent* e) {
 }
 
 void TPrMode_F::WMDropFiles(const std::vector<std::string>& names) {
-    if (names.empty()) return;
+    if (names.empty() || bWritingAll) return;  // the set is being written
     if (!OpenPrFile(names.front())) ShowMsg(gLastError.get());
 }
 

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "CapCmpFixture.h"
+#include "FileDialogProbe.h"
 #include "motion/ui/CapCmp.h"
 #include "params/ParaJobTest.h"
 #include "shell/IniSettings.h"
@@ -32,6 +33,7 @@ namespace kivo {
 namespace {
 
 using test::CapCmpTest;
+using test::DialogLeavesOverwriteToWindow;
 using test::Slurp;
 
 TEST_F(CapCmpTest, ANewWindowSavedAtOnceReopensWithAnEmptyWorkCopy) {
@@ -62,6 +64,14 @@ TEST_F(CapCmpTest, ANewWindowSavedAtOnceReopensWithAnEmptyWorkCopy) {
     EXPECT_EQ(w->sgDataAry->rowCount(), 0);
 }
 
+// The window asks "File Existed, Overwrite it ?" itself: its save dialog
+// does not ask too.
+TEST_F(CapCmpTest, TheSaveDialogLeavesTheOverwriteQuestionToTheWindow) {
+    w->askFileName = nullptr;
+    EXPECT_TRUE(DialogLeavesOverwriteToWindow([&] { w->tbSaveClick(); }));
+    EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(CapCmpTest, FilesTheWindowRefusesLeaveItAsItWas) {
     // A good file first, with values the window then shows.
     w->edP536->setText("-12");
@@ -80,6 +90,10 @@ TEST_F(CapCmpTest, FilesTheWindowRefusesLeaveItAsItWas) {
     const std::string notCac = write("a.txt", good);
     const std::string random = write("r.cac", std::string("\x89\x01\xfe\0garbage\n\x7f", 13));
     const std::string empty = write("e.cac", "");
+    std::string lacking = good;
+    const auto cmp0 = lacking.find("[CMPVALS]\r\n0=");
+    ASSERT_NE(cmp0, std::string::npos);
+    const std::string noCmp0 = write("n.cac", lacking.replace(cmp0, 12, "[CMPVALS]\r\n;0="));
     w->tbNewEditClick();
     struct Case {
         std::string file, text;
@@ -89,6 +103,7 @@ TEST_F(CapCmpTest, FilesTheWindowRefusesLeaveItAsItWas) {
                           Case{notCac, "Open Files Failed! \n\nOnly Support CAP/CMP Files(*.cac)!"},
                           Case{random, "Open Files Failed! \n\nThe file is damaged: [Header] FileCode is missing"},
                           Case{empty, "Open Files Failed! \n\nThe file is damaged: it is empty"},
+                          Case{noCmp0, "Open Files Failed! \n\nThe file is damaged: [CMPVALS] 0 is missing"},
                           Case{dir.file("none.cac"), "File Not Exists!"}}) {
         SCOPED_TRACE(c.file);
         shown.clear();

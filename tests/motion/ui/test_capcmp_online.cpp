@@ -296,18 +296,46 @@ TEST_F(CapCmpOnlineTest, ASilentDriveEndsTheReadAndOnlyAVanishedPortGivesTheLink
     w->bbReflashAry->click();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("Read From Servo Failed! \n(3)ShowDataArray() Error! :\n", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find("The drive did not answer!"), std::string::npos) << shown[0];
     EXPECT_EQ(givenUp.load(), 0);
     drive->SetFault(sim::Fault::None);
-
-    drive->SetFault(sim::Fault::Vanish);
-    shown.clear();
-    w->bbReflashAry->click();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind("Read From Servo Failed! \n(1)", 0), 0u) << shown[0];
-    // The link reports the lost port from its own thread.
-    EXPECT_TRUE(Pump([&] { return givenUp.load() >= 1; }, 10000)) << shown[0];
     gMainNotifyHandle = 0;
     UnregisterMsgTarget(mainQ);
+}
+
+// The port goes away during a read: the main window is told (it goes
+// off-line and says so in its own box), so the window's failure goes on its
+// info line, not into a second box. A command given after the loss gets its
+// box.
+TEST_F(CapCmpOnlineTest, APortLostDuringAReadIsSaidOnceByTheMainWindow) {
+    struct Case {
+        const char* name;
+        std::function<void(TCapCmp_F&)> read;
+    };
+    const Case cases[] = {
+        {"Load from Drive", [](TCapCmp_F& f) { f.tbLoadFromDrvClick(); }},
+        {"Reflash", [](TCapCmp_F& f) { f.bbReflashAry->click(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        std::atomic<int> givenUp{0};
+        const HWND mainQ = RegisterMsgTarget([&](const MSG& m) {
+            if (m.message == MSG_COMM_EVENT && m.wParam == ZRW_COMM_PORT && m.lParam >= 11 && m.lParam <= 13)
+                ++givenUp;
+        });
+        gMainNotifyHandle = mainQ;
+        drive->SetFault(sim::Fault::Vanish);
+        shown.clear();
+        c.read(*w);
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        EXPECT_EQ(w->InfoText().rfind("Read From Servo Failed! \n(1)", 0), 0u) << w->InfoText();
+        EXPECT_TRUE(Pump([&] { return givenUp.load() >= 1; }, 10000));
+        w->bbReadAryClick();
+        EXPECT_EQ(shown.size(), 1u);
+        gMainNotifyHandle = 0;
+        UnregisterMsgTarget(mainQ);
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FileDialogProbe.h"
 #include "PrModeFixture.h"
 #include "params_ui/ParaForm.h"
 #include "shell/Globals.h"
@@ -79,6 +80,89 @@ TEST_F(PrModeTest, LoadFromTheDriveReplacesTheSetWhenTheReadIsThrough) {
     EXPECT_EQ(shown.back(), "Read from Driver OK !");
     for (int step = 20001; step <= 20005; ++step)
         EXPECT_NE(std::find(progress.begin(), progress.end(), QString("Now in :%1").arg(step)), progress.end()) << step;
+}
+
+// The drive stops answering for a while in the middle of the load: the
+// parameters it left out are named and keep what the window held, and no
+// write sends them until they are typed.
+TEST_F(PrModeTest, ALoadCutShortNamesWhatItLeftOutAndWritesNoneOfIt) {
+    StartDrive(4, sim::Framing::RTU, kPrFirmware);
+    drive->SetReg(0x056E, 5500);  // P5-55
+    drive->SetReg(0x0550, 321);   // P5-40
+    gDevice = DeviceID{3, 4, 0, kPrFirmware, 0, 0};
+    StoreR7();
+    pr = std::make_unique<TPrMode_F>(thread.get());
+    ASSERT_TRUE(PumpRequest());
+    pr->cbMain->setSelected(0, 1);
+    pr->edDLY[15]->setText("777");
+    ASSERT_TRUE(pr->CheckInput_ADSD());
+    shown.clear();
+    std::vector<std::string> panel;
+    SetPaneHandler(ShellPane::AddMsg, [&](const std::string& t) {
+        panel.push_back(t);
+        return true;
+    });
+    drive->SetFaultFromRead(0x056E, sim::Fault::NoReply, 2);
+    pr->tbLoadFromDrvClick();
+    ASSERT_TRUE(PumpRequest(120));
+    SetPaneHandler(ShellPane::AddMsg, nullptr);
+    ASSERT_EQ(pr->nDataState, 102) << (shown.empty() ? gLastError.get() : shown.back());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].find("OK"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("P5-55"), std::string::npos) << shown[0];
+    const std::vector<std::string> unread = pr->UnreadNames();
+    EXPECT_NE(std::find(unread.begin(), unread.end(), "P5-55"), unread.end());
+    EXPECT_EQ(std::find(unread.begin(), unread.end(), "P5-40"), unread.end());
+    EXPECT_EQ(pr->edDLY[15]->text(), "777");
+    EXPECT_EQ(pr->edDLY[0]->text(), "321");
+
+    // Download of the Speed/Time page and Write All refuse, naming it.
+    drive->ClearWriteLog();
+    shown.clear();
+    pr->cbMain->setSelected(0, 1);
+    pr->bbDownloadClick();
+    CreateParaForm(nullptr);
+    onPage = [](TParaForm_F& f, int) {
+        for (QCheckBox* b : {f.cbPrWriteTime, f.cbPrWriteGlobal, f.cbPrWriteHome, f.cbPrWritePath}) b->setChecked(true);
+        return static_cast<int>(PDLG_OK);
+    };
+    pr->tbWriteToDrvClick();
+    ASSERT_EQ(shown.size(), 2u);
+    for (const std::string& m : shown) {
+        EXPECT_NE(m.find("P5-55"), std::string::npos) << m;
+        EXPECT_EQ(m.find("OK"), std::string::npos) << m;
+    }
+    EXPECT_TRUE(drive->WriteLog().empty());
+
+    // Typed, each unread entry of the page goes out with what was typed.
+    auto type = [](QLineEdit* e, const QString& t) {
+        e->setText(t);
+        emit e->textEdited(t);
+    };
+    for (const std::string& name : unread)
+        for (int base : {20, 40, 60})
+            for (int i = 0; i < kPrTableSize; ++i)
+                if (name == "P5-" + std::to_string(base + i))
+                    type((base == 20 ? pr->edACC : base == 40 ? pr->edDLY : pr->edSPD)[static_cast<std::size_t>(i)],
+                         base == 40 && i == 15 ? "5500" : "10");
+    shown.clear();
+    pr->bbDownloadClick();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Write to Servo OK!");
+    EXPECT_EQ(drive->Reg(0x056E), 5500);
+    delete ParaForm_F;
+
+    // A drive that stays silent ends the load: one box, the window's set kept.
+    drive->SetReg(0x0550, 999);
+    drive->SetFaultFromRead(0x056E, sim::Fault::NoReply);
+    shown.clear();
+    pr->tbLoadFromDrvClick();
+    ASSERT_TRUE(PumpRequest(120));
+    drive->SetFault(sim::Fault::None);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Read Failed!", 0), 0u) << shown[0];
+    EXPECT_EQ(pr->edDLY[0]->text(), "321");
+    EXPECT_EQ(pr->edDLY[15]->text(), "5500");
 }
 
 TEST_F(PrModeTest, ClosingDuringLoadStopsTheRead) {
@@ -158,6 +242,15 @@ TEST_F(PrModeTest, SaveTakesThePagesInAndWritesTheChosenFormat) {
     ASSERT_TRUE(Pump([&] { return !shown.empty() && thread->Suspended(); }));
     EXPECT_EQ(shown.back().rfind("Save Failed!", 0), 0u) << shown.back();
     EXPECT_TRUE(std::filesystem::exists(fileName + "/keep.txt"));
+}
+
+// The window asks "File Existed, Overwrite it ?" itself: its save dialog
+// does not ask too.
+TEST_F(PrModeTest, TheSaveDialogLeavesTheOverwriteQuestionToTheWindow) {
+    OpenLoaded();
+    TPrMode_F::askFileName = nullptr;
+    EXPECT_TRUE(DialogLeavesOverwriteToWindow([&] { pr->tbSaveClick(); }));
+    EXPECT_TRUE(asked.empty());
 }
 
 TEST_F(PrModeTest, OpenOfAnotherDrivesFileIsRefusedAndTheShownSetStays) {
@@ -385,7 +478,8 @@ TEST_F(PrWriteDriveTest, Firmware1025SkipsThePasswordTestAndAFailedPartIsReporte
     pr->tbWriteToDrvClick();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("\nWrite Speed,Time Setting Paramters Error!\n", 0), 0u) << shown[0];
-    EXPECT_TRUE(Wrote(0x158));  // the global part went through
+    EXPECT_EQ(shown[0].find("did not answer"), std::string::npos) << shown[0];
+    EXPECT_FALSE(Wrote(0x158));  // the first failure ends the command
 }
 
 TEST_F(PrWriteDriveTest, DownloadWritesTheShownPageOnly) {
@@ -435,11 +529,42 @@ TEST_F(PrWriteDriveTest, WriteAllToASilentDriveStopsAtThePathAndKeepsTheWindowSe
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("\nWrite All PR Path Parameters Error!\nPR 38 path ", 0), 0u) << shown[0];
     EXPECT_EQ(shown[0].find(" path ", shown[0].find("PR 38 path ") + 11), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("The drive did not answer!"), std::string::npos) << shown[0];
     for (int n = 1; n <= kPrPathCount; ++n) EXPECT_EQ(Marked(n), n >= 38) << n;
     EXPECT_TRUE(pr->cbMain->button(3, 37)->text().endsWith("*"));
     EXPECT_FALSE(pr->cbMain->button(3, 36)->text().endsWith("*"));
     EXPECT_TRUE(pr->cbMain->isEnabled());
     EXPECT_TRUE(pr->ToolBar1->isEnabled());
+    EXPECT_FALSE(ComLockedByThisThread());
+    drive->SetFault(sim::Fault::None);
+}
+
+// The drive stops answering while the Speed/Time tables go out: the window's
+// thread goes on serving its events, the first block without an answer ends
+// the whole command with one box that says the drive did not answer, and no
+// step that failed or never ran is logged as done.
+TEST_F(PrWriteDriveTest, WriteAllToADriveThatStopsEndsAtTheFirstSilentBlockWithTheWindowServed) {
+    Prepare(4, kPrFirmware);
+    Choose(true, true, true, true);
+    drive->ClearWriteLog();
+    drive->SetFaultAfterWrites(4, sim::Fault::NoReply);  // P5-20/21 go out, then silence
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(5);
+    const std::uint64_t unansweredBefore = drive->Requests() - drive->Answers();
+    pr->tbWriteToDrvClick();
+    tick.stop();
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(drive->Requests() - drive->Answers() - unansweredBefore, 1u);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("Write Speed,Time Setting Paramters Error!"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("The drive did not answer!"), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[0].find("OK"), std::string::npos) << shown[0];
+    EXPECT_TRUE(panel.empty()) << panel.front();
+    EXPECT_FALSE(Wrote(0x158));
+    EXPECT_FALSE(Wrote(PrPathRegister(1)));
+    EXPECT_TRUE(pr->cbMain->isEnabled());
     EXPECT_FALSE(ComLockedByThisThread());
     drive->SetFault(sim::Fault::None);
 }
