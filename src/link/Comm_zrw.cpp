@@ -622,11 +622,12 @@ bool CZRW_COMM::WaitRxDone(std::uint32_t ticket, const Expect& expect) {
         SetWaitFailure(W_RX_SEND_FAILED, " : API WriteFile() Failed! \n", false);
     } else {
         m_lateOwed = true;  // the drive may still answer
-        SetWaitFailure(
-            W_RX_TIMEOUT,
-            " : API WriteFile() Failed! \n" + (foreign ? GetMsg("COMM", 43, "The size of access data is not complete!")
-                                                       : GetMsg("COMM", 42, "The size of access data is 0!")),
-            false);
+        // The request went out; its answer did not come in time.
+        SetWaitFailure(W_RX_TIMEOUT,
+                       " : " + GetMsg("COMM", 41, "Communiation Tiomout!") + " \n" +
+                           (foreign ? GetMsg("COMM", 43, "The size of access data is not complete!")
+                                    : GetMsg("COMM", 42, "The size of access data is 0!")),
+                       false);
     }
     return false;
 }
@@ -651,6 +652,8 @@ CZRW_COMM::Stage CZRW_COMM::Exchange(const std::uint8_t* pdu, int pduLen, bool w
         std::lock_guard<std::mutex> text(m_textMutex);
         std::memcpy(m_txShown, TxBuf, static_cast<std::size_t>(length));
         m_txShownLen = length;
+        // An earlier request's answer never passes for this one's.
+        m_answerLen = 0;
     }
     m_reply.store(0, std::memory_order_release);
     m_waitErrCode = 0;

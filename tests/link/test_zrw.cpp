@@ -531,6 +531,24 @@ TEST_F(ZrwSimTest, AWriteEchoThatIsNotTheRequestsFailsTheWrite) {
     }
 }
 
+// A request that went out and got no answer says so: its text names the
+// time-out, not a failed send, and shows no earlier answer as its own.
+TEST_F(ZrwSimTest, AnUnansweredRequestSaysItTimedOutAndShowsNoEarlierAnswer) {
+    CZRW_COMM link;
+    Open(link, drive.PtyPath());
+    drive.SetReg(0x0300, 0x1234);
+    std::uint16_t w = 0;
+    ASSERT_TRUE(link.Read_N_RTU(1, 0x0300, 1, &w)) << gLastError.get();
+    ASSERT_FALSE(link.GetRxText().empty());
+    drive.SetFault(sim::Fault::NoReply, 1);
+    EXPECT_FALSE(link.Read_N_RTU(1, 0x0300, 1, &w));
+    EXPECT_EQ(link.WaitErrCode(), 2121072);
+    const std::string text = gLastError.get();
+    EXPECT_EQ(text.find("WriteFile"), std::string::npos) << text;
+    EXPECT_NE(text.find("Communiation Tiomout!"), std::string::npos) << text;
+    EXPECT_EQ(link.GetRxText(), "") << text;
+}
+
 TEST_F(ZrwSimTest, ReadNAutoOpensThePortAgainAfterAFailedTry) {
     CZRW_COMM link;
     Open(link, drive.PtyPath());
