@@ -559,7 +559,7 @@ void TE_CAM_F::BuildForm() {
                                 {"Gear Ratio B", "1", ""},
                                 {"Slave Motor PUU", "100000", "PUU"},
                                 {"d1", "30", "mm"},
-                                {"Master Encoder Pulse", "10000 ", "pulse"},
+                                {"Master Encoder Pulse", "10000", "pulse"},
                                 {"Master : d2:Printer Roller Circumference", "100", "mm"}};
     for (int r = 0; r < 10; ++r)
         for (int c = 0; c < 3; ++c) veCutPtr->setItem(r, c, new QTableWidgetItem(ptrRows[r][c]));
@@ -1017,7 +1017,9 @@ void TE_CAM_F::BuildForm() {
     connect(tbOpen, &QToolButton::clicked, this, [this] { tbOpenClick(); });
     pickFileName = [this](bool save) {
         const QString filter = "E-CAM File (*.ecd);;ALL (*.*)";
-        const QString name = save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
+        // The window asks its own overwrite question (tbSaveClick), so the dialog asks none.
+        const QString name = save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter, nullptr,
+                                                                 QFileDialog::DontConfirmOverwrite)
                                   : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
         if (save && !name.isEmpty() && QFileInfo(name).suffix().isEmpty()) return S(name) + ".ecd";
         return S(name);

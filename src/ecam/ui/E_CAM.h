@@ -256,6 +256,9 @@ public:
     bool bbDownloadStep3Click();
     bool tbReadDrvClick();
     void ShowCamParameters();
+    // The step 3 controls set from an engage word (nCamPara[7] keeps it, so a
+    // part beyond a list's items is sent again as it was).
+    void ShowStep3(std::int32_t p588);
     void cbEngagePanelClick();
     void Timer1Timer();
     bool bbEngageRunClick();

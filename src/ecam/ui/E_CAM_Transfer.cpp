@@ -131,7 +131,18 @@ void TE_CAM_F::ShowCamParameters() {
     gbP588_Y->clear();
     for (int i = 0; i < 6; ++i)
         gbP588_Y->addItem(Q(GetCaption("E_CAM_F", "gbP588_Y" + std::to_string(i), std::to_string(i) + ":")));
-    const CamStep3 s = CamStep3FromP588(nCamPara[7], Step3());
+    ShowStep3(nCamPara[7]);
+    const int n = nCamPara[1];
+    sgCAMtable->setColumnCount(n + 2);
+    for (int i = 0; i <= n && i < static_cast<int>(TblInf.pY.size()); ++i) {
+        if (!sgCAMtable->item(2, i + 1)) sgCAMtable->setItem(2, i + 1, new QTableWidgetItem);
+        sgCAMtable->item(2, i + 1)->setText(QString::number(TblInf.pY[static_cast<std::size_t>(i)]));
+    }
+}
+
+void TE_CAM_F::ShowStep3(std::int32_t p588) {
+    nCamPara[7] = p588;
+    const CamStep3 s = CamStep3FromP588(p588, Step3());
     gbP588_Y->setCurrentIndex(s.y < gbP588_Y->count() ? s.y : -1);
     gbP588_Z->setCurrentIndex(s.z < gbP588_Z->count() ? s.z : -1);
     cbP588_BA->setCurrentIndex(s.ba < cbP588_BA->count() ? s.ba : -1);
@@ -141,12 +152,6 @@ void TE_CAM_F::ShowCamParameters() {
     rgP588_U2->setCurrentIndex(s.u.distanceOption);
     cbP588_U_8->setChecked(s.u.offAfter);
     cbP588_U_1Click(nullptr);
-    const int n = nCamPara[1];
-    sgCAMtable->setColumnCount(n + 2);
-    for (int i = 0; i <= n && i < static_cast<int>(TblInf.pY.size()); ++i) {
-        if (!sgCAMtable->item(2, i + 1)) sgCAMtable->setItem(2, i + 1, new QTableWidgetItem);
-        sgCAMtable->item(2, i + 1)->setText(QString::number(TblInf.pY[static_cast<std::size_t>(i)]));
-    }
 }
 
 bool TE_CAM_F::bbRAryClick() {
