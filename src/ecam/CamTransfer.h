@@ -107,4 +107,13 @@ bool CamBurnStart(DeviceID& dev, std::string& err);
 // One completion poll: `done` when P2-08 reads 999.
 bool CamBurnPoll(bool& done, std::string& err);
 
+// Failed exchanges with the drive so far (no answer, a broken or refused
+// one): a command that raised the count failed on the link.
+std::uint64_t CamLinkFailures();
+// After a command failed on the link: a streaming link's reader may still be
+// finding that the port vanished, which it says to the main window. Waits for
+// its verdict, at most `ms` and only while a reader runs; true when the loss
+// was said.
+bool CamAwaitLossVerdict(int ms);
+
 }  // namespace kivo

@@ -392,6 +392,7 @@ private:
     bool m_engageHold = false;
     int m_profileGuard = 0;
     bool m_inTimer2 = false;
+    bool m_lossSaidAtBurn = false;  // the link loss state when the burn started
 
     bool m_diagShown = false;
     QWidget* m_content = nullptr;

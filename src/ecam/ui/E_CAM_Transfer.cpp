@@ -12,6 +12,7 @@
 #include "ecam/CamTransfer.h"
 #include "ecam/ui/E_CAM.h"
 #include "link/ComLock.h"
+#include "link/Comm_base.h"
 #include "shell/Common.h"
 #include "shell/Globals.h"
 #include "shell/MainState.h"
@@ -25,6 +26,28 @@ namespace {
 
 std::string Fail20(const std::string& why) { return GetMsg("E_CAM_F", 20, "Download Failed!") + " : \n" + why; }
 std::string Ok19() { return GetMsg("E_CAM_F", 19, "Download OK!"); }
+// The link's state when a drive command starts.
+struct DriveCall {
+    bool lossSaid = LinkLossSaid();
+    std::uint64_t linkFailures = CamLinkFailures();
+};
+// Longest wait for a streaming link to find its port gone, well above its
+// pause after a failed read.
+constexpr int kLossVerdictMs = 2000;
+
+// A drive command's failure: in its own box, unless the port vanished during
+// the command, which the main window says in its box; then the failure goes
+// to the error pane.
+void DriveFailed(const std::string& text, const DriveCall& start) {
+    const bool lostNow = !start.lossSaid && (LinkLossSaid() || (CamLinkFailures() != start.linkFailures &&
+                                                                CamAwaitLossVerdict(kLossVerdictMs)));
+    if (!lostNow) {
+        ShowMsg(text);
+        return;
+    }
+    gLastError = text;
+    AppendErrMsg(text);
+}
 bool GainPanelBlocks() {
     if (!GainPanelOpen()) return false;
     ShowMsg(GetMsg("MonState_F", 35, "The Control Panel in Auto Gain Tuning is OPEN! Please close it first!"));
@@ -40,8 +63,9 @@ bool TE_CAM_F::DownloadAll() {
     }
     CamDownloadParts parts{cbOnlyTable->isChecked(), cbOnlyPar->isChecked(), cbOnlyEngage->isChecked()};
     std::string err;
+    const DriveCall call;
     if (!CamDownloadAll(nCamPara, TblInf.pY, parts, Device, err)) {
-        ShowMsg(Fail20(err));
+        DriveFailed(Fail20(err), call);
         return false;
     }
     ShowMsg(Ok19());
@@ -63,9 +87,13 @@ bool TE_CAM_F::bbDownloadStep1Click() {
     const bool withMP = way == 1 || way == 2 || way == 3 || way == 4 || way == 6;
     CamStep1Data d;
     std::string err;
-    if (!CamReadStep1(GridTexts(), StepTexts(), withMP, cbP519->currentIndex(), d, err) ||
-        !CamDownloadStep1(d, Device, err)) {
+    if (!CamReadStep1(GridTexts(), StepTexts(), withMP, cbP519->currentIndex(), d, err)) {
         ShowMsg(err);
+        return false;
+    }
+    const DriveCall call;
+    if (!CamDownloadStep1(d, Device, err)) {
+        DriveFailed(err, call);
         return false;
     }
     ShowMsg(Ok19());
@@ -76,9 +104,13 @@ bool TE_CAM_F::bbDownloadStep2Click() {
     const int way = cbCreateTable->currentIndex();
     CamStep2Data d;
     std::string err;
-    if (!CamReadStep2(StepTexts(), S(edP519->text()), way == 0 || way == 5, d, err) ||
-        !CamDownloadStep2(d, Device, err)) {
+    if (!CamReadStep2(StepTexts(), S(edP519->text()), way == 0 || way == 5, d, err)) {
         ShowMsg(Fail20(err));
+        return false;
+    }
+    const DriveCall call;
+    if (!CamDownloadStep2(d, Device, err)) {
+        DriveFailed(Fail20(err), call);
         return false;
     }
     ShowMsg(Ok19());
@@ -87,8 +119,9 @@ bool TE_CAM_F::bbDownloadStep2Click() {
 
 bool TE_CAM_F::bbDownloadStep3Click() {
     std::string err;
+    const DriveCall call;
     if (!CamDownloadStep3(Step3(), S(edP589->text()), S(edP592V->text()), Device, err)) {
-        ShowMsg(Fail20(err));
+        DriveFailed(Fail20(err), call);
         return false;
     }
     ShowMsg(Ok19());
@@ -99,9 +132,10 @@ bool TE_CAM_F::tbReadDrvClick() {
     CamUploadData up;
     std::string err;
     DeviceID dev = Device;
+    const DriveCall call;
     if (!CamUpload(dev, up, err)) {
         Device = dev;
-        ShowMsg(err);
+        DriveFailed(err, call);
         return false;
     }
     // Everything was read: the window takes it.
@@ -158,6 +192,7 @@ bool TE_CAM_F::bbRAryClick() {
     std::vector<std::int32_t> values;
     std::string err;
     bool ok = false;
+    const DriveCall call;
     if (rbLoadFromAryAdr->isChecked()) {
         std::int32_t address = 0, count = 0;
         std::string why;
@@ -173,7 +208,7 @@ bool TE_CAM_F::bbRAryClick() {
     }
     // Everything was read before the table is sized: a failed read leaves table and grid as they were.
     if (!ok) {
-        ShowMsg(err);
+        DriveFailed(err, call);
         return false;
     }
     edAreaNo->setText(QString::number(static_cast<int>(values.size()) - 1));
@@ -246,8 +281,9 @@ void TE_CAM_F::Timer1Timer() {
 bool TE_CAM_F::bbEngageRunClick() {
     std::int32_t written = 0;
     std::string err;
+    const DriveCall call;
     if (!CamToggleRun(written, err)) {
-        ShowMsg(err);
+        DriveFailed(err, call);
         return false;
     }
     nCamPara[16] = written;
@@ -258,8 +294,10 @@ bool TE_CAM_F::bbBurnToROMClick() {
     if (GainPanelBlocks()) return false;
     if (!askYesNo || !askYesNo(GetMsg("E_CAM_F", 28, "Burn table data?"))) return false;
     std::string err;
+    const DriveCall call;
+    m_lossSaidAtBurn = call.lossSaid;
     if (!CamBurnStart(Device, err)) {
-        ShowMsg(GetMsg("E_CAM_F", 27, "Burn E-CAM table Failed!") + " : \n" + err);
+        DriveFailed(GetMsg("E_CAM_F", 27, "Burn E-CAM table Failed!") + " : \n" + err, call);
         return false;
     }
     nBurnStartTick = std::chrono::steady_clock::now();
@@ -281,7 +319,8 @@ void TE_CAM_F::Timer2Timer() {
         if (bBurnOK)
             ShowMsg(GetMsg("E_CAM_F", 26, "Burn E-CAM table OK!"));
         else
-            ShowMsg(GetMsg("E_CAM_F", 27, "Burn E-CAM table Failed!") + " Time out=" + "1");
+            DriveFailed(GetMsg("E_CAM_F", 27, "Burn E-CAM table Failed!") + " Time out=" + "1",
+                        DriveCall{m_lossSaidAtBurn, CamLinkFailures()});
         ProgressBar1->hide();
         setEnabled(true);
         bbBurnToROM->setEnabled(true);

@@ -16,6 +16,8 @@
 
 #include "ecam/CamTransfer.h"
 #include "ecam/ui/E_CAM.h"
+#include "link/Comm_base.h"
+#include "link/ZrwTestKit.h"
 #include "params/ParaJobTest.h"
 #include "shell/IniSettings.h"
 #include "shell/Routines.h"
@@ -75,6 +77,63 @@ TEST_F(CamTransferTest, FullDownloadWritesTheTableInPairs) {
     EXPECT_EQ(drive->Reg(0x05A4), 720);
     EXPECT_EQ(drive->Reg(0x05A2), 0);
     EXPECT_FALSE(ComLockedByThisThread());
+}
+
+TEST_F(CamTransferTest, APortLostDuringADownloadIsSaidOnceByTheMainWindow) {
+    // The streaming link, which tells the main window of a lost port.
+    sim::SimConfig c;
+    c.station = 1;
+    c.baud = 921600;
+    c.stopBits = 2;
+    c.series = 4;
+    c.firmware = 1003;
+    c.zrw = true;
+    c.unlockWord1 = test::kWord1;
+    c.unlockWord2 = test::kWord2;
+    c.camArray = 800;
+    drive = std::make_unique<sim::CDriveSim>(c);
+    ASSERT_TRUE(drive->Start());
+    MapCom(7, drive->PtyPath());
+    auto link = std::make_shared<CZRW_COMM>();
+    link->PortIndex = 6;
+    link->BaudIndex = test::kZrwBaud921600;
+    link->ProtocolIndex = test::kZrwRtu8N2;
+    link->Station = 1;
+    ASSERT_TRUE(link->OpenCom()) << gLastError.get();
+    gComm.store(link);
+    gOnLine = true;
+    std::vector<std::string> pane;
+    SetPaneHandler(ShellPane::AppendErr, [&](const std::string& t) {
+        pane.push_back(t);
+        return true;
+    });
+    Table(720, [](int i) { return i * 3; });
+    w->edP581->setText("0");
+    // A drive gone silent is the window's to say.
+    drive->SetFaultAfterWrites(100, sim::Fault::NoReply);
+    EXPECT_FALSE(w->DownloadAll());
+    EXPECT_FALSE(LinkLossSaid());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Download Failed! : \n", 0), 0u) << shown[0];
+    EXPECT_TRUE(pane.empty()) << pane.front();
+    drive->SetFault(sim::Fault::None);
+    shown.clear();
+    // The port vanishes in the middle of the table.
+    drive->ClearWriteLog();
+    drive->SetFaultAfterWrites(100, sim::Fault::Vanish);
+    EXPECT_FALSE(w->DownloadAll());
+    // The link says the loss from its reader's thread.
+    ASSERT_TRUE(test::WaitFor([] { return LinkLossSaid(); }, 10000)) << gLastError.get();
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    ASSERT_EQ(pane.size(), 1u);
+    EXPECT_EQ(pane[0].rfind("Download Failed! : \n", 0), 0u) << pane[0];
+    EXPECT_EQ(gLastError.get(), pane[0]);
+    // A command given after the loss was said is refused in a box of its own.
+    EXPECT_FALSE(w->bbDownloadStep3Click());
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(pane.size(), 1u);
+    EXPECT_FALSE(ComLockedByThisThread());
+    SetPaneHandler(ShellPane::AppendErr, nullptr);
 }
 
 TEST_F(CamTransferTest, TableMustEndInsideTheArray) {
