@@ -212,8 +212,13 @@ bool TE_CAM_F::OpenEcdFile(const std::string& fileName) {
     case 7: CreateCutterPrinterTable(); break;
     default: break;
     }
-    // The stored slave positions replace what the generator computed.
+    // The stored slave positions replace what the generator computed, in the
+    // file's number of areas (a table edited after its generator ran keeps its own).
     nImgFrom = d.binary ? 1 : d.nImgFrom;
+    if (!d.binary && edAreaNo->text() != Q(d.p582)) {
+        edAreaNo->setText(Q(d.p582));
+        InitCamTable();
+    }
     putTable();
     bbDrawClick();
     // The way's layout without its presets: they would cut the table just read.

@@ -193,6 +193,26 @@ TEST_F(EcdTest, ThreePolynomialPointsComeBackAsSaved) {
     EXPECT_EQ(Bytes(second), Bytes(first));
 }
 
+TEST_F(EcdTest, ATableEditedAfterItsCurveKeepsItsAreas) {
+    // 60 areas saved beside a curve that samples into 72.
+    Write(dir.file("edited.ecd"), Variant(
+                                      [](CMemIniFile& ini) {
+                                          ini.WriteString("PARA", "P5-82", "60");
+                                          for (int i = 0; i <= 72; ++i)
+                                              if (i <= 60)
+                                                  ini.WriteString("Talbe", std::to_string(i), std::to_string(7 * i));
+                                              else
+                                                  ini.DeleteKey("Talbe", std::to_string(i));
+                                      },
+                                      true));
+    ASSERT_TRUE(w->OpenEcdFile(dir.file("edited.ecd"))) << gLastError.get();
+    EXPECT_EQ(w->edAreaNo->text(), "60");
+    ASSERT_EQ(w->sgCAMtable->columnCount(), 62);
+    for (int i = 0; i <= 60; ++i) EXPECT_EQ(Cell(2, i + 1), std::to_string(7 * i)) << i;
+    ASSERT_TRUE(w->SaveEcdFile(dir.file("edited2.ecd")));
+    EXPECT_EQ(Bytes(dir.file("edited2.ecd")), Bytes(dir.file("edited.ecd")));
+}
+
 TEST_F(EcdTest, EngageWordComesBack) {
     struct Case {
         std::int32_t word;
