@@ -10,6 +10,7 @@
 #include "link/Comm_base.h"
 #include "shell/Globals.h"
 #include "shell/IniSettings.h"
+#include "shell/Routines.h"
 #include "shell/Texts.h"
 
 namespace kivo {
@@ -18,11 +19,7 @@ namespace {
 
 std::atomic<std::uint64_t> gLinkFailures{0};
 
-// The text of a failed exchange with the drive, which is counted.
-std::string LinkFailure(const std::string& text) {
-    gLinkFailures.fetch_add(1);
-    return text + gLastError.get();
-}
+std::string LinkFailure(const std::string& text) { return CamLinkFailure(text); }
 
 // Holds the lock taken by CamOpenDrive until the command ends.
 class Held {
@@ -504,6 +501,11 @@ bool CamBurnPoll(bool& done, std::string& err) {
     return true;
 }
 
+std::string CamLinkFailure(const std::string& text) {
+    gLinkFailures.fetch_add(1);
+    return text + gLastError.get();
+}
+
 std::uint64_t CamLinkFailures() { return gLinkFailures.load(); }
 
 bool CamAwaitLossVerdict(int ms) {
@@ -515,6 +517,19 @@ bool CamAwaitLossVerdict(int ms) {
         if (!comm || comm->GetThreadCmd() == 0 || std::chrono::steady_clock::now() >= until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+CamDriveCall::CamDriveCall() : lossSaid(LinkLossSaid()), linkFailures(CamLinkFailures()) {}
+
+void CamSayFailure(const std::string& text, const CamDriveCall& start) {
+    const bool lostNow = !start.lossSaid && (LinkLossSaid() || (CamLinkFailures() != start.linkFailures &&
+                                                                CamAwaitLossVerdict(kCamLossVerdictMs)));
+    if (!lostNow) {
+        ShowMsg(text);
+        return;
+    }
+    gLastError = text;
+    AppendErrMsg(text);
 }
 
 }  // namespace kivo

@@ -939,8 +939,9 @@ void TE_CAM_F::BuildForm() {
     connect(tbNewEdit, &QToolButton::clicked, this, [this] { tbNewEditClick(); });
     connect(ToolButton1, &QToolButton::clicked, this, [] { OpenHelpTopic(523); });
     connect(bbECAM_ON_OFF, &QPushButton::clicked, this, [this] {
+        const CamDriveCall call;
         if (!SetEcamOnOff(!bEcamOn))
-            ShowMsg(GetMsg("E_CAM_F", 18, "Set E-CAM ON Failed!") + " : \n" + gLastError.get());
+            CamSayFailure(GetMsg("E_CAM_F", 18, "Set E-CAM ON Failed!") + " : \n" + gLastError.get(), call);
     });
     connect(cbCreateTable, qOverload<int>(&QComboBox::activated), this, [this] { cbCreateTableChange(); });
     connect(bbCreatTable, &QPushButton::clicked, this, [this] { bbCreatTableClick(); });
@@ -1774,15 +1775,15 @@ bool TE_CAM_F::SetEcamOnOff(bool on) {
         auto comm = GetComm();
         if (!comm) throw KivoError(GetMsg("LoadMessage", 2, "The Servo Drive connected is NOT a KIVO-R7!"));
         DeviceID dev;
-        if (!comm->GetDeviceCode(&dev)) throw KivoError(gLastError.get());
+        if (!comm->GetDeviceCode(&dev)) throw KivoError(CamLinkFailure(""));
         Device = dev;
         if (dev.DeviceTypeCode() != 0x30004)
             throw KivoError(GetMsg("LoadMessage", 2, "The Servo Drive connected is NOT a KIVO-R7!"));
         std::uint16_t w[2] = {0, 0};
         if (!comm->Read_N(0x05B0, 2, w))
-            throw KivoError(GetMsg("E_CAM_F", 22, "Read E-CAM Parameter P5-88 failed!") + ": \n" + gLastError.get());
+            throw KivoError(CamLinkFailure(GetMsg("E_CAM_F", 22, "Read E-CAM Parameter P5-88 failed!") + ": \n"));
         CamSwitchWords(w[0], w[1], on);
-        if (!comm->Write_N(0x05B0, 2, w)) throw KivoError("Wrtie E-CAM ON failed! \n" + gLastError.get());
+        if (!comm->Write_N(0x05B0, 2, w)) throw KivoError(CamLinkFailure("Wrtie E-CAM ON failed! \n"));
     } catch (const std::exception& e) {
         UnlockCom();
         gLastError = e.what();

@@ -12,7 +12,6 @@
 #include "ecam/CamTransfer.h"
 #include "ecam/ui/E_CAM.h"
 #include "link/ComLock.h"
-#include "link/Comm_base.h"
 #include "shell/Common.h"
 #include "shell/Globals.h"
 #include "shell/MainState.h"
@@ -26,28 +25,6 @@ namespace {
 
 std::string Fail20(const std::string& why) { return GetMsg("E_CAM_F", 20, "Download Failed!") + " : \n" + why; }
 std::string Ok19() { return GetMsg("E_CAM_F", 19, "Download OK!"); }
-// The link's state when a drive command starts.
-struct DriveCall {
-    bool lossSaid = LinkLossSaid();
-    std::uint64_t linkFailures = CamLinkFailures();
-};
-// Longest wait for a streaming link to find its port gone, well above its
-// pause after a failed read.
-constexpr int kLossVerdictMs = 2000;
-
-// A drive command's failure: in its own box, unless the port vanished during
-// the command, which the main window says in its box; then the failure goes
-// to the error pane.
-void DriveFailed(const std::string& text, const DriveCall& start) {
-    const bool lostNow = !start.lossSaid && (LinkLossSaid() || (CamLinkFailures() != start.linkFailures &&
-                                                                CamAwaitLossVerdict(kLossVerdictMs)));
-    if (!lostNow) {
-        ShowMsg(text);
-        return;
-    }
-    gLastError = text;
-    AppendErrMsg(text);
-}
 bool GainPanelBlocks() {
     if (!GainPanelOpen()) return false;
     ShowMsg(GetMsg("MonState_F", 35, "The Control Panel in Auto Gain Tuning is OPEN! Please close it first!"));
@@ -63,9 +40,9 @@ bool TE_CAM_F::DownloadAll() {
     }
     CamDownloadParts parts{cbOnlyTable->isChecked(), cbOnlyPar->isChecked(), cbOnlyEngage->isChecked()};
     std::string err;
-    const DriveCall call;
+    const CamDriveCall call;
     if (!CamDownloadAll(nCamPara, TblInf.pY, parts, Device, err)) {
-        DriveFailed(Fail20(err), call);
+        CamSayFailure(Fail20(err), call);
         return false;
     }
     ShowMsg(Ok19());
@@ -91,9 +68,9 @@ bool TE_CAM_F::bbDownloadStep1Click() {
         ShowMsg(err);
         return false;
     }
-    const DriveCall call;
+    const CamDriveCall call;
     if (!CamDownloadStep1(d, Device, err)) {
-        DriveFailed(err, call);
+        CamSayFailure(err, call);
         return false;
     }
     ShowMsg(Ok19());
@@ -108,9 +85,9 @@ bool TE_CAM_F::bbDownloadStep2Click() {
         ShowMsg(Fail20(err));
         return false;
     }
-    const DriveCall call;
+    const CamDriveCall call;
     if (!CamDownloadStep2(d, Device, err)) {
-        DriveFailed(Fail20(err), call);
+        CamSayFailure(Fail20(err), call);
         return false;
     }
     ShowMsg(Ok19());
@@ -119,9 +96,9 @@ bool TE_CAM_F::bbDownloadStep2Click() {
 
 bool TE_CAM_F::bbDownloadStep3Click() {
     std::string err;
-    const DriveCall call;
+    const CamDriveCall call;
     if (!CamDownloadStep3(Step3(), S(edP589->text()), S(edP592V->text()), Device, err)) {
-        DriveFailed(Fail20(err), call);
+        CamSayFailure(Fail20(err), call);
         return false;
     }
     ShowMsg(Ok19());
@@ -132,10 +109,10 @@ bool TE_CAM_F::tbReadDrvClick() {
     CamUploadData up;
     std::string err;
     DeviceID dev = Device;
-    const DriveCall call;
+    const CamDriveCall call;
     if (!CamUpload(dev, up, err)) {
         Device = dev;
-        DriveFailed(err, call);
+        CamSayFailure(err, call);
         return false;
     }
     // Everything was read: the window takes it.
@@ -192,7 +169,7 @@ bool TE_CAM_F::bbRAryClick() {
     std::vector<std::int32_t> values;
     std::string err;
     bool ok = false;
-    const DriveCall call;
+    const CamDriveCall call;
     if (rbLoadFromAryAdr->isChecked()) {
         std::int32_t address = 0, count = 0;
         std::string why;
@@ -208,7 +185,7 @@ bool TE_CAM_F::bbRAryClick() {
     }
     // Everything was read before the table is sized: a failed read leaves table and grid as they were.
     if (!ok) {
-        DriveFailed(err, call);
+        CamSayFailure(err, call);
         return false;
     }
     edAreaNo->setText(QString::number(static_cast<int>(values.size()) - 1));
@@ -281,9 +258,9 @@ void TE_CAM_F::Timer1Timer() {
 bool TE_CAM_F::bbEngageRunClick() {
     std::int32_t written = 0;
     std::string err;
-    const DriveCall call;
+    const CamDriveCall call;
     if (!CamToggleRun(written, err)) {
-        DriveFailed(err, call);
+        CamSayFailure(err, call);
         return false;
     }
     nCamPara[16] = written;
@@ -294,10 +271,10 @@ bool TE_CAM_F::bbBurnToROMClick() {
     if (GainPanelBlocks()) return false;
     if (!askYesNo || !askYesNo(GetMsg("E_CAM_F", 28, "Burn table data?"))) return false;
     std::string err;
-    const DriveCall call;
+    const CamDriveCall call;
     m_lossSaidAtBurn = call.lossSaid;
     if (!CamBurnStart(Device, err)) {
-        DriveFailed(GetMsg("E_CAM_F", 27, "Burn E-CAM table Failed!") + " : \n" + err, call);
+        CamSayFailure(GetMsg("E_CAM_F", 27, "Burn E-CAM table Failed!") + " : \n" + err, call);
         return false;
     }
     nBurnStartTick = std::chrono::steady_clock::now();
@@ -319,8 +296,8 @@ void TE_CAM_F::Timer2Timer() {
         if (bBurnOK)
             ShowMsg(GetMsg("E_CAM_F", 26, "Burn E-CAM table OK!"));
         else
-            DriveFailed(GetMsg("E_CAM_F", 27, "Burn E-CAM table Failed!") + " Time out=" + "1",
-                        DriveCall{m_lossSaidAtBurn, CamLinkFailures()});
+            CamSayFailure(GetMsg("E_CAM_F", 27, "Burn E-CAM table Failed!") + " Time out=" + "1",
+                        CamDriveCall(m_lossSaidAtBurn, CamLinkFailures()));
         ProgressBar1->hide();
         setEnabled(true);
         bbBurnToROM->setEnabled(true);
