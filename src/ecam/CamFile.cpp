@@ -4,8 +4,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "ecam/Poly3Sample.h"
 #include "platform/file/SafeFile.h"
 #include "platform/ini/MemIniFile.h"
+#include "platform/text/TextUtil.h"
 #include "shell/Globals.h"
 #include "shell/Texts.h"
 
@@ -36,6 +38,14 @@ const CutterKey kCutter[] = {{"CutterUnit", &CamEcdData::cutterUnit},
                              {"Pu", &CamEcdData::pu},
                              {"BigL", &CamEcdData::bigL},
                              {"Vcp", &CamEcdData::vcp}};
+
+// A key the window sends to the drive (or builds its curve from) must be in
+// the file: a missing one is damage, not a default.
+bool Require(const CMemIniFile& ini, const std::string& section, const std::string& key, std::string& err) {
+    if (ini.ValueExists(section, key)) return true;
+    err = "The file is damaged: the key \"" + key + "\" of section [" + section + "] is missing!";
+    return false;
+}
 
 bool IsNumber(const std::string& text) {
     double v = 0;
@@ -180,6 +190,56 @@ bool ReadV1001(Bytes& f, CamEcdData& d, std::string& err) {
     return true;
 }
 
+// The 3-polynomial points as the grid showed them: degree, position and
+// angles as saved ("NA" where unused), the kind as its list text. The points
+// must make a curve that samples into a table, or the file is refused.
+bool ReadCubic(const CMemIniFile& ini, CamEcdData& d, std::string& err) {
+    if (!Require(ini, "cubic", "TotNo", err)) return false;
+    std::int32_t tot = 0;
+    std::string why;
+    if (!CamParseInt(ini.ReadString("cubic", "TotNo", ""), tot, why) || tot < 2 || tot > kCamMaxAreas + 1) {
+        err = "The 3-polynomial point count of the file is out of range.";
+        return false;
+    }
+    d.autoDecideCMN = ini.ReadInteger("cubic", "bAutoDecide_nCMN", 1) != 0;
+    d.nCMN = ini.ReadInteger("cubic", "nCMN", 10);
+    d.sampDeg = ini.ReadInteger("cubic", "SampDeg", 5);
+    std::vector<std::array<std::string, 5>> rows;
+    for (int r = 0; r < tot; ++r) {
+        std::array<std::string, 5> row;
+        for (int c = 0; c < 5; ++c) {
+            const std::string key = std::to_string(r) + "." + std::to_string(c + 1);
+            if (!Require(ini, "cubic", key, err)) return false;
+            row[static_cast<std::size_t>(c)] = Trim(ini.ReadString("cubic", key, ""));
+        }
+        rows.push_back(row);
+    }
+    CPOLY3 curve;
+    curve.bAutoStep = d.autoDecideCMN;
+    if (!d.autoDecideCMN) {
+        if (d.nCMN < 0 || d.nCMN > 10000) {
+            err = "The number of sub-points must be 0..10000.";
+            return false;
+        }
+        curve.nStepNo = d.nCMN;
+    }
+    std::vector<std::string> samples;
+    if (!Poly3ReadGrid(rows, curve, err) || !Poly3Sample(curve, std::to_string(d.sampDeg), 1, samples, err))
+        return false;
+    std::int32_t areas = 0;
+    if (!CamReadAreaNo(std::to_string(samples.size() - 1), areas)) {
+        err = "SampDeg=" + std::to_string(d.sampDeg) + " : " + gLastError.get();
+        return false;
+    }
+    for (auto& row : rows) {
+        const std::string kind = CamCubicKindText(row[2]);
+        std::int32_t k = 0;
+        if (CamParseInt(kind, k, why) && k >= 1 && k <= 3) row[2] = kPoly3KindTexts[k - 1];
+    }
+    d.cubic = std::move(rows);
+    return true;
+}
+
 }  // namespace
 
 std::string CamCubicKindText(const std::string& cell) {
@@ -267,9 +327,19 @@ bool CamReadEcd(const std::string& path, CamEcdData& out, std::string& err) {
     CamEcdData defaults;
     auto para = ParaFields(d);
     const auto paraDefaults = ParaFields(defaults);
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 12; ++i) {
+        if (!Require(ini, "PARA", kPara[i], err)) return false;
         *para[static_cast<std::size_t>(i)] =
             ini.ReadString("PARA", kPara[i], *paraDefaults[static_cast<std::size_t>(i)]);
+    }
+    if (!Require(ini, "PARA", "P5-88", err)) return false;
+    {
+        std::string why;
+        if (!CamParseInt(ini.ReadString("PARA", "P5-88", ""), d.p588, why)) {
+            err = "P5-88 : " + GetMsg("E_CAM_F", 11, "Input error, check again please!") + " \n" + why;
+            return false;
+        }
+    }
     std::int32_t n = 0;
     if (!CamReadAreaNo(d.p582, n)) {
         err = gLastError.get();
@@ -294,32 +364,9 @@ bool CamReadEcd(const std::string& path, CamEcdData& out, std::string& err) {
     d.pulseM = ini.ReadString("Info", "PulseM", defaults.pulseM);
     d.pulseMChecked = ini.ReadInteger("Info", "PulseMChecked", 1) != 0;
     d.masterV = ini.ReadString("Info", "MasterV", defaults.masterV);
-    if (d.nImgFrom == 6) {
-        const int tot = ini.ReadInteger("cubic", "TotNo", 0);
-        if (tot < 0 || tot > kCamMaxAreas + 1) {
-            err = "The 3-polynomial point count of the file is out of range.";
-            return false;
-        }
-        d.autoDecideCMN = ini.ReadInteger("cubic", "bAutoDecide_nCMN", 1) != 0;
-        d.nCMN = ini.ReadInteger("cubic", "nCMN", 10);
-        d.sampDeg = ini.ReadInteger("cubic", "SampDeg", 5);
-        for (int r = 0; r < tot; ++r) {
-            std::array<std::string, 5> row;
-            for (int c = 0; c < 5; ++c) {
-                const std::string key = std::to_string(r) + "." + std::to_string(c + 1);
-                if (c == 1) {
-                    double v = 0;
-                    std::string why;
-                    const std::string t = ini.ReadString("cubic", key, "0");
-                    row[1] = CamParseFloat(t, v, why) ? CamFloatText(v) : "0";
-                } else {
-                    row[static_cast<std::size_t>(c)] = std::to_string(ini.ReadInteger("cubic", key, 0));
-                }
-            }
-            d.cubic.push_back(row);
-        }
-    }
+    if (d.nImgFrom == 6 && !ReadCubic(ini, d, err)) return false;
     for (int i = 0; i <= n; ++i) {
+        if (!Require(ini, "Talbe", std::to_string(i), err)) return false;
         std::string v = ini.ReadString("Talbe", std::to_string(i), "0");
         if (!IsNumber(v)) {
             err = "Point " + std::to_string(i) + " : " + GetMsg("E_CAM_F", 11, "Input error, check again please!");

@@ -19,7 +19,7 @@ inline constexpr int kEcdDevR7 = 196612;    // 0x30004
 
 struct CamEcdData {
     int nImgFrom = 0;
-    // [PARA]: the texts of the step inputs; P5-88 is written, not read.
+    // [PARA]: the texts of the step inputs and the engage word P5-88.
     std::string p581 = "100", p582 = "5", p583 = "1", p584 = "3600", p585 = "0", p586 = "0", p587 = "0", p589 = "0",
                 p590 = "0", p591 = "1", p592 = "0", p519 = "1.000";
     std::int32_t p588 = 0;
@@ -37,7 +37,8 @@ struct CamEcdData {
     // [Info]
     std::string infoUnit = "mm", pulseS = "100000", pulseM = "100000", masterV = "100";
     bool pulseMChecked = true;
-    // [cubic] (3-polynomial way only): the point rows, columns 1..5.
+    // [cubic] (3-polynomial way only): the point rows, columns 1..5, as the
+    // grid shows them (the kind as its list text; a file stores its number).
     bool autoDecideCMN = true;
     int nCMN = 10, sampDeg = 5;
     std::vector<std::array<std::string, 5>> cubic;
@@ -56,6 +57,9 @@ struct CamEcdData {
 // Writes the INI form through a temporary file; an earlier content does not survive.
 bool CamSaveEcd(const std::string& path, const CamEcdData& d, std::string& err);
 // Reads either form; false with the reason (nothing of the file is given).
+// An INI file must hold every key the window sends to the drive or builds
+// its curve from (the [PARA] keys, the table's points 0..N, the
+// 3-polynomial points); a key only shown may be missing and takes its default.
 bool CamReadEcd(const std::string& path, CamEcdData& d, std::string& err);
 // The text of a 3-polynomial curve-type cell as stored: what stands between
 // its first "[" and the next "]".

@@ -1,17 +1,25 @@
 #include "ecam/CamTransfer.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
 #include "shell/Globals.h"
 #include "shell/IniSettings.h"
+#include "shell/Routines.h"
 #include "shell/Texts.h"
 
 namespace kivo {
 
 namespace {
+
+std::atomic<std::uint64_t> gLinkFailures{0};
+
+std::string LinkFailure(const std::string& text) { return CamLinkFailure(text); }
 
 // Holds the lock taken by CamOpenDrive until the command ends.
 class Held {
@@ -42,7 +50,7 @@ bool WriteInts(std::uint16_t addr, std::initializer_list<std::int32_t> values, c
     }
     auto comm = GetComm();
     if (!comm->Write_N(addr, static_cast<std::uint16_t>(words.size()), words.data())) {
-        err = fail + gLastError.get();
+        err = LinkFailure(fail);
         return false;
     }
     return true;
@@ -50,7 +58,7 @@ bool WriteInts(std::uint16_t addr, std::initializer_list<std::int32_t> values, c
 
 bool ReadInt(std::uint16_t addr, std::int32_t& v, const std::string& fail, std::string& err) {
     if (!GetComm()->Read_N_INT(addr, 1, &v)) {
-        err = fail + gLastError.get();
+        err = LinkFailure(fail);
         return false;
     }
     return true;
@@ -86,7 +94,7 @@ bool CamOpenDrive(DeviceID& dev, std::string& err) {
     auto comm = GetComm();
     DeviceID d;
     if (!comm->GetDeviceCode(&d)) {
-        err = gLastError.get();
+        err = LinkFailure("");
         UnlockCom();
         return false;
     }
@@ -105,14 +113,14 @@ bool CamWriteTable(const std::vector<std::int32_t>& values, std::string& err) {
     for (std::size_t i = 0; i + 1 < n; i += 2) {
         const std::uint16_t w[4] = {Lo(values[i]), Hi(values[i]), Lo(values[i + 1]), Hi(values[i + 1])};
         if (!comm->Write_N(kCamRegP512, 4, w)) {
-            err = "Wrtie CAM table data failed! \n" + gLastError.get();
+            err = LinkFailure("Wrtie CAM table data failed! \n");
             return false;
         }
     }
     if (n % 2) {
         const std::uint16_t w[2] = {Lo(values[n - 1]), Hi(values[n - 1])};
         if (!comm->Write_N(kCamRegP512, 2, w)) {
-            err = "Wrtie CAM table data failed! \n" + gLastError.get();
+            err = LinkFailure("Wrtie CAM table data failed! \n");
             return false;
         }
     }
@@ -126,7 +134,7 @@ bool CamReadTable(std::int32_t count, std::vector<std::int32_t>& values, std::st
     for (std::int32_t i = 0; i + 1 < count; i += 2) {
         std::int32_t v[2] = {0, 0};
         if (!comm->Read_N_INT(kCamRegP512, 2, v)) {
-            err = "Read CAM Table Data failed! \n" + gLastError.get();
+            err = LinkFailure("Read CAM Table Data failed! \n");
             return false;
         }
         got.push_back(v[0]);
@@ -135,7 +143,7 @@ bool CamReadTable(std::int32_t count, std::vector<std::int32_t>& values, std::st
     if (count > 0 && count % 2) {
         std::int32_t v = 0;
         if (!comm->Read_N_INT(kCamRegP512, 1, &v)) {
-            err = "Read CAM Table Data failed! \n" + gLastError.get();
+            err = LinkFailure("Read CAM Table Data failed! \n");
             return false;
         }
         got.push_back(v);
@@ -299,7 +307,7 @@ bool CamDownloadStep2(const CamStep2Data& d, DeviceID& dev, std::string& err) {
     std::uint16_t block[16] = {};
     if (!GetComm()->Read_CFG(kCamP519Number, 16, block)) {
         // Reported, not passed over: P5-19 was not written.
-        err = "Read P5-19 definition failed! \n" + gLastError.get();
+        err = LinkFailure("Read P5-19 definition failed! \n");
         return false;
     }
     std::int32_t p519 = 0;
@@ -335,7 +343,7 @@ bool CamUpload(DeviceID& dev, CamUploadData& out, std::string& err) {
     if (dev.firmware > 1025) {
         std::uint16_t prot = 0;
         if (!comm->Read_N(kCamRegProtect, 1, &prot)) {
-            err = gLastError.get();
+            err = LinkFailure("");
             return false;
         }
         if (prot == 0) {
@@ -420,7 +428,7 @@ bool CamReadFromCapture(DeviceID& dev, std::vector<std::int32_t>& values, std::s
     if (!held.Open(dev, err)) return false;
     std::uint16_t w[6] = {};
     if (!GetComm()->Read_N(0x0548, 6, w)) {
-        err = "Read P5-36 Failed! \n" + gLastError.get();
+        err = LinkFailure("Read P5-36 Failed! \n");
         return false;
     }
     const auto start = static_cast<std::int16_t>(w[0]);
@@ -465,7 +473,7 @@ bool CamBurnStart(DeviceID& dev, std::string& err) {
     auto comm = GetComm();
     std::uint16_t servo[2] = {0, 0};
     if (!comm->Read_N(kCamRegServo, 2, servo)) {
-        err = "Check if Servo ON failed! \n" + gLastError.get();
+        err = LinkFailure("Check if Servo ON failed! \n");
         return false;
     }
     if (servo[0] & 0x0002) {
@@ -474,7 +482,7 @@ bool CamBurnStart(DeviceID& dev, std::string& err) {
     }
     for (std::uint16_t w : {w1, w2}) {
         if (!comm->Write_N(kCamRegP208, 1, &w)) {
-            err = "Wrtie P2-08 failed! \n" + gLastError.get();
+            err = LinkFailure("Wrtie P2-08 failed! \n");
             return false;
         }
     }
@@ -486,11 +494,42 @@ bool CamBurnPoll(bool& done, std::string& err) {
     if (!held.Lock(err)) return false;
     std::uint16_t w[2] = {0, 0};
     if (!GetComm()->Read_N(kCamRegP208, 2, w)) {
-        err = "Read Burn EEPROM result failed! : \n" + gLastError.get();
+        err = LinkFailure("Read Burn EEPROM result failed! : \n");
         return false;
     }
     done = w[0] == kCamBurnDone;
     return true;
+}
+
+std::string CamLinkFailure(const std::string& text) {
+    gLinkFailures.fetch_add(1);
+    return text + gLastError.get();
+}
+
+std::uint64_t CamLinkFailures() { return gLinkFailures.load(); }
+
+bool CamAwaitLossVerdict(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (LinkLossSaid()) return true;
+        const auto comm = GetComm();
+        // Only a running reader gives a port up on its own.
+        if (!comm || comm->GetThreadCmd() == 0 || std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+CamDriveCall::CamDriveCall() : lossSaid(LinkLossSaid()), linkFailures(CamLinkFailures()) {}
+
+void CamSayFailure(const std::string& text, const CamDriveCall& start) {
+    const bool lostNow = !start.lossSaid && (LinkLossSaid() || (CamLinkFailures() != start.linkFailures &&
+                                                                CamAwaitLossVerdict(kCamLossVerdictMs)));
+    if (!lostNow) {
+        ShowMsg(text);
+        return;
+    }
+    gLastError = text;
+    AppendErrMsg(text);
 }
 
 }  // namespace kivo

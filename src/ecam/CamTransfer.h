@@ -107,4 +107,30 @@ bool CamBurnStart(DeviceID& dev, std::string& err);
 // One completion poll: `done` when P2-08 reads 999.
 bool CamBurnPoll(bool& done, std::string& err);
 
+// A failed exchange with the drive: counted, and its text (`text` and the
+// link's reason) returned.
+std::string CamLinkFailure(const std::string& text);
+// Failed exchanges with the drive so far: a command that raised the count
+// failed on the link.
+std::uint64_t CamLinkFailures();
+// After a command failed on the link: a streaming link's reader may still be
+// finding that the port vanished, which it says to the main window. Waits for
+// its verdict, at most `ms` and only while a reader runs; true when the loss
+// was said.
+bool CamAwaitLossVerdict(int ms);
+// Longest wait for that verdict, well above the reader's pause after a failed read.
+inline constexpr int kCamLossVerdictMs = 2000;
+
+// The link's state when a drive command starts.
+struct CamDriveCall {
+    CamDriveCall();
+    CamDriveCall(bool said, std::uint64_t failures) : lossSaid(said), linkFailures(failures) {}
+    bool lossSaid;
+    std::uint64_t linkFailures;
+};
+// A drive command's failure: shown in its own box, unless the port vanished
+// during the command (which the main window says in its box); then the text
+// goes to the error pane (and gLastError).
+void CamSayFailure(const std::string& text, const CamDriveCall& start);
+
 }  // namespace kivo

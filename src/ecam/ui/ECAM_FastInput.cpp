@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "ecam/CamEdit.h"
+#include "ecam/CamTransfer.h"
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
 #include "shell/Globals.h"
@@ -205,9 +206,11 @@ bool TECAM_FastInput_F::bbWriteClick() {
         return false;
     }
     const std::int32_t gear[2] = {p144, p145};
+    const CamDriveCall call;
     const bool ok = GetComm()->Write_N_INT(kGearRegister, 2, gear);
-    if (!ok) ShowMsg("Wrtie P1-44, P1-45 failed! \n" + gLastError.get());
+    const std::string failure = ok ? std::string() : CamLinkFailure("Wrtie P1-44, P1-45 failed! \n");
     UnlockCom();
+    if (!ok) CamSayFailure(failure, call);
     return ok;
 }
 

@@ -559,7 +559,7 @@ void TE_CAM_F::BuildForm() {
                                 {"Gear Ratio B", "1", ""},
                                 {"Slave Motor PUU", "100000", "PUU"},
                                 {"d1", "30", "mm"},
-                                {"Master Encoder Pulse", "10000 ", "pulse"},
+                                {"Master Encoder Pulse", "10000", "pulse"},
                                 {"Master : d2:Printer Roller Circumference", "100", "mm"}};
     for (int r = 0; r < 10; ++r)
         for (int c = 0; c < 3; ++c) veCutPtr->setItem(r, c, new QTableWidgetItem(ptrRows[r][c]));
@@ -939,8 +939,9 @@ void TE_CAM_F::BuildForm() {
     connect(tbNewEdit, &QToolButton::clicked, this, [this] { tbNewEditClick(); });
     connect(ToolButton1, &QToolButton::clicked, this, [] { OpenHelpTopic(523); });
     connect(bbECAM_ON_OFF, &QPushButton::clicked, this, [this] {
+        const CamDriveCall call;
         if (!SetEcamOnOff(!bEcamOn))
-            ShowMsg(GetMsg("E_CAM_F", 18, "Set E-CAM ON Failed!") + " : \n" + gLastError.get());
+            CamSayFailure(GetMsg("E_CAM_F", 18, "Set E-CAM ON Failed!") + " : \n" + gLastError.get(), call);
     });
     connect(cbCreateTable, qOverload<int>(&QComboBox::activated), this, [this] { cbCreateTableChange(); });
     connect(bbCreatTable, &QPushButton::clicked, this, [this] { bbCreatTableClick(); });
@@ -1017,7 +1018,9 @@ void TE_CAM_F::BuildForm() {
     connect(tbOpen, &QToolButton::clicked, this, [this] { tbOpenClick(); });
     pickFileName = [this](bool save) {
         const QString filter = "E-CAM File (*.ecd);;ALL (*.*)";
-        const QString name = save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
+        // The window asks its own overwrite question (tbSaveClick), so the dialog asks none.
+        const QString name = save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter, nullptr,
+                                                                 QFileDialog::DontConfirmOverwrite)
                                   : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
         if (save && !name.isEmpty() && QFileInfo(name).suffix().isEmpty()) return S(name) + ".ecd";
         return S(name);
@@ -1772,15 +1775,15 @@ bool TE_CAM_F::SetEcamOnOff(bool on) {
         auto comm = GetComm();
         if (!comm) throw KivoError(GetMsg("LoadMessage", 2, "The Servo Drive connected is NOT a KIVO-R7!"));
         DeviceID dev;
-        if (!comm->GetDeviceCode(&dev)) throw KivoError(gLastError.get());
+        if (!comm->GetDeviceCode(&dev)) throw KivoError(CamLinkFailure(""));
         Device = dev;
         if (dev.DeviceTypeCode() != 0x30004)
             throw KivoError(GetMsg("LoadMessage", 2, "The Servo Drive connected is NOT a KIVO-R7!"));
         std::uint16_t w[2] = {0, 0};
         if (!comm->Read_N(0x05B0, 2, w))
-            throw KivoError(GetMsg("E_CAM_F", 22, "Read E-CAM Parameter P5-88 failed!") + ": \n" + gLastError.get());
+            throw KivoError(CamLinkFailure(GetMsg("E_CAM_F", 22, "Read E-CAM Parameter P5-88 failed!") + ": \n"));
         CamSwitchWords(w[0], w[1], on);
-        if (!comm->Write_N(0x05B0, 2, w)) throw KivoError("Wrtie E-CAM ON failed! \n" + gLastError.get());
+        if (!comm->Write_N(0x05B0, 2, w)) throw KivoError(CamLinkFailure("Wrtie E-CAM ON failed! \n"));
     } catch (const std::exception& e) {
         UnlockCom();
         gLastError = e.what();

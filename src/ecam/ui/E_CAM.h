@@ -256,6 +256,9 @@ public:
     bool bbDownloadStep3Click();
     bool tbReadDrvClick();
     void ShowCamParameters();
+    // The step 3 controls set from an engage word (nCamPara[7] keeps it, so a
+    // part beyond a list's items is sent again as it was).
+    void ShowStep3(std::int32_t p588);
     void cbEngagePanelClick();
     void Timer1Timer();
     bool bbEngageRunClick();
@@ -389,6 +392,7 @@ private:
     bool m_engageHold = false;
     int m_profileGuard = 0;
     bool m_inTimer2 = false;
+    bool m_lossSaidAtBurn = false;  // the link loss state when the burn started
 
     bool m_diagShown = false;
     QWidget* m_content = nullptr;

@@ -205,9 +205,10 @@ void TE_CAM_F::stLrangeDblClick() {
 void TE_CAM_F::tbPWClick() {
     DeviceID dev;
     std::string err;
+    const CamDriveCall call;
     // The identity and the model check; the lock is given back before the dialog.
     if (!CamOpenDrive(dev, err)) {
-        ShowMsg(err);
+        CamSayFailure(err, call);
         return;
     }
     UnlockCom();

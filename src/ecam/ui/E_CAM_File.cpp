@@ -111,6 +111,7 @@ void TE_CAM_F::ApplyEcdInputs(const CamEcdData& d) {
     edP590->setText(Q(d.p590));
     edP591->setText(Q(d.p591));
     edP592V->setText(Q(d.p592));
+    ShowStep3(d.p588);
     for (int k = 0; k < 5; ++k) edProfile1_S[k]->setText(Q(d.shares[static_cast<std::size_t>(k)]));
     edLead->setText(Q(d.lead));
     ed_nS->setText(Q(d.sCurve));
@@ -204,14 +205,20 @@ bool TE_CAM_F::OpenEcdFile(const std::string& fileName) {
         cbAssignCMN->setChecked(!d.autoDecideCMN);
         edAssignCMN->setText(QString::number(d.nCMN));
         edSapRate->setText(QString::number(d.sampDeg));
-        CreatePoly3Table();
+        // The reader checked that the points make a curve; a refusal here is still said.
+        if (!CreatePoly3Table()) return false;
         break;
     }
     case 7: CreateCutterPrinterTable(); break;
     default: break;
     }
-    // The stored slave positions replace what the generator computed.
+    // The stored slave positions replace what the generator computed, in the
+    // file's number of areas (a table edited after its generator ran keeps its own).
     nImgFrom = d.binary ? 1 : d.nImgFrom;
+    if (!d.binary && edAreaNo->text() != Q(d.p582)) {
+        edAreaNo->setText(Q(d.p582));
+        InitCamTable();
+    }
     putTable();
     bbDrawClick();
     // The way's layout without its presets: they would cut the table just read.

@@ -40,8 +40,9 @@ bool TE_CAM_F::DownloadAll() {
     }
     CamDownloadParts parts{cbOnlyTable->isChecked(), cbOnlyPar->isChecked(), cbOnlyEngage->isChecked()};
     std::string err;
+    const CamDriveCall call;
     if (!CamDownloadAll(nCamPara, TblInf.pY, parts, Device, err)) {
-        ShowMsg(Fail20(err));
+        CamSayFailure(Fail20(err), call);
         return false;
     }
     ShowMsg(Ok19());
@@ -63,9 +64,13 @@ bool TE_CAM_F::bbDownloadStep1Click() {
     const bool withMP = way == 1 || way == 2 || way == 3 || way == 4 || way == 6;
     CamStep1Data d;
     std::string err;
-    if (!CamReadStep1(GridTexts(), StepTexts(), withMP, cbP519->currentIndex(), d, err) ||
-        !CamDownloadStep1(d, Device, err)) {
+    if (!CamReadStep1(GridTexts(), StepTexts(), withMP, cbP519->currentIndex(), d, err)) {
         ShowMsg(err);
+        return false;
+    }
+    const CamDriveCall call;
+    if (!CamDownloadStep1(d, Device, err)) {
+        CamSayFailure(err, call);
         return false;
     }
     ShowMsg(Ok19());
@@ -76,9 +81,13 @@ bool TE_CAM_F::bbDownloadStep2Click() {
     const int way = cbCreateTable->currentIndex();
     CamStep2Data d;
     std::string err;
-    if (!CamReadStep2(StepTexts(), S(edP519->text()), way == 0 || way == 5, d, err) ||
-        !CamDownloadStep2(d, Device, err)) {
+    if (!CamReadStep2(StepTexts(), S(edP519->text()), way == 0 || way == 5, d, err)) {
         ShowMsg(Fail20(err));
+        return false;
+    }
+    const CamDriveCall call;
+    if (!CamDownloadStep2(d, Device, err)) {
+        CamSayFailure(Fail20(err), call);
         return false;
     }
     ShowMsg(Ok19());
@@ -87,8 +96,9 @@ bool TE_CAM_F::bbDownloadStep2Click() {
 
 bool TE_CAM_F::bbDownloadStep3Click() {
     std::string err;
+    const CamDriveCall call;
     if (!CamDownloadStep3(Step3(), S(edP589->text()), S(edP592V->text()), Device, err)) {
-        ShowMsg(Fail20(err));
+        CamSayFailure(Fail20(err), call);
         return false;
     }
     ShowMsg(Ok19());
@@ -99,9 +109,10 @@ bool TE_CAM_F::tbReadDrvClick() {
     CamUploadData up;
     std::string err;
     DeviceID dev = Device;
+    const CamDriveCall call;
     if (!CamUpload(dev, up, err)) {
         Device = dev;
-        ShowMsg(err);
+        CamSayFailure(err, call);
         return false;
     }
     // Everything was read: the window takes it.
@@ -131,7 +142,18 @@ void TE_CAM_F::ShowCamParameters() {
     gbP588_Y->clear();
     for (int i = 0; i < 6; ++i)
         gbP588_Y->addItem(Q(GetCaption("E_CAM_F", "gbP588_Y" + std::to_string(i), std::to_string(i) + ":")));
-    const CamStep3 s = CamStep3FromP588(nCamPara[7], Step3());
+    ShowStep3(nCamPara[7]);
+    const int n = nCamPara[1];
+    sgCAMtable->setColumnCount(n + 2);
+    for (int i = 0; i <= n && i < static_cast<int>(TblInf.pY.size()); ++i) {
+        if (!sgCAMtable->item(2, i + 1)) sgCAMtable->setItem(2, i + 1, new QTableWidgetItem);
+        sgCAMtable->item(2, i + 1)->setText(QString::number(TblInf.pY[static_cast<std::size_t>(i)]));
+    }
+}
+
+void TE_CAM_F::ShowStep3(std::int32_t p588) {
+    nCamPara[7] = p588;
+    const CamStep3 s = CamStep3FromP588(p588, Step3());
     gbP588_Y->setCurrentIndex(s.y < gbP588_Y->count() ? s.y : -1);
     gbP588_Z->setCurrentIndex(s.z < gbP588_Z->count() ? s.z : -1);
     cbP588_BA->setCurrentIndex(s.ba < cbP588_BA->count() ? s.ba : -1);
@@ -141,18 +163,13 @@ void TE_CAM_F::ShowCamParameters() {
     rgP588_U2->setCurrentIndex(s.u.distanceOption);
     cbP588_U_8->setChecked(s.u.offAfter);
     cbP588_U_1Click(nullptr);
-    const int n = nCamPara[1];
-    sgCAMtable->setColumnCount(n + 2);
-    for (int i = 0; i <= n && i < static_cast<int>(TblInf.pY.size()); ++i) {
-        if (!sgCAMtable->item(2, i + 1)) sgCAMtable->setItem(2, i + 1, new QTableWidgetItem);
-        sgCAMtable->item(2, i + 1)->setText(QString::number(TblInf.pY[static_cast<std::size_t>(i)]));
-    }
 }
 
 bool TE_CAM_F::bbRAryClick() {
     std::vector<std::int32_t> values;
     std::string err;
     bool ok = false;
+    const CamDriveCall call;
     if (rbLoadFromAryAdr->isChecked()) {
         std::int32_t address = 0, count = 0;
         std::string why;
@@ -168,7 +185,7 @@ bool TE_CAM_F::bbRAryClick() {
     }
     // Everything was read before the table is sized: a failed read leaves table and grid as they were.
     if (!ok) {
-        ShowMsg(err);
+        CamSayFailure(err, call);
         return false;
     }
     edAreaNo->setText(QString::number(static_cast<int>(values.size()) - 1));
@@ -241,8 +258,9 @@ void TE_CAM_F::Timer1Timer() {
 bool TE_CAM_F::bbEngageRunClick() {
     std::int32_t written = 0;
     std::string err;
+    const CamDriveCall call;
     if (!CamToggleRun(written, err)) {
-        ShowMsg(err);
+        CamSayFailure(err, call);
         return false;
     }
     nCamPara[16] = written;
@@ -253,8 +271,10 @@ bool TE_CAM_F::bbBurnToROMClick() {
     if (GainPanelBlocks()) return false;
     if (!askYesNo || !askYesNo(GetMsg("E_CAM_F", 28, "Burn table data?"))) return false;
     std::string err;
+    const CamDriveCall call;
+    m_lossSaidAtBurn = call.lossSaid;
     if (!CamBurnStart(Device, err)) {
-        ShowMsg(GetMsg("E_CAM_F", 27, "Burn E-CAM table Failed!") + " : \n" + err);
+        CamSayFailure(GetMsg("E_CAM_F", 27, "Burn E-CAM table Failed!") + " : \n" + err, call);
         return false;
     }
     nBurnStartTick = std::chrono::steady_clock::now();
@@ -276,7 +296,8 @@ void TE_CAM_F::Timer2Timer() {
         if (bBurnOK)
             ShowMsg(GetMsg("E_CAM_F", 26, "Burn E-CAM table OK!"));
         else
-            ShowMsg(GetMsg("E_CAM_F", 27, "Burn E-CAM table Failed!") + " Time out=" + "1");
+            CamSayFailure(GetMsg("E_CAM_F", 27, "Burn E-CAM table Failed!") + " Time out=" + "1",
+                        CamDriveCall(m_lossSaidAtBurn, CamLinkFailures()));
         ProgressBar1->hide();
         setEnabled(true);
         bbBurnToROM->setEnabled(true);

@@ -16,6 +16,8 @@
 
 #include "ecam/CamTransfer.h"
 #include "ecam/ui/E_CAM.h"
+#include "link/Comm_base.h"
+#include "link/ZrwTestKit.h"
 #include "params/ParaJobTest.h"
 #include "shell/IniSettings.h"
 #include "shell/Routines.h"
@@ -44,6 +46,32 @@ protected:
         c.camArray = 800;
         drive->SetConfig(c);
         drive->ClearWriteLog();
+    }
+    // The streaming link on a new drive: the link that tells the main window of
+    // a lost port from its reader's thread.
+    void StartStreaming() {
+        if (auto c = GetComm()) c->CloseCom();
+        sim::SimConfig c;
+        c.station = 1;
+        c.baud = 921600;
+        c.stopBits = 2;
+        c.series = 4;
+        c.firmware = 1003;
+        c.zrw = true;
+        c.unlockWord1 = test::kWord1;
+        c.unlockWord2 = test::kWord2;
+        c.camArray = 800;
+        drive = std::make_unique<sim::CDriveSim>(c);
+        ASSERT_TRUE(drive->Start());
+        MapCom(7, drive->PtyPath());
+        auto link = std::make_shared<CZRW_COMM>();
+        link->PortIndex = 6;
+        link->BaudIndex = test::kZrwBaud921600;
+        link->ProtocolIndex = test::kZrwRtu8N2;
+        link->Station = 1;
+        ASSERT_TRUE(link->OpenCom()) << gLastError.get();
+        gComm.store(link);
+        gOnLine = true;
     }
     // A manual table of n areas whose point i holds y(i).
     void Table(int n, const std::function<std::int32_t(int)>& y) {
@@ -75,6 +103,61 @@ TEST_F(CamTransferTest, FullDownloadWritesTheTableInPairs) {
     EXPECT_EQ(drive->Reg(0x05A4), 720);
     EXPECT_EQ(drive->Reg(0x05A2), 0);
     EXPECT_FALSE(ComLockedByThisThread());
+}
+
+TEST_F(CamTransferTest, APortLostDuringACommandIsSaidOnceByTheMainWindow) {
+    std::vector<std::string> pane;
+    SetPaneHandler(ShellPane::AppendErr, [&](const std::string& t) {
+        pane.push_back(t);
+        return true;
+    });
+    Table(720, [](int i) { return i * 3; });
+    w->edP581->setText("0");
+    StartStreaming();
+    // A drive gone silent is the window's to say.
+    drive->SetFaultAfterWrites(100, sim::Fault::NoReply);
+    EXPECT_FALSE(w->DownloadAll());
+    EXPECT_FALSE(LinkLossSaid());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Download Failed! : \n", 0), 0u) << shown[0];
+    EXPECT_TRUE(pane.empty()) << pane.front();
+
+    struct Case {
+        const char* name;
+        int writes;  // the port vanishes after this many writes, or at the first read of P5-88 when negative
+        std::function<void()> run;
+        const char* text;
+    } cases[] = {
+        {"download", 100, [&] { EXPECT_FALSE(w->DownloadAll()); }, "Download Failed! : \n"},
+        {"step 1", 50, [&] { EXPECT_FALSE(w->bbDownloadStep1Click()); }, "Wrtie CAM table data failed! \n"},
+        {"step 2", -1, [&] { EXPECT_FALSE(w->bbDownloadStep2Click()); }, "Download Failed! : \n"},
+        {"step 3", -1, [&] { EXPECT_FALSE(w->bbDownloadStep3Click()); }, "Download Failed! : \n"},
+        {"upload", -1, [&] { EXPECT_FALSE(w->tbReadDrvClick()); }, ""},
+        {"E-CAM on", -1, [&] { w->bbECAM_ON_OFF->click(); }, "Set E-CAM ON Failed! : \n"},
+        {"run", -1, [&] { EXPECT_FALSE(w->bbEngageRunClick()); }, ""},
+    };
+    for (const Case& c : cases) {
+        StartStreaming();
+        shown.clear();
+        pane.clear();
+        if (c.writes < 0)
+            drive->SetFaultFromRead(0x05B0, sim::Fault::Vanish);
+        else
+            drive->SetFaultAfterWrites(static_cast<std::size_t>(c.writes), sim::Fault::Vanish);
+        c.run();
+        // The link says the loss from its reader's thread.
+        ASSERT_TRUE(test::WaitFor([] { return LinkLossSaid(); }, 10000)) << c.name << ": " << gLastError.get();
+        EXPECT_TRUE(shown.empty()) << c.name << ": " << shown.front();
+        ASSERT_EQ(pane.size(), 1u) << c.name;
+        EXPECT_EQ(pane[0].rfind(c.text, 0), 0u) << c.name << ": " << pane[0];
+        EXPECT_EQ(gLastError.get(), pane[0]) << c.name;
+        EXPECT_FALSE(ComLockedByThisThread()) << c.name;
+    }
+    // A command given after the loss was said is refused in a box of its own.
+    EXPECT_FALSE(w->bbDownloadStep3Click());
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(pane.size(), 1u);
+    SetPaneHandler(ShellPane::AppendErr, nullptr);
 }
 
 TEST_F(CamTransferTest, TableMustEndInsideTheArray) {
