@@ -432,7 +432,11 @@ bool CGainPanel::JogPress(bool forward) {
 bool CGainPanel::JogRelease() {
     if (!JogActive) return true;
     CPanelLock lock;
-    if (!lock.Take()) return false;
+    if (!lock.Take()) {
+        // Not written: still owed, and this failure is the one reported.
+        JogReleaseFailed = true;
+        return false;
+    }
     const std::shared_ptr<BASE_COMM> comm = GetComm();
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool ok;
@@ -525,6 +529,13 @@ bool CGainPanel::Tick(PANEL_TICK& out) {
     }
     out.inertia = EstInertia;
     return true;
+}
+
+bool DriveAnswers() {
+    CPanelLock lock;
+    if (!lock.Take()) return true;
+    std::uint16_t w = 0;
+    return GetComm()->Read_N(REG_P0_00, 1, &w);
 }
 
 // ---------------------------------------------------------------- two-position test

@@ -45,6 +45,12 @@ struct PANEL_LABELS {
     std::string acc = "Acc. / Dec. Time", scurve = "S-Curve", speed = "Jog Speed";
 };
 
+// After a failed request: whether the drive still answers a read of P0-00.
+// A port that cannot be opened again is said to the main window by the link
+// on the way (LinkLossSaid then tells it). True when the COM-port lock cannot
+// be had, as nothing can then be told of the drive.
+bool DriveAnswers();
+
 class CGainPanel {
 public:
     // ---- state shared with the window ----
@@ -94,9 +100,9 @@ public:
     void AlarmReset();                    // three writes; results not tested
     bool JogPress(bool forward);
     // Ends a jog: the family's release write, tried twice. Nothing while no jog runs.
-    // A failure leaves JogActive set and sets JogReleaseFailed: the release
-    // is still owed, and the monitor tick writes it once the drive answers
-    // again (the shutdown tries it too).
+    // A failure (the lock refused among them) leaves JogActive set and sets
+    // JogReleaseFailed: the release is still owed, and the monitor tick
+    // writes it once the drive answers again (the shutdown tries it too).
     bool JogRelease();
     // The download of ramp times and speed from the texts of the edits.
     bool DownloadParams(const std::string& acc, const std::string& dec, const std::string& scurve,

@@ -73,6 +73,12 @@ public:
     void ShowAlarmState(std::int16_t code);
     // Closes the control panel when it is open (close, link loss, going off-line).
     void ReleasePanel();
+    // Says the failure of a request to the drive, once for a lost drive: into
+    // the error pane when the loss was already said (by the main window for a
+    // vanished port, or here); a drive that no longer answers is named in one
+    // box and the program goes off-line, which closes the panel; any other
+    // failure is shown.
+    void SayFailure(const std::string& text);
     // Ends a running auto tuning (close, link loss).
     void AbortTuning();
     void cbxEnabelPanelClick();
@@ -187,6 +193,7 @@ private:
     void SetFormWidth(int width, int scrollRange);
     bool m_calcToggle = false, m_driveToggle = false;
     bool m_closed = false;
+    bool m_lossSaid = false;  // this window said the drive was lost and took the program off-line
 };
 
 // The open gain tuning window (null while there is none).

@@ -22,6 +22,7 @@
 
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
+#include "params/Datatype.h"
 #include "params_ui/ParaForm.h"
 #include "platform/text/TextUtil.h"
 #include "shell/DevFlags.h"
@@ -30,6 +31,7 @@
 #include "shell/Routines.h"
 #include "shell/Texts.h"
 #include "shell/ui/Captions.h"
+#include "shell/ui/MAIN.h"
 #include "tuning/GainTransfer.h"
 #include "tuning/TuningState.h"
 #include "tuning/ui/Gain_Jog.h"
@@ -349,7 +351,7 @@ void TGain_Jog_F::cbxEnabelPanelClick() {
             if (locked) UnlockCom();
             cbxEnabelPanel->setChecked(false);
             gGainPanelOn = 0;
-            ShowMsg(std::string(e.what()) + " at=" + std::to_string(step));
+            SayFailure(std::string(e.what()) + " at=" + std::to_string(step));
         }
     } else {
         tmrMonitor->stop();
@@ -365,7 +367,7 @@ void TGain_Jog_F::cbxEnabelPanelClick() {
         gGainPanelClosed = 1;
         gGainPanelOn = 0;
         bbFFT->setEnabled(true);
-        if (!err.empty()) ShowMsg(err);
+        if (!err.empty()) SayFailure(err);
         GroupBoxPanel->hide();
     }
     m_panelGuard = false;
@@ -375,6 +377,26 @@ void TGain_Jog_F::ReleasePanel() {
     if (!cbxEnabelPanel || !cbxEnabelPanel->isChecked()) return;
     cbxEnabelPanel->setChecked(false);
     cbxEnabelPanelClick();
+}
+
+void TGain_Jog_F::SayFailure(const std::string& text) {
+    if (gOnLine.load()) m_lossSaid = false;
+    if (LinkLossSaid() || m_lossSaid) return AppendErrMsg(text);
+    if (DriveAnswers()) return ShowMsg(text);
+    // The read on the way found the port gone: the main window says so.
+    if (LinkLossSaid()) return AppendErrMsg(text);
+    const std::shared_ptr<BASE_COMM> comm = GetComm();
+    std::string drive = gDevice.family ? GetDeviceName(gDevice) + " " : std::string();
+    drive += "(COM" + std::to_string(comm->PortIndex + 1) + ", station " + std::to_string(comm->Station) + ")";
+    m_lossSaid = true;
+    ShowMsg(text + "\n\n" + drive + ": " +
+            GetFormMsg(kSection, 135, "The drive does not answer!  Switch to off-line!"));
+    // Off-line as the main window goes there; what the panel can no longer
+    // give back stays owed to this drive.
+    if (TMain_F* main = MainForm()) main->OnGoOffline();
+    gOnLine = false;
+    AbortTuning();
+    ReleasePanel();
 }
 
 // ---------------------------------------------------------------- servo, alarm, jog
@@ -426,8 +448,8 @@ void TGain_Jog_F::edJogSpdExit() {
         Panel.PanelSpeed = static_cast<int>(*v);
         return;
     }
-    const QString text =
-        v ? Msg(49, "Jog speed out of range ! ( 1 ~ 3000 )") : Q(t) + Msg(50, " is Not a Correct Speed !") + " : (1~3000)";
+    const QString text = v ? Msg(49, "Jog speed out of range ! ( 1 ~ 3000 )")
+                           : Q(t) + Msg(50, " is Not a Correct Speed !") + " : (1~3000)";
     edJogSpd->setText(QString::number(Panel.PanelSpeed));
     edJogSpd->setFocus();
     ShowMsg(S(text));
@@ -449,7 +471,7 @@ void TGain_Jog_F::JogPress(bool forward) {
     if (!Panel.JogPress(forward)) {
         const std::string text = gLastError.get();
         JogStop();
-        ShowMsg(text);
+        SayFailure(text);
     }
 }
 
@@ -459,7 +481,7 @@ void TGain_Jog_F::JogStop() {
     // when the drive answers again.
     if (!Panel.JogActive || Panel.JogReleaseFailed) return;
     if (!Panel.JogRelease())
-        ShowMsg(GetFormMsg(kSection, 134, "The jog could not be stopped!") + "\n" + gLastError.get());
+        SayFailure(GetFormMsg(kSection, 134, "The jog could not be stopped!") + "\n" + gLastError.get());
 }
 
 void TGain_Jog_F::bbDnParaClick() {

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -25,6 +26,7 @@
 #include "shell/DevFlags.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
+#include "shell/ui/MAIN.h"
 #include "tuning/GainTransfer.h"
 #include "tuning/TuningState.h"
 #include "tuning/ui/Gain_Jog.h"
@@ -40,10 +42,7 @@ class GainPanelUi : public ParaJobTest {
 protected:
     void SetUp() override {
         ParaJobTest::SetUp();
-        IniSettings()->WriteString("DriveAccess", kPanelUnlock2Word1Key, "0x5E6F");
-        IniSettings()->WriteString("DriveAccess", kPanelUnlock2Word2Key, "0x7A8B");
-        IniSettings()->WriteString("DriveAccess", kR7P501CommandKey, "0x9C0D");
-        IniSettings()->WriteString("DriveAccess", kAutoTuneCommandKey, "0x4321");
+        WriteAccessWords();
         SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
         TGain_Jog_F::askYesNo = [this](const std::string& text, const std::string&) {
             asked.push_back(text);
@@ -56,6 +55,7 @@ protected:
         w.release();  // freed by its close
         QApplication::processEvents();
         motor.reset();
+        CloseMainWindow();
         SetShowMsgHandler(nullptr);
         TGain_Jog_F::monitorRunning = nullptr;
         TParaForm_F::showModal = nullptr;
@@ -72,6 +72,51 @@ protected:
         w = std::make_unique<TGain_Jog_F>();
         w->show();
     }
+    void WriteAccessWords() {
+        IniSettings()->WriteString("DriveAccess", kUnlockWord1Key, "0x1A2B");
+        IniSettings()->WriteString("DriveAccess", kUnlockWord2Key, "0x3C4D");
+        IniSettings()->WriteString("DriveAccess", kPanelUnlock2Word1Key, "0x5E6F");
+        IniSettings()->WriteString("DriveAccess", kPanelUnlock2Word2Key, "0x7A8B");
+        IniSettings()->WriteString("DriveAccess", kR7P501CommandKey, "0x9C0D");
+        IniSettings()->WriteString("DriveAccess", kAutoTuneCommandKey, "0x4321");
+    }
+    // The main window as the program has it, before the drive is started:
+    // it says a lost port and closes the panel on it; its error pane is kept
+    // in `pane`.
+    void WithMainWindow() {
+        setenv("KIVO_LOCK_DIR", dir.str().c_str(), 1);
+        main = std::make_unique<TMain_F>();
+        ConnectGainJog(*main);
+        WriteAccessWords();  // the window read the settings afresh
+        SetPaneHandler(ShellPane::AppendErr, [this](const std::string& t) {
+            pane.push_back(t);
+            return true;
+        });
+    }
+    void CloseMainWindow() {
+        if (!main) return;
+        main.reset();
+        unsetenv("KIVO_LOCK_DIR");
+        TGain_Jog_F::monitorRunning = nullptr;
+    }
+    // Every box takes the focus from the window, as a message box does.
+    void BoxesTakeTheFocus() {
+        SetShowMsgHandler([this](const std::string& t) {
+            shown.push_back(t);
+            QWidget box;
+            box.show();
+            QApplication::setActiveWindow(&box);
+            QApplication::processEvents();
+            box.close();
+            if (w) QApplication::setActiveWindow(w.get());
+            QApplication::processEvents();
+        });
+    }
+    bool InPane(const std::string& start) const {
+        for (const std::string& t : pane)
+            if (t.rfind(start, 0) == 0) return true;
+        return false;
+    }
     template <class Pred>
     bool Pump(Pred p, std::chrono::milliseconds limit = 3000ms) {
         const auto end = Clock::now() + limit;
@@ -82,9 +127,10 @@ protected:
         }
         return p();
     }
+    std::unique_ptr<TMain_F> main;
     std::unique_ptr<TGain_Jog_F> w;
     std::unique_ptr<sim::CSimGainMotor> motor;
-    std::vector<std::string> shown, asked;
+    std::vector<std::string> shown, asked, pane;
     bool answer = true;
 };
 
@@ -125,13 +171,13 @@ TEST_F(GainPanelUi, PanelJogAndCloseOnR7) {
     EXPECT_TRUE(shown.empty()) << shown.back();
 }
 
-// The drive stops answering (and doing) anything while a jog runs. Every
-// box takes the focus from the window, as a message box does, and a window
-// that loses the focus ends a jog: still the lost release is reported once.
-// Where the drive answers again the owed release goes out with the next tick
-// and closing the panel leaves the drive as it was; where it stays lost,
-// going off-line closes the panel with the restore's report as always.
-TEST_F(GainPanelUi, ALostDriveDuringAJogIsReportedOnce) {
+// The release of a jog fails: every box takes the focus from the window, as
+// a message box does, and a window that loses the focus ends a jog; still the
+// failed release is reported once. Where the drive answers and only refused
+// the release, the owed release goes out with the next tick once the drive
+// takes it; where the drive fell silent the program goes off-line, and back
+// on-line the next opening restores first, which ends the jog and the servo.
+TEST_F(GainPanelUi, AFailedJogReleaseIsReportedOnce) {
     constexpr std::uint16_t kP405 = 0x040A;
     Open(4);
     drive->SetReg(0x0214, 0x0104);  // P2-10 of the drive's own
@@ -140,66 +186,47 @@ TEST_F(GainPanelUi, ALostDriveDuringAJogIsReportedOnce) {
     w->bbServoON->click();
     ASSERT_TRUE(Pump([&] { return w->stServoON->text() == "Servo ON"; }));
     ASSERT_TRUE(Pump([&] { return w->bbJogP->isEnabled(); }));
-    SetShowMsgHandler([this](const std::string& t) {
-        shown.push_back(t);
-        QWidget box;
-        box.show();
-        QApplication::setActiveWindow(&box);
-        QApplication::processEvents();
-        box.close();
-        QApplication::setActiveWindow(w.get());
-        QApplication::processEvents();
-    });
-    auto loseDrive = [&] {
-        drive->SetRegFault(kP405, 4);  // the release is not carried out ...
-        drive->SetFault(sim::Fault::NoReply);  // ... and nothing is answered
-    };
-    auto answerAgain = [&] {
-        drive->SetFault(sim::Fault::None);
-        drive->SetRegFault(kP405, 0);
-    };
+    BoxesTakeTheFocus();
     const std::string jogStop = "The jog could not be stopped!\n";
 
-    // Lost, then back.
+    // Refused, the drive answering all else.
     emit w->bbJogP->pressed();
     ASSERT_TRUE(Pump([&] { return motor->SpeedRpm() > 50; }));
-    loseDrive();
+    drive->SetRegFault(kP405, 4);
     emit w->bbJogP->released();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind(jogStop, 0), 0u) << shown[0];
-    // More focus changes and ticks on the silent drive add nothing.
+    // More focus changes and ticks add nothing.
     QWidget other;
     other.show();
     QApplication::setActiveWindow(&other);
     Pump([] { return false; }, 1500ms);
     QApplication::setActiveWindow(w.get());
     EXPECT_EQ(shown.size(), 1u) << shown.back();
+    EXPECT_TRUE(gOnLine.load());
     EXPECT_TRUE(w->Panel.JogActive) << "the release is still owed";
     EXPECT_GT(motor->SpeedRpm(), 50);
-    answerAgain();
+    drive->SetRegFault(kP405, 0);
     EXPECT_TRUE(Pump([&] { return !w->Panel.JogActive; }, 10000ms));
     EXPECT_TRUE(Pump([&] { return std::fabs(motor->SpeedRpm()) < 1; }, 10000ms));
     EXPECT_EQ(shown.size(), 1u) << shown.back();
 
-    // Lost for good: the program goes off-line, which closes the panel.
+    // Silent: the program goes off-line, which closes the panel.
     emit w->bbJogP->pressed();
     ASSERT_TRUE(Pump([&] { return motor->SpeedRpm() > 50; }));
-    loseDrive();
+    drive->SetRegFault(kP405, 4);          // the release is not carried out ...
+    drive->SetFault(sim::Fault::NoReply);  // ... and nothing is answered
     shown.clear();
     emit w->bbJogP->released();
     QApplication::setActiveWindow(&other);
     Pump([] { return false; }, 500ms);
     ASSERT_EQ(shown.size(), 1u) << shown.back();
     EXPECT_EQ(shown[0].rfind(jogStop, 0), 0u) << shown[0];
-    gOnLine = false;
-    ASSERT_TRUE(Gain_Jog_F);
-    Gain_Jog_F->AbortTuning();
-    Gain_Jog_F->ReleasePanel();
-    ASSERT_EQ(shown.size(), 2u) << shown.back();
-    EXPECT_EQ(shown[1].rfind("Restore Mode and Parameters Failed !\n", 0), 0u) << shown[1];
+    EXPECT_FALSE(gOnLine.load());
     EXPECT_FALSE(GainPanelOpen());
     // Back on-line the next opening restores first: the jog and the servo end.
-    answerAgain();
+    drive->SetFault(sim::Fault::None);
+    drive->SetRegFault(kP405, 0);
     gOnLine = true;
     QApplication::setActiveWindow(w.get());
     w->cbxEnabelPanel->click();
@@ -208,6 +235,69 @@ TEST_F(GainPanelUi, ALostDriveDuringAJogIsReportedOnce) {
     EXPECT_TRUE(Pump([&] { return !motor->Moving(); }, 10000ms));
     EXPECT_FALSE(motor->ServoOn());
     EXPECT_EQ(drive->Reg(0x0214), 0x0104);
+    EXPECT_EQ(shown.size(), 1u) << shown.back();
+}
+
+// The drive is lost while a jog runs, its port vanishing or the drive
+// falling silent; every box takes the focus, and a window that loses the
+// focus ends a jog. One message says the loss (the main window's for the
+// vanished port, the gain window's naming the silent drive), the program
+// goes off-line and the panel closes; the window's own failures go to the
+// error pane.
+TEST_F(GainPanelUi, ALostDriveDuringAJogGivesOneMessage) {
+    struct Case {
+        const char* name;
+        bool vanish;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the port vanishes", true, "Unable to access device!  Switch to off-line!"},
+        {"the drive falls silent", false, "The jog could not be stopped!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WithMainWindow();
+        Open(4);
+        w->cbxEnabelPanel->click();
+        ASSERT_TRUE(shown.empty()) << shown.back();
+        w->bbServoON->click();
+        ASSERT_TRUE(Pump([&] { return w->bbJogP->isEnabled(); }));
+        emit w->bbJogP->pressed();
+        ASSERT_TRUE(Pump([&] { return motor->SpeedRpm() > 50; }));
+        BoxesTakeTheFocus();
+        if (c.vanish) {
+            drive->Stop();
+        } else {
+            drive->SetRegFault(0x040A, 4);         // the release is not carried out ...
+            drive->SetFault(sim::Fault::NoReply);  // ... and nothing is answered
+        }
+        emit w->bbJogP->released();
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        EXPECT_TRUE(Pump([] { return !gOnLine.load(); }, 15000ms));
+        Pump([] { return false; }, 1500ms);  // what else would come
+        ASSERT_EQ(shown.size(), 1u) << shown.back();
+        EXPECT_EQ(shown[0].rfind(c.said, 0), 0u) << shown[0];
+        if (!c.vanish) {
+            EXPECT_NE(shown[0].find("KIVO-R7 Servo (COM9, station 1): The drive does not answer!"), std::string::npos)
+                << shown[0];
+        }
+        EXPECT_FALSE(w->cbxEnabelPanel->isChecked());
+        EXPECT_FALSE(GainPanelOpen());
+        EXPECT_EQ(InPane("The jog could not be stopped!\n"), c.vanish);
+        EXPECT_TRUE(InPane("Restore Mode and Parameters Failed !\n"));
+        EXPECT_TRUE(w->Panel.PanelApplied) << "the restore is owed to this drive";
+        w->close();
+        w.release();
+        QApplication::processEvents();
+        motor.reset();
+        drive.reset();
+        CloseMainWindow();
+        shown.clear();
+        pane.clear();
+        SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
+    }
 }
 
 // The refusals of the opening change nothing in the drive.
