@@ -71,6 +71,9 @@ public:
     std::int32_t PrDistance = 0;
     double EstInertia = 0;
     std::int32_t EstInertiaTenths = 0;  // the ratio in tenths as the drive reported it (0 when negative)
+    // What the last set-up has to tell besides its result: that the restore
+    // owed to an earlier drive was dropped (empty otherwise).
+    std::string Notice;
 
     PANEL_FAMILY Family() const { return PanelFamilyOf(TargetDevice); }
     // The register of parameter Pg-ii of the target's family.
@@ -80,7 +83,9 @@ public:
     void InitPanelDefaults();
 
     // The set-up of the drive (TargetDevice's family; the firmware word of
-    // P0-00 becomes TargetDevice's firmware). A set-up that fails after it
+    // P0-00 becomes TargetDevice's firmware). A restore still owed goes first
+    // when the drive is the one it is owed to (identity, port and station);
+    // for any other drive the images are dropped and Notice says so. A set-up that fails after it
     // has changed the drive restores at once what it saved; the text then
     // holds the set-up's failure and, when that restore failed too, its
     // failures. `motorRow` gets the R motor row (-1 when not read).
@@ -138,6 +143,9 @@ private:
         std::vector<std::uint16_t> words;
     };
     std::vector<SAVED> m_saved;
+    // The drive the images were taken from: its identity, port and station.
+    DeviceID m_savedFrom;
+    int m_savedPort = -1, m_savedStation = -1;
     bool m_p501Touched = false, m_unlock1Written = false, m_h208Touched = false, m_servoBitBeforeJog = false;
     bool m_jogForward = true;
 

@@ -337,7 +337,9 @@ void TGain_Jog_F::cbxEnabelPanelClick() {
             }
             step = 3;
             int row = -1;
-            if (!Panel.Setup(row)) throw KivoError(gLastError.get());
+            const bool set = Panel.Setup(row);
+            if (!Panel.Notice.empty()) AppendErrMsg(Panel.Notice);
+            if (!set) throw KivoError(gLastError.get());
             if (row >= 0) cbMotorType->setCurrentIndex(row);
             m_servoShownOnce = m_alarmShownOnce = false;
             tmrMonitor->start(300);
