@@ -627,7 +627,7 @@ void TGain_Jog_F::bbUploadClick() {
         ShowDriveValues(read);
         if (!stC2_04->text().isEmpty()) stBW_C->setText(Q(BandwidthOfP204(S(stC2_04->text()))));
     }
-    if (!ok) ShowMsg(err);
+    if (!ok) SayFailure(err);
 }
 
 void TGain_Jog_F::bbImportClick() {
@@ -661,12 +661,13 @@ void TGain_Jog_F::BitBtn2Click() {
 void TGain_Jog_F::BitBtn3Click() {
     const bool panel = cbxEnabelPanel->isChecked();
     if (panel && !WriteP230(TargetDevice, -5))
-        ShowMsg(GetFormMsg(kSection, 51,
-                           "Currently, the value of P2-30 is set to be 5! All the new values of parameters will lost "
-                           "at power-dwon! ") +
-                "\n" +
-                GetFormMsg(kSection, 52,
-                           "Please close \"Gain Contrl Panel\", and then download your new parameter values again!"));
+        SayFailure(
+            GetFormMsg(kSection, 51,
+                       "Currently, the value of P2-30 is set to be 5! All the new values of parameters will lost "
+                       "at power-dwon! ") +
+            "\n" +
+            GetFormMsg(kSection, 52,
+                       "Please close \"Gain Contrl Panel\", and then download your new parameter values again!"));
     bbDownloadClick();
     bbDownNotchClick();
     if (panel) WriteP230(TargetDevice, 5);
@@ -720,7 +721,7 @@ void TGain_Jog_F::bbDownloadClick() {
         FlipDriveColour();
         ShowDriveValues(read);
     }
-    if (!ok) return ShowMsg(err);
+    if (!ok) return SayFailure(err);
     if (declined) return;
     if (!Trim(Text(edP2_04)).empty()) {
         stBW_P->setText(Q(BandwidthOfP204(Text(edP2_04))));
@@ -733,7 +734,7 @@ void TGain_Jog_F::bbDownNotchClick() {
     const bool ok = DownloadNotch(DownloadInput(*this), CalcValues, DriveValues, read);
     const std::string err = gLastError.get();
     ShowDriveValues(read);
-    if (!ok) ShowMsg(err);
+    if (!ok) SayFailure(err);
 }
 
 void TGain_Jog_F::cbP247Change() {

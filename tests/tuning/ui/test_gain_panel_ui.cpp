@@ -426,6 +426,58 @@ TEST_F(GainPanelUi, DownloadOfListsWithoutAnEntry) {
     EXPECT_EQ(gComLockOwner.load(), 0);
 }
 
+// The drive is lost once the download was confirmed, its port vanishing or
+// the drive falling silent: one message says it (the main window's, or the
+// gain window's naming the silent drive) and the program goes off-line; the
+// downloads' other failures go to the error pane.
+TEST_F(GainPanelUi, ADriveLostDuringADownloadGivesOneMessage) {
+    struct Case {
+        const char* name;
+        bool vanish;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the port vanishes", true, "Unable to access device!  Switch to off-line!"},
+        {"the drive falls silent", false, "Download Abort !\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WithMainWindow();
+        Open(4);
+        drive->SetReg(0x0240, 0);  // P2-32: manual gain mode
+        drive->SetReg(0x0262, 0);  // P2-49 and P2-47: entries of their lists
+        drive->SetReg(0x025E, 0);
+        w->bbUpload->click();
+        w->BitBtn2->click();
+        ASSERT_TRUE(shown.empty()) << shown.back();
+        TGain_Jog_F::askYesNo = [&](const std::string&, const std::string&) {
+            if (c.vanish)
+                drive->Stop();
+            else
+                drive->SetFault(sim::Fault::NoReply);
+            return true;
+        };
+        w->BitBtn3->click();
+        EXPECT_TRUE(Pump([] { return !gOnLine.load(); }, 15000ms));
+        Pump([] { return false; }, 1000ms);  // what else would come
+        ASSERT_EQ(shown.size(), 1u) << testing::PrintToString(shown);
+        EXPECT_EQ(shown[0].rfind(c.said, 0), 0u) << shown[0];
+        if (!c.vanish) {
+            EXPECT_NE(shown[0].find("KIVO-R7 Servo (COM9, station 1): The drive does not answer!"), std::string::npos)
+                << shown[0];
+        }
+        EXPECT_TRUE(InPane("Download Abort !\n"));  // the gains' failure, or the notch's after it
+        w->close();
+        w.release();
+        QApplication::processEvents();
+        motor.reset();
+        drive.reset();
+        CloseMainWindow();
+        shown.clear();
+        pane.clear();
+    }
+}
+
 // The T page: start, the watch to completion, the new gains in the column;
 // a run still going when the window closes is ended.
 TEST_F(GainPanelUi, AutoTuningPage) {
