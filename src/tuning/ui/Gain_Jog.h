@@ -181,7 +181,10 @@ private:
     void BuildForm();
     void BuildPanel(QWidget* body);  // the control panel's controls
     void BuildOnLinePage();          // the auto tuning page
-    void ShowDriveValues(std::uint32_t mask);
+    // Shows the slots of `mask` in the "In Drive" column; `blankOthers` (a
+    // new read) empties the rest, which then count as not read.
+    void ShowDriveValues(std::uint32_t mask, bool blankOthers = false);
+    std::uint32_t m_driveRead = 0;  // the slots the "In Drive" column holds from the drive
     bool m_panelGuard = false, m_tickBusy = false, m_prBusy = false, m_tuneBusy = false, m_showJGuard = false,
          m_monJBusy = false;
     bool m_servoShown = false;

@@ -592,12 +592,18 @@ void TGain_Jog_F::bbExp_JClick() {
 
 // ---------------------------------------------------------------- transfers
 
-void TGain_Jog_F::ShowDriveValues(std::uint32_t mask) {
+void TGain_Jog_F::ShowDriveValues(std::uint32_t mask, bool blankOthers) {
     auto has = [&](int s) { return (mask >> s & 1u) != 0; };
     auto show = [&](QLabel* l, int s) {
-        if (has(s)) l->setText(QString::number(DriveValues[static_cast<std::size_t>(s)]));
+        if (has(s))
+            l->setText(QString::number(DriveValues[static_cast<std::size_t>(s)]));
+        else if (blankOthers)
+            l->clear();
     };
-    if (has(SLOT_P1_37)) stC1_37->setText(Q(P137Text(cbMacType->currentIndex(), DriveValues[SLOT_P1_37])));
+    if (has(SLOT_P1_37))
+        stC1_37->setText(Q(P137Text(cbMacType->currentIndex(), DriveValues[SLOT_P1_37])));
+    else if (blankOthers)
+        stC1_37->clear();
     show(stC2_00, SLOT_P2_00);
     show(stC2_02, SLOT_P2_02);
     show(stC2_04, SLOT_P2_04);
@@ -610,11 +616,15 @@ void TGain_Jog_F::ShowDriveValues(std::uint32_t mask) {
     show(stC2_44, SLOT_P2_44);
     show(stC2_45, SLOT_P2_45);
     show(stC2_46, SLOT_P2_46);
-    if (has(SLOT_P2_49)) cbCP249->setCurrentIndex(DriveValues[SLOT_P2_49]);
+    if (has(SLOT_P2_49))
+        cbCP249->setCurrentIndex(DriveValues[SLOT_P2_49]);
+    else if (blankOthers)
+        cbCP249->setCurrentIndex(-1);
     if (has(SLOT_P2_47)) {
         cbP247->setCurrentIndex(DriveValues[SLOT_P2_47]);
         cbP247Change();
     }
+    m_driveRead = blankOthers ? mask : m_driveRead | mask;
 }
 
 void TGain_Jog_F::bbUploadClick() {
@@ -624,33 +634,41 @@ void TGain_Jog_F::bbUploadClick() {
     if (read || ok) {
         SelectMachineType(DriveDevice);
         FlipDriveColour();
-        ShowDriveValues(read);
-        if (!stC2_04->text().isEmpty()) stBW_C->setText(Q(BandwidthOfP204(S(stC2_04->text()))));
     }
+    // What this read did not reach is not shown as the drive's.
+    ShowDriveValues(read, true);
+    stBW_C->setText(stC2_04->text().isEmpty() ? QString() : Q(BandwidthOfP204(S(stC2_04->text()))));
     if (!ok) SayFailure(err);
 }
 
 void TGain_Jog_F::bbImportClick() {
     FlipCalcColour();
-    edP1_37->setText(stC1_37->text());
-    edP2_00->setText(stC2_00->text());
-    edP2_02->setText(stC2_02->text());
-    edP2_04->setText(stC2_04->text());
-    edP2_06->setText(stC2_06->text());
-    edP2_25->setText(stC2_25->text());
-    edP2_26->setText(stC2_26->text());
-    cbP249->setCurrentIndex(cbCP249->currentIndex());
+    // Only what was read from the drive is taken over.
+    auto take = [&](QLineEdit* e, QLabel* l, int s) {
+        if (m_driveRead >> s & 1u) e->setText(l->text());
+    };
+    take(edP1_37, stC1_37, SLOT_P1_37);
+    take(edP2_00, stC2_00, SLOT_P2_00);
+    take(edP2_02, stC2_02, SLOT_P2_02);
+    take(edP2_04, stC2_04, SLOT_P2_04);
+    take(edP2_06, stC2_06, SLOT_P2_06);
+    take(edP2_25, stC2_25, SLOT_P2_25);
+    take(edP2_26, stC2_26, SLOT_P2_26);
+    if (m_driveRead >> SLOT_P2_49 & 1u) cbP249->setCurrentIndex(cbCP249->currentIndex());
     if (!Trim(Text(edP2_04)).empty()) edP2_04Change();
-    TargetDevice = DriveDevice;
+    if (m_driveRead) TargetDevice = DriveDevice;
 }
 
 void TGain_Jog_F::bbImportNotchClick() {
-    edP2_23->setText(stC2_23->text());
-    edP2_24->setText(stC2_24->text());
-    edP2_43->setText(stC2_43->text());
-    edP2_44->setText(stC2_44->text());
-    edP2_45->setText(stC2_45->text());
-    edP2_46->setText(stC2_46->text());
+    auto take = [&](QLineEdit* e, QLabel* l, int s) {
+        if (m_driveRead >> s & 1u) e->setText(l->text());
+    };
+    take(edP2_23, stC2_23, SLOT_P2_23);
+    take(edP2_24, stC2_24, SLOT_P2_24);
+    take(edP2_43, stC2_43, SLOT_P2_43);
+    take(edP2_44, stC2_44, SLOT_P2_44);
+    take(edP2_45, stC2_45, SLOT_P2_45);
+    take(edP2_46, stC2_46, SLOT_P2_46);
 }
 
 void TGain_Jog_F::BitBtn2Click() {

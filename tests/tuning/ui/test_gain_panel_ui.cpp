@@ -371,7 +371,7 @@ TEST_F(GainPanelUi, DownloadAsksForManualMode) {
     Open(1, 1012);
     w->bbUpload->click();
     ASSERT_TRUE(shown.empty()) << shown.back();
-    EXPECT_EQ(w->stC2_00->text(), "35");
+    EXPECT_EQ(w->stC2_00->text().toStdString(), "35");
     w->BitBtn2->click();
     w->edP2_00->setText("157");
     drive->SetReg(0x0220, 11);
@@ -386,7 +386,7 @@ TEST_F(GainPanelUi, DownloadAsksForManualMode) {
     EXPECT_EQ(asked[0], "Download to Drive?");
     EXPECT_EQ(drive->Reg(0x0220), 10);
     EXPECT_EQ(drive->Reg(0x0200), 157);
-    EXPECT_EQ(w->stC2_00->text(), "157");
+    EXPECT_EQ(w->stC2_00->text().toStdString(), "157");
     EXPECT_TRUE(shown.empty()) << shown.back();
 }
 
@@ -420,7 +420,7 @@ TEST_F(GainPanelUi, DownloadOfListsWithoutAnEntry) {
     EXPECT_TRUE(shown.empty()) << shown.back();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(drive->Reg(0x0200), 157);
-    EXPECT_EQ(w->stC2_00->text(), "157");
+    EXPECT_EQ(w->stC2_00->text().toStdString(), "157");
     EXPECT_EQ(drive->Reg(0x0262), 49);
     EXPECT_EQ(drive->Reg(0x025E), 47);
     EXPECT_EQ(gComLockOwner.load(), 0);
@@ -475,6 +475,58 @@ TEST_F(GainPanelUi, ADriveLostDuringADownloadGivesOneMessage) {
         CloseMainWindow();
         shown.clear();
         pane.clear();
+    }
+}
+
+// The "In Drive" column shows only what was read from the drive: blank
+// before any read and, after a read that stopped, blank for every value it
+// did not reach (earlier reads included). "<<===" leaves the calculation
+// column's own value where the drive's was not read.
+TEST_F(GainPanelUi, AValueNotReadIsBlankAndNotImported) {
+    struct Case {
+        const char* name;
+        bool readFirst;
+        std::uint16_t stopsAt;  // the read that fails (0: no read)
+        bool p137, p200, p249;  // read
+    };
+    const Case cases[] = {
+        {"before any read", false, 0, false, false, false},
+        {"a read stopping at P2-49", false, 0x0262, true, true, false},
+        {"a second read stopping at P2-00", true, 0x0200, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(4);
+        drive->SetReg(0x014A, 45);   // P1-37
+        drive->SetReg(0x0200, 157);  // P2-00
+        drive->SetReg(0x0262, 3);    // P2-49
+        if (c.readFirst) {
+            w->bbUpload->click();
+            ASSERT_EQ(w->cbCP249->currentIndex(), 3);
+        }
+        if (c.stopsAt) {
+            drive->SetFaultFromRead(c.stopsAt, sim::Fault::Exception);
+            w->bbUpload->click();
+            drive->SetFaultFromRead(c.stopsAt, sim::Fault::None);
+            drive->SetFault(sim::Fault::None);
+            ASSERT_FALSE(shown.empty());
+        }
+        EXPECT_EQ(w->stC1_37->text().toStdString(), c.p137 ? "4.5" : "");
+        EXPECT_EQ(w->stC2_00->text().toStdString(), c.p200 ? "157" : "");
+        EXPECT_EQ(w->cbCP249->currentText().toStdString(), c.p249 ? "[03]:2000" : "");
+        w->edP1_37->setText("2.0");
+        w->edP2_00->setText("111");
+        w->cbP249->setCurrentIndex(5);
+        w->BitBtn2->click();
+        EXPECT_EQ(w->edP1_37->text().toStdString(), c.p137 ? "4.5" : "2.0");
+        EXPECT_EQ(w->edP2_00->text().toStdString(), c.p200 ? "157" : "111");
+        EXPECT_EQ(w->cbP249->currentIndex(), c.p249 ? 3 : 5);
+        w->close();
+        w.release();
+        QApplication::processEvents();
+        motor.reset();
+        drive.reset();
+        shown.clear();
     }
 }
 
