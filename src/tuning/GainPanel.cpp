@@ -554,8 +554,12 @@ bool CGainPanel::Tick(PANEL_TICK& out) {
 bool DriveAnswers() {
     CPanelLock lock;
     if (!lock.Take()) return true;
+    const std::shared_ptr<BASE_COMM> comm = GetComm();
     std::uint16_t w = 0;
-    return GetComm()->Read_N(REG_P0_00, 1, &w);
+    if (comm->Read_N(REG_P0_00, 1, &w)) return true;
+    // An answer that came, refused or garbled, is the drive's; none at all, or no port, is not.
+    const int cause = comm->ErrCode % 1000;
+    return cause != CAUSE_NO_ANSWER && cause != CAUSE_OPEN && cause != CAUSE_WRITE && cause != CAUSE_READ;
 }
 
 // ---------------------------------------------------------------- two-position test

@@ -45,7 +45,8 @@ struct PANEL_LABELS {
     std::string acc = "Acc. / Dec. Time", scurve = "S-Curve", speed = "Jog Speed";
 };
 
-// After a failed request: whether the drive still answers a read of P0-00.
+// After a failed request: whether the drive still answers a read of P0-00
+// (an exception or a garbled answer counts as one).
 // A port that cannot be opened again is said to the main window by the link
 // on the way (LinkLossSaid then tells it). True when the COM-port lock cannot
 // be had, as nothing can then be told of the drive.

@@ -185,6 +185,8 @@ private:
     // new read) empties the rest, which then count as not read.
     void ShowDriveValues(std::uint32_t mask, bool blankOthers = false);
     std::uint32_t m_driveRead = 0;  // the slots the "In Drive" column holds from the drive
+    // An import of one row: the "In Drive" text of `slot` into `calc` when it was read.
+    void ImportRow(QLineEdit* calc, const QLabel* inDrive, int slot);
     bool m_panelGuard = false, m_tickBusy = false, m_prBusy = false, m_tuneBusy = false, m_showJGuard = false,
          m_monJBusy = false;
     bool m_servoShown = false;

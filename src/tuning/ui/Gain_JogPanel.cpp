@@ -641,34 +641,32 @@ void TGain_Jog_F::bbUploadClick() {
     if (!ok) SayFailure(err);
 }
 
+void TGain_Jog_F::ImportRow(QLineEdit* calc, const QLabel* inDrive, int slot) {
+    // Only what was read from the drive is taken over.
+    if (m_driveRead >> slot & 1u) calc->setText(inDrive->text());
+}
+
 void TGain_Jog_F::bbImportClick() {
     FlipCalcColour();
-    // Only what was read from the drive is taken over.
-    auto take = [&](QLineEdit* e, QLabel* l, int s) {
-        if (m_driveRead >> s & 1u) e->setText(l->text());
-    };
-    take(edP1_37, stC1_37, SLOT_P1_37);
-    take(edP2_00, stC2_00, SLOT_P2_00);
-    take(edP2_02, stC2_02, SLOT_P2_02);
-    take(edP2_04, stC2_04, SLOT_P2_04);
-    take(edP2_06, stC2_06, SLOT_P2_06);
-    take(edP2_25, stC2_25, SLOT_P2_25);
-    take(edP2_26, stC2_26, SLOT_P2_26);
+    ImportRow(edP1_37, stC1_37, SLOT_P1_37);
+    ImportRow(edP2_00, stC2_00, SLOT_P2_00);
+    ImportRow(edP2_02, stC2_02, SLOT_P2_02);
+    ImportRow(edP2_04, stC2_04, SLOT_P2_04);
+    ImportRow(edP2_06, stC2_06, SLOT_P2_06);
+    ImportRow(edP2_25, stC2_25, SLOT_P2_25);
+    ImportRow(edP2_26, stC2_26, SLOT_P2_26);
     if (m_driveRead >> SLOT_P2_49 & 1u) cbP249->setCurrentIndex(cbCP249->currentIndex());
     if (!Trim(Text(edP2_04)).empty()) edP2_04Change();
     if (m_driveRead) TargetDevice = DriveDevice;
 }
 
 void TGain_Jog_F::bbImportNotchClick() {
-    auto take = [&](QLineEdit* e, QLabel* l, int s) {
-        if (m_driveRead >> s & 1u) e->setText(l->text());
-    };
-    take(edP2_23, stC2_23, SLOT_P2_23);
-    take(edP2_24, stC2_24, SLOT_P2_24);
-    take(edP2_43, stC2_43, SLOT_P2_43);
-    take(edP2_44, stC2_44, SLOT_P2_44);
-    take(edP2_45, stC2_45, SLOT_P2_45);
-    take(edP2_46, stC2_46, SLOT_P2_46);
+    ImportRow(edP2_23, stC2_23, SLOT_P2_23);
+    ImportRow(edP2_24, stC2_24, SLOT_P2_24);
+    ImportRow(edP2_43, stC2_43, SLOT_P2_43);
+    ImportRow(edP2_44, stC2_44, SLOT_P2_44);
+    ImportRow(edP2_45, stC2_45, SLOT_P2_45);
+    ImportRow(edP2_46, stC2_46, SLOT_P2_46);
 }
 
 void TGain_Jog_F::BitBtn2Click() {

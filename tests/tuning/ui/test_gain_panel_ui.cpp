@@ -44,6 +44,7 @@ protected:
         ParaJobTest::SetUp();
         WriteAccessWords();
         SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
+        KeepErrorPane();
         TGain_Jog_F::askYesNo = [this](const std::string& text, const std::string&) {
             asked.push_back(text);
             return answer;
@@ -57,6 +58,7 @@ protected:
         motor.reset();
         CloseMainWindow();
         SetShowMsgHandler(nullptr);
+        SetPaneHandler(ShellPane::AppendErr, nullptr);
         TGain_Jog_F::monitorRunning = nullptr;
         TParaForm_F::showModal = nullptr;
         gDevice.Clear();
@@ -88,6 +90,9 @@ protected:
         main = std::make_unique<TMain_F>();
         ConnectGainJog(*main);
         WriteAccessWords();  // the window read the settings afresh
+        KeepErrorPane();
+    }
+    void KeepErrorPane() {
         SetPaneHandler(ShellPane::AppendErr, [this](const std::string& t) {
             pane.push_back(t);
             return true;
@@ -98,6 +103,7 @@ protected:
         main.reset();
         unsetenv("KIVO_LOCK_DIR");
         TGain_Jog_F::monitorRunning = nullptr;
+        KeepErrorPane();
     }
     // Every box takes the focus from the window, as a message box does.
     void BoxesTakeTheFocus() {
@@ -238,68 +244,6 @@ TEST_F(GainPanelUi, AFailedJogReleaseIsReportedOnce) {
     EXPECT_EQ(shown.size(), 1u) << shown.back();
 }
 
-// The drive is lost while a jog runs, its port vanishing or the drive
-// falling silent; every box takes the focus, and a window that loses the
-// focus ends a jog. One message says the loss (the main window's for the
-// vanished port, the gain window's naming the silent drive), the program
-// goes off-line and the panel closes; the window's own failures go to the
-// error pane.
-TEST_F(GainPanelUi, ALostDriveDuringAJogGivesOneMessage) {
-    struct Case {
-        const char* name;
-        bool vanish;
-        const char* said;
-    };
-    const Case cases[] = {
-        {"the port vanishes", true, "Unable to access device!  Switch to off-line!"},
-        {"the drive falls silent", false, "The jog could not be stopped!\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        WithMainWindow();
-        Open(4);
-        w->cbxEnabelPanel->click();
-        ASSERT_TRUE(shown.empty()) << shown.back();
-        w->bbServoON->click();
-        ASSERT_TRUE(Pump([&] { return w->bbJogP->isEnabled(); }));
-        emit w->bbJogP->pressed();
-        ASSERT_TRUE(Pump([&] { return motor->SpeedRpm() > 50; }));
-        BoxesTakeTheFocus();
-        if (c.vanish) {
-            drive->Stop();
-        } else {
-            drive->SetRegFault(0x040A, 4);         // the release is not carried out ...
-            drive->SetFault(sim::Fault::NoReply);  // ... and nothing is answered
-        }
-        emit w->bbJogP->released();
-        QWidget other;
-        other.show();
-        QApplication::setActiveWindow(&other);
-        EXPECT_TRUE(Pump([] { return !gOnLine.load(); }, 15000ms));
-        Pump([] { return false; }, 1500ms);  // what else would come
-        ASSERT_EQ(shown.size(), 1u) << shown.back();
-        EXPECT_EQ(shown[0].rfind(c.said, 0), 0u) << shown[0];
-        if (!c.vanish) {
-            EXPECT_NE(shown[0].find("KIVO-R7 Servo (COM9, station 1): The drive does not answer!"), std::string::npos)
-                << shown[0];
-        }
-        EXPECT_FALSE(w->cbxEnabelPanel->isChecked());
-        EXPECT_FALSE(GainPanelOpen());
-        EXPECT_EQ(InPane("The jog could not be stopped!\n"), c.vanish);
-        EXPECT_TRUE(InPane("Restore Mode and Parameters Failed !\n"));
-        EXPECT_TRUE(w->Panel.PanelApplied) << "the restore is owed to this drive";
-        w->close();
-        w.release();
-        QApplication::processEvents();
-        motor.reset();
-        drive.reset();
-        CloseMainWindow();
-        shown.clear();
-        pane.clear();
-        SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
-    }
-}
-
 // The refusals of the opening change nothing in the drive.
 TEST_F(GainPanelUi, OpeningRefusals) {
     struct Case {
@@ -366,6 +310,33 @@ TEST_F(GainPanelUi, LinkLossClosesThePanel) {
     EXPECT_FALSE(w->Panel.PanelApplied);
 }
 
+// The panel's restore fails on a drive that refuses everything; another
+// drive is connected in its place: the panel opens on it without writing the
+// first drive's images, and the error pane says they were not restored.
+TEST_F(GainPanelUi, TheRestoreOwedToALostDriveIsNotWrittenIntoAnother) {
+    Open(4);
+    w->cbxEnabelPanel->click();
+    ASSERT_TRUE(GainPanelOpen());
+    drive->SetFault(sim::Fault::Exception, -1, 4);
+    w->cbxEnabelPanel->click();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Restore Mode and Parameters Failed !\n", 0), 0u) << shown[0];
+    EXPECT_TRUE(gOnLine.load()) << "a drive that answers is not lost";
+    motor.reset();
+    drive.reset();
+    StartDrive(4, sim::Framing::RTU, 1037);
+    motor = std::make_unique<sim::CSimGainMotor>(*drive);
+    drive->SetReg(0x0214, 0x0104);  // P2-10 of this drive's own
+    w->cbxEnabelPanel->click();
+    EXPECT_TRUE(GainPanelOpen());
+    EXPECT_EQ(shown.size(), 1u) << shown.back();
+    EXPECT_EQ(pane, (std::vector<std::string>{"The earlier drive's settings were not restored: KIVO-R7 Servo (COM9, "
+                                              "station 1)!\nPlease Check Parameters manually"}));
+    w->cbxEnabelPanel->click();
+    EXPECT_EQ(drive->Reg(0x0214), 0x0104);
+    EXPECT_FALSE(w->Panel.PanelApplied);
+}
+
 // Gain download on a 16-bit drive in an automatic gain mode: page 211 asks.
 TEST_F(GainPanelUi, DownloadAsksForManualMode) {
     Open(1, 1012);
@@ -426,47 +397,78 @@ TEST_F(GainPanelUi, DownloadOfListsWithoutAnEntry) {
     EXPECT_EQ(gComLockOwner.load(), 0);
 }
 
-// The drive is lost once the download was confirmed, its port vanishing or
-// the drive falling silent: one message says it (the main window's, or the
-// gain window's naming the silent drive) and the program goes off-line; the
-// downloads' other failures go to the error pane.
-TEST_F(GainPanelUi, ADriveLostDuringADownloadGivesOneMessage) {
+// The drive is lost in the middle of a request, its port vanishing or the
+// drive falling silent: while a jog runs (every box takes the focus, and a
+// window that loses the focus ends a jog) or once a download was confirmed.
+// One message says the loss (the main window's for the vanished port, the
+// gain window's naming the silent drive), the program goes off-line and the
+// panel closes; the window's own failures go to the error pane.
+TEST_F(GainPanelUi, ADriveLostMidRequestGivesOneMessage) {
     struct Case {
         const char* name;
-        bool vanish;
-        const char* said;
+        bool download, vanish;
+        const char* said;    // the one box
+        const char* inPane;  // a failure of the window's own
     };
     const Case cases[] = {
-        {"the port vanishes", true, "Unable to access device!  Switch to off-line!"},
-        {"the drive falls silent", false, "Download Abort !\n"},
+        {"jog, the port vanishes", false, true, "Unable to access device!  Switch to off-line!",
+         "The jog could not be stopped!\n"},
+        {"jog, the drive falls silent", false, false, "The jog could not be stopped!\n",
+         "Restore Mode and Parameters Failed !\n"},
+        {"download, the port vanishes", true, true, "Unable to access device!  Switch to off-line!",
+         "Download Abort !\n"},
+        {"download, the drive falls silent", true, false, "Download Abort !\n", "Download Abort !\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WithMainWindow();
         Open(4);
-        drive->SetReg(0x0240, 0);  // P2-32: manual gain mode
-        drive->SetReg(0x0262, 0);  // P2-49 and P2-47: entries of their lists
-        drive->SetReg(0x025E, 0);
-        w->bbUpload->click();
-        w->BitBtn2->click();
-        ASSERT_TRUE(shown.empty()) << shown.back();
-        TGain_Jog_F::askYesNo = [&](const std::string&, const std::string&) {
-            if (c.vanish)
+        auto lose = [&] {
+            if (c.vanish) {
                 drive->Stop();
-            else
-                drive->SetFault(sim::Fault::NoReply);
-            return true;
+                return;
+            }
+            drive->SetRegFault(0x040A, 4);         // the jog's release is not carried out ...
+            drive->SetFault(sim::Fault::NoReply);  // ... and nothing is answered
         };
-        w->BitBtn3->click();
+        QWidget other;
+        if (c.download) {
+            drive->SetReg(0x0240, 0);  // P2-32: manual gain mode
+            drive->SetReg(0x0262, 0);  // P2-49 and P2-47: entries of their lists
+            drive->SetReg(0x025E, 0);
+            w->bbUpload->click();
+            w->BitBtn2->click();
+            ASSERT_TRUE(shown.empty()) << shown.back();
+            TGain_Jog_F::askYesNo = [&](const std::string&, const std::string&) {
+                lose();
+                return true;
+            };
+            w->BitBtn3->click();
+        } else {
+            w->cbxEnabelPanel->click();
+            ASSERT_TRUE(shown.empty()) << shown.back();
+            w->bbServoON->click();
+            ASSERT_TRUE(Pump([&] { return w->bbJogP->isEnabled(); }));
+            emit w->bbJogP->pressed();
+            ASSERT_TRUE(Pump([&] { return motor->SpeedRpm() > 50; }));
+            BoxesTakeTheFocus();
+            lose();
+            emit w->bbJogP->released();
+            other.show();
+            QApplication::setActiveWindow(&other);
+        }
         EXPECT_TRUE(Pump([] { return !gOnLine.load(); }, 15000ms));
-        Pump([] { return false; }, 1000ms);  // what else would come
+        Pump([] { return false; }, 1500ms);  // what else would come
         ASSERT_EQ(shown.size(), 1u) << testing::PrintToString(shown);
         EXPECT_EQ(shown[0].rfind(c.said, 0), 0u) << shown[0];
         if (!c.vanish) {
             EXPECT_NE(shown[0].find("KIVO-R7 Servo (COM9, station 1): The drive does not answer!"), std::string::npos)
                 << shown[0];
         }
-        EXPECT_TRUE(InPane("Download Abort !\n"));  // the gains' failure, or the notch's after it
+        EXPECT_TRUE(InPane(c.inPane)) << testing::PrintToString(pane);
+        EXPECT_FALSE(w->cbxEnabelPanel->isChecked());
+        EXPECT_FALSE(GainPanelOpen());
+        if (!c.download) EXPECT_TRUE(w->Panel.PanelApplied) << "the restore is owed to this drive";
         w->close();
         w.release();
         QApplication::processEvents();
@@ -475,6 +477,7 @@ TEST_F(GainPanelUi, ADriveLostDuringADownloadGivesOneMessage) {
         CloseMainWindow();
         shown.clear();
         pane.clear();
+        SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
     }
 }
 
