@@ -133,15 +133,32 @@ bool CGainPanel::Setup(int& motorRow) {
     if (!LockCom(COMLOCK_GAIN_JOG)) return false;
     bool ok = false;
     bool started = false;
+    Notice.clear();
     try {
-        // An earlier restore that failed goes first: its images are the drive's own values.
-        if (PanelApplied && !Restore()) throw KivoError(gLastError.get());
-        started = true;
+        const std::shared_ptr<BASE_COMM> comm = GetComm();
         DeviceID dev;
         if (!ReadDriveDevice(dev)) throw KivoError(gLastError.get());
         std::uint16_t fw[2] = {};
-        if (!GetComm()->Read_N(REG_P0_00, 2, fw)) throw KivoError(gLastError.get());
+        if (!comm->Read_N(REG_P0_00, 2, fw)) throw KivoError(gLastError.get());
         dev.firmware = fw[0];
+        // An earlier restore that failed goes first, and only to the drive
+        // its images were taken from: they are that drive's own values.
+        if (PanelApplied) {
+            const DeviceID& a = m_savedFrom;
+            const bool same = a.family == dev.family && a.series == dev.series && a.subtype == dev.subtype &&
+                              a.firmware == dev.firmware && a.extra == dev.extra && m_savedPort == comm->PortIndex &&
+                              m_savedStation == comm->Station;
+            if (same && !Restore()) throw KivoError(gLastError.get());
+            if (!same) {
+                Notice = GetFormMsg(kForm, 136, "The earlier drive's settings were not restored:") + " " +
+                         GetDeviceName(a) + " (COM" + std::to_string(m_savedPort + 1) + ", station " +
+                         std::to_string(m_savedStation) + ")!\n" +
+                         GetFormMsg(kForm, 3, "Please Check Parameters manually");
+                m_saved.clear();
+                PanelApplied = false;
+            }
+        }
+        started = true;
         TargetDevice = dev;
         // Every command word the sequences need is there before anything is written.
         std::uint16_t w = 0;
@@ -154,6 +171,9 @@ bool CGainPanel::Setup(int& motorRow) {
             (!ReadDriveAccessWord(kPanelUnlock2Word1Key, w) || !ReadDriveAccessWord(kPanelUnlock2Word2Key, w)))
             throw KivoError(gLastError.get());
         m_saved.clear();
+        m_savedFrom = dev;
+        m_savedPort = comm->PortIndex;
+        m_savedStation = comm->Station;
         m_p501Touched = m_unlock1Written = m_h208Touched = false;
         PanelApplied = false;
         SoftInputWord = 0;
@@ -432,7 +452,11 @@ bool CGainPanel::JogPress(bool forward) {
 bool CGainPanel::JogRelease() {
     if (!JogActive) return true;
     CPanelLock lock;
-    if (!lock.Take()) return false;
+    if (!lock.Take()) {
+        // Not written: still owed, and this failure is the one reported.
+        JogReleaseFailed = true;
+        return false;
+    }
     const std::shared_ptr<BASE_COMM> comm = GetComm();
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool ok;
@@ -525,6 +549,17 @@ bool CGainPanel::Tick(PANEL_TICK& out) {
     }
     out.inertia = EstInertia;
     return true;
+}
+
+bool DriveAnswers() {
+    CPanelLock lock;
+    if (!lock.Take()) return true;
+    const std::shared_ptr<BASE_COMM> comm = GetComm();
+    std::uint16_t w = 0;
+    if (comm->Read_N(REG_P0_00, 1, &w)) return true;
+    // An answer that came, refused or garbled, is the drive's; none at all, or no port, is not.
+    const int cause = comm->ErrCode % 1000;
+    return cause != CAUSE_NO_ANSWER && cause != CAUSE_OPEN && cause != CAUSE_WRITE && cause != CAUSE_READ;
 }
 
 // ---------------------------------------------------------------- two-position test

@@ -45,6 +45,13 @@ struct PANEL_LABELS {
     std::string acc = "Acc. / Dec. Time", scurve = "S-Curve", speed = "Jog Speed";
 };
 
+// After a failed request: whether the drive still answers a read of P0-00
+// (an exception or a garbled answer counts as one).
+// A port that cannot be opened again is said to the main window by the link
+// on the way (LinkLossSaid then tells it). True when the COM-port lock cannot
+// be had, as nothing can then be told of the drive.
+bool DriveAnswers();
+
 class CGainPanel {
 public:
     // ---- state shared with the window ----
@@ -65,6 +72,9 @@ public:
     std::int32_t PrDistance = 0;
     double EstInertia = 0;
     std::int32_t EstInertiaTenths = 0;  // the ratio in tenths as the drive reported it (0 when negative)
+    // What the last set-up has to tell besides its result: that the restore
+    // owed to an earlier drive was dropped (empty otherwise).
+    std::string Notice;
 
     PANEL_FAMILY Family() const { return PanelFamilyOf(TargetDevice); }
     // The register of parameter Pg-ii of the target's family.
@@ -74,7 +84,9 @@ public:
     void InitPanelDefaults();
 
     // The set-up of the drive (TargetDevice's family; the firmware word of
-    // P0-00 becomes TargetDevice's firmware). A set-up that fails after it
+    // P0-00 becomes TargetDevice's firmware). A restore still owed goes first
+    // when the drive is the one it is owed to (identity, port and station);
+    // for any other drive the images are dropped and Notice says so. A set-up that fails after it
     // has changed the drive restores at once what it saved; the text then
     // holds the set-up's failure and, when that restore failed too, its
     // failures. `motorRow` gets the R motor row (-1 when not read).
@@ -94,9 +106,9 @@ public:
     void AlarmReset();                    // three writes; results not tested
     bool JogPress(bool forward);
     // Ends a jog: the family's release write, tried twice. Nothing while no jog runs.
-    // A failure leaves JogActive set and sets JogReleaseFailed: the release
-    // is still owed, and the monitor tick writes it once the drive answers
-    // again (the shutdown tries it too).
+    // A failure (the lock refused among them) leaves JogActive set and sets
+    // JogReleaseFailed: the release is still owed, and the monitor tick
+    // writes it once the drive answers again (the shutdown tries it too).
     bool JogRelease();
     // The download of ramp times and speed from the texts of the edits.
     bool DownloadParams(const std::string& acc, const std::string& dec, const std::string& scurve,
@@ -132,6 +144,9 @@ private:
         std::vector<std::uint16_t> words;
     };
     std::vector<SAVED> m_saved;
+    // The drive the images were taken from: its identity, port and station.
+    DeviceID m_savedFrom;
+    int m_savedPort = -1, m_savedStation = -1;
     bool m_p501Touched = false, m_unlock1Written = false, m_h208Touched = false, m_servoBitBeforeJog = false;
     bool m_jogForward = true;
 

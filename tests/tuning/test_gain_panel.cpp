@@ -2,6 +2,7 @@
 // against the simulated drive with its motor model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -46,16 +47,19 @@ protected:
         motor.reset();
         ParaJobTest::TearDown();
     }
-    void Start(int series, std::int32_t firmware, sim::Framing framing = sim::Framing::RTU, sim::GainMotorConfig mc = {}) {
+    // `base`: the first of the values the drive holds in what the panel saves.
+    void Start(int series, std::int32_t firmware, sim::Framing framing = sim::Framing::RTU,
+               sim::GainMotorConfig mc = {}, std::uint16_t base = 0x21) {
         StartDrive(series, framing, firmware);
         motor = std::make_unique<sim::CSimGainMotor>(*drive, mc);
         wide = series != 1 && series != 2;
         saved = series == 4 ? kR7Saved : series == 5 ? kT7Saved : kRSaved;
+        ownBase = base;
         // Values of the drive's own that the panel must give back.
         for (const Block& b : saved)
             for (int i = 0; i < b.words; ++i)
                 drive->SetReg(static_cast<std::uint16_t>(b.addr + i),
-                              wide && i % 2 ? 0 : static_cast<std::uint16_t>(0x21 + i));
+                              wide && i % 2 ? 0 : static_cast<std::uint16_t>(base + i));
     }
     // `refused`: a register that refuses writes; the blocks that hold it could not be written back.
     void ExpectDriveAsBefore(const char* when, int refused = -1) {
@@ -63,7 +67,7 @@ protected:
             for (int i = 0; i < b.words; ++i) {
                 if (refused >= b.addr && refused < b.addr + b.words) continue;
                 const auto a = static_cast<std::uint16_t>(b.addr + i);
-                EXPECT_EQ(drive->Reg(a), wide && i % 2 ? 0 : 0x21 + i) << when << ": register 0x" << std::hex << a;
+                EXPECT_EQ(drive->Reg(a), wide && i % 2 ? 0 : ownBase + i) << when << ": register 0x" << std::hex << a;
             }
     }
     template <class Pred>
@@ -95,6 +99,7 @@ protected:
     CGainPanel panel;
     std::vector<Block> saved;
     bool wide = true;
+    int ownBase = 0x21;
 };
 
 struct FamilyCase {
@@ -224,6 +229,71 @@ TEST_F(GainPanelTest, LinkCutMidSetupRestoresOnTheNextOpening) {
     ASSERT_TRUE(panel.Setup(row)) << gLastError.get();
     ASSERT_TRUE(panel.Shutdown()) << gLastError.get();
     ExpectDriveAsBefore("after the second opening and close");
+}
+
+// The drive is lost with the panel's changes in it, so its restore fails.
+// The next opening gives the saved images back only to that same drive (its
+// identity, port and station, read before anything is written); another
+// drive keeps its own settings, the images are dropped and a note says the
+// earlier drive's settings were not restored.
+TEST_F(GainPanelTest, ALeftOverRestoreGoesOnlyToItsOwnDrive) {
+    struct Case {
+        const char* name;
+        int series;
+        std::int32_t firmware;
+        int station, com;
+    };
+    const Case cases[] = {
+        {"the same drive answering again", 0, 0, 0, 0}, {"another model", 5, 1038, 1, kParaCom},
+        {"another firmware", 4, 1037, 1, kParaCom},     {"another station", 4, 1038, 2, kParaCom},
+        {"another port", 4, 1038, 1, kParaCom + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(4, 1038);
+        int row = 0;
+        ASSERT_TRUE(panel.Setup(row)) << gLastError.get();
+        drive->SetFault(sim::Fault::Exception, -1, 4);  // every request refused: nothing goes back
+        EXPECT_FALSE(panel.Restore());
+        ASSERT_TRUE(panel.PanelApplied);
+        if (c.series == 0) {
+            drive->SetFault(sim::Fault::None);
+        } else {
+            motor.reset();
+            drive.reset();
+            Start(c.series, c.firmware, sim::Framing::RTU, {}, 0x51);
+            if (auto comm = GetComm(); c.station != 1 || c.com != kParaCom) {
+                sim::SimConfig cfg = drive->Config();
+                cfg.station = c.station;
+                drive->SetConfig(cfg);
+                MapCom(c.com, drive->PtyPath());
+                comm->CloseCom();
+                comm->Station = c.station;
+                comm->PortIndex = c.com - 1;
+                ASSERT_TRUE(comm->OpenCom()) << gLastError.get();
+            }
+        }
+        drive->ClearWriteLog();
+        ASSERT_TRUE(panel.Setup(row)) << gLastError.get();
+        // The writes before the set-up's first (P2-30 := 5) are the restore's.
+        const std::vector<sim::SimWrite> log = drive->WriteLog();
+        const auto setup = std::find_if(log.begin(), log.end(),
+                                        [](const sim::SimWrite& e) { return e.addr == 0x023C && e.value == 5; });
+        ASSERT_NE(setup, log.end());
+        if (c.series == 0) {
+            EXPECT_GT(setup - log.begin(), 20) << "the restore goes first";
+            EXPECT_EQ(panel.Notice, "");
+        } else {
+            EXPECT_EQ(setup - log.begin(), 0) << "nothing of the earlier drive's is written";
+            EXPECT_EQ(panel.Notice,
+                      "The earlier drive's settings were not restored: KIVO-R7 Servo (COM9, station 1)!\n"
+                      "Please Check Parameters manually");
+        }
+        ASSERT_TRUE(panel.Shutdown()) << gLastError.get();
+        ExpectDriveAsBefore("after the opening and close");
+        motor.reset();
+        drive.reset();
+    }
 }
 
 // Start refusals and the stop that cannot be written.

@@ -248,6 +248,7 @@ void TGain_Jog_F::BuildForm() {
         cbP249->addItem(e);
         cbCP249->addItem(e);
     }
+    cbCP249->setCurrentIndex(-1);  // blank until read from the drive
     lbP249 = label(result, "lbP249", "P2-49");
     names->addWidget(CheckBox[8], r, 0);
     names->addWidget(lbP249, r, 1);

@@ -73,6 +73,12 @@ public:
     void ShowAlarmState(std::int16_t code);
     // Closes the control panel when it is open (close, link loss, going off-line).
     void ReleasePanel();
+    // Says the failure of a request to the drive, once for a lost drive: into
+    // the error pane when the loss was already said (by the main window for a
+    // vanished port, or here); a drive that no longer answers is named in one
+    // box and the program goes off-line, which closes the panel; any other
+    // failure is shown.
+    void SayFailure(const std::string& text);
     // Ends a running auto tuning (close, link loss).
     void AbortTuning();
     void cbxEnabelPanelClick();
@@ -175,7 +181,12 @@ private:
     void BuildForm();
     void BuildPanel(QWidget* body);  // the control panel's controls
     void BuildOnLinePage();          // the auto tuning page
-    void ShowDriveValues(std::uint32_t mask);
+    // Shows the slots of `mask` in the "In Drive" column; `blankOthers` (a
+    // new read) empties the rest, which then count as not read.
+    void ShowDriveValues(std::uint32_t mask, bool blankOthers = false);
+    std::uint32_t m_driveRead = 0;  // the slots the "In Drive" column holds from the drive
+    // An import of one row: the "In Drive" text of `slot` into `calc` when it was read.
+    void ImportRow(QLineEdit* calc, const QLabel* inDrive, int slot);
     bool m_panelGuard = false, m_tickBusy = false, m_prBusy = false, m_tuneBusy = false, m_showJGuard = false,
          m_monJBusy = false;
     bool m_servoShown = false;
@@ -187,6 +198,7 @@ private:
     void SetFormWidth(int width, int scrollRange);
     bool m_calcToggle = false, m_driveToggle = false;
     bool m_closed = false;
+    bool m_lossSaid = false;  // this window said the drive was lost and took the program off-line
 };
 
 // The open gain tuning window (null while there is none).

@@ -22,6 +22,7 @@
 
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
+#include "params/Datatype.h"
 #include "params_ui/ParaForm.h"
 #include "platform/text/TextUtil.h"
 #include "shell/DevFlags.h"
@@ -30,6 +31,7 @@
 #include "shell/Routines.h"
 #include "shell/Texts.h"
 #include "shell/ui/Captions.h"
+#include "shell/ui/MAIN.h"
 #include "tuning/GainTransfer.h"
 #include "tuning/TuningState.h"
 #include "tuning/ui/Gain_Jog.h"
@@ -335,7 +337,9 @@ void TGain_Jog_F::cbxEnabelPanelClick() {
             }
             step = 3;
             int row = -1;
-            if (!Panel.Setup(row)) throw KivoError(gLastError.get());
+            const bool set = Panel.Setup(row);
+            if (!Panel.Notice.empty()) AppendErrMsg(Panel.Notice);
+            if (!set) throw KivoError(gLastError.get());
             if (row >= 0) cbMotorType->setCurrentIndex(row);
             m_servoShownOnce = m_alarmShownOnce = false;
             tmrMonitor->start(300);
@@ -349,7 +353,7 @@ void TGain_Jog_F::cbxEnabelPanelClick() {
             if (locked) UnlockCom();
             cbxEnabelPanel->setChecked(false);
             gGainPanelOn = 0;
-            ShowMsg(std::string(e.what()) + " at=" + std::to_string(step));
+            SayFailure(std::string(e.what()) + " at=" + std::to_string(step));
         }
     } else {
         tmrMonitor->stop();
@@ -365,7 +369,7 @@ void TGain_Jog_F::cbxEnabelPanelClick() {
         gGainPanelClosed = 1;
         gGainPanelOn = 0;
         bbFFT->setEnabled(true);
-        if (!err.empty()) ShowMsg(err);
+        if (!err.empty()) SayFailure(err);
         GroupBoxPanel->hide();
     }
     m_panelGuard = false;
@@ -375,6 +379,26 @@ void TGain_Jog_F::ReleasePanel() {
     if (!cbxEnabelPanel || !cbxEnabelPanel->isChecked()) return;
     cbxEnabelPanel->setChecked(false);
     cbxEnabelPanelClick();
+}
+
+void TGain_Jog_F::SayFailure(const std::string& text) {
+    if (gOnLine.load()) m_lossSaid = false;
+    if (LinkLossSaid() || m_lossSaid) return AppendErrMsg(text);
+    if (DriveAnswers()) return ShowMsg(text);
+    // The read on the way found the port gone: the main window says so.
+    if (LinkLossSaid()) return AppendErrMsg(text);
+    const std::shared_ptr<BASE_COMM> comm = GetComm();
+    std::string drive = gDevice.family ? GetDeviceName(gDevice) + " " : std::string();
+    drive += "(COM" + std::to_string(comm->PortIndex + 1) + ", station " + std::to_string(comm->Station) + ")";
+    m_lossSaid = true;
+    ShowMsg(text + "\n\n" + drive + ": " +
+            GetFormMsg(kSection, 135, "The drive does not answer!  Switch to off-line!"));
+    // Off-line as the main window goes there; what the panel can no longer
+    // give back stays owed to this drive.
+    if (TMain_F* main = MainForm()) main->OnGoOffline();
+    gOnLine = false;
+    AbortTuning();
+    ReleasePanel();
 }
 
 // ---------------------------------------------------------------- servo, alarm, jog
@@ -426,8 +450,8 @@ void TGain_Jog_F::edJogSpdExit() {
         Panel.PanelSpeed = static_cast<int>(*v);
         return;
     }
-    const QString text =
-        v ? Msg(49, "Jog speed out of range ! ( 1 ~ 3000 )") : Q(t) + Msg(50, " is Not a Correct Speed !") + " : (1~3000)";
+    const QString text = v ? Msg(49, "Jog speed out of range ! ( 1 ~ 3000 )")
+                           : Q(t) + Msg(50, " is Not a Correct Speed !") + " : (1~3000)";
     edJogSpd->setText(QString::number(Panel.PanelSpeed));
     edJogSpd->setFocus();
     ShowMsg(S(text));
@@ -449,7 +473,7 @@ void TGain_Jog_F::JogPress(bool forward) {
     if (!Panel.JogPress(forward)) {
         const std::string text = gLastError.get();
         JogStop();
-        ShowMsg(text);
+        SayFailure(text);
     }
 }
 
@@ -459,7 +483,7 @@ void TGain_Jog_F::JogStop() {
     // when the drive answers again.
     if (!Panel.JogActive || Panel.JogReleaseFailed) return;
     if (!Panel.JogRelease())
-        ShowMsg(GetFormMsg(kSection, 134, "The jog could not be stopped!") + "\n" + gLastError.get());
+        SayFailure(GetFormMsg(kSection, 134, "The jog could not be stopped!") + "\n" + gLastError.get());
 }
 
 void TGain_Jog_F::bbDnParaClick() {
@@ -568,12 +592,18 @@ void TGain_Jog_F::bbExp_JClick() {
 
 // ---------------------------------------------------------------- transfers
 
-void TGain_Jog_F::ShowDriveValues(std::uint32_t mask) {
+void TGain_Jog_F::ShowDriveValues(std::uint32_t mask, bool blankOthers) {
     auto has = [&](int s) { return (mask >> s & 1u) != 0; };
     auto show = [&](QLabel* l, int s) {
-        if (has(s)) l->setText(QString::number(DriveValues[static_cast<std::size_t>(s)]));
+        if (has(s))
+            l->setText(QString::number(DriveValues[static_cast<std::size_t>(s)]));
+        else if (blankOthers)
+            l->clear();
     };
-    if (has(SLOT_P1_37)) stC1_37->setText(Q(P137Text(cbMacType->currentIndex(), DriveValues[SLOT_P1_37])));
+    if (has(SLOT_P1_37))
+        stC1_37->setText(Q(P137Text(cbMacType->currentIndex(), DriveValues[SLOT_P1_37])));
+    else if (blankOthers)
+        stC1_37->clear();
     show(stC2_00, SLOT_P2_00);
     show(stC2_02, SLOT_P2_02);
     show(stC2_04, SLOT_P2_04);
@@ -586,11 +616,15 @@ void TGain_Jog_F::ShowDriveValues(std::uint32_t mask) {
     show(stC2_44, SLOT_P2_44);
     show(stC2_45, SLOT_P2_45);
     show(stC2_46, SLOT_P2_46);
-    if (has(SLOT_P2_49)) cbCP249->setCurrentIndex(DriveValues[SLOT_P2_49]);
+    if (has(SLOT_P2_49))
+        cbCP249->setCurrentIndex(DriveValues[SLOT_P2_49]);
+    else if (blankOthers)
+        cbCP249->setCurrentIndex(-1);
     if (has(SLOT_P2_47)) {
         cbP247->setCurrentIndex(DriveValues[SLOT_P2_47]);
         cbP247Change();
     }
+    m_driveRead = blankOthers ? mask : m_driveRead | mask;
 }
 
 void TGain_Jog_F::bbUploadClick() {
@@ -600,33 +634,39 @@ void TGain_Jog_F::bbUploadClick() {
     if (read || ok) {
         SelectMachineType(DriveDevice);
         FlipDriveColour();
-        ShowDriveValues(read);
-        if (!stC2_04->text().isEmpty()) stBW_C->setText(Q(BandwidthOfP204(S(stC2_04->text()))));
     }
-    if (!ok) ShowMsg(err);
+    // What this read did not reach is not shown as the drive's.
+    ShowDriveValues(read, true);
+    stBW_C->setText(stC2_04->text().isEmpty() ? QString() : Q(BandwidthOfP204(S(stC2_04->text()))));
+    if (!ok) SayFailure(err);
+}
+
+void TGain_Jog_F::ImportRow(QLineEdit* calc, const QLabel* inDrive, int slot) {
+    // Only what was read from the drive is taken over.
+    if (m_driveRead >> slot & 1u) calc->setText(inDrive->text());
 }
 
 void TGain_Jog_F::bbImportClick() {
     FlipCalcColour();
-    edP1_37->setText(stC1_37->text());
-    edP2_00->setText(stC2_00->text());
-    edP2_02->setText(stC2_02->text());
-    edP2_04->setText(stC2_04->text());
-    edP2_06->setText(stC2_06->text());
-    edP2_25->setText(stC2_25->text());
-    edP2_26->setText(stC2_26->text());
-    cbP249->setCurrentIndex(cbCP249->currentIndex());
+    ImportRow(edP1_37, stC1_37, SLOT_P1_37);
+    ImportRow(edP2_00, stC2_00, SLOT_P2_00);
+    ImportRow(edP2_02, stC2_02, SLOT_P2_02);
+    ImportRow(edP2_04, stC2_04, SLOT_P2_04);
+    ImportRow(edP2_06, stC2_06, SLOT_P2_06);
+    ImportRow(edP2_25, stC2_25, SLOT_P2_25);
+    ImportRow(edP2_26, stC2_26, SLOT_P2_26);
+    if (m_driveRead >> SLOT_P2_49 & 1u) cbP249->setCurrentIndex(cbCP249->currentIndex());
     if (!Trim(Text(edP2_04)).empty()) edP2_04Change();
-    TargetDevice = DriveDevice;
+    if (m_driveRead) TargetDevice = DriveDevice;
 }
 
 void TGain_Jog_F::bbImportNotchClick() {
-    edP2_23->setText(stC2_23->text());
-    edP2_24->setText(stC2_24->text());
-    edP2_43->setText(stC2_43->text());
-    edP2_44->setText(stC2_44->text());
-    edP2_45->setText(stC2_45->text());
-    edP2_46->setText(stC2_46->text());
+    ImportRow(edP2_23, stC2_23, SLOT_P2_23);
+    ImportRow(edP2_24, stC2_24, SLOT_P2_24);
+    ImportRow(edP2_43, stC2_43, SLOT_P2_43);
+    ImportRow(edP2_44, stC2_44, SLOT_P2_44);
+    ImportRow(edP2_45, stC2_45, SLOT_P2_45);
+    ImportRow(edP2_46, stC2_46, SLOT_P2_46);
 }
 
 void TGain_Jog_F::BitBtn2Click() {
@@ -637,12 +677,13 @@ void TGain_Jog_F::BitBtn2Click() {
 void TGain_Jog_F::BitBtn3Click() {
     const bool panel = cbxEnabelPanel->isChecked();
     if (panel && !WriteP230(TargetDevice, -5))
-        ShowMsg(GetFormMsg(kSection, 51,
-                           "Currently, the value of P2-30 is set to be 5! All the new values of parameters will lost "
-                           "at power-dwon! ") +
-                "\n" +
-                GetFormMsg(kSection, 52,
-                           "Please close \"Gain Contrl Panel\", and then download your new parameter values again!"));
+        SayFailure(
+            GetFormMsg(kSection, 51,
+                       "Currently, the value of P2-30 is set to be 5! All the new values of parameters will lost "
+                       "at power-dwon! ") +
+            "\n" +
+            GetFormMsg(kSection, 52,
+                       "Please close \"Gain Contrl Panel\", and then download your new parameter values again!"));
     bbDownloadClick();
     bbDownNotchClick();
     if (panel) WriteP230(TargetDevice, 5);
@@ -696,7 +737,7 @@ void TGain_Jog_F::bbDownloadClick() {
         FlipDriveColour();
         ShowDriveValues(read);
     }
-    if (!ok) return ShowMsg(err);
+    if (!ok) return SayFailure(err);
     if (declined) return;
     if (!Trim(Text(edP2_04)).empty()) {
         stBW_P->setText(Q(BandwidthOfP204(Text(edP2_04))));
@@ -709,7 +750,7 @@ void TGain_Jog_F::bbDownNotchClick() {
     const bool ok = DownloadNotch(DownloadInput(*this), CalcValues, DriveValues, read);
     const std::string err = gLastError.get();
     ShowDriveValues(read);
-    if (!ok) ShowMsg(err);
+    if (!ok) SayFailure(err);
 }
 
 void TGain_Jog_F::cbP247Change() {

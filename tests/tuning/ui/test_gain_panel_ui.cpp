@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -25,6 +26,7 @@
 #include "shell/DevFlags.h"
 #include "shell/MainState.h"
 #include "shell/Routines.h"
+#include "shell/ui/MAIN.h"
 #include "tuning/GainTransfer.h"
 #include "tuning/TuningState.h"
 #include "tuning/ui/Gain_Jog.h"
@@ -40,11 +42,9 @@ class GainPanelUi : public ParaJobTest {
 protected:
     void SetUp() override {
         ParaJobTest::SetUp();
-        IniSettings()->WriteString("DriveAccess", kPanelUnlock2Word1Key, "0x5E6F");
-        IniSettings()->WriteString("DriveAccess", kPanelUnlock2Word2Key, "0x7A8B");
-        IniSettings()->WriteString("DriveAccess", kR7P501CommandKey, "0x9C0D");
-        IniSettings()->WriteString("DriveAccess", kAutoTuneCommandKey, "0x4321");
+        WriteAccessWords();
         SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
+        KeepErrorPane();
         TGain_Jog_F::askYesNo = [this](const std::string& text, const std::string&) {
             asked.push_back(text);
             return answer;
@@ -56,7 +56,9 @@ protected:
         w.release();  // freed by its close
         QApplication::processEvents();
         motor.reset();
+        CloseMainWindow();
         SetShowMsgHandler(nullptr);
+        SetPaneHandler(ShellPane::AppendErr, nullptr);
         TGain_Jog_F::monitorRunning = nullptr;
         TParaForm_F::showModal = nullptr;
         gDevice.Clear();
@@ -72,6 +74,55 @@ protected:
         w = std::make_unique<TGain_Jog_F>();
         w->show();
     }
+    void WriteAccessWords() {
+        IniSettings()->WriteString("DriveAccess", kUnlockWord1Key, "0x1A2B");
+        IniSettings()->WriteString("DriveAccess", kUnlockWord2Key, "0x3C4D");
+        IniSettings()->WriteString("DriveAccess", kPanelUnlock2Word1Key, "0x5E6F");
+        IniSettings()->WriteString("DriveAccess", kPanelUnlock2Word2Key, "0x7A8B");
+        IniSettings()->WriteString("DriveAccess", kR7P501CommandKey, "0x9C0D");
+        IniSettings()->WriteString("DriveAccess", kAutoTuneCommandKey, "0x4321");
+    }
+    // The main window as the program has it, before the drive is started:
+    // it says a lost port and closes the panel on it; its error pane is kept
+    // in `pane`.
+    void WithMainWindow() {
+        setenv("KIVO_LOCK_DIR", dir.str().c_str(), 1);
+        main = std::make_unique<TMain_F>();
+        ConnectGainJog(*main);
+        WriteAccessWords();  // the window read the settings afresh
+        KeepErrorPane();
+    }
+    void KeepErrorPane() {
+        SetPaneHandler(ShellPane::AppendErr, [this](const std::string& t) {
+            pane.push_back(t);
+            return true;
+        });
+    }
+    void CloseMainWindow() {
+        if (!main) return;
+        main.reset();
+        unsetenv("KIVO_LOCK_DIR");
+        TGain_Jog_F::monitorRunning = nullptr;
+        KeepErrorPane();
+    }
+    // Every box takes the focus from the window, as a message box does.
+    void BoxesTakeTheFocus() {
+        SetShowMsgHandler([this](const std::string& t) {
+            shown.push_back(t);
+            QWidget box;
+            box.show();
+            QApplication::setActiveWindow(&box);
+            QApplication::processEvents();
+            box.close();
+            if (w) QApplication::setActiveWindow(w.get());
+            QApplication::processEvents();
+        });
+    }
+    bool InPane(const std::string& start) const {
+        for (const std::string& t : pane)
+            if (t.rfind(start, 0) == 0) return true;
+        return false;
+    }
     template <class Pred>
     bool Pump(Pred p, std::chrono::milliseconds limit = 3000ms) {
         const auto end = Clock::now() + limit;
@@ -82,9 +133,10 @@ protected:
         }
         return p();
     }
+    std::unique_ptr<TMain_F> main;
     std::unique_ptr<TGain_Jog_F> w;
     std::unique_ptr<sim::CSimGainMotor> motor;
-    std::vector<std::string> shown, asked;
+    std::vector<std::string> shown, asked, pane;
     bool answer = true;
 };
 
@@ -125,13 +177,13 @@ TEST_F(GainPanelUi, PanelJogAndCloseOnR7) {
     EXPECT_TRUE(shown.empty()) << shown.back();
 }
 
-// The drive stops answering (and doing) anything while a jog runs. Every
-// box takes the focus from the window, as a message box does, and a window
-// that loses the focus ends a jog: still the lost release is reported once.
-// Where the drive answers again the owed release goes out with the next tick
-// and closing the panel leaves the drive as it was; where it stays lost,
-// going off-line closes the panel with the restore's report as always.
-TEST_F(GainPanelUi, ALostDriveDuringAJogIsReportedOnce) {
+// The release of a jog fails: every box takes the focus from the window, as
+// a message box does, and a window that loses the focus ends a jog; still the
+// failed release is reported once. Where the drive answers and only refused
+// the release, the owed release goes out with the next tick once the drive
+// takes it; where the drive fell silent the program goes off-line, and back
+// on-line the next opening restores first, which ends the jog and the servo.
+TEST_F(GainPanelUi, AFailedJogReleaseIsReportedOnce) {
     constexpr std::uint16_t kP405 = 0x040A;
     Open(4);
     drive->SetReg(0x0214, 0x0104);  // P2-10 of the drive's own
@@ -140,66 +192,47 @@ TEST_F(GainPanelUi, ALostDriveDuringAJogIsReportedOnce) {
     w->bbServoON->click();
     ASSERT_TRUE(Pump([&] { return w->stServoON->text() == "Servo ON"; }));
     ASSERT_TRUE(Pump([&] { return w->bbJogP->isEnabled(); }));
-    SetShowMsgHandler([this](const std::string& t) {
-        shown.push_back(t);
-        QWidget box;
-        box.show();
-        QApplication::setActiveWindow(&box);
-        QApplication::processEvents();
-        box.close();
-        QApplication::setActiveWindow(w.get());
-        QApplication::processEvents();
-    });
-    auto loseDrive = [&] {
-        drive->SetRegFault(kP405, 4);  // the release is not carried out ...
-        drive->SetFault(sim::Fault::NoReply);  // ... and nothing is answered
-    };
-    auto answerAgain = [&] {
-        drive->SetFault(sim::Fault::None);
-        drive->SetRegFault(kP405, 0);
-    };
+    BoxesTakeTheFocus();
     const std::string jogStop = "The jog could not be stopped!\n";
 
-    // Lost, then back.
+    // Refused, the drive answering all else.
     emit w->bbJogP->pressed();
     ASSERT_TRUE(Pump([&] { return motor->SpeedRpm() > 50; }));
-    loseDrive();
+    drive->SetRegFault(kP405, 4);
     emit w->bbJogP->released();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind(jogStop, 0), 0u) << shown[0];
-    // More focus changes and ticks on the silent drive add nothing.
+    // More focus changes and ticks add nothing.
     QWidget other;
     other.show();
     QApplication::setActiveWindow(&other);
     Pump([] { return false; }, 1500ms);
     QApplication::setActiveWindow(w.get());
     EXPECT_EQ(shown.size(), 1u) << shown.back();
+    EXPECT_TRUE(gOnLine.load());
     EXPECT_TRUE(w->Panel.JogActive) << "the release is still owed";
     EXPECT_GT(motor->SpeedRpm(), 50);
-    answerAgain();
+    drive->SetRegFault(kP405, 0);
     EXPECT_TRUE(Pump([&] { return !w->Panel.JogActive; }, 10000ms));
     EXPECT_TRUE(Pump([&] { return std::fabs(motor->SpeedRpm()) < 1; }, 10000ms));
     EXPECT_EQ(shown.size(), 1u) << shown.back();
 
-    // Lost for good: the program goes off-line, which closes the panel.
+    // Silent: the program goes off-line, which closes the panel.
     emit w->bbJogP->pressed();
     ASSERT_TRUE(Pump([&] { return motor->SpeedRpm() > 50; }));
-    loseDrive();
+    drive->SetRegFault(kP405, 4);          // the release is not carried out ...
+    drive->SetFault(sim::Fault::NoReply);  // ... and nothing is answered
     shown.clear();
     emit w->bbJogP->released();
     QApplication::setActiveWindow(&other);
     Pump([] { return false; }, 500ms);
     ASSERT_EQ(shown.size(), 1u) << shown.back();
     EXPECT_EQ(shown[0].rfind(jogStop, 0), 0u) << shown[0];
-    gOnLine = false;
-    ASSERT_TRUE(Gain_Jog_F);
-    Gain_Jog_F->AbortTuning();
-    Gain_Jog_F->ReleasePanel();
-    ASSERT_EQ(shown.size(), 2u) << shown.back();
-    EXPECT_EQ(shown[1].rfind("Restore Mode and Parameters Failed !\n", 0), 0u) << shown[1];
+    EXPECT_FALSE(gOnLine.load());
     EXPECT_FALSE(GainPanelOpen());
     // Back on-line the next opening restores first: the jog and the servo end.
-    answerAgain();
+    drive->SetFault(sim::Fault::None);
+    drive->SetRegFault(kP405, 0);
     gOnLine = true;
     QApplication::setActiveWindow(w.get());
     w->cbxEnabelPanel->click();
@@ -208,6 +241,7 @@ TEST_F(GainPanelUi, ALostDriveDuringAJogIsReportedOnce) {
     EXPECT_TRUE(Pump([&] { return !motor->Moving(); }, 10000ms));
     EXPECT_FALSE(motor->ServoOn());
     EXPECT_EQ(drive->Reg(0x0214), 0x0104);
+    EXPECT_EQ(shown.size(), 1u) << shown.back();
 }
 
 // The refusals of the opening change nothing in the drive.
@@ -276,12 +310,39 @@ TEST_F(GainPanelUi, LinkLossClosesThePanel) {
     EXPECT_FALSE(w->Panel.PanelApplied);
 }
 
+// The panel's restore fails on a drive that refuses everything; another
+// drive is connected in its place: the panel opens on it without writing the
+// first drive's images, and the error pane says they were not restored.
+TEST_F(GainPanelUi, TheRestoreOwedToALostDriveIsNotWrittenIntoAnother) {
+    Open(4);
+    w->cbxEnabelPanel->click();
+    ASSERT_TRUE(GainPanelOpen());
+    drive->SetFault(sim::Fault::Exception, -1, 4);
+    w->cbxEnabelPanel->click();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Restore Mode and Parameters Failed !\n", 0), 0u) << shown[0];
+    EXPECT_TRUE(gOnLine.load()) << "a drive that answers is not lost";
+    motor.reset();
+    drive.reset();
+    StartDrive(4, sim::Framing::RTU, 1037);
+    motor = std::make_unique<sim::CSimGainMotor>(*drive);
+    drive->SetReg(0x0214, 0x0104);  // P2-10 of this drive's own
+    w->cbxEnabelPanel->click();
+    EXPECT_TRUE(GainPanelOpen());
+    EXPECT_EQ(shown.size(), 1u) << shown.back();
+    EXPECT_EQ(pane, (std::vector<std::string>{"The earlier drive's settings were not restored: KIVO-R7 Servo (COM9, "
+                                              "station 1)!\nPlease Check Parameters manually"}));
+    w->cbxEnabelPanel->click();
+    EXPECT_EQ(drive->Reg(0x0214), 0x0104);
+    EXPECT_FALSE(w->Panel.PanelApplied);
+}
+
 // Gain download on a 16-bit drive in an automatic gain mode: page 211 asks.
 TEST_F(GainPanelUi, DownloadAsksForManualMode) {
     Open(1, 1012);
     w->bbUpload->click();
     ASSERT_TRUE(shown.empty()) << shown.back();
-    EXPECT_EQ(w->stC2_00->text(), "35");
+    EXPECT_EQ(w->stC2_00->text().toStdString(), "35");
     w->BitBtn2->click();
     w->edP2_00->setText("157");
     drive->SetReg(0x0220, 11);
@@ -296,7 +357,7 @@ TEST_F(GainPanelUi, DownloadAsksForManualMode) {
     EXPECT_EQ(asked[0], "Download to Drive?");
     EXPECT_EQ(drive->Reg(0x0220), 10);
     EXPECT_EQ(drive->Reg(0x0200), 157);
-    EXPECT_EQ(w->stC2_00->text(), "157");
+    EXPECT_EQ(w->stC2_00->text().toStdString(), "157");
     EXPECT_TRUE(shown.empty()) << shown.back();
 }
 
@@ -330,10 +391,146 @@ TEST_F(GainPanelUi, DownloadOfListsWithoutAnEntry) {
     EXPECT_TRUE(shown.empty()) << shown.back();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(drive->Reg(0x0200), 157);
-    EXPECT_EQ(w->stC2_00->text(), "157");
+    EXPECT_EQ(w->stC2_00->text().toStdString(), "157");
     EXPECT_EQ(drive->Reg(0x0262), 49);
     EXPECT_EQ(drive->Reg(0x025E), 47);
     EXPECT_EQ(gComLockOwner.load(), 0);
+}
+
+// The drive is lost in the middle of a request, its port vanishing or the
+// drive falling silent: while a jog runs (every box takes the focus, and a
+// window that loses the focus ends a jog) or once a download was confirmed.
+// One message says the loss (the main window's for the vanished port, the
+// gain window's naming the silent drive), the program goes off-line and the
+// panel closes; the window's own failures go to the error pane.
+TEST_F(GainPanelUi, ADriveLostMidRequestGivesOneMessage) {
+    struct Case {
+        const char* name;
+        bool download, vanish;
+        const char* said;    // the one box
+        const char* inPane;  // a failure of the window's own
+    };
+    const Case cases[] = {
+        {"jog, the port vanishes", false, true, "Unable to access device!  Switch to off-line!",
+         "The jog could not be stopped!\n"},
+        {"jog, the drive falls silent", false, false, "The jog could not be stopped!\n",
+         "Restore Mode and Parameters Failed !\n"},
+        {"download, the port vanishes", true, true, "Unable to access device!  Switch to off-line!",
+         "Download Abort !\n"},
+        {"download, the drive falls silent", true, false, "Download Abort !\n", "Download Abort !\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WithMainWindow();
+        Open(4);
+        auto lose = [&] {
+            if (c.vanish) {
+                drive->Stop();
+                return;
+            }
+            drive->SetRegFault(0x040A, 4);         // the jog's release is not carried out ...
+            drive->SetFault(sim::Fault::NoReply);  // ... and nothing is answered
+        };
+        QWidget other;
+        if (c.download) {
+            drive->SetReg(0x0240, 0);  // P2-32: manual gain mode
+            drive->SetReg(0x0262, 0);  // P2-49 and P2-47: entries of their lists
+            drive->SetReg(0x025E, 0);
+            w->bbUpload->click();
+            w->BitBtn2->click();
+            ASSERT_TRUE(shown.empty()) << shown.back();
+            TGain_Jog_F::askYesNo = [&](const std::string&, const std::string&) {
+                lose();
+                return true;
+            };
+            w->BitBtn3->click();
+        } else {
+            w->cbxEnabelPanel->click();
+            ASSERT_TRUE(shown.empty()) << shown.back();
+            w->bbServoON->click();
+            ASSERT_TRUE(Pump([&] { return w->bbJogP->isEnabled(); }));
+            emit w->bbJogP->pressed();
+            ASSERT_TRUE(Pump([&] { return motor->SpeedRpm() > 50; }));
+            BoxesTakeTheFocus();
+            lose();
+            emit w->bbJogP->released();
+            other.show();
+            QApplication::setActiveWindow(&other);
+        }
+        EXPECT_TRUE(Pump([] { return !gOnLine.load(); }, 15000ms));
+        Pump([] { return false; }, 1500ms);  // what else would come
+        ASSERT_EQ(shown.size(), 1u) << testing::PrintToString(shown);
+        EXPECT_EQ(shown[0].rfind(c.said, 0), 0u) << shown[0];
+        if (!c.vanish) {
+            EXPECT_NE(shown[0].find("KIVO-R7 Servo (COM9, station 1): The drive does not answer!"), std::string::npos)
+                << shown[0];
+        }
+        EXPECT_TRUE(InPane(c.inPane)) << testing::PrintToString(pane);
+        EXPECT_FALSE(w->cbxEnabelPanel->isChecked());
+        EXPECT_FALSE(GainPanelOpen());
+        if (!c.download) EXPECT_TRUE(w->Panel.PanelApplied) << "the restore is owed to this drive";
+        w->close();
+        w.release();
+        QApplication::processEvents();
+        motor.reset();
+        drive.reset();
+        CloseMainWindow();
+        shown.clear();
+        pane.clear();
+        SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
+    }
+}
+
+// The "In Drive" column shows only what was read from the drive: blank
+// before any read and, after a read that stopped, blank for every value it
+// did not reach (earlier reads included). "<<===" leaves the calculation
+// column's own value where the drive's was not read.
+TEST_F(GainPanelUi, AValueNotReadIsBlankAndNotImported) {
+    struct Case {
+        const char* name;
+        bool readFirst;
+        std::uint16_t stopsAt;  // the read that fails (0: no read)
+        bool p137, p200, p249;  // read
+    };
+    const Case cases[] = {
+        {"before any read", false, 0, false, false, false},
+        {"a read stopping at P2-49", false, 0x0262, true, true, false},
+        {"a second read stopping at P2-00", true, 0x0200, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(4);
+        drive->SetReg(0x014A, 45);   // P1-37
+        drive->SetReg(0x0200, 157);  // P2-00
+        drive->SetReg(0x0262, 3);    // P2-49
+        if (c.readFirst) {
+            w->bbUpload->click();
+            ASSERT_EQ(w->cbCP249->currentIndex(), 3);
+        }
+        if (c.stopsAt) {
+            drive->SetFaultFromRead(c.stopsAt, sim::Fault::Exception);
+            w->bbUpload->click();
+            drive->SetFaultFromRead(c.stopsAt, sim::Fault::None);
+            drive->SetFault(sim::Fault::None);
+            ASSERT_FALSE(shown.empty());
+        }
+        EXPECT_EQ(w->stC1_37->text().toStdString(), c.p137 ? "4.5" : "");
+        EXPECT_EQ(w->stC2_00->text().toStdString(), c.p200 ? "157" : "");
+        EXPECT_EQ(w->cbCP249->currentText().toStdString(), c.p249 ? "[03]:2000" : "");
+        w->edP1_37->setText("2.0");
+        w->edP2_00->setText("111");
+        w->cbP249->setCurrentIndex(5);
+        w->BitBtn2->click();
+        EXPECT_EQ(w->edP1_37->text().toStdString(), c.p137 ? "4.5" : "2.0");
+        EXPECT_EQ(w->edP2_00->text().toStdString(), c.p200 ? "157" : "111");
+        EXPECT_EQ(w->cbP249->currentIndex(), c.p249 ? 3 : 5);
+        w->close();
+        w.release();
+        QApplication::processEvents();
+        motor.reset();
+        drive.reset();
+        shown.clear();
+    }
 }
 
 // The T page: start, the watch to completion, the new gains in the column;
