@@ -263,6 +263,12 @@ protected:
     template <class Try>
     bool Retry(Try&& once, bool reopen);
     void ReopenAfterFailure();
+    // The serial link's last failure was the port's own (its write or read
+    // refused), not a silent or garbled drive.
+    bool PortFault() const {
+        const int cause = ErrCode % 1000;
+        return ErrCode / 1000000 == COMM_CLASS_KIVO && (cause == CAUSE_WRITE || cause == CAUSE_READ);
+    }
     // A port that could not be opened again while on-line was said to the
     // main window (once, until the port opens again).
     std::atomic<bool> m_portLostSaid{false};
@@ -293,6 +299,11 @@ bool BASE_COMM::Retry(Try&& once, bool reopen) {
         ++RetryCount;
         if (!LastResult && reopen) ReopenAfterFailure();
     } while (!LastResult && RetryCount < RetryLimit);
+    // A request that could not be written, or whose answer could not be read
+    // at all, on a request retried without reopening (the writes): one try
+    // to open the port again tells a vanished port, which is said to the
+    // main window, from a passing fault.
+    if (!LastResult && !reopen && PortFault()) ReopenAfterFailure();
     return LastResult;
 }
 

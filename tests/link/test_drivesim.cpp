@@ -341,6 +341,31 @@ TEST_F(DriveSimTest, ReadNRetriesThroughAClosedAndReopenedPort) {
     }
 }
 
+// A write to a port that went away tells the main window once, as a read
+// does, so the program goes off-line; later writes say nothing more.
+TEST_F(DriveSimTest, AWriteToAVanishedPortIsSaidToTheMainWindowOnce) {
+    for (const int protocol : {4, 7}) {
+        SCOPED_TRACE(protocol);
+        auto s = StartSim(protocol);
+        CStretchedComm c;
+        OpenWith(c, protocol);
+        CMsgQueue mainQ;
+        gMainNotifyHandle = mainQ.Handle();
+        gOnLine = true;
+        ASSERT_TRUE(c.Write_1(0x0200, 1)) << gLastError.get();
+        s->SetFault(Fault::Vanish, 1, 0, 0);
+        EXPECT_FALSE(c.Write_1(0x0200, 2));
+        EXPECT_FALSE(c.Write_N(0x0200, 1, std::vector<std::uint16_t>{3}.data()));
+        int lost = 0;
+        for (MSG m; mainQ.TryGet(m);)
+            if (m.message == MSG_COMM_EVENT && m.lParam == 12) ++lost;
+        EXPECT_EQ(lost, 1);
+        EXPECT_TRUE(c.PortLossSaid());
+        gOnLine = false;
+        gMainNotifyHandle = 0;
+    }
+}
+
 TEST_F(DriveSimTest, ReadNIntOfMoreThanFourSendsNothing) {
     auto s = StartSim(7);
     for (std::uint16_t a = 0; a < 8; ++a) s->SetReg(static_cast<std::uint16_t>(0x0300 + a), a);
