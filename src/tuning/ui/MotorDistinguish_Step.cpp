@@ -375,6 +375,7 @@ void TMotorDistinguish_Step_F::GoToStep(int step) {
         const bool linear = rgPM_00->itemIndex() == 1;
         for (QWidget* w : std::initializer_list<QWidget*>{edPM10, stPM10, stPM10U}) w->setVisible(linear);
         if (!ok) return fail();
+        edPM02Change();  // P1-55's range follows the PM-12 just taken
         ShowPage(2);
         nextStep = 3;
         break;
@@ -518,6 +519,13 @@ bool TMotorDistinguish_Step_F::CheckPage2() {
         bool out = !s.RangeError(i).empty();
         if (i == 3) out = *v < s.minRotary[3] || *v > s.maxRotary[3];
         if (i == 10) out = *v < s.minLinear[10] || *v > s.maxLinear[10];
+        // P1-55 against the range its label shows (10 up to the limit of
+        // the values above it).
+        if (i == kMotorP155) {
+            const MOTOR_SPEED_LIMIT l = MotorSpeedLimit(c, static_cast<double>(s.value[2]),
+                                                        static_cast<double>(s.value[3]), s.value[12]);
+            out = !l.ok || *v < 10 || *v > l.limit;
+        }
         if (out) list += MOTOR_PARA_CLASS::GetParName(i) + " " + GetMsg(kSection, 11, " is out of range!") + ", \n";
     }
     if (!list.empty()) {

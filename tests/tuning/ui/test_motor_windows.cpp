@@ -416,17 +416,25 @@ TEST_F(WizardTest, PagesStoreTheirValuesOnlyWhenEveryCheckPasses) {
     ASSERT_EQ(wizard->Page(), 2);
     EXPECT_EQ(set.value[16], 100000);
 
-    wizard->edP155->setText("600");  // beyond P1-55's rotary maximum
-    wizard->bbNextClick();
-    EXPECT_EQ(wizard->Page(), 2);
-    EXPECT_EQ(wizard->stInf->text().toStdString(), "P1-55  is out of range!, \n");
-    EXPECT_EQ(set.value[kMotorP155], 155);
+    // P1-55 is checked against the range its label shows: one beyond it
+    // and one below 10 are refused.
+    const std::string shown = wizard->stP155unit->text().toStdString();
+    EXPECT_EQ(shown, "10~4000rpm");  // PM-12 of page 1 caps it
+    const long limit = std::stol(shown.substr(3));
+    for (const long beyond : {limit + 1, 9L}) {
+        wizard->edP155->setText(QString::number(beyond));
+        wizard->bbNextClick();
+        EXPECT_EQ(wizard->Page(), 2);
+        EXPECT_EQ(wizard->stInf->text().toStdString(), "P1-55  is out of range!, \n") << beyond;
+        EXPECT_EQ(set.value[kMotorP155], 155);
+    }
     EXPECT_TRUE(drive->WriteLog().empty());
 
     // Previous from the run page goes back to page 2; Next without a run goes on to page 5.
-    wizard->edP155->setText("155");
+    wizard->edP155->setText(QString::number(limit));  // the top of the range shown
     wizard->bbNextClick();
     ASSERT_EQ(wizard->Page(), 4) << wizard->stInf->text().toStdString();
+    EXPECT_EQ(set.value[kMotorP155], limit);
     wizard->bbPrevClick();
     EXPECT_EQ(wizard->Page(), 2);
     wizard->bbNextClick();
