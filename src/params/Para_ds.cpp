@@ -33,9 +33,9 @@ std::string Hex32(std::int64_t v) {
     return buf;
 }
 
-std::string Hex16(std::int64_t v, const char* format = "0x%04hX") {
+std::string Hex16(std::int64_t v) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, format, static_cast<unsigned short>(static_cast<std::uint16_t>(v)));
+    std::snprintf(buf, sizeof buf, "0x%04hX", static_cast<unsigned short>(static_cast<std::uint16_t>(v)));
     return buf;
 }
 
@@ -263,7 +263,7 @@ std::string CPara_Info::LimitText(std::int64_t v, int which, char decimalSep) co
     if (which == 2 && IsDeviceDefault()) return GetGlobalSysMsg(44, "Depend on Devices");
     if (IsHex()) {
         if (bNewLayout) return Is32Bit() ? Hex32(v) : Hex16(v);
-        return Hex16(wDef[which], which == 1 ? "0x %04hX" : "0x%04hX");
+        return Hex16(wDef[which]);
     }
     return FormatScaled(v, GetDecimals(), decimalSep);
 }
