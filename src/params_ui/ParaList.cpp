@@ -823,7 +823,7 @@ void TParaList_F::ShowSetValues() {
             int frow = -1;
             QTableWidget* fup = FindFupRow(name, frow);
             for (int s = 0; s < ValueSlots; ++s) {
-                const QString text = Q(rec->GetValueTextAt(s));
+                const QString text = Q(ParaShownValue(*rec, s));
                 const QString mark = rec->bModified ? "*" : "";
                 SetCellText(grid, r, kColValue + 2 * s, text);
                 SetCellText(grid, r, kColMark + 2 * s, mark);
@@ -847,6 +847,7 @@ void TParaList_F::StartJob(int job) {
     // Counted when its end (201) comes to this window: a job given on a
     // request another window left (the sample definitions) reports there.
     if (m_worker->TargetWnd == m_handle) ++JobsGiven;
+    m_valuesFromDrive = job == PJOB_READ_ALL || job == PJOB_READ_DRIVE_ALL || job == PJOB_READ_CONFIG;
     m_worker->Command = job;
     m_worker->Resume();
 }
@@ -950,7 +951,12 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
         case PEV_FILE_COMPARE: ParaComp_File(lParam); break;
         case PEV_SAVE_DONE:
             SetToolBarEnabled(true);
-            ShowMsg(Txt(7, "Save as files OK!"));
+            // The exchange files carry one value a parameter.
+            if (lParam != PJOB_SAVE_PAR && std::clamp(gAxisCount.load(), 1, kValueSlots) > 1)
+                ShowMsg(Txt(7, "Save as files OK!") + "\n\n" +
+                        Txt(238, "Only the first value of each parameter of a K is written to this file!"));
+            else
+                ShowMsg(Txt(7, "Save as files OK!"));
             break;
         case PEV_SAVE_FAILED:
             SetToolBarEnabled(true);
@@ -1080,7 +1086,7 @@ void TParaList_F::ParaRead_Get_Conf(int g, int i) {
             // The row shows what the set holds until a value comes: a
             // parameter that the values pass over (a file's record for a
             // group the set does not hold) shows it too, as Save writes it.
-            for (int s = 0; s < ValueSlots; ++s) SetCellText(grid, i, kColValue + 2 * s, Q(rec->GetValueTextAt(s)));
+            for (int s = 0; s < ValueSlots; ++s) SetCellText(grid, i, kColValue + 2 * s, Q(ParaShownValue(*rec, s)));
         }
         SetCellText(grid, i, ColUnit(), Q(ParaMain.GetUnitText(g, i)));
         const bool mapped = ParaMapped(*rec);
@@ -1119,7 +1125,7 @@ void TParaList_F::ParaRead_Get_Para(int g, int i) {
             int frow = -1;
             QTableWidget* fup = FindFupRow(name, frow);
             for (int s = 0; s < ValueSlots; ++s) {
-                const QString text = Q(rec->GetValueTextAt(s));
+                const QString text = Q(ParaShownValue(*rec, s));
                 SetCellText(grid, pos, kColValue + 2 * s, text);
                 SetCellText(grid, pos, kColMark + 2 * s, "");
                 if (fup) {
@@ -1167,7 +1173,7 @@ void TParaList_F::ParaRead_Get_Para_V1002(int g, int x) {
             if (page != lastPage) pgctlPara->setCurrentIndex(page);
             QTableWidget* grid = GroupGrid[static_cast<size_t>(page)];
             step = 3;
-            SetCellText(grid, r, kColValue, Q(rec->GetValueText()));
+            SetCellText(grid, r, kColValue, Q(ParaShownValue(*rec, gValueSlot.load())));
             rec->bModified = 0;
             if (!InputEd->isHidden() && m_editGrid == grid && m_editRow == r)
                 InputEd->setText(CellText(grid, r, kColValue));
@@ -1265,10 +1271,24 @@ void TParaList_F::ParaRead_OK() {
             ShowMsg(Txt(37, "Version Conversion OK !"));
             break;
         case 9: ParaCvtWrite_Report(); break;
-        case 11:
-            // The values of the file that were refused (the parameters kept theirs) say so here.
-            ShowMsg(Txt(25, "Read from Para File OK !") + (m_worker ? m_worker->RefusedNote() : std::string()));
+        case 11: {
+            // A load keeps the values it did not give from the set before, or
+            // leaves them unread: the grid shows what the set now holds.
+            ShowSetValues();
+            const std::string refused = m_worker && !m_valuesFromDrive ? m_worker->RefusedNote() : std::string();
+            const std::string unread = UnreadRefusal(
+                m_valuesFromDrive ? Txt(233, "The read is incomplete! These parameters were not read")
+                                  : Txt(234, "The file is read, but these parameters hold no value of it"),
+                SavedSlots(PJOB_SAVE_PAR));
+            if (!unread.empty())
+                ShowMsg(unread + refused);
+            else if (m_valuesFromDrive)
+                ShowMsg(Txt(235, "Read from Drive OK !"));
+            else
+                // The values of the file that were refused (the parameters kept theirs) say so here.
+                ShowMsg(Txt(25, "Read from Para File OK !") + refused);
             break;
+        }
         default: break;
         }
         DataLoaded = true;
@@ -1401,6 +1421,13 @@ void TParaList_F::tbSaveClick() {
             SetToolBarEnabled(true);
             return;
         }
+        if (const std::string why =
+                UnreadRefusal(Txt(236, "Not saved! These parameters hold no value read or typed"), SavedSlots(job));
+            !why.empty()) {
+            ShowMsg(why);
+            SetToolBarEnabled(true);
+            return;
+        }
         if (QFileInfo::exists(Q(name)) &&
             !(askYesNo && askYesNo(Txt(5, "File Existed, Overwrite it ?"), Txt(6, "Write Parameter file")))) {
             SetToolBarEnabled(true);
@@ -1415,7 +1442,11 @@ void TParaList_F::tbSaveClick() {
         }
         m_worker->SetFileName(name);
         StartJob(job);
-        setWindowTitle(Q(Txt(81, "KIVO-T Parameters List") + " : " + name));
+        // The caption names the set's own model.
+        std::string list = Txt(81, "KIVO-T Parameters List");
+        if (const std::size_t at = list.find("KIVO-T"); at != std::string::npos)
+            list.replace(at, 6, GetDeviceName(ParaMain.Device));
+        setWindowTitle(Q(list + " : " + name));
         ShowECamSaveNote();
     } catch (const std::exception&) {
         SetToolBarEnabled(true);

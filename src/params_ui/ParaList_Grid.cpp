@@ -282,12 +282,19 @@ void TParaList_F::InputEdDblClick() {
 bool TParaList_F::SetParaValue(int g, int pos, const std::string& text, bool write) {
     CPara_Info* rec = ParaMain.GetPara(g, pos);
     QTableWidget* grid = g >= 0 && g < PageCount ? GroupGrid[static_cast<size_t>(g)] : nullptr;
-    bool locked = false;
+    bool locked = false, otherDrive = false;
     try {
         if (!rec || !grid || pos >= ParaMain.GetGroupCount(g)) throw KivoError("No such parameter in the set!");
         if (!PrepareThread()) throw KivoError(gLastError.get());
         const PARA_TYPED typed = ParaTextToValue(ParaMain, *rec, text);
         if (!typed.ok) throw KivoError(typed.message);
+        // A value of this set goes only to a drive of the set's type.
+        if (write) {
+            if (const std::string why = SingleWriteRefusal(); !why.empty()) {
+                otherDrive = true;
+                throw KivoError(why);
+            }
+        }
         rec->SetValue(static_cast<std::int32_t>(typed.value & 0xFFFFFFFF));
         rec->bModified = 1;
         const QString valueText = Q(rec->GetValueText());
@@ -335,8 +342,8 @@ bool TParaList_F::SetParaValue(int g, int pos, const std::string& text, bool wri
         return written;
     } catch (const std::exception& e) {
         if (locked) UnlockCom();
-        if (!write && rec && grid) {
-            const QString stored = Q(rec->GetValueText());
+        if ((!write || otherDrive) && rec && grid) {
+            const QString stored = Q(ParaShownValue(*rec, gValueSlot.load()));
             if (!InputEd->isHidden()) InputEd->setText(stored);
             SetCellText(grid, pos, kColValue, stored);
         }

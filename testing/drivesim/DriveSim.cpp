@@ -160,6 +160,7 @@ struct CDriveSim::Impl {
     // SetFaultFromRead: the fault that starts at the first read of faultReadAddr.
     Fault faultAtRead = Fault::None;
     std::uint16_t faultReadAddr = 0;
+    int faultReadCount = -1;
     std::string path;
     int wakeW = -1;
     std::atomic<std::uint64_t> requests{0};
@@ -509,7 +510,7 @@ void CDriveSim::Impl::Handle(const Bytes& pdu, const SimConfig& c) {
             if (faultAtRead != Fault::None && fn == kFnReadHolding && U16(pdu, 2) <= faultReadAddr &&
                 faultReadAddr < U16(pdu, 2) + U16(pdu, 4)) {
                 fault = faultAtRead;
-                faultCount = -1;
+                faultCount = faultReadCount;
                 faultDelayMs = 0;
                 faultAtRead = Fault::None;
             }
@@ -1182,10 +1183,11 @@ void CDriveSim::SetFault(Fault f, int count, int exceptionCode, int delayMs) {
     d_->faultDelayMs = delayMs;
 }
 
-void CDriveSim::SetFaultFromRead(std::uint16_t addr, Fault f) {
+void CDriveSim::SetFaultFromRead(std::uint16_t addr, Fault f, int count) {
     std::lock_guard<std::mutex> lock(d_->m);
-    d_->faultAtRead = f;
+    d_->faultAtRead = count == 0 ? Fault::None : f;
     d_->faultReadAddr = addr;
+    d_->faultReadCount = count;
 }
 
 void CDriveSim::SetFaultAfterWrites(std::size_t writes, Fault f, int exceptionCode) {

@@ -247,8 +247,9 @@ public:
     // Fault `f` on every request (as SetFault with count -1) from the first
     // read (function 3) that touches register `addr`, that read included: a
     // link that goes down at a known parameter of a read. Fault::None takes
-    // it away.
-    void SetFaultFromRead(std::uint16_t addr, Fault f);
+    // it away. With `count` > 0 only that many requests get the fault (a
+    // drive that goes silent for a while and then answers again).
+    void SetFaultFromRead(std::uint16_t addr, Fault f, int count = -1);
     // The n-th read (function 3) from now gets no answer (SimCam.h); 0: none.
     void FailReadAfter(int n);
 

@@ -328,10 +328,10 @@ TEST_F(ParaListTest, ARefusedOpenLeavesTheWindowAsItWas) {
     EXPECT_EQ(drive->Reg(0x0144), 1234);
 }
 
-// A .par record for a group the set does not hold is passed over: the
-// parameter's row shows what the set holds (what a Save then writes), not
-// an empty cell.
-TEST_F(ParaListTest, AParameterTheFilesValuesPassOverShowsTheSetsValue) {
+// A .par record for a group the set does not hold is passed over: opened
+// in a list that held no set of the model, the parameter holds no value of
+// the file and shows none, and Save refuses it by name.
+TEST_F(ParaListTest, AParameterTheFilesValuesPassOverIsUnreadAndNotSaved) {
     LoadFromDrive(4, [this] {
         drive->SetReg(0x0302, 6);  // P3-01: a value it may hold, found again in the file
         drive->SetReg(0x0303, 0);
@@ -359,10 +359,16 @@ TEST_F(ParaListTest, AParameterTheFilesValuesPassOverShowsTheSetsValue) {
     int row = -1;
     const CPara_Info* rec = Rec(*w2, 3, 1, &row);
     ASSERT_NE(rec, nullptr);
-    EXPECT_NE(rec->GetValue(), 6);  // the record was passed over, not refused
-    EXPECT_TRUE(thread->RefusedValues().empty());
-    EXPECT_EQ(Cell(*w2, 3, row, TParaList_F::kColValue).toStdString(), rec->GetValueText());
-    EXPECT_FALSE(Cell(*w2, 3, row, TParaList_F::kColValue).isEmpty());
+    EXPECT_TRUE(rec->IsUnread(0));
+    EXPECT_TRUE(thread->RefusedValues().empty());  // the record was passed over, not refused
+    EXPECT_TRUE(Cell(*w2, 3, row, TParaList_F::kColValue).isEmpty());
+    shown.clear();
+    const std::string again = dir.file("again.par");
+    fileName = again;
+    w2->tbSaveClick();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Not saved! These parameters hold no value read or typed: P3 - 01");
+    EXPECT_FALSE(std::filesystem::exists(again));
     // Its neighbours show the file's values.
     int next = -1;
     const CPara_Info* p302 = Rec(*w2, 3, 2, &next);
@@ -385,20 +391,37 @@ TEST_F(ParaListTest, AnOpenedFilesValueBeyondItsParameterIsReportedAndNotTaken) 
     PutTextValue(fileName, "P1 - 34", beyond);
     ASSERT_FALSE(HasFatalFailure());
 
+    // Opened in the list that held the model's set: the parameter keeps
+    // the value the list held.
+    const std::int64_t held = rec->GetValue();
+    shown.clear();
+    RunJob(*w, [&] { ASSERT_TRUE(w->OpenParameterFiles(fileName)) << gLastError.get(); });
+    ASSERT_EQ(w->EventCount[PEV_FAILED], 0) << gLastError.get();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Read from Para File OK !\n\n1 value of the file was refused", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find("P1 - 34: \"" + beyond + "\": Data Can't be Greater than"), std::string::npos)
+        << shown[0];
+    EXPECT_EQ(w->EventCount[20], 1);
+    int row = -1;
+    const CPara_Info* kept = Rec(*w, 1, 34, &row);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetValue(), held);
+    EXPECT_FALSE(kept->IsUnread(0));
+    EXPECT_EQ(Cell(*w, 1, row, TParaList_F::kColValue).toStdString(), kept->GetValueText());
+    // Opened in a list that held no set: unread, shown blank, named.
     shown.clear();
     w2 = std::make_unique<TParaList_F>(thread.get());
     RunJob(*w2, [&] { ASSERT_TRUE(w2->OpenParameterFiles(fileName)) << gLastError.get(); });
     ASSERT_EQ(w2->EventCount[PEV_FAILED], 0) << gLastError.get();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind("Read from Para File OK !\n\n1 value of the file was refused", 0), 0u) << shown[0];
-    EXPECT_NE(shown[0].find("P1 - 34: \"" + beyond + "\": Data Can't be Greater than"), std::string::npos)
+    EXPECT_EQ(shown[0].rfind("The file is read, but these parameters hold no value of it: P1 - 34\n\n1 value", 0), 0u)
         << shown[0];
-    EXPECT_EQ(w2->EventCount[20], 1);
-    int row = -1;
     const CPara_Info* back = Rec(*w2, 1, 34, &row);
     ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->IsUnread(0));
+    EXPECT_GE(back->GetValue(), back->GetMin());
     EXPECT_LE(back->GetValue(), back->GetMax());
-    EXPECT_EQ(Cell(*w2, 1, row, TParaList_F::kColValue).toStdString(), back->GetValueText());
+    EXPECT_TRUE(Cell(*w2, 1, row, TParaList_F::kColValue).isEmpty());
     // A file that is fine says only that it was read.
     fileName = dir.file("fine.txt");
     RunJob(*w, [&] { w->tbSaveClick(); });

@@ -647,7 +647,14 @@ TEST_F(ParaListCommands, AReadCutPartWayKeepsWhatItRead) {
             ASSERT_GT(pages, 0);
             EXPECT_GE(w->PageCount, pages);
             if (c.values > 0) EXPECT_GE(seen.size(), static_cast<size_t>(c.values));
-            for (const auto& [at, v] : seen) EXPECT_EQ(Cell(*w, at.first, at.second, TParaList_F::kColValue), v);
+            // A value read stays; a parameter the read did not reach holds no
+            // value of the drive and shows none.
+            for (const auto& [at, v] : seen) {
+                const CPara_Info* rec = w->ParaMain.GetPara(at.first, at.second);
+                ASSERT_NE(rec, nullptr);
+                EXPECT_EQ(Cell(*w, at.first, at.second, TParaList_F::kColValue), rec->IsUnread(0) ? QString() : v)
+                    << rec->GetName();
+            }
             EXPECT_NE(w->windowTitle().toStdString().find("Open Failed"), std::string::npos)
                 << w->windowTitle().toStdString();
             EXPECT_TRUE(PanelHasPrefix("The read stopped at P")) << (panel.empty() ? "" : panel.back());
