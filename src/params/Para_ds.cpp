@@ -201,7 +201,9 @@ void CPara_Info::LoadDefinition(const std::uint16_t* block, bool newLayout) {
     SetValue(bNewLayout && Is32Bit() ? static_cast<std::int32_t>(both)
                                      : static_cast<std::int32_t>(static_cast<std::int16_t>(wDef[15])));
     bModified = 0;
-    bUnread = 0;
+    // A definition carries no value of the drive: every slot is unread
+    // until a read, a file or an entry gives it one.
+    bUnread = (1u << kValueSlots) - 1u;
     if (bNewLayout)
         nPrevValue[0] = (Is32Bit() || !IsUnsigned()) ? static_cast<std::int64_t>(both) : wDef[15];
     else

@@ -111,7 +111,7 @@ public:
 
     // Copies the block in, clears the slots, stores word 15 (words 14:15 for
     // a new-layout 32-bit value) as the current value, clears the modified
-    // flag and sets the reference value (nPrevValue[0]).
+    // flag, marks every slot unread and sets the reference value (nPrevValue[0]).
     void LoadDefinition(const std::uint16_t* block, bool newLayout);
 
     // Derived properties.

@@ -848,6 +848,7 @@ void TParaList_F::StartJob(int job) {
     // request another window left (the sample definitions) reports there.
     if (m_worker->TargetWnd == m_handle) ++JobsGiven;
     m_valuesFromDrive = job == PJOB_READ_ALL || job == PJOB_READ_DRIVE_ALL || job == PJOB_READ_CONFIG;
+    m_notRead.clear();
     m_worker->Command = job;
     m_worker->Resume();
 }
@@ -943,6 +944,13 @@ void TParaList_F::MsgHdlr_ParaRead(int event, std::intptr_t lParam) {
             break;
         case PEV_WRITE_ALL_NOTE: ParaWriteAll_Note(g, i); break;
         case 20:
+            if (m_valuesFromDrive) {
+                const auto number = static_cast<std::int16_t>(g);
+                const int ga = ParaMain.GetGroupArrayIndex(number);
+                int pos = -1;
+                if (ga >= 0 && CParaThread::Find_Para_Index(nullptr, &ParaMain, ga, i, pos))
+                    m_notRead.push_back(ParaMain.GetPara(ga, pos)->GetName());
+            }
             if (TMain_F* m = MainForm(); m && m->messagePane() && !m->messagePane()->isVisible()) m->N19Click();
             AddMsg("P" + std::to_string(g) + "-" + std::to_string(i) + " " + Txt(206, "Read Failed!"));
             AllEqual = false;  // a compare that could not read a value is no proof of equality
@@ -1276,10 +1284,15 @@ void TParaList_F::ParaRead_OK() {
             // leaves them unread: the grid shows what the set now holds.
             ShowSetValues();
             const std::string refused = m_worker && !m_valuesFromDrive ? m_worker->RefusedNote() : std::string();
-            const std::string unread = UnreadRefusal(
-                m_valuesFromDrive ? Txt(233, "The read is incomplete! These parameters were not read")
-                                  : Txt(234, "The file is read, but these parameters hold no value of it"),
-                SavedSlots(PJOB_SAVE_PAR));
+            // A read from the drive names what it did not get, kept or not.
+            const std::string unread =
+                m_valuesFromDrive && !m_notRead.empty()
+                    ? PARA_CLASS::UnreadText(Txt(233, "The read is incomplete! These parameters were not read"),
+                                             m_notRead)
+                    : UnreadRefusal(m_valuesFromDrive
+                                        ? Txt(233, "The read is incomplete! These parameters were not read")
+                                        : Txt(234, "The file is read, but these parameters hold no value of it"),
+                                    SavedSlots(PJOB_SAVE_PAR));
             if (!unread.empty())
                 ShowMsg(unread + refused);
             else if (m_valuesFromDrive)

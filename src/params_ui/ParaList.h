@@ -349,6 +349,7 @@ private:
     bool m_closed = false;
     bool m_openPending = false;      // a file is being opened, not yet taken
     bool m_valuesFromDrive = false;  // the last job given reads the values from the drive
+    std::vector<std::string> m_notRead;  // the parameters that read did not get (event 20)
     bool m_activatePending = false;  // an activation came while a job ran
     // A read from the drive under way: where it has got to (the parameter
     // after the last one placed, and the text that names it), whether it
