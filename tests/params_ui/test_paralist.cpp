@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "ParaListFixture.h"
+#include "params/Datatype.h"
 #include "params_ui/ParaForm.h"
 #include "params_ui/ParaList.h"
 #include "params_ui/ParaListRules.h"
@@ -840,6 +841,27 @@ TEST_F(ParaListEvents, MoreGroupsThanPagesAreRefused) {
     EXPECT_EQ(thread->Command.load(), 0);  // the definition job is stopped
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("more groups than the 15 pages"), std::string::npos);
+}
+
+// After Save the caption names the set's own model; the end of an exchange
+// save of a K says that only the first value of each parameter is in it.
+TEST_F(ParaListEvents, SaveNamesTheSetsModelAndTheKsFirstValues) {
+    fileName = dir.file("r7.txt");
+    w->DataLoaded = true;
+    RunJob(*w, [&] { w->tbSaveClick(); });
+    ASSERT_EQ(w->EventCount[PEV_SAVE_DONE], 1) << gLastError.get();
+    const std::string title = w->windowTitle().toStdString();
+    EXPECT_EQ(title, GetDeviceName(w->ParaMain.Device) + " Parameters List : " + fileName);
+    EXPECT_EQ(title.find("KIVO-T"), std::string::npos) << title;
+
+    gAxisCount = 3;
+    for (const int job : {PJOB_SAVE_TEXT, PJOB_SAVE_WORD, PJOB_SAVE_EXCEL}) {
+        w->MsgHdlr_ParaRead(PEV_SAVE_DONE, job);
+        EXPECT_EQ(shown.back(),
+                  "Save as files OK!\n\nOnly the first value of each parameter of a K is written to this file!");
+    }
+    w->MsgHdlr_ParaRead(PEV_SAVE_DONE, PJOB_SAVE_PAR);
+    EXPECT_EQ(shown.back(), "Save as files OK!");
 }
 
 TEST_F(ParaListEvents, TheEndOfJobsEnablesTheToolBarAndReports) {
