@@ -1154,3 +1154,46 @@ TEST_F(ParaListCommands, AReadThatLeavesParametersUnreadNamesThemAndNothingCarri
         drive.reset();
     }
 }
+
+// A refused row of an opened file: the parameter keeps the value the list
+// held, and Write All writes that value, never a 0 of a fresh set.
+TEST_F(ParaListCommands, ARefusedFileRowKeepsTheListsValueForWriteAll) {
+    for (const int series : {2, 4}) {
+        SCOPED_TRACE(series);
+        LoadFromDrive(series);
+        ASSERT_FALSE(HasFatalFailure());
+        int row = -1;
+        const CPara_Info* rec = Rec(*w, 1, 34, &row);
+        ASSERT_NE(rec, nullptr);
+        const std::string below = FormatScaled(rec->GetMin() - 1, rec->GetDecimals(), '.');
+        fileName = dir.file("refused" + std::to_string(series) + ".txt");
+        // The list then holds a value of its own (typed, not written), neither
+        // the drive's nor the one its definition came with.
+        const std::int64_t held = rec->GetValue() == rec->GetMin() ? rec->GetMin() + 1 : rec->GetMin();
+        RunJob(*w, [&] { w->tbSaveClick(); });
+        ASSERT_EQ(w->EventCount[PEV_SAVE_FAILED], 0) << gLastError.get();
+        PutTextValue(fileName, "P1 - 34", below);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(w->SetParaValue(1, row, FormatScaled(held, rec->GetDecimals(), '.'), false));
+        RunJob(*w, [&] { ASSERT_TRUE(w->OpenParameterFiles(fileName)) << gLastError.get(); });
+        rec = Rec(*w, 1, 34, &row);
+        ASSERT_NE(rec, nullptr);
+        EXPECT_EQ(rec->GetValue(), held);
+        EXPECT_EQ(Cell(*w, 1, row, TParaList_F::kColValue).toStdString(), rec->GetValueText());
+        drive->ClearWriteLog();
+        AnswerWrite(1);
+        shown.clear();
+        Write();
+        EXPECT_EQ(w->EventCount[PEV_WRITE_DONE], 1) << (Shown().empty() ? gLastError.get() : Shown().back());
+        EXPECT_EQ(static_cast<std::int64_t>(static_cast<std::int16_t>(drive->Reg(ParaWriteAddress(w->ParaMain, *rec)))),
+                  held);
+        std::vector<sim::SimWrite> p134;
+        for (const sim::SimWrite& e : drive->WriteLog())
+            if (e.addr == ParaWriteAddress(w->ParaMain, *rec)) p134.push_back(e);
+        ASSERT_EQ(p134.size(), 1u);
+        EXPECT_EQ(static_cast<std::int16_t>(p134[0].value), held);
+        w.reset();
+        GetComm()->CloseCom();
+        drive.reset();
+    }
+}
