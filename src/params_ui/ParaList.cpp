@@ -1310,7 +1310,7 @@ void TParaList_F::ParaRead_OK() {
                 grid->scrollToTop();
         pbPara->setValue(pbPara->maximum());
         if (ParaMain.Device.DeviceTypeCode() == DEV_R7 && ParaMain.GetGroupCount(5) > 5) {
-            if (const CPara_Info* p505 = ParaMain.GetPara(5, 5); p505 && p505->GetValue() == 0)
+            if (const CPara_Info* p505 = ParaMain.GetPara(5, 5); p505 && !p505->IsUnread(0) && p505->GetValue() == 0)
                 ShowMsg(GetGlobalSysMsg(28, "Password protection has been enabled!"));
         }
     } catch (const std::exception& e) {
