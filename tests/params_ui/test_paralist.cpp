@@ -1432,3 +1432,74 @@ TEST_F(ParaListPages, ClosingTheFrequentlyUsedPageKeepsTheStoredList) {
 }
 
 }  // namespace
+
+// A K's exchange file carries its first values only. Opened over the K's own
+// set the other values keep the list's; opened in a list without a set they
+// show none and the open names them. A .par Save, which carries every value,
+// refuses them; a Save of an exchange file, which carries the first values
+// only, goes on.
+TEST_F(ParaListTest, AKsExchangeFileKeepsOrLeavesUnreadItsOtherValues) {
+    for (const char* ext : {".txt", ".docx", ".xlsx"}) {
+        SCOPED_TRACE(ext);
+        LoadFromDrive(6);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(w->ValueSlots, 3);
+        std::vector<std::int64_t> held;
+        for (int g = 0; g < w->ParaMain.nTotGpNo; ++g)
+            for (int k = 0; k < w->ParaMain.GetGroupCount(g); ++k)
+                for (int s = 0; s < 3; ++s) held.push_back(w->ParaMain.GetPara(g, k)->GetValueAt(s));
+        const std::string file = dir.file(std::string("k") + ext);
+        fileName = file;
+        shown.clear();
+        RunJob(*w, [&] { w->tbSaveClick(); });
+        EXPECT_EQ(shown, std::vector<std::string>{"Save as files OK!\n\nOnly the first value of each parameter of a K "
+                                                  "is written to this file!"});
+        shown.clear();
+        RunJob(*w, [&] { ASSERT_TRUE(w->OpenParameterFiles(file)) << gLastError.get(); });
+        EXPECT_EQ(shown, std::vector<std::string>{"Read from Para File OK !"});
+        std::size_t n = 0;
+        for (int g = 0; g < w->ParaMain.nTotGpNo; ++g)
+            for (int k = 0; k < w->ParaMain.GetGroupCount(g); ++k)
+                for (int s = 0; s < 3; ++s, ++n) {
+                    const CPara_Info* rec = w->ParaMain.GetPara(g, k);
+                    EXPECT_EQ(rec->GetValueAt(s), held[n]) << rec->GetName() << " slot " << s;
+                    EXPECT_EQ(Cell(*w, g, k, TParaList_F::kColValue + 2 * s).toStdString(), rec->GetValueTextAt(s));
+                }
+
+        shown.clear();
+        w2 = std::make_unique<TParaList_F>(thread.get());
+        RunJob(*w2, [&] { ASSERT_TRUE(w2->OpenParameterFiles(file)) << gLastError.get(); });
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].rfind("The file is read, but these parameters hold no value of it: P0 - 00 [2], P0 - 00 [3]",
+                                 0),
+                  0u)
+            << shown[0];
+        n = 0;
+        for (int g = 0; g < w2->ParaMain.nTotGpNo; ++g)
+            for (int k = 0; k < w2->ParaMain.GetGroupCount(g); ++k)
+                for (int s = 0; s < 3; ++s, ++n) {
+                    const CPara_Info* rec = w2->ParaMain.GetPara(g, k);
+                    if (s == 0) {
+                        EXPECT_EQ(rec->GetValueAt(0), held[n]) << rec->GetName();
+                    } else {
+                        EXPECT_TRUE(rec->IsUnread(s)) << rec->GetName() << " slot " << s;
+                        EXPECT_TRUE(Cell(*w2, g, k, TParaList_F::kColValue + 2 * s).isEmpty()) << rec->GetName();
+                    }
+                }
+        const std::string par = dir.file(std::string("k") + ext + ".par");
+        fileName = par;
+        shown.clear();
+        w2->tbSaveClick();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].rfind("Not saved! These parameters hold no value read or typed: P0 - 00 [2]", 0), 0u)
+            << shown[0];
+        EXPECT_FALSE(std::filesystem::exists(par));
+        fileName = dir.file(std::string("again") + ext);
+        RunJob(*w2, [&] { w2->tbSaveClick(); });
+        EXPECT_EQ(w2->EventCount[PEV_SAVE_DONE], 1) << gLastError.get();
+        w2.reset();
+        w.reset();
+        GetComm()->CloseCom();
+        drive.reset();
+    }
+}
