@@ -313,6 +313,8 @@ bool CParaThread::Read_Para_from_Drv() {
     auto readFailed = [&](const CPara_Info& p) {
         gLastError = p.GetName() + Txt(27, "Read Failed!") + ":\n" + LinkFailure(*comm);
         Post(PEV_FAILED, PFAIL_READ_ITEM);
+        Post(20, static_cast<std::intptr_t>(static_cast<std::uint16_t>(p.nDispGroup)) * 0x10000 +
+                     static_cast<std::uint16_t>(p.nIndex));
         if (++failsInRow <= kMaxFailsInRow) return false;
         fail(PFAIL_READS_IN_ROW, gLastError.get());
         return true;
@@ -343,36 +345,49 @@ bool CParaThread::Read_Para_from_Drv() {
                     CPara_Info* first = set->GetPara(g, p);
                     const CPara_Info* last = set->GetPara(g, p + n - 1);
                     if (!first || !last) break;
-                    // Five neighbours in one request; a block with gaps in its
-                    // index numbers is read parameter by parameter, so that no
-                    // value lands in another parameter's record.
-                    // The block's values are stored once every axis is in: a
-                    // block that fails keeps its records as they were.
+                    // Five neighbours in one request. A block with gaps in
+                    // its index numbers, and a block the drive does not
+                    // answer as a whole, is read parameter by parameter, so
+                    // that no value lands in another parameter's record and
+                    // only what the drive refuses stays unread. A record's
+                    // values are stored once every axis is in.
                     const bool contiguous = last->nIndex - first->nIndex == n - 1;
                     std::uint16_t buf[kValueSlots][2 * kBlockParams] = {};
-                    bool ok = true;
-                    for (int a = 0; a < axes && ok; ++a) {
+                    bool got[kBlockParams] = {};
+                    bool whole = contiguous;
+                    for (int a = 0; a < axes && whole; ++a) {
                         const std::uint16_t axisBase = static_cast<std::uint16_t>((a * 0x2000) ^ base);
-                        if (contiguous) {
-                            const auto addr = static_cast<std::uint16_t>(axisBase + first->nIndex * 2);
-                            ok = comm->Read_N(addr, static_cast<std::uint16_t>(2 * n), buf[a]);
-                        } else {
-                            for (int m = 0; m < n && ok; ++m) {
-                                const auto addr =
-                                    static_cast<std::uint16_t>(axisBase + set->GetPara(g, p + m)->nIndex * 2);
-                                ok = comm->Read_N(addr, 2, &buf[a][2 * m]);
-                            }
+                        const auto addr = static_cast<std::uint16_t>(axisBase + first->nIndex * 2);
+                        comm->ModbusExcCode = 0;
+                        whole = comm->Read_N(addr, static_cast<std::uint16_t>(2 * n), buf[a]);
+                    }
+                    for (int m = 0; m < n; ++m) got[m] = whole;
+                    for (int m = 0; m < n && !whole; ++m) {
+                        if (!Running(job)) return void(out = Outcome::Cancelled);
+                        const CPara_Info* rec = set->GetPara(g, p + m);
+                        bool ok = true;
+                        for (int a = 0; a < axes && ok; ++a) {
+                            const std::uint16_t axisBase = static_cast<std::uint16_t>((a * 0x2000) ^ base);
+                            const auto addr = static_cast<std::uint16_t>(axisBase + rec->nIndex * 2);
+                            comm->ModbusExcCode = 0;
+                            ok = comm->Read_N(addr, 2, &buf[a][2 * m]);
+                        }
+                        got[m] = ok;
+                        if (ok) {
+                            failsInRow = 0;
+                        } else if (readFailed(*rec)) {
+                            return;
                         }
                     }
-                    if (!ok) {
-                        if (readFailed(*first)) return;
-                        continue;  // nothing new to show for this block
-                    }
+                    bool any = false;
                     for (int m = 0; m < n; ++m) {
+                        if (!got[m]) continue;
+                        any = true;
                         for (int a = 0; a < axes; ++a)
                             set->GetPara(g, p + m)->SetValueAt(Word32Value(buf[a][2 * m], buf[a][2 * m + 1]), a);
                         m_valuesRead[static_cast<size_t>(g)][static_cast<size_t>(p + m)] = true;
                     }
+                    if (!any) continue;  // nothing new to show for this block
                     failsInRow = 0;
                     if (!SendItem(job, PEV_VALUE_READ, ParaItem(g, p), true)) return void(out = Outcome::Cancelled);
                 }
@@ -402,6 +417,19 @@ bool CParaThread::Read_Para_from_Drv() {
     }
     if (timerStopped) ScopeMonitorTimer(true);
     hold.Release();
+    // What the drive did not give holds no value of the drive: marked
+    // unread, it is neither shown nor written nor saved (a read that keeps
+    // the values of the set before takes those in its place).
+    {
+        const int axes = std::clamp(gAxisCount.load(), 1, kValueSlots);
+        for (int g = 0; g < set->nTotGpNo; ++g)
+            for (int k = 0; k < set->GetGroupCount(g); ++k) {
+                CPara_Info* rec = set->GetPara(g, k);
+                if (!rec || Skipped(*rec) || m_valuesRead[static_cast<size_t>(g)][static_cast<size_t>(k)]) continue;
+                for (int a = 0; a < axes; ++a) rec->SetUnread(a);
+            }
+        if (out == Outcome::Done && m_keepFrom) KeepUnreadValues(*set, *m_keepFrom);
+    }
     switch (out) {
     case Outcome::Done: Post(PEV_VALUES_DONE, 0); return true;
     case Outcome::Failed:

@@ -406,6 +406,9 @@ private:
     int m_groupEvents = 0;  // events 2 and 22 sent so far (the window rebuilds its pages)
     // The last job 2: per group position, the values it read and stored.
     std::vector<std::vector<bool>> m_valuesRead;
+    // Job 2 inside job 28: the set before the read, whose values the
+    // parameters not read keep (KeepUnreadValues) before the completion.
+    const PARA_CLASS* m_keepFrom = nullptr;
     // Job 28 cut short with the drive's definitions in place: the values it
     // did not read are taken from `before` (the same parameter by group
     // number and index number).

@@ -449,6 +449,11 @@ bool CParaThread::Open_Exchange_File() {
     const int importJob = ImportJob(kind);
     Command = importJob;
     std::vector<EXCH_ITEM> items;
+    // The file carries one value a parameter: what it does not give (a
+    // refused row, a parameter it lacks, a K's other values) is taken from
+    // the set before when that is the same model's, and else stays unread.
+    const int axes = std::clamp(gAxisCount.load(), 1, kValueSlots);
+    fresh.MarkUnread(axes);
     if (!ApplyExchangeRows(fresh, RowsOf(f, fresh.nTotGpNo, h.formatVersion),
                            kind == ExchKind::Excel ? FractionRule::MustBeWhole : FractionRule::Truncate, items,
                            [&] { return !Running(importJob); }))
@@ -456,6 +461,7 @@ bool CParaThread::Open_Exchange_File() {
     if (kind == ExchKind::Word && f.tables != 1)
         Log("CParaThread::Load_Para_from_WordFile_V1002() : Table No. is not right!");
     NoteRefusedRows(items);
+    fresh.KeepUnreadFrom(*target, axes);
 
     // The new set becomes the working set; the window is shown it as a load.
     std::swap(*target, fresh);

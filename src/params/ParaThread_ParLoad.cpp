@@ -633,6 +633,10 @@ bool CParaThread::Load_Para_from_ParFile() {
         return failed(e.what());
     }
 
+    // A set just made for the file: what the file does not give (a refused
+    // value, a parameter it lacks) is taken from the set before, or unread.
+    const int axes = std::clamp(gAxisCount.load(), 1, kValueSlots);
+    if (m_keepFrom) set->MarkUnread(axes);
     if (plan.clearMemos)
         for (int p = 0; p < kPathMemoCount; ++p)
             set->asPrMemo[static_cast<std::size_t>(p)] = plan.memo[static_cast<std::size_t>(p)];
@@ -663,6 +667,7 @@ bool CParaThread::Load_Para_from_ParFile() {
         if (!silent && !SendItem(job, PEV_VALUE_READ, ParaItem(a.g, a.k), false)) return false;
     }
     gFileModelInfo = plan.model;
+    if (m_keepFrom) set->KeepUnreadFrom(*m_keepFrom, axes);
     if (!silent) Post(PEV_VALUES_DONE, 0);
     return true;
 }
@@ -836,6 +841,10 @@ bool CParaThread::Open_Para_File() {
     }
     if (!handOver(sub, PJOB_LOAD_PAR)) return false;  // stopped
 
+    struct KeepFrom {
+        const PARA_CLASS*& p;
+        ~KeepFrom() { p = nullptr; }
+    } keepFrom{m_keepFrom = &before};
     if (!Load_Para_from_ParFile()) {
         if (Command.load() != PJOB_LOAD_PAR) return false;  // cancelled
         return failed(gLastError.get());

@@ -169,6 +169,7 @@ void CParaThread::KeepUnreadValues(PARA_CLASS& set, const PARA_CLASS& before) co
             std::copy(std::begin(old->nValue), std::end(old->nValue), std::begin(rec->nValue));
             std::copy(std::begin(old->nPrevValue), std::end(old->nPrevValue), std::begin(rec->nPrevValue));
             rec->bModified = old->bModified;
+            rec->bUnread = old->bUnread;
         }
     }
 }
@@ -317,6 +318,14 @@ bool CParaThread::Read_Para_from_Drive_All() {
         return false;
     }
     gLastError = "";
+    // The values the drive does not give keep those of the same drive's set before.
+    const DeviceID& was = before->Device;
+    const bool sameDrive = before->nTotGpNo > 0 && was.family == set->Device.family &&
+                           was.series == set->Device.series && was.subtype == set->Device.subtype;
+    struct KeepFrom {
+        const PARA_CLASS*& p;
+        ~KeepFrom() { p = nullptr; }
+    } keepFrom{m_keepFrom = sameDrive ? &*before : nullptr};
     if (!Read_Para_from_Drv())
         return fail(WithCause(driveFailed + "Read_Para_from_Drv() Failed!", gLastError.get()), PJOB_READ_ALL);
     if (stopped()) return false;

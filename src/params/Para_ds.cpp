@@ -33,9 +33,9 @@ std::string Hex32(std::int64_t v) {
     return buf;
 }
 
-std::string Hex16(std::int64_t v, const char* format = "0x%04hX") {
+std::string Hex16(std::int64_t v) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, format, static_cast<unsigned short>(static_cast<std::uint16_t>(v)));
+    std::snprintf(buf, sizeof buf, "0x%04hX", static_cast<unsigned short>(static_cast<std::uint16_t>(v)));
     return buf;
 }
 
@@ -201,6 +201,9 @@ void CPara_Info::LoadDefinition(const std::uint16_t* block, bool newLayout) {
     SetValue(bNewLayout && Is32Bit() ? static_cast<std::int32_t>(both)
                                      : static_cast<std::int32_t>(static_cast<std::int16_t>(wDef[15])));
     bModified = 0;
+    // A definition carries no value of the drive: every slot is unread
+    // until a read, a file or an entry gives it one.
+    bUnread = (1u << kValueSlots) - 1u;
     if (bNewLayout)
         nPrevValue[0] = (Is32Bit() || !IsUnsigned()) ? static_cast<std::int64_t>(both) : wDef[15];
     else
@@ -234,7 +237,16 @@ std::int64_t CPara_Info::SetValueAt(std::int32_t value, int slot) {
     else
         v = static_cast<std::uint16_t>(value);  // reading applies the sign
     nValue[slot] = v;
+    bUnread = static_cast<std::uint8_t>(bUnread & ~(1u << slot));
     return v;
+}
+
+bool CPara_Info::IsUnread(int slot) const { return slot >= 0 && slot < kValueSlots && ((bUnread >> slot) & 1u) != 0; }
+
+void CPara_Info::SetUnread(int slot, bool unread) {
+    if (slot < 0 || slot >= kValueSlots) return;
+    const auto bit = static_cast<std::uint8_t>(1u << slot);
+    bUnread = static_cast<std::uint8_t>(unread ? bUnread | bit : bUnread & ~bit);
 }
 
 std::int64_t CPara_Info::GetMax() const { return bNewLayout ? ReadNumber(wDef[0], wDef[1]) : ReadNumber(0, wDef[0]); }
@@ -263,7 +275,7 @@ std::string CPara_Info::LimitText(std::int64_t v, int which, char decimalSep) co
     if (which == 2 && IsDeviceDefault()) return GetGlobalSysMsg(44, "Depend on Devices");
     if (IsHex()) {
         if (bNewLayout) return Is32Bit() ? Hex32(v) : Hex16(v);
-        return Hex16(wDef[which], which == 1 ? "0x %04hX" : "0x%04hX");
+        return Hex16(wDef[which]);
     }
     return FormatScaled(v, GetDecimals(), decimalSep);
 }
@@ -512,6 +524,63 @@ bool PARA_CLASS::Is32BitSet() const {
 std::uint16_t PARA_CLASS::GetParaAddress(int groupArrayIndex, int index) const {
     const std::uint32_t offset = static_cast<std::uint32_t>(index) * (Is32BitSet() ? 2u : 1u);
     return static_cast<std::uint16_t>(GetGroupRegBase(groupArrayIndex) + offset);
+}
+
+void PARA_CLASS::MarkUnread(int slots) {
+    for (int g = 0; g < nTotGpNo; ++g)
+        for (int k = 0; k < GetGroupCount(g); ++k)
+            if (CPara_Info* rec = GetPara(g, k))
+                for (int s = 0; s < slots && s < kValueSlots; ++s) rec->SetUnread(s);
+}
+
+void PARA_CLASS::KeepUnreadFrom(const PARA_CLASS& before, int slots) {
+    const bool sameModel = before.nTotGpNo > 0 && before.Device.family == Device.family &&
+                           before.Device.series == Device.series && before.Device.subtype == Device.subtype;
+    for (int g = 0; g < nTotGpNo; ++g) {
+        const int bg = sameModel ? before.GetGroupArrayIndex(GetGroupNumber(g)) : -1;
+        for (int k = 0; k < GetGroupCount(g); ++k) {
+            CPara_Info* rec = GetPara(g, k);
+            if (!rec || rec->bUnread == 0) continue;
+            const CPara_Info* old = nullptr;
+            for (int j = 0; bg >= 0 && j < before.GetGroupCount(bg) && !old; ++j)
+                if (const CPara_Info* o = before.GetPara(bg, j); o && o->nIndex == rec->nIndex) old = o;
+            for (int s = 0; s < slots && s < kValueSlots; ++s) {
+                if (!rec->IsUnread(s)) continue;
+                if (old) {
+                    rec->nValue[s] = old->nValue[s];
+                    rec->nPrevValue[s] = old->nPrevValue[s];
+                    rec->SetUnread(s, old->IsUnread(s));
+                    if (s == 0) rec->bModified = old->bModified;
+                } else {
+                    rec->SetValueAt(static_cast<std::int32_t>(rec->GetDefault()), s);
+                    rec->SetUnread(s);
+                }
+            }
+        }
+    }
+}
+
+std::vector<std::string> PARA_CLASS::UnreadNames(unsigned slotMask,
+                                                  const std::function<bool(const CPara_Info&)>& counts) const {
+    std::vector<std::string> names;
+    for (int g = 0; g < nTotGpNo; ++g)
+        for (int k = 0; k < GetGroupCount(g); ++k) {
+            const CPara_Info* rec = GetPara(g, k);
+            if (!rec || rec->bUnread == 0 || (counts && !counts(*rec))) continue;
+            for (int s = 0; s < kValueSlots; ++s)
+                if (((slotMask >> s) & 1u) && rec->IsUnread(s))
+                    names.push_back(s == 0 ? rec->GetName() : rec->GetName() + " [" + std::to_string(s + 1) + "]");
+        }
+    return names;
+}
+
+std::string PARA_CLASS::UnreadText(const std::string& what, const std::vector<std::string>& names) {
+    if (names.empty()) return {};
+    constexpr std::size_t kShown = 20;
+    std::string text = what + ":";
+    for (std::size_t k = 0; k < names.size() && k < kShown; ++k) text += (k ? ", " : " ") + names[k];
+    if (names.size() > kShown) text += " (+" + std::to_string(names.size() - kShown) + ")";
+    return text;
 }
 
 std::string PARA_CLASS::GetName(int groupArrayIndex, int pos) const {

@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -104,10 +105,13 @@ public:
     std::int32_t nDispGroup;               // group number shown; -1 H1, -2 H2, -3 H3
     std::uint8_t bModified;                // changed in the editor, not yet written
     std::uint8_t bNewLayout;               // definition in the new (32-bit family) layout
+    // Bit s set: value slot s holds no known value (the drive did not give
+    // it, the file did not carry it). Storing a value in a slot clears its bit.
+    std::uint8_t bUnread;
 
     // Copies the block in, clears the slots, stores word 15 (words 14:15 for
     // a new-layout 32-bit value) as the current value, clears the modified
-    // flag and sets the reference value (nPrevValue[0]).
+    // flag, marks every slot unread and sets the reference value (nPrevValue[0]).
     void LoadDefinition(const std::uint16_t* block, bool newLayout);
 
     // Derived properties.
@@ -132,6 +136,10 @@ public:
     std::int64_t GetValueAt(int slot) const;
     std::int64_t SetValue(std::int32_t value);
     std::int64_t SetValueAt(std::int32_t value, int slot);
+    // Whether slot `slot` holds no known value; a slot outside 0..2 is never unread.
+    bool IsUnread(int slot) const;
+    // Marks slot `slot` as holding no known value (or, with false, as known).
+    void SetUnread(int slot, bool unread = true);
     std::int64_t GetMax() const;
     std::int64_t GetMin() const;
     std::int64_t GetDefault() const;
@@ -258,6 +266,25 @@ public:
     // Register of parameter `index` of a group: base + index (16-bit sets)
     // or base + index * 2 (32-bit sets).
     std::uint16_t GetParaAddress(int groupArrayIndex, int index) const;
+
+    // Marks the first `slots` value slots of every record as unread.
+    void MarkUnread(int slots);
+    // Each of the first `slots` slots still unread takes the value, the
+    // reference value and the unread state of the same parameter (group
+    // number and index) in `before` when `before` holds a set of the same
+    // model (family, series, subtype). A slot it cannot take from there
+    // stays unread and holds the parameter's default, so that no value
+    // beyond the parameter's limits stays in the set.
+    void KeepUnreadFrom(const PARA_CLASS& before, int slots);
+    // The names of the parameters (in group order) that `counts` takes and
+    // whose slots of `slotMask` (bit s: slot s) hold a value not known; a
+    // slot other than the first is named with its number ("P5 - 07 [2]").
+    std::vector<std::string> UnreadNames(unsigned slotMask,
+                                         const std::function<bool(const CPara_Info&)>& counts = {}) const;
+    // The refusal of an operation that would carry unread values: "" when
+    // `names` is empty, else `what`, a colon and the names (at most 20, then
+    // the count of the others).
+    static std::string UnreadText(const std::string& what, const std::vector<std::string>& names);
 
     // ---- texts ----
     std::string GetName(int groupArrayIndex, int pos) const;

@@ -328,6 +328,16 @@ private:
     // The E-CAM note of Save (page 109).
     void ShowECamSaveNote();
     std::string MismatchText() const;
+    // The value slots a .par file (every axis) or an exchange file (the
+    // first value) of the set carries, as a mask (bit s: slot s).
+    unsigned SavedSlots(int saveJob) const;
+    // The refusal (`what` and the names) while a parameter that `counts`
+    // takes holds no known value in a slot of `slotMask`; "" when none does.
+    std::string UnreadRefusal(const std::string& what, unsigned slotMask,
+                              const std::function<bool(const CPara_Info&)>& counts = {}) const;
+    // A single write of the set's values to the drive: "" when the connected
+    // drive is of the set's type, else why not (as Write All refuses).
+    std::string SingleWriteRefusal();
 
     CParaThread* m_worker = nullptr;
     HWND m_handle = 0;
@@ -338,6 +348,8 @@ private:
     bool m_enterHandled = false;
     bool m_closed = false;
     bool m_openPending = false;      // a file is being opened, not yet taken
+    bool m_valuesFromDrive = false;  // the last job given reads the values from the drive
+    std::vector<std::string> m_notRead;  // the parameters that read did not get (event 20)
     bool m_activatePending = false;  // an activation came while a job ran
     // A read from the drive under way: where it has got to (the parameter
     // after the last one placed, and the text that names it), whether it

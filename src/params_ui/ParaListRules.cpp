@@ -71,6 +71,10 @@ bool ParaHexEntry(const CPara_Info& p) { return p.IsHex(); }
 
 bool ParaMapped(const CPara_Info& p) { return p.IsMapped(); }
 
+std::string ParaShownValue(const CPara_Info& p, int slot) {
+    return p.IsUnread(slot) ? std::string() : p.GetValueTextAt(slot);
+}
+
 bool ParaOutOfWriteAll(const CPara_Info& p) { return p.IsOutOfWriteAll(); }
 
 PARA_TYPED ParaTextToValue(const PARA_CLASS& set, const CPara_Info& rec, const std::string& text) {

@@ -28,6 +28,9 @@ bool ParaHexEntry(const CPara_Info& p);
 bool ParaMapped(const CPara_Info& p);
 // Not written by a write-all: not in use, read-only or excluded.
 bool ParaOutOfWriteAll(const CPara_Info& p);
+// The text a grid shows for value slot `slot`: blank while the slot holds
+// no known value (not read, not in the file).
+std::string ParaShownValue(const CPara_Info& p, int slot);
 
 // A typed value of the direct entry turned into the raw register value.
 struct PARA_TYPED {

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -90,6 +91,24 @@ std::string TParaList_F::MismatchText() const {
            SetTxt(120, "The connected device type:") + GetDeviceName(ParaTarget.Device);
 }
 
+unsigned TParaList_F::SavedSlots(int saveJob) const {
+    const int axes = std::clamp(gAxisCount.load(), 1, kValueSlots);
+    return saveJob == PJOB_SAVE_PAR ? (1u << axes) - 1u : 1u;
+}
+
+std::string TParaList_F::UnreadRefusal(const std::string& what, unsigned slotMask,
+                                       const std::function<bool(const CPara_Info&)>& counts) const {
+    return PARA_CLASS::UnreadText(what, ParaMain.UnreadNames(slotMask, counts));
+}
+
+std::string TParaList_F::SingleWriteRefusal() {
+    if (!gOnLine.load()) return {};  // off-line nothing reaches a drive
+    DeviceID target;
+    if (!GetDeviceInfo(2, &target)) return gLastError.get();
+    ParaTarget.SetDevice(target);
+    return ParaMain.Device.DeviceTypeCode() == target.DeviceTypeCode() ? std::string() : MismatchText();
+}
+
 // ---------------------------------------------------------------- replacing the set
 
 void TParaList_F::BeginReplace(int successEvent) {
@@ -144,7 +163,7 @@ void TParaList_F::ShowSetPages() {
             SetCellText(grid, i, kColName, Q(rec->GetName()));
             SetCellText(grid, i, kColCode, Q(ParaMain.Get_ParCode(g, i)));
             for (int s = 0; s < ValueSlots; ++s) {
-                SetCellText(grid, i, kColValue + 2 * s, Q(rec->GetValueTextAt(s)));
+                SetCellText(grid, i, kColValue + 2 * s, Q(ParaShownValue(*rec, s)));
                 SetCellText(grid, i, kColMark + 2 * s, rec->bModified ? "*" : "");
             }
             SetCellText(grid, i, ColUnit(), Q(ParaMain.GetUnitText(g, i)));
@@ -198,6 +217,11 @@ void TParaList_F::tbWriteParaClick() {
         // The keypad route only with a keypad on the line: a keypad set for
         // a drive goes the drive's way (and is refused there).
         if (KeypadType(type)) {
+            // The keypad's block takes every value of the set.
+            if (const std::string why = UnreadRefusal(Txt(237, "Not written! These parameters hold no value read or typed"),
+                                                      SavedSlots(PJOB_SAVE_PAR));
+                !why.empty())
+                throw KivoError(why);
             TParaKpdFiles_F* kpd = CreateParaKpdFiles(m_worker, nullptr);
             kpd->SetWriteMode();
             kpd->DeviceType = type;
@@ -243,7 +267,14 @@ void TParaList_F::tbWriteParaClick() {
         if (servoOn) throw KivoError(Txt(101, "Servo is ON now! Please set Servo off!"));
         if (ParaMain.Device.DeviceTypeCode() != type) throw KivoError(MismatchText());
         NotWritten.clear();
+        const unsigned written = 1u << std::clamp(gValueSlot.load(), 0, kValueSlots - 1);
+        const std::string notWritten = Txt(237, "Not written! These parameters hold no value read or typed");
         if (ParaMain.Device.firmware != target.firmware) {
+            // The conversion writes every parameter of a write-all.
+            if (const std::string why =
+                    UnreadRefusal(notWritten, written, [](const CPara_Info& p) { return !ParaOutOfWriteAll(p); });
+                !why.empty())
+                throw KivoError(why);
             const bool yes =
                 askYesNo && askYesNo(Txt(8, "Version of Workspace is NOT Equal to the Driver's !") + "\n\n" +
                                          Txt(66,
@@ -295,6 +326,12 @@ void TParaList_F::tbWriteParaClick() {
             return;
         }
         const int option = Dlg()->rdgpOption->itemIndex() == 1 ? 1 : 0;
+        if (const std::string why = UnreadRefusal(notWritten, written,
+                                                  [option](const CPara_Info& p) {
+                                                      return option == 1 ? !ParaOutOfWriteAll(p) : p.bModified != 0;
+                                                  });
+            !why.empty())
+            throw KivoError(why);
         gParaWriteOption = option;
         if (option == 1) {
             for (int g = 0; g < ParaMain.nTotGpNo; ++g)

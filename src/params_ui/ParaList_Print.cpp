@@ -11,6 +11,7 @@
 
 #include "params/Datatype.h"
 #include "params_ui/ParaList.h"
+#include "params_ui/ParaListRules.h"
 #include "platform/db/Db.h"
 #include "shell/Globals.h"
 #include "shell/Routines.h"
@@ -119,7 +120,7 @@ bool TParaList_F::AddParaToDBForPrint(bool changedOnly) {
                 const std::string desc = ParaMain.GetDescription(g, j);
                 const std::string unit = ParaMain.GetUnitText(g, j);
                 const std::string code = ParaMain.Get_ParCode(g, j);
-                const std::string val = rec.GetValueText();
+                const std::string val = ParaShownValue(rec, gValueSlot.load());  // blank while unread
                 const std::int64_t group = rec.nDispGroup < 0 ? rec.nDispGroup : rec.nGroup;
                 if (!db.Exec(insert, {group, static_cast<std::int64_t>(rec.nIndex), val, code, unit, desc, def}))
                     throw KivoError(db.LastError());

@@ -1203,7 +1203,7 @@ void CDriveSim::SetFault(Fault f, int count, int exceptionCode, int delayMs) {
 
 void CDriveSim::SetFaultFromRead(std::uint16_t addr, Fault f, int count) {
     std::lock_guard<std::mutex> lock(d_->m);
-    d_->faultAtRead = f;
+    d_->faultAtRead = count == 0 ? Fault::None : f;
     d_->faultReadAddr = addr;
     d_->faultAtReadCount = count;
 }

@@ -182,6 +182,59 @@ TEST_F(ExchangeTest, SavedFilesOpenAgainWithTheSameValues) {
     }
 }
 
+// The exchange files carry the first value of a K's parameters only. Opened
+// over a K's set, the other values keep what that set held; opened over no
+// K's set, they are unread (never made 0), and a value the file refuses is
+// left unread too, holding no value beyond its parameter's limits.
+TEST_F(ExchangeTest, AKsOtherValuesAreKeptOrUnreadOnOpen) {
+    struct Case {
+        const char* name;
+        int saveJob;
+        const char* file;
+    } const kCases[] = {
+        {"text", PJOB_SAVE_TEXT, "k.txt"},
+        {"workbook", PJOB_SAVE_EXCEL, "k.xlsx"},
+        {"document", PJOB_SAVE_WORD, "k.docx"},
+    };
+    gAxisCount = 3;
+    // P0-00 (1..1000) holds 7 / 8 / 9, P0-01 (-500..500) -3 / 4 / -5.
+    auto k = BuildSet(6, 1003, {{{0, 0x0000, 1, 1000, 10, 7}, {1, 0x0000, -500, 500, 0, -3}}}, 1);
+    for (int s = 1; s < 3; ++s) {
+        k->GetPara(0, 0)->SetValueAt(7 + s, s);
+        k->GetPara(0, 1)->SetValueAt(s == 1 ? 4 : -5, s);
+    }
+    StoreDefinitions(*k);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        gAxisCount = 3;
+        const std::string path = dir.file(c.file);
+        ASSERT_EQ(Run(c.saveJob, path, k.get()), (std::vector<Ev>{{PEV_SAVE_DONE, c.saveJob}})) << gLastError.get();
+        // Over the K's own set: every value as it was.
+        PARA_CLASS same;
+        same.CopyClass(*k);
+        ASSERT_EQ(Run(PJOB_OPEN_FILE, path, &same).back(), (Ev{PEV_VALUES_DONE, 0})) << gLastError.get();
+        for (int p = 0; p < 2; ++p)
+            for (int s = 0; s < 3; ++s) {
+                EXPECT_EQ(same.GetPara(0, p)->GetValueAt(s), k->GetPara(0, p)->GetValueAt(s)) << p << "/" << s;
+                EXPECT_FALSE(same.GetPara(0, p)->IsUnread(s)) << p << "/" << s;
+            }
+        // Over an empty set: the first values only; the others unread.
+        PARA_CLASS fresh;
+        ASSERT_EQ(Run(PJOB_OPEN_FILE, path, &fresh).back(), (Ev{PEV_VALUES_DONE, 0})) << gLastError.get();
+        ASSERT_EQ(fresh.Device.DeviceTypeCode(), DEV_K);
+        EXPECT_EQ(fresh.GetPara(0, 0)->GetValueAt(0), 7);
+        EXPECT_EQ(fresh.GetPara(0, 1)->GetValueAt(0), -3);
+        EXPECT_EQ(fresh.UnreadNames(7u),
+                  (std::vector<std::string>{"P0 - 00 [2]", "P0 - 00 [3]", "P0 - 01 [2]", "P0 - 01 [3]"}));
+        for (int p = 0; p < 2; ++p)
+            for (int s = 1; s < 3; ++s) {
+                const CPara_Info* r = fresh.GetPara(0, p);
+                EXPECT_GE(r->GetValueAt(s), r->GetMin());
+                EXPECT_LE(r->GetValueAt(s), r->GetMax());
+            }
+    }
+}
+
 TEST_F(ExchangeTest, ImportJobsChangeOnlyTheValuesTheFileHolds) {
     // Jobs 16 to 18 on a set that holds the definitions already; a value
     // that does not read gives event 20 and leaves its parameter alone.

@@ -189,7 +189,7 @@ TEST_F(ParaModel, ValueTexts) {
 TEST_F(ParaModel, LimitTexts) {
     CPara_Info oldHex = Make(Old(0, 0x2000, {{0, 0x00FF}, {1, 0x00FF}, {2, 0x0010}}));
     EXPECT_EQ(oldHex.GetMaxText('.'), "0x00FF");
-    EXPECT_EQ(oldHex.GetMinText('.'), "0x 00FF");  // the blank after 0x is the system's own
+    EXPECT_EQ(oldHex.GetMinText('.'), "0x00FF");  // no blank inside the hexadecimal text
     EXPECT_EQ(oldHex.GetDefaultText('.'), "0x0010");
 
     CPara_Info newHex = Make(New(kU32 | kHex, {{0, 0x0001}, {1, 0x0002}}));

@@ -1,6 +1,7 @@
 // The parameter worker against the simulated drive: the job loop and its
 // events, the gUiAck handshake with its cancel paths, and the drive value
 // jobs 2, 8, 9 and 10 with the P2-08 unlock and relock.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -256,17 +257,75 @@ INSTANTIATE_TEST_SUITE_P(Paths, ReadAllCancel,
                          ::testing::Values(CancelCase{"JobCode0", false}, CancelCase{"WindowClosed", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ParaThreadTest, ReadAllStopsAfterMoreThanFiveFailedBlocksInARowAndRelocks) {
+// A block the drive refuses is read again parameter by parameter: each
+// parameter that fails is named (0 and 20), and more than five in a row stop.
+TEST_F(ParaThreadTest, ReadAllStopsAfterMoreThanFiveFailedParametersInARowAndRelocks) {
     StartDrive(4);
     BuildSet(4, {5, 0, 0, 0, 0, 0, 0, 0, 0, 40}, 1, 9);  // the drive has no group 9
     const auto events = Run(PJOB_READ_ALL);
     std::vector<Ev> expected = {{4, ParaItem(0, 0)}};
-    for (int i = 0; i < 6; ++i) expected.push_back({PEV_FAILED, PFAIL_READ_ITEM});
+    for (int i = 0; i < 6; ++i) {
+        expected.push_back({PEV_FAILED, PFAIL_READ_ITEM});
+        expected.push_back({20, ParaItem(9, i)});
+    }
     expected.push_back({PEV_FAILED, PFAIL_READS_IN_ROW});
     EXPECT_EQ(events, expected);
-    EXPECT_NE(gLastError.get().find("P9 - 25Read Failed!:\n[0x02]"), std::string::npos) << gLastError.get();
+    EXPECT_NE(gLastError.get().find("P9 - 05Read Failed!:\n[0x02]"), std::string::npos) << gLastError.get();
+    // Nothing of group 9 came: every value there is unread.
+    for (int k = 0; k < set->GetGroupCount(9); ++k) EXPECT_TRUE(set->GetPara(9, k)->IsUnread(0)) << k;
+    EXPECT_FALSE(set->GetPara(0, 0)->IsUnread(0));
     EXPECT_EQ(drive->CommandWords(), UnlockedAndRelocked());
     EXPECT_FALSE(drive->ParamAccessOpen());
+}
+
+// A block the drive does not answer as a whole is read parameter by
+// parameter: its neighbours are read, and only what the drive refuses or
+// leaves unanswered stays unread (named by 0 and 20). The reason of a
+// parameter that gets no answer is the link's, never an earlier refusal's.
+TEST_F(ParaThreadTest, ReadAllReadsAFailedBlockParameterByParameter) {
+    const struct {
+        const char* name;
+        int refused;      // index refused with exception 2 (-1: none)
+        int silentAt;     // index from whose read on the drive is silent (-1: never)
+        int silentCount;  // requests without an answer
+        std::vector<int> unread;
+    } cases[] = {
+        {"refused", 7, -1, 0, {7}},
+        {"silent for the block", -1, 7, 1, {}},
+        // The silence takes the block's read and the next one, P0-05's.
+        {"silent for the block and a parameter", 2, 7, 2, {2, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartDrive(4);
+        BuildSet(4, {12});
+        if (c.refused >= 0) drive->SetReadFault(static_cast<std::uint16_t>(c.refused * 2), 2);
+        if (c.silentAt >= 0)
+            drive->SetFaultFromRead(static_cast<std::uint16_t>(c.silentAt * 2), sim::Fault::NoReply, c.silentCount);
+        std::vector<std::string> reasons;
+        const auto events = Run(PJOB_READ_ALL, [&](const Ev&) { return true; });
+        std::vector<Ev> failures;
+        for (const Ev& e : events)
+            if (e.w == 20 || e.w == PEV_FAILED) failures.push_back(e);
+        std::vector<Ev> expected;
+        for (const int k : c.unread) {
+            expected.push_back({PEV_FAILED, PFAIL_READ_ITEM});
+            expected.push_back({20, ParaItem(0, k)});
+        }
+        EXPECT_EQ(failures, expected);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), (Ev{PEV_VALUES_DONE, 0}));
+        for (int k = 0; k < 12; ++k) {
+            const bool unread = std::find(c.unread.begin(), c.unread.end(), k) != c.unread.end();
+            EXPECT_EQ(set->GetPara(0, k)->IsUnread(0), unread) << k;
+            if (!unread) EXPECT_EQ(set->GetPara(0, k)->GetValue(), DriveValue(4, 0, k)) << k;
+        }
+        // The last failure is P0-05's: silent, it is no exception of the drive.
+        if (c.silentCount == 2)
+            EXPECT_EQ(gLastError.get().find("[0x02]"), std::string::npos) << gLastError.get();
+        GetComm()->CloseCom();
+        drive.reset();
+    }
 }
 
 TEST_F(ParaThreadTest, ReadAllWithoutTheAccessWordsFailsAndLeavesTheDriveAlone) {

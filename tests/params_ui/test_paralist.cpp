@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "ParaListFixture.h"
+#include "params/Datatype.h"
 #include "params_ui/ParaForm.h"
 #include "params_ui/ParaList.h"
 #include "params_ui/ParaListRules.h"
@@ -328,10 +329,10 @@ TEST_F(ParaListTest, ARefusedOpenLeavesTheWindowAsItWas) {
     EXPECT_EQ(drive->Reg(0x0144), 1234);
 }
 
-// A .par record for a group the set does not hold is passed over: the
-// parameter's row shows what the set holds (what a Save then writes), not
-// an empty cell.
-TEST_F(ParaListTest, AParameterTheFilesValuesPassOverShowsTheSetsValue) {
+// A .par record for a group the set does not hold is passed over: opened
+// in a list that held no set of the model, the parameter holds no value of
+// the file and shows none, and Save refuses it by name.
+TEST_F(ParaListTest, AParameterTheFilesValuesPassOverIsUnreadAndNotSaved) {
     LoadFromDrive(4, [this] {
         drive->SetReg(0x0302, 6);  // P3-01: a value it may hold, found again in the file
         drive->SetReg(0x0303, 0);
@@ -359,10 +360,16 @@ TEST_F(ParaListTest, AParameterTheFilesValuesPassOverShowsTheSetsValue) {
     int row = -1;
     const CPara_Info* rec = Rec(*w2, 3, 1, &row);
     ASSERT_NE(rec, nullptr);
-    EXPECT_NE(rec->GetValue(), 6);  // the record was passed over, not refused
-    EXPECT_TRUE(thread->RefusedValues().empty());
-    EXPECT_EQ(Cell(*w2, 3, row, TParaList_F::kColValue).toStdString(), rec->GetValueText());
-    EXPECT_FALSE(Cell(*w2, 3, row, TParaList_F::kColValue).isEmpty());
+    EXPECT_TRUE(rec->IsUnread(0));
+    EXPECT_TRUE(thread->RefusedValues().empty());  // the record was passed over, not refused
+    EXPECT_TRUE(Cell(*w2, 3, row, TParaList_F::kColValue).isEmpty());
+    shown.clear();
+    const std::string again = dir.file("again.par");
+    fileName = again;
+    w2->tbSaveClick();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Not saved! These parameters hold no value read or typed: P3 - 01");
+    EXPECT_FALSE(std::filesystem::exists(again));
     // Its neighbours show the file's values.
     int next = -1;
     const CPara_Info* p302 = Rec(*w2, 3, 2, &next);
@@ -385,20 +392,37 @@ TEST_F(ParaListTest, AnOpenedFilesValueBeyondItsParameterIsReportedAndNotTaken) 
     PutTextValue(fileName, "P1 - 34", beyond);
     ASSERT_FALSE(HasFatalFailure());
 
+    // Opened in the list that held the model's set: the parameter keeps
+    // the value the list held.
+    const std::int64_t held = rec->GetValue();
+    shown.clear();
+    RunJob(*w, [&] { ASSERT_TRUE(w->OpenParameterFiles(fileName)) << gLastError.get(); });
+    ASSERT_EQ(w->EventCount[PEV_FAILED], 0) << gLastError.get();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Read from Para File OK !\n\n1 value of the file was refused", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find("P1 - 34: \"" + beyond + "\": Data Can't be Greater than"), std::string::npos)
+        << shown[0];
+    EXPECT_EQ(w->EventCount[20], 1);
+    int row = -1;
+    const CPara_Info* kept = Rec(*w, 1, 34, &row);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetValue(), held);
+    EXPECT_FALSE(kept->IsUnread(0));
+    EXPECT_EQ(Cell(*w, 1, row, TParaList_F::kColValue).toStdString(), kept->GetValueText());
+    // Opened in a list that held no set: unread, shown blank, named.
     shown.clear();
     w2 = std::make_unique<TParaList_F>(thread.get());
     RunJob(*w2, [&] { ASSERT_TRUE(w2->OpenParameterFiles(fileName)) << gLastError.get(); });
     ASSERT_EQ(w2->EventCount[PEV_FAILED], 0) << gLastError.get();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind("Read from Para File OK !\n\n1 value of the file was refused", 0), 0u) << shown[0];
-    EXPECT_NE(shown[0].find("P1 - 34: \"" + beyond + "\": Data Can't be Greater than"), std::string::npos)
+    EXPECT_EQ(shown[0].rfind("The file is read, but these parameters hold no value of it: P1 - 34\n\n1 value", 0), 0u)
         << shown[0];
-    EXPECT_EQ(w2->EventCount[20], 1);
-    int row = -1;
     const CPara_Info* back = Rec(*w2, 1, 34, &row);
     ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->IsUnread(0));
+    EXPECT_GE(back->GetValue(), back->GetMin());
     EXPECT_LE(back->GetValue(), back->GetMax());
-    EXPECT_EQ(Cell(*w2, 1, row, TParaList_F::kColValue).toStdString(), back->GetValueText());
+    EXPECT_TRUE(Cell(*w2, 1, row, TParaList_F::kColValue).isEmpty());
     // A file that is fine says only that it was read.
     fileName = dir.file("fine.txt");
     RunJob(*w, [&] { w->tbSaveClick(); });
@@ -817,6 +841,27 @@ TEST_F(ParaListEvents, MoreGroupsThanPagesAreRefused) {
     EXPECT_EQ(thread->Command.load(), 0);  // the definition job is stopped
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("more groups than the 15 pages"), std::string::npos);
+}
+
+// After Save the caption names the set's own model; the end of an exchange
+// save of a K says that only the first value of each parameter is in it.
+TEST_F(ParaListEvents, SaveNamesTheSetsModelAndTheKsFirstValues) {
+    fileName = dir.file("r7.txt");
+    w->DataLoaded = true;
+    RunJob(*w, [&] { w->tbSaveClick(); });
+    ASSERT_EQ(w->EventCount[PEV_SAVE_DONE], 1) << gLastError.get();
+    const std::string title = w->windowTitle().toStdString();
+    EXPECT_EQ(title, GetDeviceName(w->ParaMain.Device) + " Parameters List : " + fileName);
+    EXPECT_EQ(title.find("KIVO-T"), std::string::npos) << title;
+
+    gAxisCount = 3;
+    for (const int job : {PJOB_SAVE_TEXT, PJOB_SAVE_WORD, PJOB_SAVE_EXCEL}) {
+        w->MsgHdlr_ParaRead(PEV_SAVE_DONE, job);
+        EXPECT_EQ(shown.back(),
+                  "Save as files OK!\n\nOnly the first value of each parameter of a K is written to this file!");
+    }
+    w->MsgHdlr_ParaRead(PEV_SAVE_DONE, PJOB_SAVE_PAR);
+    EXPECT_EQ(shown.back(), "Save as files OK!");
 }
 
 TEST_F(ParaListEvents, TheEndOfJobsEnablesTheToolBarAndReports) {
@@ -1387,3 +1432,74 @@ TEST_F(ParaListPages, ClosingTheFrequentlyUsedPageKeepsTheStoredList) {
 }
 
 }  // namespace
+
+// A K's exchange file carries its first values only. Opened over the K's own
+// set the other values keep the list's; opened in a list without a set they
+// show none and the open names them. A .par Save, which carries every value,
+// refuses them; a Save of an exchange file, which carries the first values
+// only, goes on.
+TEST_F(ParaListTest, AKsExchangeFileKeepsOrLeavesUnreadItsOtherValues) {
+    for (const char* ext : {".txt", ".docx", ".xlsx"}) {
+        SCOPED_TRACE(ext);
+        LoadFromDrive(6);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(w->ValueSlots, 3);
+        std::vector<std::int64_t> held;
+        for (int g = 0; g < w->ParaMain.nTotGpNo; ++g)
+            for (int k = 0; k < w->ParaMain.GetGroupCount(g); ++k)
+                for (int s = 0; s < 3; ++s) held.push_back(w->ParaMain.GetPara(g, k)->GetValueAt(s));
+        const std::string file = dir.file(std::string("k") + ext);
+        fileName = file;
+        shown.clear();
+        RunJob(*w, [&] { w->tbSaveClick(); });
+        EXPECT_EQ(shown, std::vector<std::string>{"Save as files OK!\n\nOnly the first value of each parameter of a K "
+                                                  "is written to this file!"});
+        shown.clear();
+        RunJob(*w, [&] { ASSERT_TRUE(w->OpenParameterFiles(file)) << gLastError.get(); });
+        EXPECT_EQ(shown, std::vector<std::string>{"Read from Para File OK !"});
+        std::size_t n = 0;
+        for (int g = 0; g < w->ParaMain.nTotGpNo; ++g)
+            for (int k = 0; k < w->ParaMain.GetGroupCount(g); ++k)
+                for (int s = 0; s < 3; ++s, ++n) {
+                    const CPara_Info* rec = w->ParaMain.GetPara(g, k);
+                    EXPECT_EQ(rec->GetValueAt(s), held[n]) << rec->GetName() << " slot " << s;
+                    EXPECT_EQ(Cell(*w, g, k, TParaList_F::kColValue + 2 * s).toStdString(), rec->GetValueTextAt(s));
+                }
+
+        shown.clear();
+        w2 = std::make_unique<TParaList_F>(thread.get());
+        RunJob(*w2, [&] { ASSERT_TRUE(w2->OpenParameterFiles(file)) << gLastError.get(); });
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].rfind("The file is read, but these parameters hold no value of it: P0 - 00 [2], P0 - 00 [3]",
+                                 0),
+                  0u)
+            << shown[0];
+        n = 0;
+        for (int g = 0; g < w2->ParaMain.nTotGpNo; ++g)
+            for (int k = 0; k < w2->ParaMain.GetGroupCount(g); ++k)
+                for (int s = 0; s < 3; ++s, ++n) {
+                    const CPara_Info* rec = w2->ParaMain.GetPara(g, k);
+                    if (s == 0) {
+                        EXPECT_EQ(rec->GetValueAt(0), held[n]) << rec->GetName();
+                    } else {
+                        EXPECT_TRUE(rec->IsUnread(s)) << rec->GetName() << " slot " << s;
+                        EXPECT_TRUE(Cell(*w2, g, k, TParaList_F::kColValue + 2 * s).isEmpty()) << rec->GetName();
+                    }
+                }
+        const std::string par = dir.file(std::string("k") + ext + ".par");
+        fileName = par;
+        shown.clear();
+        w2->tbSaveClick();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].rfind("Not saved! These parameters hold no value read or typed: P0 - 00 [2]", 0), 0u)
+            << shown[0];
+        EXPECT_FALSE(std::filesystem::exists(par));
+        fileName = dir.file(std::string("again") + ext);
+        RunJob(*w2, [&] { w2->tbSaveClick(); });
+        EXPECT_EQ(w2->EventCount[PEV_SAVE_DONE], 1) << gLastError.get();
+        w2.reset();
+        w.reset();
+        GetComm()->CloseCom();
+        drive.reset();
+    }
+}

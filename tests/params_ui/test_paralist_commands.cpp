@@ -647,7 +647,14 @@ TEST_F(ParaListCommands, AReadCutPartWayKeepsWhatItRead) {
             ASSERT_GT(pages, 0);
             EXPECT_GE(w->PageCount, pages);
             if (c.values > 0) EXPECT_GE(seen.size(), static_cast<size_t>(c.values));
-            for (const auto& [at, v] : seen) EXPECT_EQ(Cell(*w, at.first, at.second, TParaList_F::kColValue), v);
+            // A value read stays; a parameter the read did not reach holds no
+            // value of the drive and shows none.
+            for (const auto& [at, v] : seen) {
+                const CPara_Info* rec = w->ParaMain.GetPara(at.first, at.second);
+                ASSERT_NE(rec, nullptr);
+                EXPECT_EQ(Cell(*w, at.first, at.second, TParaList_F::kColValue), rec->IsUnread(0) ? QString() : v)
+                    << rec->GetName();
+            }
             EXPECT_NE(w->windowTitle().toStdString().find("Open Failed"), std::string::npos)
                 << w->windowTitle().toStdString();
             EXPECT_TRUE(PanelHasPrefix("The read stopped at P")) << (panel.empty() ? "" : panel.back());
@@ -1040,3 +1047,153 @@ TEST_F(ParaListCommands, ConfigFromTheStoreLoadsTheStoredVersion) {
     EXPECT_TRUE(w->DataLoaded);
 }
 }  // namespace
+
+// A Read the drive does not answer in full: a block around a parameter the
+// drive refuses (P2-30 of an R7 with its motor data) or a drive silent for a
+// while is read parameter by parameter. Every neighbour is read, and the
+// read's one message names what was not read and does not say OK. In a list
+// that held no set, those parameters show no value, and Save and Write All
+// refuse them, writing nothing, until they are typed; in a list that held
+// the drive's set, they keep the values the list held.
+TEST_F(ParaListCommands, AReadThatLeavesParametersUnreadNamesThemAndNothingCarriesThem) {
+    const struct {
+        const char* name;
+        bool motorData;
+        bool heldBefore;              // the list read the drive's set before
+        std::uint16_t silentAt;       // the drive silent from the read of this register (0: never)
+        std::string notRead;
+    } cases[] = {
+        {"motor data", true, false, 0, "P2 - 30"},
+        {"silent drive", false, false, 0x0128, "P1 - 20"},
+        {"silent drive, set held", false, true, 0x0128, "P1 - 20"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartDrive(4, sim::Framing::RTU, 1003, [&](sim::SimConfig& cfg) {
+            cfg.motor.on = c.motorData;
+            cfg.wizardParams = true;  // groups up to P2-62: P2-30 among them
+        });
+        gDevice = DeviceID{3, 4, 0, 1003, 0, 0};
+        w = std::make_unique<TParaList_F>(thread.get());
+        if (c.heldBefore) {
+            RunJob(*w, [&] { w->tbReadParaClick(); });
+            ASSERT_TRUE(w->ParaMain.UnreadNames(1u).empty());
+            drive->SetReg(0x0128, 77);  // the drive's value now differs from the list's
+        }
+        int g = 0, index = 0;
+        if (c.motorData) {
+            // The drive keeps P2-30 from a master that has not opened its motor data.
+            drive->SetReadFault(0x023C, 2);
+            g = 2, index = 30;
+        } else {
+            // Silent for the block's read and the parameter's own.
+            drive->SetFaultFromRead(c.silentAt, sim::Fault::NoReply, 2);
+            g = 1, index = 20;
+        }
+        const std::int64_t held = c.heldBefore ? Rec(*w, g, index)->GetValue() : 0;
+        shown.clear();
+        RunJob(*w, [&] { w->tbReadParaClick(); });
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(w->EventCount[PEV_READ_ALL_DONE], c.heldBefore ? 2 : 1) << gLastError.get();
+        const std::vector<std::string> said = Shown();
+        ASSERT_EQ(said.size(), 1u) << (said.empty() ? "" : said.back());
+        EXPECT_EQ(said[0], "The read is incomplete! These parameters were not read: " + c.notRead);
+        int row = -1;
+        const CPara_Info* missed = Rec(*w, g, index, &row);
+        ASSERT_NE(missed, nullptr);
+        // Every other parameter holds the drive's value.
+        for (int gg = 0; gg < w->ParaMain.nTotGpNo; ++gg)
+            for (int k = 0; k < w->ParaMain.GetGroupCount(gg); ++k) {
+                const CPara_Info* rec = w->ParaMain.GetPara(gg, k);
+                if (rec == missed || (gg == 2 && rec->nIndex == 8) ||  // P2-08, the unlock register
+                    (c.motorData && gg == 0 && (rec->nIndex == 9 || rec->nIndex == 10)))  // the motor's live values
+                    continue;
+                EXPECT_FALSE(rec->IsUnread(0)) << rec->GetName();
+                EXPECT_EQ(Raw(w->ParaMain, *rec), DriveRaw(w->ParaMain, *rec)) << rec->GetName();
+            }
+        const std::string saved = dir.file(std::string("cut-") + c.name + ".par");
+        fileName = saved;
+        if (c.heldBefore) {
+            EXPECT_FALSE(missed->IsUnread(0));
+            EXPECT_EQ(missed->GetValue(), held);
+            EXPECT_EQ(Cell(*w, g, row, TParaList_F::kColValue).toStdString(), missed->GetValueText());
+        } else {
+            EXPECT_EQ(w->ParaMain.UnreadNames(1u), std::vector<std::string>{c.notRead});
+            EXPECT_TRUE(Cell(*w, g, row, TParaList_F::kColValue).isEmpty());
+            // Neither Save nor Write All carries the unread value.
+            shown.clear();
+            w->tbSaveClick();
+            EXPECT_EQ(Shown(), std::vector<std::string>{"Not saved! These parameters hold no value read or typed: " +
+                                                        c.notRead});
+            EXPECT_FALSE(std::filesystem::exists(saved));
+            drive->ClearWriteLog();
+            AnswerWrite(1);
+            shown.clear();
+            w->tbWriteParaClick();
+            EXPECT_EQ(Shown(), std::vector<std::string>{
+                                   "Not written! These parameters hold no value read or typed: " + c.notRead});
+            EXPECT_TRUE(ParamWrites().empty());
+            // Typed, the value is known: Save takes the set.
+            ASSERT_TRUE(w->SetParaValue(g, row, missed->GetDefaultText(), false));
+            EXPECT_TRUE(w->ParaMain.UnreadNames(1u).empty());
+        }
+        shown.clear();
+        RunJob(*w, [&] { w->tbSaveClick(); });
+        EXPECT_EQ(w->EventCount[PEV_SAVE_DONE], 1) << gLastError.get();
+        // The file holds the value the list showed, never a 0 for a value not read.
+        const std::int64_t shownValue = missed->GetValue();
+        w2 = std::make_unique<TParaList_F>(thread.get());
+        RunJob(*w2, [&] { ASSERT_TRUE(w2->OpenParameterFiles(saved)) << gLastError.get(); });
+        const CPara_Info* back = Rec(*w2, g, index);
+        ASSERT_NE(back, nullptr);
+        EXPECT_FALSE(back->IsUnread(0));
+        EXPECT_EQ(back->GetValue(), shownValue);
+        w2.reset();
+        w.reset();
+        GetComm()->CloseCom();
+        drive.reset();
+    }
+}
+
+// A refused row of an opened file: the parameter keeps the value the list
+// held, and Write All writes that value, never a 0 of a fresh set.
+TEST_F(ParaListCommands, ARefusedFileRowKeepsTheListsValueForWriteAll) {
+    for (const int series : {2, 4}) {
+        SCOPED_TRACE(series);
+        LoadFromDrive(series);
+        ASSERT_FALSE(HasFatalFailure());
+        int row = -1;
+        const CPara_Info* rec = Rec(*w, 1, 34, &row);
+        ASSERT_NE(rec, nullptr);
+        const std::string below = FormatScaled(rec->GetMin() - 1, rec->GetDecimals(), '.');
+        fileName = dir.file("refused" + std::to_string(series) + ".txt");
+        // The list then holds a value of its own (typed, not written), neither
+        // the drive's nor the one its definition came with.
+        const std::int64_t held = rec->GetValue() == rec->GetMin() ? rec->GetMin() + 1 : rec->GetMin();
+        RunJob(*w, [&] { w->tbSaveClick(); });
+        ASSERT_EQ(w->EventCount[PEV_SAVE_FAILED], 0) << gLastError.get();
+        PutTextValue(fileName, "P1 - 34", below);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(w->SetParaValue(1, row, FormatScaled(held, rec->GetDecimals(), '.'), false));
+        RunJob(*w, [&] { ASSERT_TRUE(w->OpenParameterFiles(fileName)) << gLastError.get(); });
+        rec = Rec(*w, 1, 34, &row);
+        ASSERT_NE(rec, nullptr);
+        EXPECT_EQ(rec->GetValue(), held);
+        EXPECT_EQ(Cell(*w, 1, row, TParaList_F::kColValue).toStdString(), rec->GetValueText());
+        drive->ClearWriteLog();
+        AnswerWrite(1);
+        shown.clear();
+        Write();
+        EXPECT_EQ(w->EventCount[PEV_WRITE_DONE], 1) << (Shown().empty() ? gLastError.get() : Shown().back());
+        EXPECT_EQ(static_cast<std::int64_t>(static_cast<std::int16_t>(drive->Reg(ParaWriteAddress(w->ParaMain, *rec)))),
+                  held);
+        std::vector<sim::SimWrite> p134;
+        for (const sim::SimWrite& e : drive->WriteLog())
+            if (e.addr == ParaWriteAddress(w->ParaMain, *rec)) p134.push_back(e);
+        ASSERT_EQ(p134.size(), 1u);
+        EXPECT_EQ(static_cast<std::int16_t>(p134[0].value), held);
+        w.reset();
+        GetComm()->CloseCom();
+        drive.reset();
+    }
+}

@@ -1323,3 +1323,46 @@ TEST(PrPages, SelectAllAndTheIndexPositionGear) {
 }
 
 }  // namespace
+
+// A set of one model is never written into a drive of another: with a T on
+// line and an R7's file open, the typed entry and the dialog's "Write To
+// Servo" refuse as Write All does, and nothing reaches the drive.
+TEST_F(ParaSetTest, SingleWritesOfASetRefuseADriveOfAnotherModel) {
+    LoadFromDrive(4);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string r7 = dir.file("r7.par");
+    fileName = r7;
+    RunJob(*w, [&] { w->tbSaveClick(); });
+    ASSERT_EQ(w->EventCount[PEV_SAVE_DONE], 1) << gLastError.get();
+    w.reset();
+    GetComm()->CloseCom();
+    drive.reset();
+
+    StartDrive(2);
+    gDevice = DeviceID{3, 2, 0, 1003, 0, 0};
+    w = std::make_unique<TParaList_F>(thread.get());
+    RunJob(*w, [&] { ASSERT_TRUE(w->OpenParameterFiles(r7)) << gLastError.get(); });
+    ASSERT_EQ(w->ParaMain.Device.DeviceTypeCode(), DEV_R7);
+    const std::int64_t p100 = Rec(*w, 1, 0)->GetValue();
+    drive->ClearWriteLog();
+    const std::string refusal = "The device in the workspace is not the same as the connected device!";
+
+    shown.clear();
+    Type(1, 0, "0x0001");
+    ASSERT_FALSE(HasFatalFailure());
+    w->InputEdKeyUp(Qt::Key_Return);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind(refusal, 0), 0u) << shown[0];
+    EXPECT_EQ(Rec(*w, 1, 0)->GetValue(), p100);
+
+    shown.clear();
+    Helper(1, 1, [](TParaSet_F& f) {
+        f.cbP101X->setCurrentIndex(6);
+        f.bbWriteClick();
+        return f.result();
+    });
+    EXPECT_EQ(opened, "tsP101");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind(refusal, 0), 0u) << shown[0];
+    EXPECT_TRUE(drive->WriteLog().empty());
+}
