@@ -75,6 +75,19 @@ bool ReopenUserPort(BASE_COMM& comm) {
     return comm.OpenCom();
 }
 
+// After a failed stream read. A drive that is only silent leaves the port as
+// it is; a port that failed itself is opened again at the stream's line.
+// False when it cannot be: the port is gone, the loss is said to the main
+// window (which goes off-line) and the capture must end.
+bool PortStillThere(BASE_COMM& comm, int baudIndex, int protocolIndex) {
+    if (comm.IsOpen() && comm.ErrCode % 1000 != CAUSE_READ) return true;
+    comm.CloseCom();
+    Sleep(5);
+    if (comm.InitCom(comm.PortIndex, baudIndex, protocolIndex)) return true;
+    comm.SayPortLost();
+    return false;
+}
+
 }  // namespace
 
 CScpRThread* ScopeThread() { return gThread.load(); }
@@ -185,6 +198,10 @@ void CScpRThread::Post(int w, std::intptr_t l) const { PostMessage(hNotifyWnd, n
 
 bool CScpRThread::Cancelled() const { return Terminated(); }
 
+void CScpRThread::Pause(int ms, int state) const {
+    for (int waited = 0; waited < ms && nState == state && !Terminated(); waited += 10) Sleep(10);
+}
+
 void CScpRThread::Execute() {
     gLastError.clear();
     while (!Terminated()) {
@@ -256,6 +273,9 @@ void CScpRThread::RunPolled() {
             for (int i = 0; i < 3; ++i) {
                 if (!used(i)) continue;
                 if (!comm->Read_N(static_cast<std::uint16_t>(SCP_REG_BLOCK + 12 * i), 10, block[i])) {
+                    // The read opened the port again; a port that did not
+                    // open is gone (and said to the main window).
+                    if (!comm->IsOpen()) Raise(gLastError.get());
                     Post(SCEV_GLITCH, 0);
                     continue;  // counts 0 and pushes nothing in this pass
                 }
@@ -353,8 +373,12 @@ void CScpRThread::RunHighSpeed() {
         while (nState == SCPT_RP_HS && !Terminated()) {
             std::memset(buf.data(), 0, buf.size());  // bytes that did not arrive are no block
             if (comm->Read_Scope(buf.data(), r) == 0) {
+                if (!PortStillThere(*comm, 101, 9)) {
+                    gScopeErrCode = ".0050";
+                    Raise(GetMsg(kSection, 0, "Com Port Open Failed !"));
+                }
                 Post(SCEV_ERROR, 1);
-                Sleep(300);
+                Pause(300, SCPT_RP_HS);
                 continue;
             }
             const HS_CHECK check = CheckHsBlocks(buf.data(), r + kHsReadBytes);
@@ -467,7 +491,14 @@ void CScpRThread::RunTStream() {
             }
             std::memset(buf.data(), 0, buf.size());
             if (comm->Read_Scope(buf.data(), r) == 0) {
+                // A silent drive is asked again, paced; a port that is gone
+                // ends the capture.
+                if (!PortStillThere(*comm, baud, 6)) {
+                    gScopeErrCode = ".0050";
+                    Raise(GetMsg(kSection, 0, "Com Port Open Failed !"));
+                }
                 Post(SCEV_ERROR, 1);
+                Pause(300, SCPT_T_STREAM);
                 continue;
             }
             const T_PARSE parse = ParseTBlocks(buf.data(), r + kHsReadBytes, sink);

@@ -148,6 +148,8 @@ protected:
 private:
     void Post(int w, std::intptr_t l) const;
     bool Cancelled() const;
+    // Sleeps up to `ms` while the state stays `state` (a Stop ends it early).
+    void Pause(int ms, int state) const;
     void RunPolled();
     void RunHighSpeed();
     void RunTStream();
