@@ -320,8 +320,10 @@ void CScpRThread::RunPolled() {
         nState = SCPT_IDLE;
         Post(SCEV_ENDED, 0);
     } catch (const StepError& e) {
-        gLastError = GetMsg(kSection, 50, "Continue Scope Error!") + "\n" + e.text;
-        if (unlocked) Relock(*comm, words);
+        // The text of the failure, not of a relock that failed after it.
+        const std::string text = GetMsg(kSection, 50, "Continue Scope Error!") + "\n" + e.text;
+        if (unlocked && comm->IsOpen()) Relock(*comm, words);
+        gLastError = text;
         Post(SCEV_FAILED, 0);
         lock.Release();
         nState = SCPT_IDLE;

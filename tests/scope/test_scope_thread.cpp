@@ -452,7 +452,7 @@ TEST_F(ScopeThreadTest, HighSpeedPutsTheUserPortBack) {
 }
 
 
-// A stream whose port goes away ends with one failure and the link given
+// A capture whose port goes away ends with one failure and the link given
 // up to the main window; a T drive that stops streaming and answers nothing
 // the stream reads is asked again, paced, until the capture is stopped.
 TEST_F(ScopeThreadTest, StreamsEndOnAVanishedPortAndWaitOutASilentDrive) {
@@ -461,10 +461,13 @@ TEST_F(ScopeThreadTest, StreamsEndOnAVanishedPortAndWaitOutASilentDrive) {
         int series, subtype, state;
         std::int32_t code1, code2;
         bool vanish;
+        std::intptr_t dataEvent = SCEV_NEW_DATA;
+        const char* failure = "Com Port Open Failed !";
     } cases[] = {
         {"T stream, the port vanishes", 2, 0, SCPT_T_STREAM, 24, 25, true},
         {"T stream, the drive falls silent", 2, 0, SCPT_T_STREAM, 24, 25, false},
         {"R+ high speed, the port vanishes", 1, 1, SCPT_RP_HS, 0, 21, true},
+        {"polled, the port vanishes", 1, 0, SCPT_R_CONTI, 3, 2, true, SCEV_R_DATA, "Continue Scope Error!"},
     };
     CMsgQueue mainWindow;
     gMainNotifyHandle = mainWindow.Handle();
@@ -486,8 +489,8 @@ TEST_F(ScopeThreadTest, StreamsEndOnAVanishedPortAndWaitOutASilentDrive) {
         thread->nAssignBaud = 4297;
         queue[0].Clear();
         Start(c.state);
-        const auto first = Collect([](const ScopeEv& e) { return e.w == SCEV_NEW_DATA; }, 30000);
-        ASSERT_TRUE(!first.empty() && first.back().w == SCEV_NEW_DATA) << gLastError.get();
+        const auto first = Collect([&](const ScopeEv& e) { return e.w == c.dataEvent; }, 30000);
+        ASSERT_TRUE(!first.empty() && first.back().w == c.dataEvent) << gLastError.get();
         lossesSaid();
         if (c.vanish) {
             drive->Stop();
@@ -500,7 +503,7 @@ TEST_F(ScopeThreadTest, StreamsEndOnAVanishedPortAndWaitOutASilentDrive) {
             EXPECT_EQ(events.back(), (ScopeEv{SCEV_IDLE, 0}));
             EXPECT_EQ(count(events, SCEV_FAILED), 1);
             EXPECT_LE(count(events, SCEV_ERROR), 3);
-            EXPECT_NE(gLastError.get().find("Com Port Open Failed !"), std::string::npos) << gLastError.get();
+            EXPECT_NE(gLastError.get().find(c.failure), std::string::npos) << gLastError.get();
             EXPECT_EQ(lossesSaid(), 1);
         } else {
             // The keep-alive is refused: the drive ends its stream.
