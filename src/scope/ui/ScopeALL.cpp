@@ -871,6 +871,15 @@ void TScopeALL_F::SetStateColour(std::int32_t bgr, const std::string& text) {
     if (!text.empty()) stState->setText(Q(text));
 }
 
+void TScopeALL_F::SayFailure(const std::string& text) {
+    if (!LinkLossSaid()) {
+        ShowMsg(text);
+        return;
+    }
+    Memo1->appendPlainText(Q(text));
+    stPanel1->SetFullText(Q(text));
+}
+
 void TScopeALL_F::bbRunClick() {
     if (gScopeRunning.load() == 0) {
         RunStart();
@@ -1093,7 +1102,7 @@ void TScopeALL_F::RunStart() {
     } catch (const std::exception& e) {
         bSettingUp = false;
         if (locked) UnlockCom();
-        ShowMsg(std::string("Run Click() Error!:\n") + e.what());
+        SayFailure(std::string("Run Click() Error!:\n") + e.what());
     }
 }
 
@@ -1162,8 +1171,9 @@ void TScopeALL_F::OnScopeMessage(int event, std::intptr_t value) {
     case SCEV_FAILED:
         ShowStoppedState();
         gScopeRunning = 0;
-        ShowMsg(gLastError.get());
-        if (auto comm = GetComm(); comm && !comm->IsOpen()) comm->OpenCom();
+        SayFailure(gLastError.get());
+        // A port that is gone stays closed (the program is off-line).
+        if (auto comm = GetComm(); comm && !comm->IsOpen() && !LinkLossSaid()) comm->OpenCom();
         break;
     case SCEV_STEP:
         pgBarScp->setValue(pgBarScp->value() + 1);
@@ -1193,7 +1203,7 @@ void TScopeALL_F::OnScopeMessage(int event, std::intptr_t value) {
     case SCEV_NO_LOCK:
         ShowStoppedState();
         gScopeRunning = 0;
-        ShowMsg(gLastError.get());
+        SayFailure(gLastError.get());
         break;
     case ZRW_SCOPE_ROW16: stState->setText(QString::number(value)); break;
     case ZRW_SCOPE_LINK_LOST:

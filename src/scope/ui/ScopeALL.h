@@ -412,6 +412,9 @@ private:
     void NewSamples(std::intptr_t value);
     void NewSamplesType1(std::intptr_t value);
     void SetStateColour(std::int32_t bgr, const std::string& text = std::string());
+    // A failure of a capture: in a box, or, when the main window has said the
+    // lost port in its own box already, in the message page and status bar.
+    void SayFailure(const std::string& text);
     void ApplyPanelColours();
     PLOT_IMAGE Plot();
     TRACE_VIEW ViewOf(int i) const;
