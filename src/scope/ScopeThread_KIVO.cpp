@@ -211,11 +211,15 @@ void CScpRThread::Execute() {
         case SCPT_R_CONTI: RunPolled(); break;
         case SCPT_RP_HS: RunHighSpeed(); break;
         case SCPT_T_STREAM: RunTStream(); break;
-        default:
-            nState = SCPT_IDLE;
+        case SCPT_STREAM_STOP: RunStreamStop(); break;
+        default: {
+            // A job given meanwhile stays (its Resume wakes the thread at once).
+            int seen = nState.load();
+            if (seen != SCPT_STREAM_STOP) nState.compare_exchange_strong(seen, SCPT_IDLE);
             Post(SCEV_IDLE, 0);
             SuspendSelf();
             break;
+        }
         }
     }
 }
@@ -525,6 +529,47 @@ void CScpRThread::RunTStream() {
         Post(SCEV_FAILED, 0);
         nState = SCPT_IDLE;
     }
+}
+
+// ---- state 41: the stream-off of a link stream ----
+
+void CScpRThread::StopLinkStream(const STREAM_STARTED& started, std::int32_t deviceTypeCode, HWND window,
+                                 std::uint32_t message) {
+    {
+        std::lock_guard<std::mutex> hold(m_stopMutex);
+        m_stopJob = STREAM_STOP_JOB{started, deviceTypeCode, window, message};
+    }
+    nState = SCPT_STREAM_STOP;
+    Resume();
+}
+
+void CScpRThread::RunStreamStop() {
+    bool unansweredSaid = false;
+    while (nState == SCPT_STREAM_STOP && !Terminated()) {
+        STREAM_STOP_JOB job;
+        {
+            std::lock_guard<std::mutex> hold(m_stopMutex);
+            job = m_stopJob;
+        }
+        const std::shared_ptr<BASE_COMM> comm = GetComm();
+        CaptureLock lock;
+        if (lock.Take()) {
+            // A capture given to the thread meanwhile has the drive now.
+            if (nState != SCPT_STREAM_STOP) break;
+            if (StopStreamCapture(*comm, job.device, job.started)) {
+                PostMessage(job.window, job.message, SCEV_STOP_SENT, 0);
+                break;
+            }
+        }
+        lock.Release();
+        // Off-line, or a port that is gone: no stream is left to end.
+        if (!gOnLine.load() || !comm->IsOpen() || comm->PortLossSaid()) break;
+        if (!unansweredSaid) PostMessage(job.window, job.message, SCEV_STOP_UNANSWERED, 0);
+        unansweredSaid = true;
+        Pause(500, SCPT_STREAM_STOP);
+    }
+    int stop = SCPT_STREAM_STOP;
+    nState.compare_exchange_strong(stop, SCPT_IDLE);
 }
 
 // ---- states 31 and 36: triggered capture ----

@@ -914,6 +914,12 @@ void TScopeALL_F::RunStart() {
     bSettingUp = true;
     if (m_monThread && !m_monThread->Suspended()) m_monThread->State = MON_THREAD_STOP;
     stPanel1->SetFullText(QString());
+    // The stream-off of an earlier capture, still waiting for the drive, is
+    // not sent into this one.
+    if (m_thread) {
+        int pending = SCPT_STREAM_STOP;
+        m_thread->nState.compare_exchange_strong(pending, SCPT_IDLE);
+    }
     bool locked = false;
     try {
         std::string entryError;
@@ -1111,7 +1117,12 @@ void TScopeALL_F::RunStop() {
         tmrMON_H->stop();
         gScopeRunning = 0;
         bbRun->setText("Run");
-        if (LockCom(COMLOCK_SCOPE)) {
+        if (m_thread) {
+            // The stream-off goes out from the capture thread: a drive that
+            // does not answer, or a lock held elsewhere, keeps only that
+            // thread waiting, and the drive gets it when it answers again.
+            m_thread->StopLinkStream(Stream, Device.DeviceTypeCode(), m_handle, MSG_SCOPE_EVENT);
+        } else if (LockCom(COMLOCK_SCOPE)) {
             if (auto comm = GetComm()) StopStreamCapture(*comm, Device.DeviceTypeCode(), Stream);
             UnlockCom();
         }
@@ -1155,6 +1166,10 @@ void TScopeALL_F::OnScopeMessage(int event, std::intptr_t value) {
         ++MCnt;
         edTitle->setText(QString::number(MCnt));
     }
+    // The stream-off of a stopped capture, from the capture thread.
+    if (event == SCEV_STOP_UNANSWERED)
+        stPanel1->SetFullText("The drive does not answer: the stop is sent again until it does.");
+    if (event == SCEV_STOP_SENT) stPanel1->SetFullText(QString());
     if (gScopeRunning.load() != 1) return;
     switch (event) {
     case SCEV_ERROR:
@@ -1198,8 +1213,13 @@ void TScopeALL_F::OnScopeMessage(int event, std::intptr_t value) {
         Memo1->appendPlainText(Q(GetMsg("ALL", 1, "Read 1 channel Block ") + std::to_string(value + 1) + " / " +
                                  std::to_string(gScopePoints.load()) + " " + Msg(1110, " OK !")));
         break;
-    case SCEV_GLITCH:
-    case ZRW_SCOPE_NO_DATA: SetStateColour(kRed); break;
+    case SCEV_STOP_UNANSWERED:
+    case SCEV_STOP_SENT: break;  // of an earlier capture
+    case SCEV_GLITCH: SetStateColour(kRed); break;
+    case ZRW_SCOPE_NO_DATA:
+        SetStateColour(kRed);
+        stPanel1->SetFullText("No data from the drive for 3 s: the drive does not answer.");
+        break;
     case SCEV_NO_LOCK:
         ShowStoppedState();
         gScopeRunning = 0;

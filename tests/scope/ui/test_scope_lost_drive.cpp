@@ -9,10 +9,24 @@
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <thread>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "DriveSim.h"
+#include "SimZrwScope.h"
+#include "link/ZrwTestKit.h"
 #include "scope/ScopeThreadTest.h"
 #include "scope/ui/ScopeALL.h"
+#include "scope/ui/ScopeWidgets.h"
 #include "shell/Routines.h"
+
+extern char** environ;
 
 namespace kivo {
 namespace {
@@ -138,6 +152,212 @@ TEST_F(ScopeLostTTest, RunOnAVanishedPortShowsOneBox) {
     ASSERT_EQ(shown.size(), 1u) << shown.back();
     EXPECT_EQ(shown[0].rfind("Unable to access device!", 0), 0u) << shown[0];
     EXPECT_EQ(w->bbRun->text(), "Run");
+}
+
+// ---- the streaming link (R7) ----
+
+// The simulated drive as a program of its own, which can be stopped
+// (SIGSTOP) and let go on; it prints each register a write changes.
+class DriveProgram {
+public:
+    explicit DriveProgram(std::vector<std::string> args) {
+        args.insert(args.begin(), KIVO_DRIVESIM_EXE);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        posix_spawn_file_actions_addclose(&fa, out[0]);
+        if (posix_spawn(&m_pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        close(out[1]);
+        m_out = fdopen(out[0], "r");
+        char line[256] = {};
+        if (m_out && fgets(line, sizeof line, m_out)) {
+            m_path = line;
+            if (!m_path.empty() && m_path.back() == '\n') m_path.pop_back();
+        }
+        m_reader = std::thread([this] {
+            char buf[256];
+            while (m_out && fgets(buf, sizeof buf, m_out)) {
+                std::lock_guard<std::mutex> hold(m_m);
+                m_lines.emplace_back(buf);
+            }
+        });
+    }
+    ~DriveProgram() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGCONT);
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_reader.joinable()) m_reader.join();
+        if (m_out) fclose(m_out);
+    }
+    const std::string& Path() const { return m_path; }
+    void Pause() { kill(m_pid, SIGSTOP); }
+    void Go() { kill(m_pid, SIGCONT); }
+    // The words written to `addr` so far, in order.
+    std::vector<unsigned> Written(unsigned addr) const {
+        std::vector<unsigned> out;
+        std::lock_guard<std::mutex> hold(m_m);
+        for (const std::string& l : m_lines) {
+            unsigned long long order = 0;
+            unsigned a = 0, v = 0;
+            if (std::sscanf(l.c_str(), "write %llu: 0x%X = 0x%X", &order, &a, &v) == 3 && a == addr) out.push_back(v);
+        }
+        return out;
+    }
+
+private:
+    pid_t m_pid = -1;
+    FILE* m_out = nullptr;
+    std::string m_path;
+    std::thread m_reader;
+    mutable std::mutex m_m;
+    std::vector<std::string> m_lines;
+};
+
+// An R7 at 921600 on the streaming link behind the scope window, with the
+// capture thread the window hands its stream-off to.
+class ScopeLostR7Test : public test::ZrwTest {
+protected:
+    void SetUp() override {
+        ZrwTest::SetUp();
+        CreateComMutex(dir.file("locks"));
+        SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
+        thread = std::make_unique<CScpRThread>();
+    }
+    void TearDown() override {
+        if (w && gScopeRunning.load() == 1) w->bbRunClick();
+        delete w.data();
+        if (thread) {
+            thread->nState = SCPT_IDLE;
+            thread.reset();
+        }
+        if (link) link->CloseCom();
+        gComm.store(std::make_shared<BASE_COMM>());
+        link.reset();
+        drive.reset();
+        program.reset();
+        gOnLine = false;
+        gDevice.Clear();
+        SetShowMsgHandler(nullptr);
+        ZrwTest::TearDown();
+    }
+    // The drive in this process (`inProcess`) or as a program of its own.
+    void StartDrive(bool inProcess) {
+        std::string path;
+        if (inProcess) {
+            sim::SimConfig c;
+            c.station = 1;
+            c.framing = sim::Framing::RTU;
+            c.baud = 921600;
+            c.stopBits = 2;
+            c.series = 4;
+            c.firmware = 1020;
+            c.zrw = true;
+            drive = std::make_unique<sim::CDriveSim>(c);
+            ASSERT_TRUE(drive->Start());
+            sim::MapZrwScopeRegisters(*drive);
+            drive->SetReg(SCP_REG_P3_08, 0x0140);
+            path = drive->PtyPath();
+        } else {
+            program = std::make_unique<DriveProgram>(std::vector<std::string>{
+                "--zrw", "--series", "4", "--firmware", "1020", "--station", "1", "--rtu", "--baud", "921600",
+                "--format", "8N2", "--log-writes"});
+            ASSERT_EQ(program->Path().rfind("/dev/pts/", 0), 0u) << program->Path();
+            path = program->Path();
+        }
+        link = std::make_shared<CZRW_COMM>();
+        Open(*link, path);
+        gComm.store(link);
+        gOnLine = true;
+        gDevice.Clear();
+        gDevice.family = 3;
+        gDevice.series = 4;
+        gDevice.firmware = 1020;
+        w = new TScopeALL_F(thread.get(), nullptr);
+        w->show();
+        QApplication::processEvents();
+        ASSERT_FALSE(w->Failed());
+    }
+    void RunUntilSamples() {
+        w->bbRunClick();
+        ASSERT_EQ(gScopeRunning.load(), 1) << (shown.empty() ? "" : shown.back());
+        ASSERT_TRUE(Pump([&] { return w->Que[0].Count() > 0; }));
+    }
+    // Stop, and what the window shows the moment the click returns.
+    void StopAndExpectIdleAtOnce() {
+        w->bbRunClick();
+        EXPECT_EQ(gScopeRunning.load(), 0);
+        EXPECT_EQ(w->bbRun->text(), "Run");
+    }
+    std::string StatusText() const { return w->stPanel1->FullText().toStdString(); }
+
+    std::unique_ptr<sim::CDriveSim> drive;
+    std::unique_ptr<DriveProgram> program;
+    std::shared_ptr<CZRW_COMM> link;
+    std::unique_ptr<CScpRThread> thread;
+    QPointer<TScopeALL_F> w;
+    std::vector<std::string> shown;
+};
+
+// The port lock held elsewhere: Stop ends the capture in the window at once
+// and its stream-off reaches the drive once the lock is free.
+TEST_F(ScopeLostR7Test, AStopWhileThePortIsHeldElsewhereGoesOutOnceItIsFree) {
+    StartDrive(true);
+    RunUntilSamples();
+    std::atomic<int> holding{0};
+    std::atomic<bool> release{false};
+    std::thread holder([&] {
+        holding = LockCom(COMLOCK_MAIN_FORM) ? 1 : -1;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (holding == 1) UnlockCom();
+    });
+    ASSERT_TRUE(test::WaitFor([&] { return holding.load() != 0; }));
+    ASSERT_EQ(holding.load(), 1);
+    drive->ClearWriteLog();
+    Heartbeat heart;
+    StopAndExpectIdleAtOnce();
+    EXPECT_TRUE(heart.Keeps());
+    EXPECT_TRUE(drive->Streaming());  // nothing went to the drive while the lock was held
+    release = true;
+    holder.join();
+    EXPECT_TRUE(Pump([&] { return !drive->Streaming(); }));
+    std::vector<std::uint16_t> p308;
+    for (const sim::SimWrite& x : drive->WriteLog())
+        if (x.addr == SCP_REG_P3_08) p308.push_back(x.value);
+    EXPECT_EQ(p308, (std::vector<std::uint16_t>{0x0140}));
+    EXPECT_TRUE(shown.empty()) << shown.front();
+}
+
+// A drive that stops (SIGSTOP) while it streams: Stop ends the capture in
+// the window at once, the window says the drive does not answer, and the
+// drive gets its stream-off when it goes on.
+TEST_F(ScopeLostR7Test, AStopToAStoppedDriveLeavesTheWindowServedAndReachesItWhenItGoesOn) {
+    StartDrive(false);
+    RunUntilSamples();
+    const std::vector<unsigned> atRun = program->Written(SCP_REG_P3_08);
+    ASSERT_EQ(atRun.size(), 1u);
+    program->Pause();
+    Heartbeat heart;
+    StopAndExpectIdleAtOnce();
+    EXPECT_TRUE(heart.Keeps());
+    EXPECT_TRUE(Pump([&] { return StatusText().find("does not answer") != std::string::npos; })) << StatusText();
+    EXPECT_TRUE(heart.Keeps());
+    program->Go();
+    // The value P3-08 had before Run (the rate code 2 taken off again).
+    EXPECT_TRUE(Pump([&] {
+        const auto p308 = program->Written(SCP_REG_P3_08);
+        return p308.size() >= 2 && p308.back() == atRun[0] - 2;
+    }));
+    EXPECT_TRUE(Pump([&] { return StatusText().empty() && thread->Suspended(); })) << StatusText();
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    EXPECT_TRUE(gOnLine.load());
 }
 
 }  // namespace
