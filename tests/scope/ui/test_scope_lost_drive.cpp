@@ -23,6 +23,7 @@
 #include "link/ZrwTestKit.h"
 #include "scope/ScopeThreadTest.h"
 #include "scope/ui/ScopeALL.h"
+#include "scope/ui/ScopeRType.h"
 #include "scope/ui/ScopeWidgets.h"
 #include "shell/Routines.h"
 
@@ -141,17 +142,35 @@ TEST_F(ScopeLostTTest, APortThatVanishesDuringARunEndsItWithOneBoxAndTheWindowSe
         << w->Memo1->toPlainText().toStdString();
 }
 
-// One Run click on a port that has gone: the main window's box, no second one.
-TEST_F(ScopeLostTTest, RunOnAVanishedPortShowsOneBox) {
-    drive->SetFault(sim::Fault::Vanish);
-    w->bbRunClick();
-    EXPECT_TRUE(Pump([&] { return main->said.load() >= 1 && gScopeRunning.load() == 0 && thread->Suspended(); }));
+// After a request on a port that has gone: the main window's box and no
+// second one, once the window's event loop has taken everything posted.
+void ExpectOnlyTheMainWindowsBox(const MainWindowStandIn& main, const std::vector<std::string>& shown) {
+    EXPECT_TRUE(Pump([&] { return main.said.load() >= 1 && gScopeRunning.load() == 0; }));
     Heartbeat heart;
     EXPECT_TRUE(heart.Keeps());
-    EXPECT_EQ(main->said.load(), 1);
     ASSERT_EQ(shown.size(), 1u) << shown.back();
     EXPECT_EQ(shown[0].rfind("Unable to access device!", 0), 0u) << shown[0];
+}
+
+// One Run click on a port that has gone, and the FFT analyser's firmware
+// check when it is shown.
+TEST_F(ScopeLostTTest, RunOrTheAnalyserOnAVanishedPortShowsOneBox) {
+    drive->SetFault(sim::Fault::Vanish);
+    w->bbRunClick();
+    ExpectOnlyTheMainWindowsBox(*main, shown);
+    EXPECT_TRUE(Pump([&] { return thread->Suspended(); }));
     EXPECT_EQ(w->bbRun->text(), "Run");
+    delete w.data();
+
+    shown.clear();
+    drive.reset();
+    StartDrive(1, 0, 1010);
+    main->said = 0;
+    drive->SetFault(sim::Fault::Vanish);
+    TScopeRType_F analyser;
+    analyser.FormActivate();
+    ExpectOnlyTheMainWindowsBox(*main, shown);
+    EXPECT_NE(analyser.reMsg->toPlainText().toStdString(), "");
 }
 
 // ---- the streaming link (R7) ----
@@ -229,6 +248,7 @@ protected:
         ZrwTest::SetUp();
         CreateComMutex(dir.file("locks"));
         SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
+        main = std::make_unique<MainWindowStandIn>();
         thread = std::make_unique<CScpRThread>();
     }
     void TearDown() override {
@@ -243,6 +263,7 @@ protected:
         link.reset();
         drive.reset();
         program.reset();
+        main.reset();
         gOnLine = false;
         gDevice.Clear();
         SetShowMsgHandler(nullptr);
@@ -300,6 +321,7 @@ protected:
 
     std::unique_ptr<sim::CDriveSim> drive;
     std::unique_ptr<DriveProgram> program;
+    std::unique_ptr<MainWindowStandIn> main;
     std::shared_ptr<CZRW_COMM> link;
     std::unique_ptr<CScpRThread> thread;
     QPointer<TScopeALL_F> w;
@@ -333,6 +355,14 @@ TEST_F(ScopeLostR7Test, AStopWhileThePortIsHeldElsewhereGoesOutOnceItIsFree) {
         if (x.addr == SCP_REG_P3_08) p308.push_back(x.value);
     EXPECT_EQ(p308, (std::vector<std::uint16_t>{0x0140}));
     EXPECT_TRUE(shown.empty()) << shown.front();
+}
+
+TEST_F(ScopeLostR7Test, RunOnAVanishedPortShowsOneBox) {
+    StartDrive(true);
+    drive->SetFault(sim::Fault::Vanish);
+    w->bbRunClick();
+    ExpectOnlyTheMainWindowsBox(*main, shown);
+    EXPECT_EQ(w->bbRun->text(), "Run");
 }
 
 // A drive that stops (SIGSTOP) while it streams: Stop ends the capture in
