@@ -493,6 +493,9 @@ TEST_F(ScopeThreadTest, StreamsEndOnAVanishedPortAndWaitOutASilentDrive) {
         ASSERT_TRUE(!first.empty() && first.back().w == c.dataEvent) << gLastError.get();
         lossesSaid();
         if (c.vanish) {
+            // The COM number names no device any more: no pty that takes the
+            // drive's number later can be reached.
+            MapCom(kScopeCom, dir.file("vanished"));
             drive->Stop();
             // Until the thread is idle again, or until a flood shows.
             int errors = 0;

@@ -37,6 +37,7 @@
 #include "link/Comm_base.h"
 #include "link/Connect.h"
 #include "monitor/MonThread.h"
+#include "tuning/MotorIdent.h"
 #include "platform/process/ProgramDir.h"
 #include "scope/ScopeThread_KIVO.h"
 #include "scope/ui/ScopeFFT.h"
@@ -884,8 +885,9 @@ void TScopeALL_F::bbRunClick() {
     if (gScopeRunning.load() == 0) {
         RunStart();
     } else {
+        const bool identChain = m_identRun || (Ident && Ident->bIdentActive);
         IdentRunStopped();
-        RunStop();
+        RunStop(identChain);
     }
 }
 
@@ -1112,12 +1114,12 @@ void TScopeALL_F::RunStart() {
     }
 }
 
-void TScopeALL_F::RunStop() {
+void TScopeALL_F::RunStop(bool here) {
     if (IsStreamScopeType(ScpInf.nScopeType)) {
         tmrMON_H->stop();
         gScopeRunning = 0;
         bbRun->setText("Run");
-        if (m_thread) {
+        if (m_thread && !here) {
             // The stream-off goes out from the capture thread: a drive that
             // does not answer, or a lock held elsewhere, keeps only that
             // thread waiting, and the drive gets it when it answers again.
@@ -1144,7 +1146,7 @@ void TScopeALL_F::StopByCondition() {
     const int t = ScpInf.nScopeType;
     if (IsStreamScopeType(t)) {
         // Stopped as by the Stop button (the T7 rates included).
-        RunStop();
+        RunStop(Ident && Ident->bIdentActive);
         IdentStopConditionEnded();
         return;
     }

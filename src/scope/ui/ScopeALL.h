@@ -407,7 +407,9 @@ private:
     void RelativeInfo();
     void HookSidePanel();
     void RunStart();
-    void RunStop();
+    // `here`: the stream-off goes out on this thread before RunStop returns
+    // (the identification's chain writes the drive right after it).
+    void RunStop(bool here = false);
     void StopByCondition();
     void NewSamples(std::intptr_t value);
     void NewSamplesType1(std::intptr_t value);

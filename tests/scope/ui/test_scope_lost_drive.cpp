@@ -119,6 +119,17 @@ protected:
         ScopeThreadTest::TearDown();
     }
 
+    // The drive's port goes away for good (its COM number names no device
+    // any more, so no pty that takes its number later can be reached).
+    // `ended`: the simulated drive ends, else its pty closes at the next request.
+    void Vanish(bool ended = false) {
+        MapCom(test::kScopeCom, dir.file("vanished"));
+        if (ended)
+            drive->Stop();
+        else
+            drive->SetFault(sim::Fault::Vanish);
+    }
+
     std::unique_ptr<MainWindowStandIn> main;
     QPointer<TScopeALL_F> w;
     std::vector<std::string> shown;
@@ -129,7 +140,7 @@ TEST_F(ScopeLostTTest, APortThatVanishesDuringARunEndsItWithOneBoxAndTheWindowSe
     ASSERT_EQ(gScopeRunning.load(), 1) << (shown.empty() ? "" : shown.back());
     ASSERT_TRUE(Pump([&] { return w->Que[0].Count() > 0; })) << gLastError.get();
     Heartbeat heart;
-    drive->Stop();
+    Vanish(true);
     EXPECT_TRUE(Pump([&] { return gScopeRunning.load() == 0 && thread->Suspended(); }));
     EXPECT_EQ(w->bbRun->text(), "Run");
     EXPECT_TRUE(heart.Keeps());
@@ -155,7 +166,7 @@ void ExpectOnlyTheMainWindowsBox(const MainWindowStandIn& main, const std::vecto
 // One Run click on a port that has gone, and the FFT analyser's firmware
 // check when it is shown.
 TEST_F(ScopeLostTTest, RunOrTheAnalyserOnAVanishedPortShowsOneBox) {
-    drive->SetFault(sim::Fault::Vanish);
+    Vanish();
     w->bbRunClick();
     ExpectOnlyTheMainWindowsBox(*main, shown);
     EXPECT_TRUE(Pump([&] { return thread->Suspended(); }));
@@ -166,7 +177,7 @@ TEST_F(ScopeLostTTest, RunOrTheAnalyserOnAVanishedPortShowsOneBox) {
     drive.reset();
     StartDrive(1, 0, 1010);
     main->said = 0;
-    drive->SetFault(sim::Fault::Vanish);
+    Vanish();
     TScopeRType_F analyser;
     analyser.FormActivate();
     ExpectOnlyTheMainWindowsBox(*main, shown);
@@ -359,6 +370,7 @@ TEST_F(ScopeLostR7Test, AStopWhileThePortIsHeldElsewhereGoesOutOnceItIsFree) {
 
 TEST_F(ScopeLostR7Test, RunOnAVanishedPortShowsOneBox) {
     StartDrive(true);
+    MapCom(kCom, dir.file("vanished"));  // no pty that takes its number later can be reached
     drive->SetFault(sim::Fault::Vanish);
     w->bbRunClick();
     ExpectOnlyTheMainWindowsBox(*main, shown);
