@@ -91,6 +91,16 @@ struct Heartbeat {
     int beats = 0;
 };
 
+// The process's resident memory in MB.
+double ResidentMb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 // A T drive (the polled capture thread's stream) behind the scope window.
 class ScopeLostTTest : public test::ScopeThreadTest {
 protected:
@@ -140,10 +150,14 @@ TEST_F(ScopeLostTTest, APortThatVanishesDuringARunEndsItWithOneBoxAndTheWindowSe
     ASSERT_EQ(gScopeRunning.load(), 1) << (shown.empty() ? "" : shown.back());
     ASSERT_TRUE(Pump([&] { return w->Que[0].Count() > 0; })) << gLastError.get();
     Heartbeat heart;
+    const double before = ResidentMb();
     Vanish(true);
     EXPECT_TRUE(Pump([&] { return gScopeRunning.load() == 0 && thread->Suspended(); }));
     EXPECT_EQ(w->bbRun->text(), "Run");
     EXPECT_TRUE(heart.Keeps());
+    // No flood of events piled up in the window's queue (it grew by about
+    // 40 MB a second when each failed read was posted at once).
+    EXPECT_LT(ResidentMb() - before, 64.0);
     EXPECT_EQ(main->said.load(), 1);
     EXPECT_FALSE(gOnLine.load());
     ASSERT_EQ(shown.size(), 1u);
@@ -377,9 +391,10 @@ TEST_F(ScopeLostR7Test, RunOnAVanishedPortShowsOneBox) {
     EXPECT_EQ(w->bbRun->text(), "Run");
 }
 
-// A drive that stops (SIGSTOP) while it streams: Stop ends the capture in
-// the window at once, the window says the drive does not answer, and the
-// drive gets its stream-off when it goes on.
+// A drive that stops (SIGSTOP) while it streams: the window says that no
+// data comes, Stop ends the capture in the window at once, the window says
+// the drive does not answer, and the drive gets its stream-off when it goes
+// on.
 TEST_F(ScopeLostR7Test, AStopToAStoppedDriveLeavesTheWindowServedAndReachesItWhenItGoesOn) {
     StartDrive(false);
     RunUntilSamples();
@@ -387,6 +402,9 @@ TEST_F(ScopeLostR7Test, AStopToAStoppedDriveLeavesTheWindowServedAndReachesItWhe
     ASSERT_EQ(atRun.size(), 1u);
     program->Pause();
     Heartbeat heart;
+    // While it runs, the window names the drive as silent once no data came for a while.
+    EXPECT_TRUE(Pump([&] { return StatusText().find("No data from the drive") != std::string::npos; }))
+        << StatusText();
     StopAndExpectIdleAtOnce();
     EXPECT_TRUE(heart.Keeps());
     EXPECT_TRUE(Pump([&] { return StatusText().find("does not answer") != std::string::npos; })) << StatusText();
