@@ -14,11 +14,11 @@
 #include <thread>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "DriveSim.h"
+#include "SimProgram.h"
 #include "SimZrwScope.h"
 #include "link/ZrwTestKit.h"
 #include "scope/ScopeThreadTest.h"
@@ -26,8 +26,6 @@
 #include "scope/ui/ScopeRType.h"
 #include "scope/ui/ScopeWidgets.h"
 #include "shell/Routines.h"
-
-extern char** environ;
 
 namespace kivo {
 namespace {
@@ -205,20 +203,7 @@ TEST_F(ScopeLostTTest, RunOrTheAnalyserOnAVanishedPortShowsOneBox) {
 class DriveProgram {
 public:
     explicit DriveProgram(std::vector<std::string> args) {
-        args.insert(args.begin(), KIVO_DRIVESIM_EXE);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_addclose(&fa, out[0]);
-        if (posix_spawn(&m_pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        close(out[1]);
-        m_out = fdopen(out[0], "r");
+        m_pid = sim::SpawnSimProgram(KIVO_DRIVESIM_EXE, std::move(args), &m_out);
         char line[256] = {};
         if (m_out && fgets(line, sizeof line, m_out)) {
             m_path = line;
