@@ -213,9 +213,12 @@ void CScpRThread::Execute() {
         case SCPT_T_STREAM: RunTStream(); break;
         case SCPT_STREAM_STOP: RunStreamStop(); break;
         default: {
-            // A job given meanwhile stays (its Resume wakes the thread at once).
+            // Only a state that names no job becomes 30: a job given meanwhile
+            // stays (its Resume wakes the thread again at once).
             int seen = nState.load();
-            if (seen != SCPT_STREAM_STOP) nState.compare_exchange_strong(seen, SCPT_IDLE);
+            const bool job = seen == SCPT_TRIGGER_FFT || seen == SCPT_TRIGGER || seen == SCPT_R_CONTI ||
+                             seen == SCPT_RP_HS || seen == SCPT_T_STREAM || seen == SCPT_STREAM_STOP;
+            if (!job) nState.compare_exchange_strong(seen, SCPT_IDLE);
             Post(SCEV_IDLE, 0);
             SuspendSelf();
             break;
@@ -544,7 +547,7 @@ void CScpRThread::StopLinkStream(const STREAM_STARTED& started, std::int32_t dev
 }
 
 void CScpRThread::RunStreamStop() {
-    bool unansweredSaid = false;
+    int reasonSaid = 0;
     while (nState == SCPT_STREAM_STOP && !Terminated()) {
         STREAM_STOP_JOB job;
         {
@@ -553,7 +556,8 @@ void CScpRThread::RunStreamStop() {
         }
         const std::shared_ptr<BASE_COMM> comm = GetComm();
         CaptureLock lock;
-        if (lock.Take()) {
+        const bool locked = lock.Take();
+        if (locked) {
             // A capture given to the thread meanwhile has the drive now.
             if (nState != SCPT_STREAM_STOP) break;
             if (StopStreamCapture(*comm, job.device, job.started)) {
@@ -564,8 +568,9 @@ void CScpRThread::RunStreamStop() {
         lock.Release();
         // Off-line, or a port that is gone: no stream is left to end.
         if (!gOnLine.load() || !comm->IsOpen() || comm->PortLossSaid()) break;
-        if (!unansweredSaid) PostMessage(job.window, job.message, SCEV_STOP_UNANSWERED, 0);
-        unansweredSaid = true;
+        const int reason = locked ? SCSTOP_NO_ANSWER : SCSTOP_PORT_BUSY;
+        if (reason != reasonSaid) PostMessage(job.window, job.message, SCEV_STOP_UNANSWERED, reason);
+        reasonSaid = reason;
         Pause(500, SCPT_STREAM_STOP);
     }
     int stop = SCPT_STREAM_STOP;

@@ -55,9 +55,11 @@ enum SCOPE_THREAD_EVENT : int {
     SCEV_ENDED = 30,
     SCEV_GLITCH = 34,
     SCEV_NO_LOCK = 35,
-    SCEV_STOP_UNANSWERED = 36,  // the stream-off found no answer (or no lock): sent again, paced
+    SCEV_STOP_UNANSWERED = 36,  // lParam SCSTOP_*: the stream-off did not go through; sent again, paced
     SCEV_STOP_SENT = 37,        // the drive took the stream-off
 };
+inline constexpr std::intptr_t SCSTOP_NO_ANSWER = 1;  // the drive did not answer it
+inline constexpr std::intptr_t SCSTOP_PORT_BUSY = 2;  // the port lock stayed with another user
 
 // Registers of the capture (16-bit families).
 inline constexpr std::uint16_t SCP_REG_T_CHANNELS = 3;

@@ -1170,7 +1170,9 @@ void TScopeALL_F::OnScopeMessage(int event, std::intptr_t value) {
     }
     // The stream-off of a stopped capture, from the capture thread.
     if (event == SCEV_STOP_UNANSWERED)
-        stPanel1->SetFullText("The drive does not answer: the stop is sent again until it does.");
+        stPanel1->SetFullText(value == SCSTOP_PORT_BUSY
+                                  ? "The port is in use: the stop is sent once it is free."
+                                  : "The drive does not answer: the stop is sent again until it does.");
     if (event == SCEV_STOP_SENT) stPanel1->SetFullText(QString());
     if (gScopeRunning.load() != 1) return;
     switch (event) {

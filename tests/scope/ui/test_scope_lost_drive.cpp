@@ -356,6 +356,8 @@ TEST_F(ScopeLostR7Test, AStopWhileThePortIsHeldElsewhereGoesOutOnceItIsFree) {
     Heartbeat heart;
     StopAndExpectIdleAtOnce();
     EXPECT_TRUE(heart.Keeps());
+    EXPECT_TRUE(Pump([&] { return StatusText().find("The port is in use") != std::string::npos; }, 60000))
+        << StatusText();
     EXPECT_TRUE(drive->Streaming());  // nothing went to the drive while the lock was held
     release = true;
     holder.join();
@@ -364,6 +366,7 @@ TEST_F(ScopeLostR7Test, AStopWhileThePortIsHeldElsewhereGoesOutOnceItIsFree) {
     for (const sim::SimWrite& x : drive->WriteLog())
         if (x.addr == SCP_REG_P3_08) p308.push_back(x.value);
     EXPECT_EQ(p308, (std::vector<std::uint16_t>{0x0140}));
+    EXPECT_TRUE(Pump([&] { return StatusText().empty(); })) << StatusText();
     EXPECT_TRUE(shown.empty()) << shown.front();
 }
 
