@@ -86,6 +86,10 @@ void BASE_COMM::ReopenAfterFailure() {
         m_portLostSaid = false;
         return;
     }
+    SayPortLost();
+}
+
+void BASE_COMM::SayPortLost() {
     // The port is gone (the cable's bridge pulled, the device removed): the
     // main window goes off-line as it does when the streaming link loses its
     // port, rather than showing "ON Line" over a closed port.

@@ -279,6 +279,10 @@ public:
     // opens again: a window whose request failed with it puts the failure in
     // its message pane instead of showing a second box.
     bool PortLossSaid() const { return m_portLostSaid.load(); }
+    // Says a port that cannot be opened again to the main window, which goes
+    // off-line (once while on-line, until the port opens again): for a loop
+    // that opens the port at a line of its own and finds it gone.
+    void SayPortLost();
 
 protected:
 

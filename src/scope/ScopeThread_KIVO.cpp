@@ -75,6 +75,19 @@ bool ReopenUserPort(BASE_COMM& comm) {
     return comm.OpenCom();
 }
 
+// After a failed stream read. A drive that is only silent leaves the port as
+// it is; a port that failed itself is opened again at the stream's line.
+// False when it cannot be: the port is gone, the loss is said to the main
+// window (which goes off-line) and the capture must end.
+bool PortStillThere(BASE_COMM& comm, int baudIndex, int protocolIndex) {
+    if (comm.IsOpen() && comm.ErrCode % 1000 != CAUSE_READ) return true;
+    comm.CloseCom();
+    Sleep(5);
+    if (comm.InitCom(comm.PortIndex, baudIndex, protocolIndex)) return true;
+    comm.SayPortLost();
+    return false;
+}
+
 }  // namespace
 
 CScpRThread* ScopeThread() { return gThread.load(); }
@@ -185,6 +198,10 @@ void CScpRThread::Post(int w, std::intptr_t l) const { PostMessage(hNotifyWnd, n
 
 bool CScpRThread::Cancelled() const { return Terminated(); }
 
+void CScpRThread::Pause(int ms, int state) const {
+    for (int waited = 0; waited < ms && nState == state && !Terminated(); waited += 10) Sleep(10);
+}
+
 void CScpRThread::Execute() {
     gLastError.clear();
     while (!Terminated()) {
@@ -194,11 +211,18 @@ void CScpRThread::Execute() {
         case SCPT_R_CONTI: RunPolled(); break;
         case SCPT_RP_HS: RunHighSpeed(); break;
         case SCPT_T_STREAM: RunTStream(); break;
-        default:
-            nState = SCPT_IDLE;
+        case SCPT_STREAM_STOP: RunStreamStop(); break;
+        default: {
+            // Only a state that names no job becomes 30: a job given meanwhile
+            // stays (its Resume wakes the thread again at once).
+            int seen = nState.load();
+            const bool job = seen == SCPT_TRIGGER_FFT || seen == SCPT_TRIGGER || seen == SCPT_R_CONTI ||
+                             seen == SCPT_RP_HS || seen == SCPT_T_STREAM || seen == SCPT_STREAM_STOP;
+            if (!job) nState.compare_exchange_strong(seen, SCPT_IDLE);
             Post(SCEV_IDLE, 0);
             SuspendSelf();
             break;
+        }
         }
     }
 }
@@ -256,6 +280,9 @@ void CScpRThread::RunPolled() {
             for (int i = 0; i < 3; ++i) {
                 if (!used(i)) continue;
                 if (!comm->Read_N(static_cast<std::uint16_t>(SCP_REG_BLOCK + 12 * i), 10, block[i])) {
+                    // The read opened the port again; a port that did not
+                    // open is gone (and said to the main window).
+                    if (!comm->IsOpen()) Raise(gLastError.get());
                     Post(SCEV_GLITCH, 0);
                     continue;  // counts 0 and pushes nothing in this pass
                 }
@@ -300,8 +327,10 @@ void CScpRThread::RunPolled() {
         nState = SCPT_IDLE;
         Post(SCEV_ENDED, 0);
     } catch (const StepError& e) {
-        gLastError = GetMsg(kSection, 50, "Continue Scope Error!") + "\n" + e.text;
-        if (unlocked) Relock(*comm, words);
+        // The text of the failure, not of a relock that failed after it.
+        const std::string text = GetMsg(kSection, 50, "Continue Scope Error!") + "\n" + e.text;
+        if (unlocked && comm->IsOpen()) Relock(*comm, words);
+        gLastError = text;
         Post(SCEV_FAILED, 0);
         lock.Release();
         nState = SCPT_IDLE;
@@ -353,8 +382,12 @@ void CScpRThread::RunHighSpeed() {
         while (nState == SCPT_RP_HS && !Terminated()) {
             std::memset(buf.data(), 0, buf.size());  // bytes that did not arrive are no block
             if (comm->Read_Scope(buf.data(), r) == 0) {
+                if (!PortStillThere(*comm, 101, 9)) {
+                    gScopeErrCode = ".0050";
+                    Raise(GetMsg(kSection, 0, "Com Port Open Failed !"));
+                }
                 Post(SCEV_ERROR, 1);
-                Sleep(300);
+                Pause(300, SCPT_RP_HS);
                 continue;
             }
             const HS_CHECK check = CheckHsBlocks(buf.data(), r + kHsReadBytes);
@@ -467,7 +500,14 @@ void CScpRThread::RunTStream() {
             }
             std::memset(buf.data(), 0, buf.size());
             if (comm->Read_Scope(buf.data(), r) == 0) {
+                // A silent drive is asked again, paced; a port that is gone
+                // ends the capture.
+                if (!PortStillThere(*comm, baud, 6)) {
+                    gScopeErrCode = ".0050";
+                    Raise(GetMsg(kSection, 0, "Com Port Open Failed !"));
+                }
                 Post(SCEV_ERROR, 1);
+                Pause(300, SCPT_T_STREAM);
                 continue;
             }
             const T_PARSE parse = ParseTBlocks(buf.data(), r + kHsReadBytes, sink);
@@ -492,6 +532,49 @@ void CScpRThread::RunTStream() {
         Post(SCEV_FAILED, 0);
         nState = SCPT_IDLE;
     }
+}
+
+// ---- state 41: the stream-off of a link stream ----
+
+void CScpRThread::StopLinkStream(const STREAM_STARTED& started, std::int32_t deviceTypeCode, HWND window,
+                                 std::uint32_t message) {
+    {
+        std::lock_guard<std::mutex> hold(m_stopMutex);
+        m_stopJob = STREAM_STOP_JOB{started, deviceTypeCode, window, message};
+    }
+    nState = SCPT_STREAM_STOP;
+    Resume();
+}
+
+void CScpRThread::RunStreamStop() {
+    int reasonSaid = 0;
+    while (nState == SCPT_STREAM_STOP && !Terminated()) {
+        STREAM_STOP_JOB job;
+        {
+            std::lock_guard<std::mutex> hold(m_stopMutex);
+            job = m_stopJob;
+        }
+        const std::shared_ptr<BASE_COMM> comm = GetComm();
+        CaptureLock lock;
+        const bool locked = lock.Take();
+        if (locked) {
+            // A capture given to the thread meanwhile has the drive now.
+            if (nState != SCPT_STREAM_STOP) break;
+            if (StopStreamCapture(*comm, job.device, job.started)) {
+                PostMessage(job.window, job.message, SCEV_STOP_SENT, 0);
+                break;
+            }
+        }
+        lock.Release();
+        // Off-line, or a port that is gone: no stream is left to end.
+        if (!gOnLine.load() || !comm->IsOpen() || comm->PortLossSaid()) break;
+        const int reason = locked ? SCSTOP_NO_ANSWER : SCSTOP_PORT_BUSY;
+        if (reason != reasonSaid) PostMessage(job.window, job.message, SCEV_STOP_UNANSWERED, reason);
+        reasonSaid = reason;
+        Pause(500, SCPT_STREAM_STOP);
+    }
+    int stop = SCPT_STREAM_STOP;
+    nState.compare_exchange_strong(stop, SCPT_IDLE);
 }
 
 // ---- states 31 and 36: triggered capture ----

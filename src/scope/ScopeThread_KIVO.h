@@ -17,10 +17,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "platform/msg/Messages.h"
 #include "platform/thread/WorkerThread.h"
+#include "scope/ScopeRun.h"
 
 namespace kivo {
 
@@ -36,6 +38,7 @@ enum SCOPE_THREAD_STATE : int {
     SCPT_RP_HS = 37,        // high-speed continuous (R+)
     SCPT_T_STREAM = 39,     // T stream
     SCPT_IDLE2 = 40,
+    SCPT_STREAM_STOP = 41,  // the stream-off of a link stream (StopLinkStream)
 };
 
 // Events posted as (wParam, lParam).
@@ -52,7 +55,11 @@ enum SCOPE_THREAD_EVENT : int {
     SCEV_ENDED = 30,
     SCEV_GLITCH = 34,
     SCEV_NO_LOCK = 35,
+    SCEV_STOP_UNANSWERED = 36,  // lParam SCSTOP_*: the stream-off did not go through; sent again, paced
+    SCEV_STOP_SENT = 37,        // the drive took the stream-off
 };
+inline constexpr std::intptr_t SCSTOP_NO_ANSWER = 1;  // the drive did not answer it
+inline constexpr std::intptr_t SCSTOP_PORT_BUSY = 2;  // the port lock stayed with another user
 
 // Registers of the capture (16-bit families).
 inline constexpr std::uint16_t SCP_REG_T_CHANNELS = 3;
@@ -138,6 +145,14 @@ public:
     std::atomic<int> nBlocks{0};
     std::atomic<int> nBlocksSincePost{0};
 
+    // Ends a stream of the streaming link from this thread, so that the
+    // window's thread never waits for the port lock or the drive: the
+    // drive's writes of StopStreamCapture are sent (under the lock) until
+    // the drive takes them, the port is gone, or another capture is given
+    // to the thread. Its events (SCEV_STOP_UNANSWERED, SCEV_STOP_SENT) go
+    // to (window, message); the job keeps copies, nothing of the window.
+    void StopLinkStream(const STREAM_STARTED& started, std::int32_t deviceTypeCode, HWND window,
+                        std::uint32_t message);
     // The request fields as one line for the debug panel.
     std::string DumpSetting() const;
     void DumpSetting(std::string& out) const { out = DumpSetting(); }
@@ -148,10 +163,22 @@ protected:
 private:
     void Post(int w, std::intptr_t l) const;
     bool Cancelled() const;
+    // Sleeps up to `ms` while the state stays `state` (a Stop ends it early).
+    void Pause(int ms, int state) const;
     void RunPolled();
     void RunHighSpeed();
     void RunTStream();
     void RunTriggered();
+    void RunStreamStop();
+
+    struct STREAM_STOP_JOB {
+        STREAM_STARTED started;
+        std::int32_t device = 0;
+        HWND window = 0;
+        std::uint32_t message = MSG_SCOPE_EVENT;
+    };
+    std::mutex m_stopMutex;
+    STREAM_STOP_JOB m_stopJob;  // under m_stopMutex
 };
 
 // The main window's thread, for the windows that give it requests (null

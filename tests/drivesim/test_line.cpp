@@ -10,6 +10,7 @@
 
 #include "DriveSim.h"
 #include "SimLine.h"
+#include "SimProgram.h"
 #include "TestPort.h"
 
 extern char** environ;
@@ -89,20 +90,7 @@ TEST(DriveSimLine, AnswerSilenceIsThreeAndAHalfCharactersAndOnlyTheFrameGapHasAF
 class Program {
 public:
     explicit Program(std::vector<std::string> args) {
-        args.insert(args.begin(), KIVO_DRIVESIM_EXE);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_addclose(&fa, out[0]);
-        if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        close(out[1]);
-        stdout_ = fdopen(out[0], "r");
+        pid_ = kivo::sim::SpawnSimProgram(KIVO_DRIVESIM_EXE, std::move(args), &stdout_);
     }
     ~Program() {
         if (pid_ > 0) {

@@ -451,5 +451,79 @@ TEST_F(ScopeThreadTest, HighSpeedPutsTheUserPortBack) {
     }
 }
 
+
+// A capture whose port goes away ends with one failure and the link given
+// up to the main window; a T drive that stops streaming and answers nothing
+// the stream reads is asked again, paced, until the capture is stopped.
+TEST_F(ScopeThreadTest, StreamsEndOnAVanishedPortAndWaitOutASilentDrive) {
+    struct Case {
+        const char* name;
+        int series, subtype, state;
+        std::int32_t code1, code2;
+        bool vanish;
+        std::intptr_t dataEvent = SCEV_NEW_DATA;
+        const char* failure = "Com Port Open Failed !";
+    } cases[] = {
+        {"T stream, the port vanishes", 2, 0, SCPT_T_STREAM, 24, 25, true},
+        {"T stream, the drive falls silent", 2, 0, SCPT_T_STREAM, 24, 25, false},
+        {"R+ high speed, the port vanishes", 1, 1, SCPT_RP_HS, 0, 21, true},
+        {"polled, the port vanishes", 1, 0, SCPT_R_CONTI, 3, 2, true, SCEV_R_DATA, "Continue Scope Error!"},
+    };
+    CMsgQueue mainWindow;
+    gMainNotifyHandle = mainWindow.Handle();
+    auto lossesSaid = [&] {
+        int n = 0;
+        MSG m;
+        while (mainWindow.TryGet(m))
+            if (m.message == MSG_COMM_EVENT && m.wParam == ZRW_COMM_PORT && m.lParam >= 11) ++n;
+        return n;
+    };
+    auto count = [](const std::vector<ScopeEv>& v, std::intptr_t w) {
+        return std::count_if(v.begin(), v.end(), [&](const ScopeEv& e) { return e.w == w; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartDrive(c.series, c.subtype);
+        Use(0, c.code1);
+        Use(1, c.code2);
+        thread->nAssignBaud = 4297;
+        queue[0].Clear();
+        Start(c.state);
+        const auto first = Collect([&](const ScopeEv& e) { return e.w == c.dataEvent; }, 30000);
+        ASSERT_TRUE(!first.empty() && first.back().w == c.dataEvent) << gLastError.get();
+        lossesSaid();
+        if (c.vanish) {
+            // The COM number names no device any more: no pty that takes the
+            // drive's number later can be reached.
+            MapCom(kScopeCom, dir.file("vanished"));
+            drive->Stop();
+            // Until the thread is idle again, or until a flood shows.
+            int errors = 0;
+            const auto events = Collect(
+                [&](const ScopeEv& e) { return e == ScopeEv{SCEV_IDLE, 0} || (e.w == SCEV_ERROR && ++errors > 500); },
+                60000);
+            ASSERT_FALSE(events.empty());
+            EXPECT_EQ(events.back(), (ScopeEv{SCEV_IDLE, 0}));
+            EXPECT_EQ(count(events, SCEV_FAILED), 1);
+            EXPECT_LE(count(events, SCEV_ERROR), 3);
+            EXPECT_NE(gLastError.get().find(c.failure), std::string::npos) << gLastError.get();
+            EXPECT_EQ(lossesSaid(), 1);
+        } else {
+            // The keep-alive is refused: the drive ends its stream.
+            drive->SetFault(sim::Fault::Exception);
+            const auto silent =
+                Collect([n = 0](const ScopeEv& e) mutable { return e.w == SCEV_ERROR && ++n >= 5; }, 60000);
+            EXPECT_EQ(count(silent, SCEV_ERROR), 5);
+            EXPECT_EQ(count(silent, SCEV_FAILED), 0);
+            drive->SetFault(sim::Fault::None);
+            const auto end = StopCapture();
+            EXPECT_EQ(count(end, SCEV_FAILED), 0);
+            EXPECT_EQ(lossesSaid(), 0);
+        }
+        drive.reset();
+    }
+    gMainNotifyHandle = 0;
+}
+
 }  // namespace
 }  // namespace kivo::test

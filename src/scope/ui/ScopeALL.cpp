@@ -37,6 +37,7 @@
 #include "link/Comm_base.h"
 #include "link/Connect.h"
 #include "monitor/MonThread.h"
+#include "tuning/MotorIdent.h"
 #include "platform/process/ProgramDir.h"
 #include "scope/ScopeThread_KIVO.h"
 #include "scope/ui/ScopeFFT.h"
@@ -871,12 +872,22 @@ void TScopeALL_F::SetStateColour(std::int32_t bgr, const std::string& text) {
     if (!text.empty()) stState->setText(Q(text));
 }
 
+void TScopeALL_F::SayFailure(const std::string& text) {
+    if (!LinkLossSaid()) {
+        ShowMsg(text);
+        return;
+    }
+    Memo1->appendPlainText(Q(text));
+    stPanel1->SetFullText(Q(text));
+}
+
 void TScopeALL_F::bbRunClick() {
     if (gScopeRunning.load() == 0) {
         RunStart();
     } else {
+        const bool identChain = m_identRun || (Ident && Ident->bIdentActive);
         IdentRunStopped();
-        RunStop();
+        RunStop(identChain);
     }
 }
 
@@ -905,6 +916,12 @@ void TScopeALL_F::RunStart() {
     bSettingUp = true;
     if (m_monThread && !m_monThread->Suspended()) m_monThread->State = MON_THREAD_STOP;
     stPanel1->SetFullText(QString());
+    // The stream-off of an earlier capture, still waiting for the drive, is
+    // not sent into this one.
+    if (m_thread) {
+        int pending = SCPT_STREAM_STOP;
+        m_thread->nState.compare_exchange_strong(pending, SCPT_IDLE);
+    }
     bool locked = false;
     try {
         std::string entryError;
@@ -1090,16 +1107,21 @@ void TScopeALL_F::RunStart() {
     } catch (const std::exception& e) {
         bSettingUp = false;
         if (locked) UnlockCom();
-        ShowMsg(std::string("Run Click() Error!:\n") + e.what());
+        SayFailure(std::string("Run Click() Error!:\n") + e.what());
     }
 }
 
-void TScopeALL_F::RunStop() {
+void TScopeALL_F::RunStop(bool here) {
     if (IsStreamScopeType(ScpInf.nScopeType)) {
         tmrMON_H->stop();
         gScopeRunning = 0;
         bbRun->setText("Run");
-        if (LockCom(COMLOCK_SCOPE)) {
+        if (m_thread && !here) {
+            // The stream-off goes out from the capture thread: a drive that
+            // does not answer, or a lock held elsewhere, keeps only that
+            // thread waiting, and the drive gets it when it answers again.
+            m_thread->StopLinkStream(Stream, Device.DeviceTypeCode(), m_handle, MSG_SCOPE_EVENT);
+        } else if (LockCom(COMLOCK_SCOPE)) {
             if (auto comm = GetComm()) StopStreamCapture(*comm, Device.DeviceTypeCode(), Stream);
             UnlockCom();
         }
@@ -1121,7 +1143,7 @@ void TScopeALL_F::StopByCondition() {
     const int t = ScpInf.nScopeType;
     if (IsStreamScopeType(t)) {
         // Stopped as by the Stop button (the T7 rates included).
-        RunStop();
+        RunStop(Ident && Ident->bIdentActive);
         IdentStopConditionEnded();
         return;
     }
@@ -1143,6 +1165,12 @@ void TScopeALL_F::OnScopeMessage(int event, std::intptr_t value) {
         ++MCnt;
         edTitle->setText(QString::number(MCnt));
     }
+    // The stream-off of a stopped capture, from the capture thread.
+    if (event == SCEV_STOP_UNANSWERED)
+        stPanel1->SetFullText(value == SCSTOP_PORT_BUSY
+                                  ? "The port is in use: the stop is sent once it is free."
+                                  : "The drive does not answer: the stop is sent again until it does.");
+    if (event == SCEV_STOP_SENT) stPanel1->SetFullText(QString());
     if (gScopeRunning.load() != 1) return;
     switch (event) {
     case SCEV_ERROR:
@@ -1159,8 +1187,9 @@ void TScopeALL_F::OnScopeMessage(int event, std::intptr_t value) {
     case SCEV_FAILED:
         ShowStoppedState();
         gScopeRunning = 0;
-        ShowMsg(gLastError.get());
-        if (auto comm = GetComm(); comm && !comm->IsOpen()) comm->OpenCom();
+        SayFailure(gLastError.get());
+        // A port that is gone stays closed (the program is off-line).
+        if (auto comm = GetComm(); comm && !comm->IsOpen() && !LinkLossSaid()) comm->OpenCom();
         break;
     case SCEV_STEP:
         pgBarScp->setValue(pgBarScp->value() + 1);
@@ -1185,12 +1214,17 @@ void TScopeALL_F::OnScopeMessage(int event, std::intptr_t value) {
         Memo1->appendPlainText(Q(GetMsg("ALL", 1, "Read 1 channel Block ") + std::to_string(value + 1) + " / " +
                                  std::to_string(gScopePoints.load()) + " " + Msg(1110, " OK !")));
         break;
-    case SCEV_GLITCH:
-    case ZRW_SCOPE_NO_DATA: SetStateColour(kRed); break;
+    case SCEV_STOP_UNANSWERED:
+    case SCEV_STOP_SENT: break;  // of an earlier capture
+    case SCEV_GLITCH: SetStateColour(kRed); break;
+    case ZRW_SCOPE_NO_DATA:
+        SetStateColour(kRed);
+        stPanel1->SetFullText("No data from the drive for 3 s: the drive does not answer.");
+        break;
     case SCEV_NO_LOCK:
         ShowStoppedState();
         gScopeRunning = 0;
-        ShowMsg(gLastError.get());
+        SayFailure(gLastError.get());
         break;
     case ZRW_SCOPE_ROW16: stState->setText(QString::number(value)); break;
     case ZRW_SCOPE_LINK_LOST:

@@ -410,11 +410,16 @@ private:
     void RelativeInfo();
     void HookSidePanel();
     void RunStart();
-    void RunStop();
+    // `here`: the stream-off goes out on this thread before RunStop returns
+    // (the identification's chain writes the drive right after it).
+    void RunStop(bool here = false);
     void StopByCondition();
     void NewSamples(std::intptr_t value);
     void NewSamplesType1(std::intptr_t value);
     void SetStateColour(std::int32_t bgr, const std::string& text = std::string());
+    // A failure of a capture: in a box, or, when the main window has said the
+    // lost port in its own box already, in the message page and status bar.
+    void SayFailure(const std::string& text);
     void ApplyPanelColours();
     PLOT_IMAGE Plot();
     TRACE_VIEW ViewOf(int i) const;

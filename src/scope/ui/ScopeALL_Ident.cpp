@@ -166,7 +166,7 @@ bool TScopeALL_F::IdentNewSamples(std::int32_t count) {
     if (!stop) return false;
     tmrMON_H->stop();
     if (IsStreamScopeType(ScpInf.nScopeType)) {
-        RunStop();
+        RunStop(true);  // the identification's next step writes the drive at once
     } else {
         if (m_thread) {
             m_thread->nState = SCPT_IDLE;

@@ -357,7 +357,11 @@ void TScopeRType_F::FormActivate() {
         ShowFftMode(gFftPassive.load() != 0);
     } catch (const std::exception& e) {
         if (locked) UnlockCom();
-        ShowMsg(e.what());
+        // A lost port is in the main window's box already.
+        if (LinkLossSaid())
+            reMsg->appendPlainText(Q(e.what()));
+        else
+            ShowMsg(e.what());
     }
 }
 

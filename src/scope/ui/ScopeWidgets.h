@@ -80,6 +80,7 @@ public:
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
     void SetFullText(const QString& text) {
+        if (text == m_full) return;  // the same text is fitted already
         m_full = text;
         Refit();
     }
