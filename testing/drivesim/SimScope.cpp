@@ -147,7 +147,9 @@ bool CSimScope::Read(std::uint16_t addr, std::uint16_t count, bool open, std::ve
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastRead_[ch]).count();
         n = static_cast<int>(std::min<long long>(9, ms * kPolledRateHz / 1000));
     }
-    if (n > 0 || !scripted_[ch]) lastRead_[ch] = now;
+    // Samples pile up at the channel's rate however often it is read: a read
+    // that finds none yet leaves the time since the last samples running.
+    if (n > 0) lastRead_[ch] = now;
     std::array<std::uint16_t, 10>& b = block_[ch];
     b[0] = static_cast<std::uint16_t>(n);
     for (int k = 0; k < n && k < 9; ++k)
