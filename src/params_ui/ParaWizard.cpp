@@ -1170,10 +1170,12 @@ void TParaWizard_F::CheckAllInputs() {
     for (int r = 0; r < DoCount; ++r)
         row(DoFunc[static_cast<size_t>(r)], DoContactA[static_cast<size_t>(r)], WzDoParam(m, r));
     // No mode chosen: P1-01 keeps the mode of its value.
+    // The digits the wizard has no control for keep the value's.
     int mode = CtlModeCode;
-    if (cbCtlMode->currentIndex() < 0)
-        if (const CPara_Info* p = Find(1, 1)) mode = WzModePart(m, p->GetValue());
-    CheckParaRange(1, 1, std::to_string(WzComposeP101(m, mode, rbCW->isChecked())));
+    const CPara_Info* p101 = Find(1, 1);
+    const std::int64_t p101Was = p101 ? p101->GetValue() : 0;
+    if (cbCtlMode->currentIndex() < 0 && p101) mode = WzModePart(m, p101Was);
+    CheckParaRange(1, 1, std::to_string(WzComposeP101(m, p101Was, mode, rbCW->isChecked())));
     // A radio group without choice keeps its part of the parameter's value;
     // without the parameter there is nothing to keep.
     auto chosen = [&](const TRadioGroup* list, int g, int i, const std::function<int(std::int64_t)>& part) {

@@ -497,3 +497,37 @@ TEST_F(ShippedWizard, GroupsWithoutChoiceKeepTheDrivesDigits) {
 }
 
 }  // namespace
+
+namespace {
+
+// P1-01's direction is its own digit, and Save and Write keep the digits
+// the wizard shows no control for while other fields change.
+TEST_F(ShippedWizard, P101KeepsItsDigitsThroughSaveAndWrite) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    drive->SetReg(0x0102, 0x1106);  // mode 6, direction 1, U 1
+    wiz->tbReadClick();
+    ASSERT_TRUE(Pump([&] { return wiz->LoadState == 1 && wiz->OpKind == 11 && thread->Suspended(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(Chosen(wiz->cbCtlMode), "[6]");
+    EXPECT_TRUE(wiz->rbCW->isChecked());
+    wiz->DiFunc[3]->setCurrentIndex(4);
+    wiz->DiFunc[4]->setCurrentIndex(5);
+    E("edP135")->setText("123");
+    E("edP142")->setText("77");
+    ASSERT_EQ(SaveAndOpen(dir.file("p101.par")), "Save as files OK!");
+    EXPECT_EQ(Rec(*w, 1, 1)->GetValue(), 0x1106);
+    drive->ClearWriteLog();
+    shown.clear();
+    Write();
+    EXPECT_EQ(shown, std::vector<std::string>{"Write to Servo OK!"});
+    EXPECT_EQ(drive->Reg(0x0102), 0x1106);
+    EXPECT_EQ(drive->Reg(0x0146), 123);
+
+    // CCW chosen: only the direction digit changes.
+    wiz->rbCCW->setChecked(true);
+    Write();
+    EXPECT_EQ(drive->Reg(0x0102), 0x1006);
+}
+
+}  // namespace
