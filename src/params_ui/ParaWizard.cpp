@@ -554,6 +554,19 @@ void TParaWizard_F::BuildForm() {
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(cbCtlMode, &QComboBox::activated, this, [this] { cbCtlModeChange(); });
+    // A field typed or a function picked holds a value chosen, read or not.
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        if (e->objectName().startsWith("edP"))
+            connect(e, &QLineEdit::textEdited, this, [this, e] {
+                const auto [g, i] = ParamOfEdit(e->objectName());
+                Typed(g, i);
+            });
+    for (int r = 0; r < 14; ++r)
+        connect(DiFunc[static_cast<size_t>(r)], &QComboBox::activated, this, [this, r] { Typed(2, WzDiParam(r)); });
+    for (int r = 0; r < 6; ++r)
+        connect(DoFunc[static_cast<size_t>(r)], &QComboBox::activated, this, [this, r] {
+            Typed(2, WzDoParam(WzModelOf(ParaWork.Device.DeviceTypeCode()), r));
+        });
     // A click on the picture chooses the pulse type and logic.
     Image12->installEventFilter(this);
     Image12->setCursor(Qt::PointingHandCursor);
@@ -666,6 +679,7 @@ void TParaWizard_F::tbNewEditClick() {
     if (!m_worker->Check_Ver_Exist(latest, exists)) return Refuse(gLastError.get());
     ParaWork.Device.firmware = ParaWork.nLatestVer;
     SetOpened = false;
+    m_driveRead = false;
     OpKind = 7;
     m_worker->Command = PJOB_LOAD_CONFIG;
     m_worker->Resume();
@@ -697,6 +711,7 @@ bool TParaWizard_F::OpenParaFile(const std::string& name) {
         OpKind = 11;
         if (!LockParaThread()) return false;
         OpenedName = name;
+        m_driveRead = false;
         m_worker->SetFileName(name);
         LoadState = 0;
         m_worker->Command = PJOB_OPEN_FILE;
@@ -723,6 +738,9 @@ void TParaWizard_F::tbReadClick() {
     }
     OpKind = 11;
     OpenedName.clear();
+    m_driveRead = true;
+    m_readItems.clear();
+    m_failedItems.clear();
     EnableToolBar(false);
     m_worker->Command = PJOB_READ_DRIVE_ALL;
     LoadState = 0;
@@ -752,6 +770,7 @@ void TParaWizard_F::tbWriteClick() {
         askYesNo ? askYesNo(q) : QMessageBox::question(this, QApplication::applicationName(), Q(q)) == QMessageBox::Yes;
     if (!yes) return;
     CheckAllInputs();
+    if (const std::string u = UnreadRefusal(m_checked); !u.empty()) return Refuse(u);
     if (!InputErrors.empty()) return ShowMsg(InputErrors);
     // Only the parameters the checks marked go to the drive.
     gParaWriteOption = 0;
@@ -763,6 +782,8 @@ void TParaWizard_F::tbWriteClick() {
 
 void TParaWizard_F::tbSaveClick() {
     if (LoadState != 1) return ShowMsg(GetMsg("ParaList_F", 4, "No Parameters can be Saved !"));
+    // The file keeps every parameter of the set.
+    if (const std::string u = UnreadRefusal(Unread); !u.empty()) return ShowMsg(u);
     CheckAllInputs();
     if (!InputErrors.empty()) return ShowMsg(InputErrors);
     const std::string name = askFileName
@@ -1128,6 +1149,7 @@ void TParaWizard_F::Image12Click() {
 // ---------------------------------------------------------------- checks
 
 int TParaWizard_F::CheckParaRange(int group, int index, const std::string& text) {
+    m_checked.insert({group, index});
     const std::string name = Name(group, index);
     CPara_Info* p = Find(group, index);
     if (!p) {
@@ -1150,12 +1172,14 @@ void TParaWizard_F::CheckField(int group, int index, const char* edit) {
 
 void TParaWizard_F::CheckAllInputs() {
     InputErrors.clear();
+    m_checked.clear();
     const WzModel m = WzModelOf(ParaWork.Device.DeviceTypeCode());
     const bool wide = WzWide(m);
     // A list without choice (a function code it has no entry for) is an
     // input error of its row: the user picks the function.
     auto row = [&](QComboBox* list, QRadioButton* a, int p) {
         const auto code = list->currentIndex() >= 0 ? BracketCode(S(list->currentText())) : std::nullopt;
+        m_checked.insert({2, p});
         if (!code) {
             char t[16];
             std::snprintf(t, sizeof t, "P2-%02d", p);
@@ -1285,7 +1309,14 @@ void TParaWizard_F::OnParaThreadMessage(int w, std::intptr_t l) {
     try {
         switch (w) {
         case 0:
+            // One value the read could not get: the read goes on, and the
+            // parameters it did not read are named at its end.
+            if (l == PFAIL_READ_ITEM) {
+                AddMsg(gLastError.get());
+                break;
+            }
             LoadState = -1;
+            m_driveRead = false;
             ParaRead_Failed(l);
             break;
         case 1:
@@ -1294,6 +1325,13 @@ void TParaWizard_F::OnParaThreadMessage(int w, std::intptr_t l) {
             break;
         case 4:
             if (CPara_Info* p = ParaWork.GetPara(g, i)) p->bModified = 0;
+            if (m_driveRead) {
+                // The 32-bit series read up to five neighbours at once (the
+                // block starts at a multiple of five); a parameter of it the
+                // worker could not read comes as its own event 20.
+                const int end = ParaWork.Is32BitSet() ? std::min((i / 5 + 1) * 5, ParaWork.GetGroupCount(g)) : i + 1;
+                for (int k = i; k < end; ++k) m_readItems.insert({g, k});
+            }
             break;
         case 5:
             if (gParaListAutoRead.load()) ShowMsg(GetMsg("ParaList_F", 23, "Read Configurations OK !"));
@@ -1313,6 +1351,14 @@ void TParaWizard_F::OnParaThreadMessage(int w, std::intptr_t l) {
             if (CPara_Info* p = Find(g, i)) p->bModified = 0;
             break;
         case 20:
+            if (m_driveRead) {
+                const int number = static_cast<std::int16_t>(g), index = static_cast<std::int16_t>(i);
+                m_failedItems.insert({number, index});
+                int pos = -1;
+                const int gp = ParaWork.GetGroupArrayIndex(number);
+                if (gp >= 0 && CParaThread::Find_Para_Index(nullptr, &ParaWork, gp, index, pos))
+                    m_readItems.erase({gp, pos});
+            }
             AddMsg("P" + std::to_string(static_cast<std::int16_t>(g)) + "-" +
                    std::to_string(static_cast<std::int16_t>(i)) + " " + GetMsg("ParaList_F", 206, "Read Failed!"));
             break;
@@ -1325,6 +1371,8 @@ void TParaWizard_F::OnParaThreadMessage(int w, std::intptr_t l) {
         case 24: ShowMsg("Save File Failed!\n" + gLastError.get()); break;
         case 29: EnableToolBar(true); break;
         case 30:
+            // The window keeps what it showed, and what of it was unread.
+            m_driveRead = false;
             LoadState = -1;
             EnableToolBar(true);
             lbInfo1->setText(Q("Read Failed! \n" + gLastError.get()));
@@ -1346,11 +1394,19 @@ void TParaWizard_F::ParaRead_OK() {
     LoadState = 1;
     SetOpened = true;
     EnableToolBar(true);
+    NoteDriveRead();
     FillControlModes();
     cbCtlModeChange();
+    BlankUnreadFields();
     const std::string base =
         GetCaption(kSection, "Cap", "Parameter Wizard") + "  [" + GetDeviceName(ParaWork.Device) + "]   ";
-    if (OpKind == 11) {
+    if (OpKind == 11 && !Unread.empty()) {
+        // Incomplete: no OK, the parameters not read named.
+        setWindowTitle(Q(base + OpenedName));
+        const std::string names = UnreadRefusal(Unread);
+        lbInfo1->setText(Q(names));
+        ShowMsg(names);
+    } else if (OpKind == 11) {
         setWindowTitle(Q(base + OpenedName));
         lbInfo1->setText(Q(GetMsg("ParaList_F", 25, "Read from Para File OK !")));
         // Values of the file that its parameters may not hold were not taken: say which.
@@ -1359,6 +1415,58 @@ void TParaWizard_F::ParaRead_OK() {
     } else if (OpKind == 10) {
         setWindowTitle(Q(base + ":" + GetMsg("ParaList_F", 104, "Open Failed")));
     }
+}
+
+void TParaWizard_F::NoteDriveRead() {
+    Unread.clear();
+    if (!m_driveRead) return;
+    m_driveRead = false;
+    for (int g = 0; g < ParaWork.nTotGpNo; ++g)
+        for (int k = 0; k < ParaWork.GetGroupCount(g); ++k)
+            if (const CPara_Info* p = ParaWork.GetPara(g, k); p && !m_readItems.count({g, k}))
+                Unread.insert({ParaWork.GetGroupNumber(g), p->nIndex});
+    for (const auto& f : m_failedItems) Unread.insert(f);
+}
+
+std::pair<int, int> TParaWizard_F::ParamOfEdit(const QString& name) const {
+    if (name.size() != 6 || !name.startsWith("edP")) return {-1, -1};
+    const int g = name[3].digitValue(), i = name.mid(4).toInt();
+    // The T shows P1-15 in the field of P2-60.
+    if (g == 2 && i == 60 && WzModelOf(ParaWork.Device.DeviceTypeCode()) == WzModel::T) return {1, 15};
+    return {g, i};
+}
+
+void TParaWizard_F::Typed(int group, int index) { Unread.erase({group, index}); }
+
+void TParaWizard_F::BlankUnreadFields() {
+    if (Unread.empty()) return;
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        if (Unread.count(ParamOfEdit(e->objectName()))) e->clear();
+    const WzModel m = WzModelOf(ParaWork.Device.DeviceTypeCode());
+    for (int r = 0; r < DiCount; ++r)
+        if (Unread.count({2, WzDiParam(r)})) DiFunc[static_cast<size_t>(r)]->setCurrentIndex(-1);
+    for (int r = 0; r < DoCount; ++r)
+        if (Unread.count({2, WzDoParam(m, r)})) DoFunc[static_cast<size_t>(r)]->setCurrentIndex(-1);
+    if (Unread.count({1, 0})) rgP100Y->setItemIndex(-1), rgP100_U->setItemIndex(-1);
+    if (Unread.count({1, 2})) gpP102_X->setItemIndex(-1), gpP102_Y->setItemIndex(-1);
+    if (Unread.count({1, 3})) gbP103X->setItemIndex(-1);
+    if (Unread.count({1, 1})) {
+        cbCtlMode->setCurrentIndex(-1);
+        lbInfo1->setText(Q(Own(118, "Please choose the control mode!")));
+    }
+}
+
+std::string TParaWizard_F::UnreadRefusal(const std::set<std::pair<int, int>>& params) const {
+    std::string names;
+    int n = 0;
+    for (const auto& p : params) {
+        if (!Unread.count(p)) continue;
+        names += (n == 0 ? "" : n % 10 == 0 ? ",\n" : ", ") + Name(p.first, p.second);
+        ++n;
+    }
+    if (n == 0) return {};
+    return "Not read from the drive: " + names +
+           "\n\nThese parameters hold no value of the drive: read them again or type their values.";
 }
 
 void TParaWizard_F::ParaRead_DB_Config_OK() {
