@@ -426,9 +426,11 @@ void TMonState_F::OnMonThread(std::intptr_t wParam, std::intptr_t lParam) {
                 }
             }
             SetLamp(index % 2 ? kLime : kLightGreen);
+            m_pollFailing = false;
             break;
         }
         case MON_WH_ITEM_ER:
+            m_pollFailing = true;
             SetLamp(kRed);
             if (item && item->selected.load()) cell(2, "- - -");
             stMonInf->setText(Q("MON_WH_ITEM_ER: \n" + gLastError.get()));

@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
+#include <QThreadPool>
+#include <QTimer>
 #include <QTreeWidget>
 #include <chrono>
 #include <memory>
@@ -42,6 +44,7 @@ protected:
         TMonState_F::AutoStart = false;
     }
     void TearDown() override {
+        QThreadPool::globalInstance()->waitForDone(30000);  // no page read left on the drive
         delete w.data();
         thread.reset();
         // The built-in tables start with their own flags in every test.
@@ -385,6 +388,7 @@ TEST_F(MonStateTest, MappingEditorReadsAtThePageChangeAndWritesOnlyRowsInRange) 
     EXPECT_TRUE(drive->WriteLog().empty());
 
     w->pcMonSet->setCurrentWidget(w->tsSelItem);
+    ASSERT_TRUE(WaitUntil([&] { return !w->PageReadRunning(); }));
     const int groups = drive->VisibleGroups();
     ASSERT_EQ(static_cast<int>(w->Config.groupSizes.size()), groups);
     const int p1 = w->Config.groupSizes[1];
@@ -459,6 +463,7 @@ TEST_F(MonStateTest, SelectionListsComeFromTheCaptionKeysAndWriteTheirCodes) {
     w->show();
     ASSERT_FALSE(w->Failed()) << (shown.empty() ? "" : shown[0]);
     w->pcMonSet->setCurrentWidget(w->tsSelItem);
+    ASSERT_TRUE(WaitUntil([&] { return !w->PageReadRunning(); }));
     ASSERT_TRUE(shown.empty()) << shown[0];
     QComboBox* list0 = w->cbP0[0];
     ASSERT_EQ(list0->count(), 3);  // 200 is above the lists' limit
@@ -479,6 +484,38 @@ TEST_F(MonStateTest, SelectionListsComeFromTheCaptionKeysAndWriteTheirCodes) {
     w->bbWriteP017sClick();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(w->Config.sel[0], 7);  // the drive kept 7
+}
+
+// The drive falls silent while the monitor polls it: a change to the
+// selection page answers at once, the window's events go on while the page
+// waits for the drive, and the silent drive is named as such, once.
+TEST_F(MonStateTest, APageChangeWithTheDriveSilentKeepsTheWindowServed) {
+    StartDrive(4);
+    gOnLine = true;
+    w = new TMonState_F(thread.get());
+    w->show();
+    ASSERT_FALSE(w->Failed()) << (shown.empty() ? "" : shown[0]);
+    for (int i = 0; i < w->Table().count; ++i) w->Table().items[i].selected = i == 3;
+    w->bbStopClick();
+    ASSERT_TRUE(WaitUntil([&] { return w->sgMon->item(1, 2) != nullptr; }));
+    drive->SetFault(sim::Fault::NoReply);
+    ASSERT_TRUE(WaitUntil([&] { return w->LampColour() == 0x0000FFu; }));  // the polling failed
+    int ticks = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
+    probe.start(5);
+    w->pcMonSet->setCurrentWidget(w->tsSelItem);
+    EXPECT_EQ(w->pcMonSet->currentWidget(), w->tsSelItem);
+    EXPECT_TRUE(WaitUntil([&] { return ticks >= 3 || !shown.empty(); }));
+    EXPECT_GE(ticks, 3);
+    ASSERT_TRUE(WaitUntil([&] { return !shown.empty(); }, 60));
+    Spin(100);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("The drive does not answer!"), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[0].find("Can't get com port control"), std::string::npos) << shown[0];
+    drive->SetFault(sim::Fault::None);
+    w->bbStopClick();
+    ASSERT_TRUE(WaitUntil([&] { return w->bbStop->text() == "Run"; }));
 }
 
 }  // namespace
