@@ -105,8 +105,12 @@ void TMonThread::Cycle() {
     } else {
         ok = ReadItem(*b, item, value, error, silent);
         if (!ok && !silent) {
-            const std::string reason = gLastError.get();
-            if (const auto comm = GetComm()) portGone = LinkPortGone(*comm);
+            std::string reason = gLastError.get();
+            if (const auto comm = GetComm()) {
+                // A drive that does not answer is named as such.
+                if (comm->ErrCode % 1000 == CAUSE_NO_ANSWER) reason = "The drive does not answer! " + reason;
+                portGone = LinkPortGone(*comm);
+            }
             gLastError = reason;  // the failed request's, not the check's
         }
         UnlockCom();

@@ -144,6 +144,26 @@ TEST_F(MonThreadTest, AVanishedPortEndsThePollingWithOneFailure) {
     }
 }
 
+// A drive that does not answer: each failure names the silent drive, and
+// once it answers again the values come again.
+TEST_F(MonThreadTest, ASilentDriveIsNamedAndPolledAgainWhenItAnswers) {
+    const DeviceID d = StartDrive(4, 0);
+    Rows r({{1, true}});
+    drive->SetFault(sim::Fault::NoReply);
+    Run(d, r.item(0), r.n);
+    const auto failed = Collect(1, 8000);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].kind, MON_WH_ITEM_ER);
+    EXPECT_NE(gLastError.get().find("The drive does not answer!"), std::string::npos) << gLastError.get();
+    drive->SetFault(sim::Fault::None);
+    bool value = false;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!value && Clock::now() < deadline)
+        for (const Ev& e : Collect(1, 0)) value = e.kind == MON_WH_VALUE;
+    EXPECT_TRUE(value);
+    Stop();
+}
+
 TEST_F(MonThreadTest, RUnsetUnlockWordsFailWithoutTouchingTheDrive) {
     const DeviceID d = StartDrive(1, 0);
     IniSettings()->DeleteKey("DriveAccess", kUnlockWord1Key);
