@@ -129,6 +129,8 @@ public:
     unsigned LampColour() const { return m_lamp; }
     // A page change's read of the drive is on its way.
     bool PageReadRunning() const { return m_pageReads > 0; }
+    // Run's read of the drive is on its way.
+    bool RunReading() const { return m_runReading; }
     // The R7 configuration: mapping words, selections, group sizes.
     R7MonConfig Config;
 
@@ -146,6 +148,7 @@ private:
     void RefillSelectionLists();
     void ShowPage(bool selectionPage, bool readFailed);
     void PageReadDone(unsigned generation, const MON_PAGE_READ& r);
+    void RunReadDone(bool ok, const std::string& error, const DeviceID& fresh, const R7MonConfig& config);
 
     TMonThread* m_thread = nullptr;
     HWND m_handle = 0;
@@ -158,6 +161,7 @@ private:
     unsigned m_pageGeneration = 0;  // the newest page change; older reads are not shown
     int m_pageReads = 0;
     bool m_pollFailing = false;  // the polling's last read failed
+    bool m_runReading = false;
 };
 
 // The main window's "Status Monitor" command.

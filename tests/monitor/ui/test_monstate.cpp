@@ -80,6 +80,11 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
+    // Run (or Stop), with Run's read of the drive waited for.
+    void RunClick() {
+        w->bbStopClick();
+        ASSERT_TRUE(WaitUntil([&] { return !w->RunReading(); }));
+    }
     // The check box of table row `row` in the item list.
     QTreeWidgetItem* RowBox(int row) const {
         const int n = w->Table().count;
@@ -276,7 +281,7 @@ TEST_F(MonStateTest, RunPollsTheDriveAndClosingWaitsForTheSuspension) {
     for (int i = 0; i < w->Table().count; ++i) w->Table().items[i].selected = i == 3;
     drive->SetReg(72, 0x0102);  // mapping word 1 and selection 3 as Run finds them
     drive->SetReg(40, 7);
-    w->bbStopClick();
+    RunClick();
     EXPECT_EQ(w->Config.map[1], 0x0102u);
     EXPECT_EQ(w->Config.sel[3], 7);
     EXPECT_EQ(w->bbStop->text(), "Stop");
@@ -295,7 +300,7 @@ TEST_F(MonStateTest, StopComesFromTheThread) {
     w = new TMonState_F(thread.get());
     w->show();
     ASSERT_FALSE(w->Failed());
-    w->bbStopClick();
+    RunClick();
     Spin(50);
     w->bbStopClick();  // running: asks for the stop
     WaitUntil([&] { return w->bbStop->text() == "Run"; });
@@ -312,7 +317,7 @@ TEST_F(MonStateTest, RunOnAnRDriveWithoutTheUnlockWordsIsRefused) {
     w->show();
     ASSERT_FALSE(w->Failed()) << (shown.empty() ? "" : shown[0]);
     drive->ClearWriteLog();
-    w->bbStopClick();
+    RunClick();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find(kUnlockWord2Key), std::string::npos) << shown[0];
     EXPECT_TRUE(thread->Suspended());
@@ -441,7 +446,7 @@ TEST_F(MonStateTest, MappingEditorReadsAtThePageChangeAndWritesOnlyRowsInRange) 
     for (int i = 0; i < w->Table().count; ++i) w->Table().items[i].selected = w->Table().items[i].code == 200;
     w->pcMonSet->setCurrentWidget(w->tsItemShow);
     EXPECT_TRUE(Cell(1, 1).endsWith(QString(" [P1-%1:P1-%1]").arg(p1 - 1))) << Cell(1, 1).toStdString();
-    w->bbStopClick();
+    RunClick();
     WaitUntil([&] { return !Cell(1, 4).isEmpty(); });
     EXPECT_EQ(Cell(1, 4), "[3],[-2]");
     w->close();
@@ -496,7 +501,7 @@ TEST_F(MonStateTest, APageChangeWithTheDriveSilentKeepsTheWindowServed) {
     w->show();
     ASSERT_FALSE(w->Failed()) << (shown.empty() ? "" : shown[0]);
     for (int i = 0; i < w->Table().count; ++i) w->Table().items[i].selected = i == 3;
-    w->bbStopClick();
+    RunClick();
     ASSERT_TRUE(WaitUntil([&] { return w->sgMon->item(1, 2) != nullptr; }));
     drive->SetFault(sim::Fault::NoReply);
     ASSERT_TRUE(WaitUntil([&] { return w->LampColour() == 0x0000FFu; }));  // the polling failed
@@ -514,8 +519,33 @@ TEST_F(MonStateTest, APageChangeWithTheDriveSilentKeepsTheWindowServed) {
     EXPECT_NE(shown[0].find("The drive does not answer!"), std::string::npos) << shown[0];
     EXPECT_EQ(shown[0].find("Can't get com port control"), std::string::npos) << shown[0];
     drive->SetFault(sim::Fault::None);
-    w->bbStopClick();
+    RunClick();
     ASSERT_TRUE(WaitUntil([&] { return w->bbStop->text() == "Run"; }));
+}
+
+// Run with the drive silent: the window's events go on while Run waits for
+// the drive, and the silent drive is named, once; nothing is polled.
+TEST_F(MonStateTest, RunWithTheDriveSilentKeepsTheWindowServed) {
+    StartDrive(4);
+    gOnLine = true;
+    w = new TMonState_F(thread.get());
+    w->show();
+    ASSERT_FALSE(w->Failed()) << (shown.empty() ? "" : shown[0]);
+    drive->SetFault(sim::Fault::NoReply);
+    int ticks = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
+    probe.start(5);
+    w->bbStopClick();
+    EXPECT_TRUE(WaitUntil([&] { return ticks >= 3 || !shown.empty(); }));
+    EXPECT_GE(ticks, 3);
+    ASSERT_TRUE(WaitUntil([&] { return !shown.empty(); }, 60));
+    Spin(100);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("The drive does not answer!"), std::string::npos) << shown[0];
+    EXPECT_TRUE(thread->Suspended());
+    EXPECT_EQ(w->bbStop->text(), "Run");
+    drive->SetFault(sim::Fault::None);
 }
 
 }  // namespace
