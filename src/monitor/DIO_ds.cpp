@@ -213,7 +213,7 @@ DIO_POLL DioPoll(const DeviceID& known, bool functionsDue) {
     auto failed = [&r] {
         // The failed request's cause, taken before the check of the port.
         const auto comm = GetComm();
-        r.silent = comm && comm->ErrCode % 1000 == CAUSE_NO_ANSWER;
+        r.silent = comm && LinkNoAnswer(*comm);
         // The lock refuses a link that has lost its port.
         r.portGone = LinkLossSaid();
         DioLock lock;

@@ -35,6 +35,8 @@ bool LinkPortGone(BASE_COMM& comm) {
     return LinkLossSaid();
 }
 
+bool LinkNoAnswer(const BASE_COMM& comm) { return comm.ErrCode % 1000 == CAUSE_NO_ANSWER; }
+
 void TMonThread::Bind(CMonItemSel* items, int count, const DeviceID& device) {
     auto b = std::make_shared<MonBinding>();
     if (items != nullptr && count > 0) {
@@ -108,7 +110,7 @@ void TMonThread::Cycle() {
             std::string reason = gLastError.get();
             if (const auto comm = GetComm()) {
                 // A drive that does not answer is named as such.
-                if (comm->ErrCode % 1000 == CAUSE_NO_ANSWER) reason = "The drive does not answer! " + reason;
+                if (LinkNoAnswer(*comm)) reason = "The drive does not answer! " + reason;
                 portGone = LinkPortGone(*comm);
             }
             gLastError = reason;  // the failed request's, not the check's

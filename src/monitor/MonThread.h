@@ -64,6 +64,8 @@ class BASE_COMM;
 // window (which goes off-line) as it does for a failed read; a drive that is only silent is no
 // lost port. Call with the COM-port lock held.
 bool LinkPortGone(BASE_COMM& comm);
+// Whether the last failed request of `comm` got no answer: a silent drive.
+bool LinkNoAnswer(const BASE_COMM& comm);
 
 class TMonThread : public CWorkerThread {
 public:

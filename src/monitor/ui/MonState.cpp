@@ -129,7 +129,7 @@ RUN_READ ReadForRun(const R7MonConfig& config) {
     r.ok = comm && comm->GetDeviceCode(&r.fresh);
     if (!r.ok) {
         r.error = gLastError.get();
-        if (comm && comm->ErrCode % 1000 == CAUSE_NO_ANSWER) r.error = "The drive does not answer!\n" + r.error;
+        if (comm && LinkNoAnswer(*comm)) r.error = "The drive does not answer!\n" + r.error;
     } else if (r.fresh.DeviceTypeCode() == DEV_R7) {
         ReadMapWordsInto(*comm, 4, r.config);
         std::uint16_t w[8];

@@ -174,7 +174,7 @@ MON_PAGE_READ ReadPage(const DeviceID& id, const R7MonConfig& config, bool pollF
         } else if (!comm || !ReadR7MonConfig(*comm, r.config)) {
             r.ok = false;
             r.error = gLastError.get();
-            r.silent = comm && comm->ErrCode % 1000 == CAUSE_NO_ANSWER;
+            r.silent = comm && LinkNoAnswer(*comm);
             r.portGone = comm && LinkPortGone(*comm);
         }
     }
