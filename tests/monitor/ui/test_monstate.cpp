@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -79,6 +80,22 @@ protected:
             QApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+    }
+    // Starts `act` with the drive silent: the window's events go on while
+    // the window waits for the drive, and the silent drive is named, once.
+    void ExpectServedAndNamedSilent(const std::function<void()>& act) {
+        int ticks = 0;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
+        probe.start(5);
+        act();
+        EXPECT_TRUE(WaitUntil([&] { return ticks >= 3 || !shown.empty(); }));
+        EXPECT_GE(ticks, 3);
+        ASSERT_TRUE(WaitUntil([&] { return !shown.empty(); }, 60));
+        Spin(100);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("The drive does not answer!"), std::string::npos) << shown[0];
+        EXPECT_EQ(shown[0].find("Can't get com port control"), std::string::npos) << shown[0];
     }
     // Run (or Stop), with Run's read of the drive waited for.
     void RunClick() {
@@ -492,8 +509,7 @@ TEST_F(MonStateTest, SelectionListsComeFromTheCaptionKeysAndWriteTheirCodes) {
 }
 
 // The drive falls silent while the monitor polls it: a change to the
-// selection page answers at once, the window's events go on while the page
-// waits for the drive, and the silent drive is named as such, once.
+// selection page answers at once and names the silent drive.
 TEST_F(MonStateTest, APageChangeWithTheDriveSilentKeepsTheWindowServed) {
     StartDrive(4);
     gOnLine = true;
@@ -505,26 +521,16 @@ TEST_F(MonStateTest, APageChangeWithTheDriveSilentKeepsTheWindowServed) {
     ASSERT_TRUE(WaitUntil([&] { return w->sgMon->item(1, 2) != nullptr; }));
     drive->SetFault(sim::Fault::NoReply);
     ASSERT_TRUE(WaitUntil([&] { return w->LampColour() == 0x0000FFu; }));  // the polling failed
-    int ticks = 0;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
-    probe.start(5);
-    w->pcMonSet->setCurrentWidget(w->tsSelItem);
-    EXPECT_EQ(w->pcMonSet->currentWidget(), w->tsSelItem);
-    EXPECT_TRUE(WaitUntil([&] { return ticks >= 3 || !shown.empty(); }));
-    EXPECT_GE(ticks, 3);
-    ASSERT_TRUE(WaitUntil([&] { return !shown.empty(); }, 60));
-    Spin(100);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find("The drive does not answer!"), std::string::npos) << shown[0];
-    EXPECT_EQ(shown[0].find("Can't get com port control"), std::string::npos) << shown[0];
+    ExpectServedAndNamedSilent([&] {
+        w->pcMonSet->setCurrentWidget(w->tsSelItem);
+        EXPECT_EQ(w->pcMonSet->currentWidget(), w->tsSelItem);
+    });
     drive->SetFault(sim::Fault::None);
     RunClick();
     ASSERT_TRUE(WaitUntil([&] { return w->bbStop->text() == "Run"; }));
 }
 
-// Run with the drive silent: the window's events go on while Run waits for
-// the drive, and the silent drive is named, once; nothing is polled.
+// Run with the drive silent names it and polls nothing.
 TEST_F(MonStateTest, RunWithTheDriveSilentKeepsTheWindowServed) {
     StartDrive(4);
     gOnLine = true;
@@ -532,17 +538,7 @@ TEST_F(MonStateTest, RunWithTheDriveSilentKeepsTheWindowServed) {
     w->show();
     ASSERT_FALSE(w->Failed()) << (shown.empty() ? "" : shown[0]);
     drive->SetFault(sim::Fault::NoReply);
-    int ticks = 0;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
-    probe.start(5);
-    w->bbStopClick();
-    EXPECT_TRUE(WaitUntil([&] { return ticks >= 3 || !shown.empty(); }));
-    EXPECT_GE(ticks, 3);
-    ASSERT_TRUE(WaitUntil([&] { return !shown.empty(); }, 60));
-    Spin(100);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find("The drive does not answer!"), std::string::npos) << shown[0];
+    ExpectServedAndNamedSilent([&] { w->bbStopClick(); });
     EXPECT_TRUE(thread->Suspended());
     EXPECT_EQ(w->bbStop->text(), "Run");
     drive->SetFault(sim::Fault::None);
