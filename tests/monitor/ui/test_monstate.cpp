@@ -544,5 +544,23 @@ TEST_F(MonStateTest, RunWithTheDriveSilentKeepsTheWindowServed) {
     drive->SetFault(sim::Fault::None);
 }
 
+// The drive's port vanishes while the window polls: the polling ends, and
+// the window adds no box to the main window's.
+TEST_F(MonStateTest, AVanishedPortEndsThePollingWithoutABoxOfTheWindows) {
+    StartDrive(4);
+    gOnLine = true;
+    w = new TMonState_F(thread.get());
+    w->show();
+    ASSERT_FALSE(w->Failed()) << (shown.empty() ? "" : shown[0]);
+    for (int i = 0; i < w->Table().count; ++i) w->Table().items[i].selected = i == 3;
+    RunClick();
+    ASSERT_TRUE(WaitUntil([&] { return w->sgMon->item(1, 2) != nullptr; }));
+    drive->SetFault(sim::Fault::Vanish);
+    ASSERT_TRUE(WaitUntil([&] { return w->bbStop->text() == "Run"; }));
+    EXPECT_TRUE(LinkLossSaid());
+    EXPECT_TRUE(thread->Suspended());
+    EXPECT_TRUE(shown.empty()) << shown.front();
+}
+
 }  // namespace
 }  // namespace kivo
