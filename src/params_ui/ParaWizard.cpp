@@ -1421,9 +1421,13 @@ void TParaWizard_F::NoteDriveRead() {
     Unread.clear();
     if (!m_driveRead) return;
     m_driveRead = false;
+    // The 16-bit series never read the parameters marked so in their
+    // definitions (attribute bit 0x1000 of the old layout).
+    const bool wide = ParaWork.Is32BitSet();
     for (int g = 0; g < ParaWork.nTotGpNo; ++g)
         for (int k = 0; k < ParaWork.GetGroupCount(g); ++k)
-            if (const CPara_Info* p = ParaWork.GetPara(g, k); p && !m_readItems.count({g, k}))
+            if (const CPara_Info* p = ParaWork.GetPara(g, k); p && !m_readItems.count({g, k}) &&
+                (wide || p->bNewLayout || (p->GetAttr708() & 0x1000) == 0))
                 Unread.insert({ParaWork.GetGroupNumber(g), p->nIndex});
     for (const auto& f : m_failedItems) Unread.insert(f);
 }

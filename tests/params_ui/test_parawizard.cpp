@@ -350,6 +350,7 @@ TEST_F(TWizard, ASCurveShownAsOffDisablesItsGroup) {
         wiz->tbReadClick();
         ASSERT_TRUE(Pump([&] { return wiz->LoadState == 1 && wiz->OpKind == 11 && thread->Suspended(); }));
         QApplication::processEvents();
+        EXPECT_TRUE(wiz->Unread.empty());  // a whole read names nothing
         EXPECT_EQ(wiz->rbTSLN->isChecked(), v == 0);
         EXPECT_EQ(wiz->GroupBox4->isEnabled(), v != 0);
     }
@@ -509,6 +510,7 @@ TEST_F(ShippedWizard, P101KeepsItsDigitsThroughSaveAndWrite) {
     wiz->tbReadClick();
     ASSERT_TRUE(Pump([&] { return wiz->LoadState == 1 && wiz->OpKind == 11 && thread->Suspended(); }));
     QApplication::processEvents();
+    EXPECT_TRUE(wiz->Unread.empty());
     EXPECT_EQ(Chosen(wiz->cbCtlMode), "[6]");
     EXPECT_TRUE(wiz->rbCW->isChecked());
     wiz->DiFunc[3]->setCurrentIndex(4);
