@@ -39,6 +39,7 @@
 #include <optional>
 #include <thread>
 
+#include "link/Comm_base.h"
 #include "link/Connect.h"
 #include "params/Datatype.h"
 #include "params_ui/ParaForm.h"
@@ -1490,7 +1491,9 @@ void TParaWizard_F::ParaRead_DB_Config_OK() {
 }
 
 void TParaWizard_F::ParaRead_Failed(std::intptr_t cause) {
-    if (cause != 3 && cause != 4) ShowMsg(gLastError.get());
+    // While a load runs its watcher reports the failure, in one box (none
+    // when the port is gone: the main window says that).
+    if (cause != 3 && cause != 4) (Timer1->isActive() || LinkLossSaid() ? AddMsg : ShowMsg)(gLastError.get());
     if (cause == 2) {
         EnableToolBar(true);
         ShowMsg("Open Config. From Database Fail! \n" + gLastError.get());
@@ -1511,8 +1514,9 @@ void TParaWizard_F::Timer1Timer() {
     } else {
         SetOpened = false;
         Timer1->stop();
-        ShowMsg(GetMsg("ParaList_F", 87, "Open Para Failed!") + " nOpenParaFlag=" + std::to_string(LoadState) + ":\n" +
-                gLastError.get());
+        const std::string text = GetMsg("ParaList_F", 87, "Open Para Failed!") +
+                                 " nOpenParaFlag=" + std::to_string(LoadState) + ":\n" + gLastError.get();
+        (LinkLossSaid() ? AddMsg : ShowMsg)(text);
         lbInfo1->setText(Q(Own(115, "Can NOT Open Servo!Please Check again!")));
         ProgressBar1->hide();
     }

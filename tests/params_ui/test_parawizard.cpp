@@ -639,4 +639,30 @@ TEST_F(MotorDataWizard, ADriveSilentMidReadKeepsItsValues) {
     for (const std::string& t : shown) EXPECT_EQ(t.find("Open Para Failed!"), std::string::npos) << t;
 }
 
+// A read that fails as a whole is said once: by the wizard while the drive
+// is only silent, by the main window alone when the port is gone.
+TEST_F(MotorDataWizard, AFailedReadIsSaidOnce) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    for (const auto& [fault, boxes] : {std::pair{sim::Fault::NoReply, 1u}, std::pair{sim::Fault::Vanish, 0u}}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        std::vector<std::string> notes;
+        SetPaneHandler(ShellPane::AddMsg, [&](const std::string& t) { return notes.push_back(t), true; });
+        drive->SetFaultFromRead(0x0228, fault);
+        shown.clear();
+        wiz->tbReadClick();
+        ASSERT_TRUE(Pump([&] {
+            return wiz->lbInfo1->text() == "Can NOT Open Servo!Please Check again!" && thread->Suspended();
+        }));
+        QApplication::processEvents();
+        SetPaneHandler(ShellPane::AddMsg, nullptr);
+        EXPECT_EQ(shown.size(), boxes) << (shown.empty() ? "" : shown[0]);
+        EXPECT_FALSE(notes.empty());
+        drive->SetFault(sim::Fault::None);
+        shown.clear();
+        Write();
+        EXPECT_EQ(shown, std::vector<std::string>{"No Parameters Opened !"});
+    }
+}
+
 }  // namespace
