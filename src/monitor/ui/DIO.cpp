@@ -23,6 +23,7 @@
 
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
+#include "monitor/MonThread.h"
 #include "params/Datatype.h"
 #include "params_ui/ParaSetRules.h"
 #include "scope/GainHooks.h"
@@ -587,15 +588,39 @@ void TDIO_F::cbEditDIOClick() {
     PollWanted = false;
     StopPolling();
     tmr1->stop();
-    std::string error;
-    if (!DioIdentify(Device, error) || !DioReadFunctions(Device, DIFunction, DOFunction, error)) {
+    // The functions are read on a thread of the pool; the editor opens with them.
+    EditReading = true;
+    QPointer<TDIO_F> self(this);
+    QThreadPool::globalInstance()->start([self] {
+        DIO_POLL r;
+        r.ok = DioIdentify(r.fresh, r.error) && DioReadFunctions(r.fresh, r.di, r.dos, r.error);
+        if (!r.ok)
+            if (const auto comm = GetComm()) r.silent = LinkNoAnswer(*comm);
+        r.portGone = !r.ok && LinkLossSaid();
+        QMetaObject::invokeMethod(
+            qApp, [self, r] {
+                if (self) self->EditReadDone(r);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TDIO_F::EditReadDone(const DIO_POLL& r) {
+    EditReading = false;
+    if (m_closed || !cbEditDIO->isChecked()) return;
+    if (!r.ok) {
         const QSignalBlocker block(cbEditDIO);
         cbEditDIO->setChecked(false);
         for (QWidget* w : std::initializer_list<QWidget*>{cbDIOItem, gpAB, bbWrite}) w->setVisible(false);
         UpdatePanels();
-        ShowMsg("\n" + error);
+        // A port that is gone is said by the main window, in its own box.
+        if (r.portGone) return lbMode->setText(QStringLiteral("Polling stopped: the port is gone."));
+        ShowMsg(std::string(r.silent ? "The drive does not answer!" : "") + "\n" + r.error);
         return;
     }
+    Device = r.fresh;
+    DIFunction = r.di;
+    DOFunction = r.dos;
     SetDIO_Item();
     ItemClicked(0, 0);
     // The editor's row takes room: the window grows for it where it can.

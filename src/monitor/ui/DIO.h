@@ -48,6 +48,8 @@ public:
     int EditItem = 0;  // category * 100 + index
     // A poll runs off the window's thread; its result comes back to PollDone.
     bool PollRunning = false;
+    // Edit's read of the functions is on its way; EditReadDone takes its result.
+    bool EditReading = false;
 
     // ---- handlers ----
     void FormActivate();
@@ -56,6 +58,7 @@ public:
     void bbStartClick();
     void tmr1Timer();
     void PollDone(const DIO_POLL& r);
+    void EditReadDone(const DIO_POLL& r);
     void ckDIClick(int n);
     void bbDIClick(int n);
     void sbDOClick(int n);

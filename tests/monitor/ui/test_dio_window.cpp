@@ -65,6 +65,12 @@ protected:
         Poll();
         drive->ClearWriteLog();
     }
+    // Edit ticked or not, with Edit's read of the functions waited for.
+    void Edit(bool on) {
+        w->cbEditDIO->setChecked(on);
+        w->cbEditDIOClick();
+        ASSERT_TRUE(WaitUntil([&] { return !w->EditReading; }));
+    }
     // One poll of the window, waited for (it runs off the window's thread).
     void Poll() {
         w->tmr1Timer();
@@ -97,8 +103,7 @@ TEST_F(DioWindowTest, AT7ShowsNineInputsAndSixOutputsAndWritesDo6AtP2_37) {
     EXPECT_FALSE(w->itDI[9]->isVisibleTo(w.get()));
     EXPECT_TRUE(w->itDO[5]->isVisibleTo(w.get()));
     EXPECT_EQ(w->stDI[0]->text().toStdString(), "Off");
-    w->cbEditDIO->setChecked(true);
-    w->cbEditDIOClick();
+    Edit(true);
     w->ItemClicked(1, 5);
     w->cbDIOItem->clear();
     w->cbDIOItem->addItem("[7] Test function");
@@ -125,8 +130,7 @@ TEST_F(DioWindowTest, ShippedTextsOfferTheBareCodes) {
     for (const Case& c : {Case{4, 70, 64, 0x0214, 0x0226, 256, ""}, Case{1, 48, 13, 0x020A, 0x0213, 100, "[2]"}}) {
         SCOPED_TRACE("series " + std::to_string(c.series));
         Open(c.series);
-        w->cbEditDIO->setChecked(true);
-        w->cbEditDIOClick();
+        Edit(true);
         ASSERT_TRUE(shown.empty()) << shown.front();
         // DI1 holds function 1 with contact B.
         ASSERT_EQ(w->cbDIOItem->count(), c.diEntries);
@@ -255,11 +259,9 @@ TEST_F(DioWindowTest, ARefusedForcedServoOnShowsTheDrivesState) {
 TEST_F(DioWindowTest, LeavingEditGivesTheInputBoxesBack) {
     Open(4);
     ASSERT_TRUE(w->ckDI[0]->isEnabled());
-    w->cbEditDIO->setChecked(true);
-    w->cbEditDIOClick();
+    Edit(true);
     EXPECT_FALSE(w->ckDI[0]->isEnabled());
-    w->cbEditDIO->setChecked(false);
-    w->cbEditDIOClick();
+    Edit(false);
     for (int i = 0; i < kDioMaxDI; ++i) EXPECT_EQ(w->ckDI[i]->isEnabled(), i < w->DICount) << i;
 }
 
@@ -287,6 +289,27 @@ TEST_F(DioWindowTest, ASilentDriveIsNamedAndAskedAgainWhileTheWindowIsServed) {
     ASSERT_TRUE(WaitUntil([&] { return w->stDI[0]->text() == "ON"; }));
     EXPECT_EQ(w->bbStart->text().toStdString(), "Stop");
     EXPECT_TRUE(shown.empty()) << shown.front();
+}
+
+// Edit with the drive silent: the window is served while the functions are
+// asked for, and the silent drive is named once; Edit is left.
+TEST_F(DioWindowTest, EditWithTheDriveSilentNamesItAndLeavesEdit) {
+    Open(4);
+    int ticks = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
+    probe.start(5);
+    drive->SetFault(sim::Fault::NoReply);
+    w->cbEditDIO->setChecked(true);
+    w->cbEditDIOClick();
+    EXPECT_TRUE(WaitUntil([&] { return ticks >= 3 || !shown.empty(); }));
+    EXPECT_GE(ticks, 3);
+    ASSERT_TRUE(WaitUntil([&] { return !shown.empty(); }, 60));
+    drive->SetFault(sim::Fault::None);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("The drive does not answer!", 0), 0u) << shown[0];
+    EXPECT_FALSE(w->cbEditDIO->isChecked());
+    EXPECT_FALSE(w->bbWrite->isVisibleTo(w.get()));
 }
 
 // The port vanishes while the window polls: polling ends, said in the
@@ -392,8 +415,7 @@ TEST_F(DioWindowTest, CategoriesFoldAwayTheirRows) {
     EXPECT_TRUE(shown(w->itDI[0]));
     EXPECT_TRUE(shown(w->stDI[0]));
     EXPECT_TRUE(shown(w->cbEnableDO));
-    w->cbEditDIO->setChecked(true);
-    w->cbEditDIOClick();
+    Edit(true);
     EXPECT_TRUE(shown(w->itDI[0]));  // the items stay to be edited
     EXPECT_FALSE(shown(w->stDI[0]));
     EXPECT_FALSE(shown(w->sbDO[0]));
@@ -411,8 +433,7 @@ TEST_F(DioWindowTest, FitsALaptopScreenWithEveryFamilysRows) {
         w->resize(hint.boundedTo(QSize(1366, 695)));
         QApplication::processEvents();
         for (const std::string& p : test::CheckWindowFit(w.get())) ADD_FAILURE() << p;
-        w->cbEditDIO->setChecked(true);  // the function editor's row too
-        w->cbEditDIOClick();
+        Edit(true);  // the function editor's row too
         w->ItemClicked(0, 0);
         QApplication::processEvents();
         for (const std::string& p : test::CheckWindowFit(w.get())) ADD_FAILURE() << "editing: " << p;
