@@ -12,8 +12,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
-#include <QPointer>
-#include <QThreadPool>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -24,6 +22,7 @@
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
 #include "monitor/MonThread.h"
+#include "monitor/ui/OffThread.h"
 #include "params/Datatype.h"
 #include "params_ui/ParaSetRules.h"
 #include "scope/GainHooks.h"
@@ -440,15 +439,8 @@ void TDIO_F::tmr1Timer() {
     PollRunning = true;
     const DeviceID known = Device;
     const bool due = (PollCounter + 1) % 200 == 0 || PollCounter + 1 < 0;
-    QPointer<TDIO_F> self(this);
-    QThreadPool::globalInstance()->start([self, known, due] {
-        const DIO_POLL r = DioPoll(known, due);
-        QMetaObject::invokeMethod(
-            qApp, [self, r] {
-                if (self) self->PollDone(r);
-            },
-            Qt::QueuedConnection);
-    });
+    RunOffThread(
+        this, [known, due] { return DioPoll(known, due); }, [this](const DIO_POLL& r) { PollDone(r); });
 }
 
 void TDIO_F::PollDone(const DIO_POLL& r) {
@@ -590,19 +582,17 @@ void TDIO_F::cbEditDIOClick() {
     tmr1->stop();
     // The functions are read on a thread of the pool; the editor opens with them.
     EditReading = true;
-    QPointer<TDIO_F> self(this);
-    QThreadPool::globalInstance()->start([self] {
-        DIO_POLL r;
-        r.ok = DioIdentify(r.fresh, r.error) && DioReadFunctions(r.fresh, r.di, r.dos, r.error);
-        if (!r.ok)
-            if (const auto comm = GetComm()) r.silent = LinkNoAnswer(*comm);
-        r.portGone = !r.ok && LinkLossSaid();
-        QMetaObject::invokeMethod(
-            qApp, [self, r] {
-                if (self) self->EditReadDone(r);
-            },
-            Qt::QueuedConnection);
-    });
+    RunOffThread(
+        this,
+        [] {
+            DIO_POLL r;
+            r.ok = DioIdentify(r.fresh, r.error) && DioReadFunctions(r.fresh, r.di, r.dos, r.error);
+            if (!r.ok)
+                if (const auto comm = GetComm()) r.silent = LinkNoAnswer(*comm);
+            r.portGone = !r.ok && LinkLossSaid();
+            return r;
+        },
+        [this](const DIO_POLL& r) { EditReadDone(r); });
 }
 
 void TDIO_F::EditReadDone(const DIO_POLL& r) {

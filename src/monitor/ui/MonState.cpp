@@ -1,4 +1,5 @@
 #include "monitor/ui/MonState.h"
+#include "monitor/ui/OffThread.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -13,9 +14,6 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
 #include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -409,15 +407,9 @@ void TMonState_F::bbStopClick() {
     }
     // The drive is read on a thread of the pool; the polling starts with its answer.
     m_runReading = true;
-    QPointer<TMonState_F> self(this);
-    QThreadPool::globalInstance()->start([self, config = Config] {
-        const RUN_READ r = ReadForRun(config);
-        QMetaObject::invokeMethod(
-            qApp, [self, r] {
-                if (self) self->RunReadDone(r.ok, r.error, r.fresh, r.config);
-            },
-            Qt::QueuedConnection);
-    });
+    RunOffThread(
+        this, [config = Config] { return ReadForRun(config); },
+        [this](const RUN_READ& r) { RunReadDone(r.ok, r.error, r.fresh, r.config); });
 }
 
 void TMonState_F::RunReadDone(bool ok, const std::string& error, const DeviceID& fresh, const R7MonConfig& config) {

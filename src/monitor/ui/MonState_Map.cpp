@@ -2,9 +2,6 @@
 // status register selections, and the page change that reads them from the
 // drive.
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -17,6 +14,7 @@
 #include "link/Comm_base.h"
 #include "monitor/MonThread.h"
 #include "monitor/ui/MonState.h"
+#include "monitor/ui/OffThread.h"
 #include "platform/text/TextUtil.h"
 #include "params/Para_ds.h"
 #include "params_ui/ParaSetRules.h"
@@ -194,15 +192,9 @@ void TMonState_F::pcMonSetChange() {
         const unsigned generation = ++m_pageGeneration;
         ++m_pageReads;
         stMonInf->setText(Q(std::string("Reading the selections from the drive ...")));
-        QPointer<TMonState_F> self(this);
-        QThreadPool::globalInstance()->start([self, generation, id = m_id, config = Config, failing = m_pollFailing] {
-            const MON_PAGE_READ r = ReadPage(id, config, failing);
-            QMetaObject::invokeMethod(
-                qApp, [self, generation, r] {
-                    if (self) self->PageReadDone(generation, r);
-                },
-                Qt::QueuedConnection);
-        });
+        RunOffThread(
+            this, [id = m_id, config = Config, failing = m_pollFailing] { return ReadPage(id, config, failing); },
+            [this, generation](const MON_PAGE_READ& r) { PageReadDone(generation, r); });
     } catch (const std::exception& e) {
         ShowMsg(std::string("pcMonSetChange() Error!0 :") + e.what());
     }
