@@ -1,7 +1,6 @@
 #include "monitor/ui/DIO.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
