@@ -5,6 +5,7 @@
 
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
+#include "monitor/MonThread.h"
 #include "shell/Globals.h"
 #include "shell/Texts.h"
 
@@ -205,6 +206,39 @@ bool DioReadState(const DeviceID& dev, DIO_STATE& out, std::string& error) {
     if (!Read(r.p4_09, 1, &s.p4_09, error) || !Read(r.p3_06, 1, &s.p3_06, error)) return false;
     out = s;
     return true;
+}
+
+DIO_POLL DioPoll(const DeviceID& known, bool functionsDue) {
+    DIO_POLL r;
+    auto failed = [&r] {
+        // The failed request's cause, taken before the check of the port.
+        const auto comm = GetComm();
+        r.silent = comm && LinkNoAnswer(*comm);
+        // The lock refuses a link that has lost its port.
+        r.portGone = LinkLossSaid();
+        DioLock lock;
+        std::string ignored;
+        if (comm && !r.portGone && lock.Take(ignored)) {
+            const std::string reason = gLastError.get();
+            r.portGone = LinkPortGone(*comm);
+            gLastError = reason;
+        }
+        if (r.portGone) r.silent = false;
+        return r;
+    };
+    if (!DioIdentify(r.fresh, r.error, &r.lockRefused)) return r.lockRefused ? r : failed();
+    r.identified = true;
+    const auto type = r.fresh.DeviceTypeCode();
+    if (type == DEV_KEYPAD_A || type == DEV_KEYPAD_B) return r.ok = true, r;
+    if (r.fresh.series != known.series || r.fresh.subtype != known.subtype || functionsDue) {
+        if (!DioReadFunctions(r.fresh, r.di, r.dos, r.error)) return failed();
+        r.functionsRead = true;
+    } else {
+        r.fresh = known;  // the firmware word comes with the functions
+    }
+    if (!DioReadState(r.fresh, r.state, r.error)) return failed();
+    r.ok = true;
+    return r;
 }
 
 bool DioOutputOn(const DeviceID& dev, const DIO_STATE& s, int n) {

@@ -64,6 +64,24 @@ struct DIO_STATE {
     std::uint16_t p1_01 = 0, p4_06 = 0, p4_07 = 0, p4_09 = 0, p3_06 = 0;
 };
 bool DioReadState(const DeviceID& dev, DIO_STATE& out, std::string& error);
+// One poll of the window, made off the window's thread: the identity, the
+// function values when the drive is another than `known` or `functionsDue`,
+// then the state words. A failure says whether the lock was refused, the
+// port is gone (the link has said so to the main window) or the drive is
+// only silent (no answer: it may be asked again); `identified` tells how far
+// the poll came.
+struct DIO_POLL {
+    bool ok = false;
+    bool identified = false, functionsRead = false;
+    bool lockRefused = false, portGone = false, silent = false;
+    std::string error;
+    DeviceID fresh;
+    std::array<std::uint16_t, kDioMaxDI> di{};
+    std::array<std::uint16_t, kDioMaxDO> dos{};
+    DIO_STATE state;
+};
+DIO_POLL DioPoll(const DeviceID& known, bool functionsDue);
+
 // Whether DOn shows on (16-bit: P4-06 while any bit is forced, else P4-09).
 bool DioOutputOn(const DeviceID& dev, const DIO_STATE& s, int n);
 

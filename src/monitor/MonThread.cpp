@@ -20,8 +20,22 @@ constexpr std::uint16_t kRegTMon = 4;
 constexpr std::uint32_t kSelectWaitMs = 5;
 constexpr std::uint32_t kAfterValueMs = 5;
 constexpr std::uint32_t kIdleWaitMs = 20;  // after a cycle that found nothing to poll
+// After a failed read: a silent drive is asked again at this pace, so the
+// window gets a few failures a second at most.
+constexpr std::uint32_t kRetryPauseMs = 500;
 
 }  // namespace
+
+bool LinkPortGone(BASE_COMM& comm) {
+    if (LinkLossSaid()) return true;
+    const int cause = comm.ErrCode % 1000;
+    if (cause != CAUSE_WRITE && cause != CAUSE_OPEN && cause != CAUSE_READ) return false;
+    std::uint16_t w = 0;
+    if (comm.Read_N(0, 1, &w)) return false;
+    return LinkLossSaid();
+}
+
+bool LinkNoAnswer(const BASE_COMM& comm) { return comm.ErrCode % 1000 == CAUSE_NO_ANSWER; }
 
 void TMonThread::Bind(CMonItemSel* items, int count, const DeviceID& device) {
     auto b = std::make_shared<MonBinding>();
@@ -86,12 +100,21 @@ void TMonThread::Cycle() {
     const CMonItemSel& item = b->items[found];
     int error = MON_ER_OTHER;
     std::int32_t value = 0;
-    bool ok = false, silent = false;
+    bool ok = false, silent = false, portGone = false;
     if (!LockCom(COMLOCK_MON_THREAD)) {
         error = MON_ER_LOCK;
         State = MON_THREAD_STOP;
     } else {
         ok = ReadItem(*b, item, value, error, silent);
+        if (!ok && !silent) {
+            std::string reason = gLastError.get();
+            if (const auto comm = GetComm()) {
+                // A drive that does not answer is named as such.
+                if (LinkNoAnswer(*comm)) reason = "The drive does not answer! " + reason;
+                portGone = LinkPortGone(*comm);
+            }
+            gLastError = reason;  // the failed request's, not the check's
+        }
         UnlockCom();
     }
     if (silent) {
@@ -106,6 +129,12 @@ void TMonThread::Cycle() {
         Post(MON_WH_ITEM_ER, found,
              static_cast<std::intptr_t>((static_cast<std::uint32_t>(error) << 16) |
                                         (static_cast<std::uint32_t>(n) & 0xFFFF)));
+        // A port that is gone ends the polling (the main window says so and
+        // goes off-line); a drive that does not answer is asked again later.
+        if (portGone)
+            State = MON_THREAD_STOP;
+        else if (error != MON_ER_LOCK)
+            Sleep(kRetryPauseMs);
     }
     m_index = found + 1;
 }

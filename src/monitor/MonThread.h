@@ -56,6 +56,17 @@ struct MonBinding {
     DeviceID device;
 };
 
+class BASE_COMM;
+
+// After a failed request: whether the port is gone. A request the port
+// would not carry (opening, writing or reading the port failed) is followed
+// by one read, so that the link finds the loss and says it to the main
+// window (which goes off-line) as it does for a failed read; a drive that is only silent is no
+// lost port. Call with the COM-port lock held.
+bool LinkPortGone(BASE_COMM& comm);
+// Whether the last failed request of `comm` got no answer: a silent drive.
+bool LinkNoAnswer(const BASE_COMM& comm);
+
 class TMonThread : public CWorkerThread {
 public:
     TMonThread() = default;

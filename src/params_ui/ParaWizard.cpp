@@ -39,6 +39,7 @@
 #include <optional>
 #include <thread>
 
+#include "link/Comm_base.h"
 #include "link/Connect.h"
 #include "params/Datatype.h"
 #include "params_ui/ParaForm.h"
@@ -554,6 +555,19 @@ void TParaWizard_F::BuildForm() {
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(cbCtlMode, &QComboBox::activated, this, [this] { cbCtlModeChange(); });
+    // A field typed or a function picked holds a value chosen, read or not.
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        if (e->objectName().startsWith("edP"))
+            connect(e, &QLineEdit::textEdited, this, [this, e] {
+                const auto [g, i] = ParamOfEdit(e->objectName());
+                Typed(g, i);
+            });
+    for (int r = 0; r < 14; ++r)
+        connect(DiFunc[static_cast<size_t>(r)], &QComboBox::activated, this, [this, r] { Typed(2, WzDiParam(r)); });
+    for (int r = 0; r < 6; ++r)
+        connect(DoFunc[static_cast<size_t>(r)], &QComboBox::activated, this, [this, r] {
+            Typed(2, WzDoParam(WzModelOf(ParaWork.Device.DeviceTypeCode()), r));
+        });
     // A click on the picture chooses the pulse type and logic.
     Image12->installEventFilter(this);
     Image12->setCursor(Qt::PointingHandCursor);
@@ -666,6 +680,7 @@ void TParaWizard_F::tbNewEditClick() {
     if (!m_worker->Check_Ver_Exist(latest, exists)) return Refuse(gLastError.get());
     ParaWork.Device.firmware = ParaWork.nLatestVer;
     SetOpened = false;
+    m_driveRead = false;
     OpKind = 7;
     m_worker->Command = PJOB_LOAD_CONFIG;
     m_worker->Resume();
@@ -697,6 +712,7 @@ bool TParaWizard_F::OpenParaFile(const std::string& name) {
         OpKind = 11;
         if (!LockParaThread()) return false;
         OpenedName = name;
+        m_driveRead = false;
         m_worker->SetFileName(name);
         LoadState = 0;
         m_worker->Command = PJOB_OPEN_FILE;
@@ -723,6 +739,9 @@ void TParaWizard_F::tbReadClick() {
     }
     OpKind = 11;
     OpenedName.clear();
+    m_driveRead = true;
+    m_readItems.clear();
+    m_failedItems.clear();
     EnableToolBar(false);
     m_worker->Command = PJOB_READ_DRIVE_ALL;
     LoadState = 0;
@@ -752,6 +771,7 @@ void TParaWizard_F::tbWriteClick() {
         askYesNo ? askYesNo(q) : QMessageBox::question(this, QApplication::applicationName(), Q(q)) == QMessageBox::Yes;
     if (!yes) return;
     CheckAllInputs();
+    if (const std::string u = UnreadRefusal(m_checked); !u.empty()) return Refuse(u);
     if (!InputErrors.empty()) return ShowMsg(InputErrors);
     // Only the parameters the checks marked go to the drive.
     gParaWriteOption = 0;
@@ -763,6 +783,8 @@ void TParaWizard_F::tbWriteClick() {
 
 void TParaWizard_F::tbSaveClick() {
     if (LoadState != 1) return ShowMsg(GetMsg("ParaList_F", 4, "No Parameters can be Saved !"));
+    // The file keeps every parameter of the set.
+    if (const std::string u = UnreadRefusal(Unread); !u.empty()) return ShowMsg(u);
     CheckAllInputs();
     if (!InputErrors.empty()) return ShowMsg(InputErrors);
     const std::string name = askFileName
@@ -1128,6 +1150,7 @@ void TParaWizard_F::Image12Click() {
 // ---------------------------------------------------------------- checks
 
 int TParaWizard_F::CheckParaRange(int group, int index, const std::string& text) {
+    m_checked.insert({group, index});
     const std::string name = Name(group, index);
     CPara_Info* p = Find(group, index);
     if (!p) {
@@ -1150,12 +1173,14 @@ void TParaWizard_F::CheckField(int group, int index, const char* edit) {
 
 void TParaWizard_F::CheckAllInputs() {
     InputErrors.clear();
+    m_checked.clear();
     const WzModel m = WzModelOf(ParaWork.Device.DeviceTypeCode());
     const bool wide = WzWide(m);
     // A list without choice (a function code it has no entry for) is an
     // input error of its row: the user picks the function.
     auto row = [&](QComboBox* list, QRadioButton* a, int p) {
         const auto code = list->currentIndex() >= 0 ? BracketCode(S(list->currentText())) : std::nullopt;
+        m_checked.insert({2, p});
         if (!code) {
             char t[16];
             std::snprintf(t, sizeof t, "P2-%02d", p);
@@ -1170,10 +1195,12 @@ void TParaWizard_F::CheckAllInputs() {
     for (int r = 0; r < DoCount; ++r)
         row(DoFunc[static_cast<size_t>(r)], DoContactA[static_cast<size_t>(r)], WzDoParam(m, r));
     // No mode chosen: P1-01 keeps the mode of its value.
+    // The digits the wizard has no control for keep the value's.
     int mode = CtlModeCode;
-    if (cbCtlMode->currentIndex() < 0)
-        if (const CPara_Info* p = Find(1, 1)) mode = WzModePart(m, p->GetValue());
-    CheckParaRange(1, 1, std::to_string(WzComposeP101(m, mode, rbCW->isChecked())));
+    const CPara_Info* p101 = Find(1, 1);
+    const std::int64_t p101Was = p101 ? p101->GetValue() : 0;
+    if (cbCtlMode->currentIndex() < 0 && p101) mode = WzModePart(m, p101Was);
+    CheckParaRange(1, 1, std::to_string(WzComposeP101(m, p101Was, mode, rbCW->isChecked())));
     // A radio group without choice keeps its part of the parameter's value;
     // without the parameter there is nothing to keep.
     auto chosen = [&](const TRadioGroup* list, int g, int i, const std::function<int(std::int64_t)>& part) {
@@ -1283,7 +1310,14 @@ void TParaWizard_F::OnParaThreadMessage(int w, std::intptr_t l) {
     try {
         switch (w) {
         case 0:
+            // One value the read could not get: the read goes on, and the
+            // parameters it did not read are named at its end.
+            if (l == PFAIL_READ_ITEM) {
+                AddMsg(gLastError.get());
+                break;
+            }
             LoadState = -1;
+            m_driveRead = false;
             ParaRead_Failed(l);
             break;
         case 1:
@@ -1292,6 +1326,13 @@ void TParaWizard_F::OnParaThreadMessage(int w, std::intptr_t l) {
             break;
         case 4:
             if (CPara_Info* p = ParaWork.GetPara(g, i)) p->bModified = 0;
+            if (m_driveRead) {
+                // The 32-bit series read up to five neighbours at once (the
+                // block starts at a multiple of five); a parameter of it the
+                // worker could not read comes as its own event 20.
+                const int end = ParaWork.Is32BitSet() ? std::min((i / 5 + 1) * 5, ParaWork.GetGroupCount(g)) : i + 1;
+                for (int k = i; k < end; ++k) m_readItems.insert({g, k});
+            }
             break;
         case 5:
             if (gParaListAutoRead.load()) ShowMsg(GetMsg("ParaList_F", 23, "Read Configurations OK !"));
@@ -1311,6 +1352,14 @@ void TParaWizard_F::OnParaThreadMessage(int w, std::intptr_t l) {
             if (CPara_Info* p = Find(g, i)) p->bModified = 0;
             break;
         case 20:
+            if (m_driveRead) {
+                const int number = static_cast<std::int16_t>(g), index = static_cast<std::int16_t>(i);
+                m_failedItems.insert({number, index});
+                int pos = -1;
+                const int gp = ParaWork.GetGroupArrayIndex(number);
+                if (gp >= 0 && CParaThread::Find_Para_Index(nullptr, &ParaWork, gp, index, pos))
+                    m_readItems.erase({gp, pos});
+            }
             AddMsg("P" + std::to_string(static_cast<std::int16_t>(g)) + "-" +
                    std::to_string(static_cast<std::int16_t>(i)) + " " + GetMsg("ParaList_F", 206, "Read Failed!"));
             break;
@@ -1323,6 +1372,8 @@ void TParaWizard_F::OnParaThreadMessage(int w, std::intptr_t l) {
         case 24: ShowMsg("Save File Failed!\n" + gLastError.get()); break;
         case 29: EnableToolBar(true); break;
         case 30:
+            // The window keeps what it showed, and what of it was unread.
+            m_driveRead = false;
             LoadState = -1;
             EnableToolBar(true);
             lbInfo1->setText(Q("Read Failed! \n" + gLastError.get()));
@@ -1344,11 +1395,19 @@ void TParaWizard_F::ParaRead_OK() {
     LoadState = 1;
     SetOpened = true;
     EnableToolBar(true);
+    NoteDriveRead();
     FillControlModes();
     cbCtlModeChange();
+    BlankUnreadFields();
     const std::string base =
         GetCaption(kSection, "Cap", "Parameter Wizard") + "  [" + GetDeviceName(ParaWork.Device) + "]   ";
-    if (OpKind == 11) {
+    if (OpKind == 11 && !Unread.empty()) {
+        // Incomplete: no OK, the parameters not read named.
+        setWindowTitle(Q(base + OpenedName));
+        const std::string names = UnreadRefusal(Unread);
+        lbInfo1->setText(Q(names));
+        ShowMsg(names);
+    } else if (OpKind == 11) {
         setWindowTitle(Q(base + OpenedName));
         lbInfo1->setText(Q(GetMsg("ParaList_F", 25, "Read from Para File OK !")));
         // Values of the file that its parameters may not hold were not taken: say which.
@@ -1357,6 +1416,62 @@ void TParaWizard_F::ParaRead_OK() {
     } else if (OpKind == 10) {
         setWindowTitle(Q(base + ":" + GetMsg("ParaList_F", 104, "Open Failed")));
     }
+}
+
+void TParaWizard_F::NoteDriveRead() {
+    Unread.clear();
+    if (!m_driveRead) return;
+    m_driveRead = false;
+    // The 16-bit series never read the parameters marked so in their
+    // definitions (attribute bit 0x1000 of the old layout).
+    const bool wide = ParaWork.Is32BitSet();
+    for (int g = 0; g < ParaWork.nTotGpNo; ++g)
+        for (int k = 0; k < ParaWork.GetGroupCount(g); ++k)
+            if (const CPara_Info* p = ParaWork.GetPara(g, k); p && !m_readItems.count({g, k}) &&
+                (wide || p->bNewLayout || (p->GetAttr708() & 0x1000) == 0))
+                Unread.insert({ParaWork.GetGroupNumber(g), p->nIndex});
+    for (const auto& f : m_failedItems) Unread.insert(f);
+}
+
+std::pair<int, int> TParaWizard_F::ParamOfEdit(const QString& name) const {
+    if (name.size() != 6 || !name.startsWith("edP")) return {-1, -1};
+    const int g = name[3].digitValue(), i = name.mid(4).toInt();
+    // The T shows P1-15 in the field of P2-60.
+    if (g == 2 && i == 60 && WzModelOf(ParaWork.Device.DeviceTypeCode()) == WzModel::T) return {1, 15};
+    return {g, i};
+}
+
+void TParaWizard_F::Typed(int group, int index) { Unread.erase({group, index}); }
+
+void TParaWizard_F::BlankUnreadFields() {
+    if (Unread.empty()) return;
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        if (Unread.count(ParamOfEdit(e->objectName()))) e->clear();
+    const WzModel m = WzModelOf(ParaWork.Device.DeviceTypeCode());
+    for (int r = 0; r < DiCount; ++r)
+        if (Unread.count({2, WzDiParam(r)})) DiFunc[static_cast<size_t>(r)]->setCurrentIndex(-1);
+    for (int r = 0; r < DoCount; ++r)
+        if (Unread.count({2, WzDoParam(m, r)})) DoFunc[static_cast<size_t>(r)]->setCurrentIndex(-1);
+    if (Unread.count({1, 0})) rgP100Y->setItemIndex(-1), rgP100_U->setItemIndex(-1);
+    if (Unread.count({1, 2})) gpP102_X->setItemIndex(-1), gpP102_Y->setItemIndex(-1);
+    if (Unread.count({1, 3})) gbP103X->setItemIndex(-1);
+    if (Unread.count({1, 1})) {
+        cbCtlMode->setCurrentIndex(-1);
+        lbInfo1->setText(Q(Own(118, "Please choose the control mode!")));
+    }
+}
+
+std::string TParaWizard_F::UnreadRefusal(const std::set<std::pair<int, int>>& params) const {
+    std::string names;
+    int n = 0;
+    for (const auto& p : params) {
+        if (!Unread.count(p)) continue;
+        names += (n == 0 ? "" : n % 10 == 0 ? ",\n" : ", ") + Name(p.first, p.second);
+        ++n;
+    }
+    if (n == 0) return {};
+    return "Not read from the drive: " + names +
+           "\n\nThese parameters hold no value of the drive: read them again or type their values.";
 }
 
 void TParaWizard_F::ParaRead_DB_Config_OK() {
@@ -1376,7 +1491,9 @@ void TParaWizard_F::ParaRead_DB_Config_OK() {
 }
 
 void TParaWizard_F::ParaRead_Failed(std::intptr_t cause) {
-    if (cause != 3 && cause != 4) ShowMsg(gLastError.get());
+    // While a load runs its watcher reports the failure, in one box (none
+    // when the port is gone: the main window says that).
+    if (cause != 3 && cause != 4) (Timer1->isActive() || LinkLossSaid() ? AddMsg : ShowMsg)(gLastError.get());
     if (cause == 2) {
         EnableToolBar(true);
         ShowMsg("Open Config. From Database Fail! \n" + gLastError.get());
@@ -1397,8 +1514,9 @@ void TParaWizard_F::Timer1Timer() {
     } else {
         SetOpened = false;
         Timer1->stop();
-        ShowMsg(GetMsg("ParaList_F", 87, "Open Para Failed!") + " nOpenParaFlag=" + std::to_string(LoadState) + ":\n" +
-                gLastError.get());
+        const std::string text = GetMsg("ParaList_F", 87, "Open Para Failed!") +
+                                 " nOpenParaFlag=" + std::to_string(LoadState) + ":\n" + gLastError.get();
+        (LinkLossSaid() ? AddMsg : ShowMsg)(text);
         lbInfo1->setText(Q(Own(115, "Can NOT Open Servo!Please Check again!")));
         ProgressBar1->hide();
     }

@@ -12,7 +12,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "params/ParaThread.h"
@@ -96,6 +98,12 @@ public:
     std::string InputErrors;
     int WriteFailures = 0;  // event 21 of the running write
     std::string OpenedName;
+    // Parameters (group number, index) of the last drive read that hold no
+    // value of the drive: their fields show blank, and Write and Save refuse
+    // while they would send or keep one, until it is read or typed. Only the
+    // plain fields and the DI/DO function lists are typed; the parameters
+    // made of several choices (P1-00 .. P1-03) need a read.
+    std::set<std::pair<int, int>> Unread;
 
     // Frame.
     QToolButton *tbSave, *tbOpen, *tbNewEdit, *tbRead, *tbWrite, *tbHelp, *tbStop;
@@ -160,10 +168,24 @@ private:
     void ShowField(const CPara_Info& p, const char* edit, const char* label);
     void CheckField(int group, int index, const char* edit);
     void PutLimitGroups(bool onTorquePage);
+    // The unread parameters among `params`, as the refusal that names them
+    // (empty: none).
+    std::string UnreadRefusal(const std::set<std::pair<int, int>>& params) const;
+    void NoteDriveRead();
+    void BlankUnreadFields();
+    void Typed(int group, int index);
+    std::pair<int, int> ParamOfEdit(const QString& name) const;
     char DecimalSep() const;
 
     CParaThread* m_worker;
     HWND m_handle = 0;
+    // The running read from the drive: the positions (group array index,
+    // position) it read and the parameters (group number, index) it said it
+    // could not read.
+    bool m_driveRead = false;
+    std::set<std::pair<int, int>> m_readItems, m_failedItems;
+    // The parameters the last check went through: what a Write would send.
+    std::set<std::pair<int, int>> m_checked;
     // After the sets: a job still working for the window goes before they do.
     CParaRequests m_requests;
 };

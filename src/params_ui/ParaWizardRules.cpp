@@ -76,9 +76,23 @@ std::optional<std::int64_t> WzComposeP100(WzModel m, int t, int y, int u) {
 
 int WzModePart(WzModel m, std::int64_t v) { return static_cast<int>(v % WzModes(m).divisor); }
 
-bool WzDirectionCw(WzModel m, std::int64_t v) { return v / (WzWide(m) ? 256 : 100) == 1; }
+namespace {
+// P1-01's direction digit: the third hexadecimal digit on the 32-bit
+// series, the hundreds elsewhere.
+int P101Direction(WzModel m, std::int64_t v) {
+    return static_cast<int>(WzWide(m) ? (v >> 8) & 0xF : (v / 100) % 10);
+}
+}  // namespace
 
-std::int64_t WzComposeP101(WzModel m, int mode, bool cw) { return mode + (cw ? (WzWide(m) ? 256 : 100) : 0); }
+bool WzDirectionCw(WzModel m, std::int64_t v) { return P101Direction(m, v) != 0; }
+
+std::int64_t WzComposeP101(WzModel m, std::int64_t previous, int mode, bool cw) {
+    // The direction digit keeps its value while the choice it shows stands.
+    const int was = P101Direction(m, previous);
+    const int digit = (was != 0) == cw ? was : cw ? 1 : 0;
+    if (WzWide(m)) return (previous & ~std::int64_t{0xFFF}) + (std::int64_t{digit} << 8) + (mode & 0xFF);
+    return previous / 1000 * 1000 + digit * 100 + mode % 100;
+}
 
 void WzDecodeP102(WzModel m, std::int64_t v, int& x, int& y) {
     if (WzWide(m)) {

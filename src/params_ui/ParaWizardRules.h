@@ -55,10 +55,12 @@ struct WZ_P100 {
 WZ_P100 WzDecodeP100(WzModel m, std::int64_t value);
 // From the pulse type code t (type + 100 x logic), the filter and U items.
 std::optional<std::int64_t> WzComposeP100(WzModel m, int t, int y, int u);
-// P1-01: the mode part and the direction (true: CW).
+// P1-01: the mode part and the direction (true: CW, its digit not 0). The
+// composed value keeps every digit of `previous` beyond the mode and the
+// direction, and the direction digit itself while `cw` shows it.
 int WzModePart(WzModel m, std::int64_t value);
 bool WzDirectionCw(WzModel m, std::int64_t value);
-std::int64_t WzComposeP101(WzModel m, int mode, bool cw);
+std::int64_t WzComposeP101(WzModel m, std::int64_t previous, int mode, bool cw);
 // P1-02: X, Y.
 void WzDecodeP102(WzModel m, std::int64_t value, int& x, int& y);
 std::int64_t WzComposeP102(WzModel m, int x, int y);

@@ -117,6 +117,53 @@ TEST_F(MonThreadTest, FailedReadsGiveTheirErrorAndPollingGoesOn) {
         << text;
 }
 
+// The drive's port vanishes while the thread polls: one failure, then the
+// stop; the thread does not go on asking a port that is gone.
+TEST_F(MonThreadTest, AVanishedPortEndsThePollingWithOneFailure) {
+    for (const int series : {4, 1}) {
+        SCOPED_TRACE(series);
+        const DeviceID d = StartDrive(series, 0);
+        Rows r({{1, true}, {2, true}});
+        Run(d, r.item(0), r.n);
+        ASSERT_EQ(Collect(1, 3000).at(0).kind, MON_WH_VALUE);
+        drive->SetFault(sim::Fault::Vanish);
+        std::vector<Ev> after;
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (Clock::now() < deadline && (after.empty() || after.back().kind != MON_WH_STOP))
+            for (const Ev& e : Collect(1, 0))
+                if (e.kind != MON_WH_VALUE) after.push_back(e);
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after.back().kind, MON_WH_STOP);
+        EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const Ev& e) { return e.kind == MON_WH_ITEM_ER; }), 1);
+        Stop();
+        EXPECT_TRUE(thread->Suspended());
+        MSG m;
+        while (window.Wait(m, 50)) {
+        }
+        drive.reset();
+    }
+}
+
+// A drive that does not answer: each failure names the silent drive, and
+// once it answers again the values come again.
+TEST_F(MonThreadTest, ASilentDriveIsNamedAndPolledAgainWhenItAnswers) {
+    const DeviceID d = StartDrive(4, 0);
+    Rows r({{1, true}});
+    drive->SetFault(sim::Fault::NoReply);
+    Run(d, r.item(0), r.n);
+    const auto failed = Collect(1, 8000);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].kind, MON_WH_ITEM_ER);
+    EXPECT_NE(gLastError.get().find("The drive does not answer!"), std::string::npos) << gLastError.get();
+    drive->SetFault(sim::Fault::None);
+    bool value = false;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!value && Clock::now() < deadline)
+        for (const Ev& e : Collect(1, 0)) value = e.kind == MON_WH_VALUE;
+    EXPECT_TRUE(value);
+    Stop();
+}
+
 TEST_F(MonThreadTest, RUnsetUnlockWordsFailWithoutTouchingTheDrive) {
     const DeviceID d = StartDrive(1, 0);
     IniSettings()->DeleteKey("DriveAccess", kUnlockWord1Key);

@@ -350,6 +350,7 @@ TEST_F(TWizard, ASCurveShownAsOffDisablesItsGroup) {
         wiz->tbReadClick();
         ASSERT_TRUE(Pump([&] { return wiz->LoadState == 1 && wiz->OpKind == 11 && thread->Suspended(); }));
         QApplication::processEvents();
+        EXPECT_TRUE(wiz->Unread.empty());  // a whole read names nothing
         EXPECT_EQ(wiz->rbTSLN->isChecked(), v == 0);
         EXPECT_EQ(wiz->GroupBox4->isEnabled(), v != 0);
     }
@@ -494,6 +495,174 @@ TEST_F(ShippedWizard, GroupsWithoutChoiceKeepTheDrivesDigits) {
     EXPECT_EQ(drive->Reg(0x0104), 0x0031);
     EXPECT_EQ(drive->Reg(0x0106), 0x0007);
     EXPECT_TRUE(Wrote(0x0106));
+}
+
+}  // namespace
+
+namespace {
+
+// P1-01's direction is its own digit, and Save and Write keep the digits
+// the wizard shows no control for while other fields change.
+TEST_F(ShippedWizard, P101KeepsItsDigitsThroughSaveAndWrite) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    drive->SetReg(0x0102, 0x1106);  // mode 6, direction 1, U 1
+    wiz->tbReadClick();
+    ASSERT_TRUE(Pump([&] { return wiz->LoadState == 1 && wiz->OpKind == 11 && thread->Suspended(); }));
+    QApplication::processEvents();
+    EXPECT_TRUE(wiz->Unread.empty());
+    EXPECT_EQ(Chosen(wiz->cbCtlMode), "[6]");
+    EXPECT_TRUE(wiz->rbCW->isChecked());
+    wiz->DiFunc[3]->setCurrentIndex(4);
+    wiz->DiFunc[4]->setCurrentIndex(5);
+    E("edP135")->setText("123");
+    E("edP142")->setText("77");
+    ASSERT_EQ(SaveAndOpen(dir.file("p101.par")), "Save as files OK!");
+    EXPECT_EQ(Rec(*w, 1, 1)->GetValue(), 0x1106);
+    drive->ClearWriteLog();
+    shown.clear();
+    Write();
+    EXPECT_EQ(shown, std::vector<std::string>{"Write to Servo OK!"});
+    EXPECT_EQ(drive->Reg(0x0102), 0x1106);
+    EXPECT_EQ(drive->Reg(0x0146), 123);
+
+    // CCW chosen: only the direction digit changes.
+    wiz->rbCCW->setChecked(true);
+    Write();
+    EXPECT_EQ(drive->Reg(0x0102), 0x1006);
+}
+
+}  // namespace
+
+namespace {
+
+// An R7 with its motor data: parameters behind the unlock the drive does
+// not answer while the wizard reads.
+class MotorDataWizard : public WizardBase {
+protected:
+    MotorDataWizard() { CopyShippedTexts(dir.str()); }
+    void SetUp() override {
+        WizardBase::SetUp();
+        LoadFromDrive(4, [this] {
+            sim::SimConfig c = drive->Config();
+            c.wizardParams = true;
+            c.motor.on = true;
+            drive->SetConfig(c);
+        });
+    }
+    void Read() {
+        shown.clear();
+        wiz->tbReadClick();
+        ASSERT_TRUE(Pump([&] { return wiz->tbRead->isEnabled() && thread->Suspended(); }));
+        QApplication::processEvents();
+    }
+};
+
+// The drive refuses P2-30 (behind the unlock) and P2-34: the read names
+// what it could not read and says no OK; the fields show blank; Write and
+// Save refuse while they would send or keep such a value, until it is typed.
+TEST_F(MotorDataWizard, AReadWithUnreadParametersNamesThemAndWritesNone) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    drive->SetReg(0x0244, 0x0123);
+    drive->SetReadFault(0x0244, 2);  // P2-34
+    Read();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(shown.size(), 1u) << shown.back();
+    for (const std::string n : {"P2-30", "P2-34"}) EXPECT_NE(shown[0].find(n), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[0].find("OK"), std::string::npos) << shown[0];
+    EXPECT_EQ(wiz->lbInfo1->text().toStdString().find("OK"), std::string::npos);
+    EXPECT_EQ(E("edP234")->text().toStdString(), "");
+
+    Mode(2);
+    drive->ClearWriteLog();
+    shown.clear();
+    Write();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("P2-34"), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[0].find("P2-30"), std::string::npos) << shown[0];  // not among the written
+    EXPECT_TRUE(drive->WriteLog().empty());
+    EXPECT_EQ(drive->Reg(0x0244), 0x0123);
+    // The file keeps every parameter: P2-30 stands in the way.
+    const std::string file = dir.file("unread.par");
+    TParaWizard_F::askFileName = [file](bool) { return file; };
+    shown.clear();
+    wiz->tbSaveClick();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("P2-30"), std::string::npos) << shown[0];
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    // Typed: the value chosen goes, and nothing the read missed.
+    E("edP234")->setText("291");
+    emit E("edP234")->textEdited("291");
+    Write();
+    EXPECT_EQ(drive->Reg(0x0244), 291);
+    for (const sim::SimWrite& e : drive->WriteLog())
+        EXPECT_FALSE((e.addr >= 0x023C && e.addr < 0x0244) || (e.addr >= 0x0014 && e.addr < 0x001E)) << e.addr;
+}
+
+// The drive falls silent in the middle of a read and answers again: the
+// read names what it missed, and the drive's values stay where they are.
+TEST_F(MotorDataWizard, ADriveSilentMidReadKeepsItsValues) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::uint16_t held[5] = {0x0123, 0x0110, 0x0105, 0x0107, 0x0108};  // P2-20..P2-24
+    for (int k = 0; k < 5; ++k) drive->SetReg(static_cast<std::uint16_t>(0x0228 + 2 * k), held[k]);
+    std::vector<std::string> notes;
+    SetPaneHandler(ShellPane::AddMsg, [&](const std::string& t) {
+        // The first value missed while silent: the drive answers again.
+        if (t.find("P2 - 20") != std::string::npos) drive->SetFault(sim::Fault::None);
+        notes.push_back(t);
+        return true;
+    });
+    drive->SetFaultFromRead(0x0228, sim::Fault::NoReply);
+    Read();
+    SetPaneHandler(ShellPane::AddMsg, nullptr);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(wiz->LoadState, 1);
+    EXPECT_NE(wiz->lbInfo1->text().toStdString(), "Can NOT Open Servo!Please Check again!");
+    ASSERT_EQ(shown.size(), 1u);
+    // Each value missed ("P2 - 20Read Failed!") is named ("P2-20").
+    for (const std::string& t : notes) {
+        const std::string n = t.substr(0, t.find("Read"));
+        const std::string name = n.substr(0, n.find(' ')) + "-" + n.substr(n.rfind(' ') + 1);
+        EXPECT_NE(shown[0].find(name), std::string::npos) << name << " in " << shown[0];
+    }
+    EXPECT_EQ(shown[0].find("OK"), std::string::npos) << shown[0];
+    Mode(0);
+    drive->ClearWriteLog();
+    Write();
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(drive->Reg(static_cast<std::uint16_t>(0x0228 + 2 * k)), held[k]) << k;
+    QApplication::processEvents();
+    // The window's timer says nothing of a failed open.
+    for (const std::string& t : shown) EXPECT_EQ(t.find("Open Para Failed!"), std::string::npos) << t;
+}
+
+// A read that fails as a whole is said once: by the wizard while the drive
+// is only silent, by the main window alone when the port is gone.
+TEST_F(MotorDataWizard, AFailedReadIsSaidOnce) {
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    for (const auto& [fault, boxes] : {std::pair{sim::Fault::NoReply, 1u}, std::pair{sim::Fault::Vanish, 0u}}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        std::vector<std::string> notes;
+        SetPaneHandler(ShellPane::AddMsg, [&](const std::string& t) { return notes.push_back(t), true; });
+        drive->SetFaultFromRead(0x0228, fault);
+        shown.clear();
+        wiz->tbReadClick();
+        ASSERT_TRUE(Pump([&] {
+            return wiz->lbInfo1->text() == "Can NOT Open Servo!Please Check again!" && thread->Suspended();
+        }));
+        QApplication::processEvents();
+        SetPaneHandler(ShellPane::AddMsg, nullptr);
+        EXPECT_EQ(shown.size(), boxes) << (shown.empty() ? "" : shown[0]);
+        EXPECT_FALSE(notes.empty());
+        drive->SetFault(sim::Fault::None);
+        shown.clear();
+        Write();
+        EXPECT_EQ(shown, std::vector<std::string>{"No Parameters Opened !"});
+    }
 }
 
 }  // namespace

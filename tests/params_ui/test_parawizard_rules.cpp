@@ -79,6 +79,31 @@ TEST(WizardRules, GearTexts) {
     EXPECT_EQ(WzGearText("1", "x", out), out + "(0.02< N/M <200)");
 }
 
+// P1-01: the direction is its digit; the digits the wizard shows no
+// control for (U, and a direction digit beyond 1 while its choice stands)
+// keep the value's.
+TEST(WizardRules, P101KeepsTheDigitsWithoutControl) {
+    struct {
+        WzModel m;
+        std::int64_t previous;
+        bool shownCw;
+        int mode;
+        bool cw;
+        std::int64_t composed;
+    } cases[] = {
+        {WzModel::R7, 0x0102, true, 2, true, 0x0102},  {WzModel::R7, 0x1106, true, 6, true, 0x1106},
+        {WzModel::R7, 0x1106, true, 2, false, 0x1002}, {WzModel::R7, 0x1006, false, 6, true, 0x1106},
+        {WzModel::R7, 0x0206, true, 6, true, 0x0206},  {WzModel::T7, 0x0000, false, 10, false, 0x000A},
+        {WzModel::R, 102, true, 2, true, 102},         {WzModel::R, 1106, true, 6, true, 1106},
+        {WzModel::R, 1106, true, 3, false, 1003},      {WzModel::T, 6, false, 6, true, 106},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.previous);
+        EXPECT_EQ(WzDirectionCw(c.m, c.previous), c.shownCw);
+        EXPECT_EQ(WzComposeP101(c.m, c.previous, c.mode, c.cw), c.composed);
+    }
+}
+
 TEST(WizardRules, EncodingsAndModelTables) {
     int x = -1, y = -1;
     bool neg = false;
@@ -96,9 +121,6 @@ TEST(WizardRules, EncodingsAndModelTables) {
     EXPECT_EQ(WzComposeP102(WzModel::R7, 1, 1), 0x11);
     EXPECT_EQ(WzModePart(WzModel::R, 102), 2);
     EXPECT_EQ(WzModePart(WzModel::R7, 0x0102), 2);
-    EXPECT_TRUE(WzDirectionCw(WzModel::R7, 0x0102));
-    EXPECT_EQ(WzComposeP101(WzModel::R7, 2, true), 0x0102);
-    EXPECT_EQ(WzComposeP101(WzModel::R, 2, true), 102);
     EXPECT_EQ(WzComposeFunc(true, 5, true), 261);
     EXPECT_EQ(WzComposeFunc(false, 5, true), 105);
     EXPECT_EQ(WzDecodeFunc(false, 105).code, 5);

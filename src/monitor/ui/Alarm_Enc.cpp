@@ -16,7 +16,9 @@
 #include <QFontMetrics>
 #include <cstdio>
 
+#include "link/Comm_base.h"
 #include "monitor/Encoder_ds.h"
+#include "monitor/MonThread.h"
 #include "monitor/ui/Alarm.h"
 #include "shell/Routines.h"
 #include "shell/ui/Captions.h"
@@ -268,12 +270,18 @@ void TAlarm_f::EncStep() {
 void TAlarm_f::EncFinish(bool ok, const std::string& error) {
     m_encStep->stop();
     Timer1->stop();
+    // A port that is gone is said by the main window, in its own box.
+    bool portGone = false;
+    if (!ok && m_encJob)
+        if (const auto comm = GetComm()) portGone = LinkPortGone(*comm);
     m_encJob.reset();  // lets the port go
     m_encBusy = false;
     m_encContinue = false;
     sgEncErr->scrollToItem(sgEncErr->item(0, 1));
     if (ok)
         ShowMsg(S(GetFormMsg(this, 288, "Read OK!")));
+    else if (portGone)
+        AppendErrMsg(S(GetFormMsg(this, 287, "Read Failed!")) + " : \n" + error);
     else
         ShowMsg(S(GetFormMsg(this, 287, "Read Failed!")) + " : \n" + error);
 }

@@ -20,6 +20,8 @@
 
 #include "link/ComLock.h"
 #include "link/Comm_base.h"
+#include "monitor/MonThread.h"
+#include "monitor/ui/OffThread.h"
 #include "params/Datatype.h"
 #include "params_ui/ParaSetRules.h"
 #include "scope/GainHooks.h"
@@ -329,6 +331,9 @@ void TDIO_F::changeEvent(QEvent* e) {
 void TDIO_F::StartPolling() {
     PollWanted = true;
     if (cbEditDIO->isChecked()) return;
+    m_nextPoll = {};
+    // The software-control boxes are usable at once, not from the next list rebuild.
+    for (int i = 0; i < kDioMaxDI; ++i) ckDI[i]->setEnabled(i < DICount);
     tmr1->start();
     bbStart->setText(Q(Msg(68, "Stop")));
 }
@@ -412,51 +417,76 @@ void TDIO_F::cbDIOCategoryCollapase(int category, bool collapsed) {
 // ---------------------------------------------------------------- poll
 
 void TDIO_F::tmr1Timer() {
-    if (Suspended) return;
-    auto stopFailure = [this] {
+    if (Suspended || PollRunning) return;
+    if (!PollWanted) {
         LookFailed();
         bbStart->setText(Q(Msg(67, "Start")));
         tmr1->stop();
-    };
-    if (!PollWanted) return stopFailure();
+        return;
+    }
     const auto type = Device.DeviceTypeCode();
     if ((type == DEV_R || type == DEV_T) && gScopeRunning.load() == 1) {
-        stopFailure();
+        LookFailed();
+        bbStart->setText(Q(Msg(67, "Start")));
+        tmr1->stop();
         ShowMsg(GetGlobalSysMsg(1, "Scope is Running!") + "\n" + GetGlobalSysMsg(104, "Can't get com port control!"));
         return;
     }
-    DeviceID fresh;
-    std::string error;
-    bool lockRefused = false;
-    if (!DioIdentify(fresh, error, &lockRefused)) {
-        if (lockRefused) {  // the lock's message; polling stops
-            PollWanted = false;
-            StopPolling();
-            tmr1->stop();
-            ShowMsg("DIO Timer() Error !:\n" + error);
-            return;
-        }
-        return stopFailure();  // a failed read stops the timer silently
-    }
-    setWindowTitle(Q(GetCaption("DIO_F", "Cap", "DIO") + " : " + GetDeviceName(Device)));
+    if (std::chrono::steady_clock::now() < m_nextPoll) return;
+    // The drive is read on a thread of the pool: the window is served
+    // meanwhile, however long the drive takes to answer.
+    PollRunning = true;
+    const DeviceID known = Device;
+    const bool due = (PollCounter + 1) % 200 == 0 || PollCounter + 1 < 0;
+    RunOffThread(
+        this, [known, due] { return DioPoll(known, due); }, [this](const DIO_POLL& r) { PollDone(r); });
+}
+
+void TDIO_F::PollDone(const DIO_POLL& r) {
+    PollRunning = false;
+    if (m_closed || !PollWanted || Suspended) return;
+    if (!r.ok) return PollFailed(r);
+    // The caption names the drive that answered.
+    setWindowTitle(Q(GetCaption("DIO_F", "Cap", "DIO") + " : " + GetDeviceName(r.fresh)));
+    const auto type = r.fresh.DeviceTypeCode();
     if (type == DEV_KEYPAD_A || type == DEV_KEYPAD_B) {
         LookFailed();
         return;
     }
     ++PollCounter;
-    if (fresh.series != Device.series || fresh.subtype != Device.subtype || PollCounter % 200 == 0 || PollCounter < 0) {
-        Device = fresh;
+    if (r.functionsRead) {
+        Device = r.fresh;
         PollCounter = 0;
-        if (!DioReadFunctions(Device, DIFunction, DOFunction, error)) return stopFailure();
+        DIFunction = r.di;
+        DOFunction = r.dos;
         SetDIO_Item();
     }
+    State = r.state;
     lbMode->setText(Q(GetDeviceName(Device) + ":" + ControlModeText(Device, State.p1_01)));
     cbDIOCat[0]->setText(Q(GetCaption("DIO_F", "cbDIO.Category0", "DIO") + " : ") + lbMode->text());
-    DIO_STATE s;
-    if (!DioReadState(Device, s, error)) return stopFailure();
-    State = s;
     ShowState();
     FirstPollDone = true;
+}
+
+void TDIO_F::PollFailed(const DIO_POLL& r) {
+    if (r.identified) setWindowTitle(Q(GetCaption("DIO_F", "Cap", "DIO") + " : " + GetDeviceName(r.fresh)));
+    LookFailed();
+    if (r.silent) {
+        // Asked again, paced, until it answers or polling is stopped.
+        lbMode->setText(QStringLiteral("The drive does not answer! It is asked again."));
+        m_nextPoll = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        return;
+    }
+    PollWanted = false;
+    StopPolling();
+    tmr1->stop();
+    if (r.portGone) {
+        // The main window has said it and gone off-line.
+        lbMode->setText(QStringLiteral("Polling stopped: the port is gone."));
+        return;
+    }
+    lbMode->setText(QStringLiteral("Polling stopped: the drive's answer failed."));
+    ShowMsg("DIO Timer() Error !:\n" + r.error);
 }
 
 // ---------------------------------------------------------------- inputs and outputs
@@ -528,6 +558,8 @@ void TDIO_F::ckForceSvOnClick() {
     const bool on = ckForceSvOn->isChecked();
     std::string error;
     if (!DioForceServo(Device, on, SavedP2_30, error)) {
+        // Refused: the box shows what the drive still has.
+        ckForceSvOn->setChecked(ServoForced);
         ShowMsg(error);
         return;
     }
@@ -547,15 +579,37 @@ void TDIO_F::cbEditDIOClick() {
     PollWanted = false;
     StopPolling();
     tmr1->stop();
-    std::string error;
-    if (!DioIdentify(Device, error) || !DioReadFunctions(Device, DIFunction, DOFunction, error)) {
+    // The functions are read on a thread of the pool; the editor opens with them.
+    EditReading = true;
+    RunOffThread(
+        this,
+        [] {
+            DIO_POLL r;
+            r.ok = DioIdentify(r.fresh, r.error) && DioReadFunctions(r.fresh, r.di, r.dos, r.error);
+            if (!r.ok)
+                if (const auto comm = GetComm()) r.silent = LinkNoAnswer(*comm);
+            r.portGone = !r.ok && LinkLossSaid();
+            return r;
+        },
+        [this](const DIO_POLL& r) { EditReadDone(r); });
+}
+
+void TDIO_F::EditReadDone(const DIO_POLL& r) {
+    EditReading = false;
+    if (m_closed || !cbEditDIO->isChecked()) return;
+    if (!r.ok) {
         const QSignalBlocker block(cbEditDIO);
         cbEditDIO->setChecked(false);
         for (QWidget* w : std::initializer_list<QWidget*>{cbDIOItem, gpAB, bbWrite}) w->setVisible(false);
         UpdatePanels();
-        ShowMsg("\n" + error);
+        // A port that is gone is said by the main window, in its own box.
+        if (r.portGone) return lbMode->setText(QStringLiteral("Polling stopped: the port is gone."));
+        ShowMsg(std::string(r.silent ? "The drive does not answer!" : "") + "\n" + r.error);
         return;
     }
+    Device = r.fresh;
+    DIFunction = r.di;
+    DOFunction = r.dos;
     SetDIO_Item();
     ItemClicked(0, 0);
     // The editor's row takes room: the window grows for it where it can.

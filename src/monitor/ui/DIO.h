@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -45,6 +46,10 @@ public:
     int JogHeld = 0;           // 1 or 2 while a jog button holds the motor, else 0
     std::int16_t PollCounter = -2;
     int EditItem = 0;  // category * 100 + index
+    // A poll runs off the window's thread; its result comes back to PollDone.
+    bool PollRunning = false;
+    // Edit's read of the functions is on its way; EditReadDone takes its result.
+    bool EditReading = false;
 
     // ---- handlers ----
     void FormActivate();
@@ -52,6 +57,8 @@ public:
     void FormClose();
     void bbStartClick();
     void tmr1Timer();
+    void PollDone(const DIO_POLL& r);
+    void EditReadDone(const DIO_POLL& r);
     void ckDIClick(int n);
     void bbDIClick(int n);
     void sbDOClick(int n);
@@ -106,7 +113,10 @@ private:
     void LookFailed();
     void ShowState();
     void UpdatePanels();
+    void PollFailed(const DIO_POLL& r);
     bool m_closed = false;
+    // A silent drive is asked again from this time on.
+    std::chrono::steady_clock::time_point m_nextPoll{};
 };
 
 TDIO_F* OpenDIOWindow(TMain_F& main);

@@ -1,4 +1,5 @@
 #include "monitor/ui/MonState.h"
+#include "monitor/ui/OffThread.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -95,14 +96,53 @@ TMonState_F::~TMonState_F() {
 
 // Mapping words 0..3 (and 4..7 when `words` is 8) at registers 70 and 78;
 // a failed read leaves the old words.
-void TMonState_F::ReadMapWords(BASE_COMM& comm, int words) {
+namespace {
+
+void ReadMapWordsInto(BASE_COMM& comm, int words, R7MonConfig& config) {
     std::uint16_t w[8];
     for (int block = 0; block * 4 < words; ++block)
         if (comm.Read_N(static_cast<std::uint16_t>(70 + 8 * block), 8, w))
             for (int n = 0; n < 4; ++n)
-                Config.map[4 * block + n] =
+                config.map[4 * block + n] =
                     static_cast<std::uint32_t>(w[2 * n]) | static_cast<std::uint32_t>(w[2 * n + 1]) << 16;
 }
+
+// What Run reads before the polling starts: the identity and, of an R7,
+// mapping words 0..3 and selections 0..3 (values whose read failed stay).
+struct RUN_READ {
+    bool ok = false;
+    std::string error;
+    DeviceID fresh;
+    R7MonConfig config;
+};
+
+RUN_READ ReadForRun(const R7MonConfig& config) {
+    RUN_READ r;
+    r.config = config;
+    if (!LockCom(COMLOCK_MONITOR)) {
+        r.error = gLastError.get();
+        return r;
+    }
+    const auto comm = GetComm();
+    r.ok = comm && comm->GetDeviceCode(&r.fresh);
+    if (!r.ok) {
+        r.error = gLastError.get();
+        if (comm && LinkNoAnswer(*comm)) r.error = "The drive does not answer!\n" + r.error;
+    } else if (r.fresh.DeviceTypeCode() == DEV_R7) {
+        ReadMapWordsInto(*comm, 4, r.config);
+        std::uint16_t w[8];
+        if (comm->Read_N(34, 8, w))  // selections 0..3
+            for (int n = 0; n < 4; ++n)
+                r.config.sel[n] = static_cast<std::int32_t>(static_cast<std::uint32_t>(w[2 * n]) |
+                                                            static_cast<std::uint32_t>(w[2 * n + 1]) << 16);
+    }
+    UnlockCom();
+    return r;
+}
+
+}  // namespace
+
+void TMonState_F::ReadMapWords(BASE_COMM& comm, int words) { ReadMapWordsInto(comm, words, Config); }
 
 void TMonState_F::Fail(const std::string& text) {
     m_failed = true;
@@ -360,25 +400,27 @@ void TMonState_F::FormActivate() {
 void TMonState_F::StopWithText(const std::string& text) { ShowMsg(text); }
 
 void TMonState_F::bbStopClick() {
-    if (!m_thread) return;
+    if (!m_thread || m_runReading) return;
     if (!m_thread->Suspended()) {
         m_thread->State = MON_THREAD_STOP;
         return;
     }
-    if (!LockCom(COMLOCK_MONITOR)) return StopWithText(gLastError.get());
-    DeviceID fresh;
-    const auto comm = GetComm();
-    const bool ok = comm && comm->GetDeviceCode(&fresh);
-    if (ok && fresh.DeviceTypeCode() == DEV_R7) {
-        ReadMapWords(*comm, 4);
-        std::uint16_t w[8];
-        if (comm->Read_N(34, 8, w))  // selections 0..3
-            for (int n = 0; n < 4; ++n)
-                Config.sel[n] = static_cast<std::int32_t>(static_cast<std::uint32_t>(w[2 * n]) |
-                                                          static_cast<std::uint32_t>(w[2 * n + 1]) << 16);
+    // The drive is read on a thread of the pool; the polling starts with its answer.
+    m_runReading = true;
+    RunOffThread(
+        this, [config = Config] { return ReadForRun(config); },
+        [this](const RUN_READ& r) { RunReadDone(r.ok, r.error, r.fresh, r.config); });
+}
+
+void TMonState_F::RunReadDone(bool ok, const std::string& error, const DeviceID& fresh, const R7MonConfig& config) {
+    m_runReading = false;
+    if (m_closed || !m_thread || !m_thread->Suspended()) return;
+    if (!ok) {
+        // A port that is gone is said by the main window, in its own box.
+        if (LinkLossSaid()) return stMonInf->setText(Q(error));
+        return StopWithText(error);
     }
-    UnlockCom();
-    if (!ok) return StopWithText(gLastError.get());
+    Config = config;
     if (fresh.series != gDevice.series || fresh.subtype != gDevice.subtype || fresh.series != m_id.series ||
         fresh.subtype != m_id.subtype) {
         m_id = fresh;
@@ -426,9 +468,11 @@ void TMonState_F::OnMonThread(std::intptr_t wParam, std::intptr_t lParam) {
                 }
             }
             SetLamp(index % 2 ? kLime : kLightGreen);
+            m_pollFailing = false;
             break;
         }
         case MON_WH_ITEM_ER:
+            m_pollFailing = true;
             SetLamp(kRed);
             if (item && item->selected.load()) cell(2, "- - -");
             stMonInf->setText(Q("MON_WH_ITEM_ER: \n" + gLastError.get()));

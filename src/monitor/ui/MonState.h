@@ -56,6 +56,15 @@ struct TMapRow {
     QCheckBox* cbM32 = nullptr;     // the row maps one 32-bit parameter
 };
 
+// What the page change read from the drive off the window's thread.
+struct MON_PAGE_READ {
+    bool ok = false;
+    int step = 0;  // 1: the lock was refused, 2: the unlock words are unset
+    std::string error;
+    bool silent = false, portGone = false;
+    R7MonConfig config;
+};
+
 class TMonState_F : public QWidget {
     Q_OBJECT
 public:
@@ -118,6 +127,10 @@ public:
     const DeviceID& Identity() const { return m_id; }
     const MonTable& Table() const { return m_table; }
     unsigned LampColour() const { return m_lamp; }
+    // A page change's read of the drive is on its way.
+    bool PageReadRunning() const { return m_pageReads > 0; }
+    // Run's read of the drive is on its way.
+    bool RunReading() const { return m_runReading; }
     // The R7 configuration: mapping words, selections, group sizes.
     R7MonConfig Config;
 
@@ -133,7 +146,9 @@ private:
     void StopWithText(const std::string& text);
     void BuildMapControls();
     void RefillSelectionLists();
-    bool FullRead();  // false when the read failed (the reason shown unless it is the drive's)
+    void ShowPage(bool selectionPage, bool readFailed);
+    void PageReadDone(unsigned generation, const MON_PAGE_READ& r);
+    void RunReadDone(bool ok, const std::string& error, const DeviceID& fresh, const R7MonConfig& config);
 
     TMonThread* m_thread = nullptr;
     HWND m_handle = 0;
@@ -143,6 +158,10 @@ private:
     unsigned m_lamp = 0x00FFFF;
     bool m_failed = false;
     bool m_closed = false;
+    unsigned m_pageGeneration = 0;  // the newest page change; older reads are not shown
+    int m_pageReads = 0;
+    bool m_pollFailing = false;  // the polling's last read failed
+    bool m_runReading = false;
 };
 
 // The main window's "Status Monitor" command.

@@ -14,6 +14,7 @@
 #include "link/Comm_base.h"
 #include "monitor/MonThread.h"
 #include "monitor/ui/MonState.h"
+#include "monitor/ui/OffThread.h"
 #include "platform/text/TextUtil.h"
 #include "params/Para_ds.h"
 #include "params_ui/ParaSetRules.h"
@@ -29,11 +30,6 @@ namespace {
 
 constexpr std::uint16_t kRegSel = 34, kRegSel4 = 42;
 constexpr int kSelectionLimit = 123;  // the highest monitor code a selection list offers
-
-struct PageChangeError : std::runtime_error {
-    PageChangeError(int n, const std::string& text) : std::runtime_error(text), step(n) {}
-    int step;
-};
 
 // The number between the first "[" and the first "]" of `text` (trimmed).
 bool BracketNumber(const std::string& text, int& out) {
@@ -150,72 +146,120 @@ void TMonState_F::RefillSelectionLists() {
     }
 }
 
-bool TMonState_F::FullRead() {
-    if (!LockCom(COMLOCK_MONITOR)) throw PageChangeError(1, gLastError.get());
-    bool ok = true;
-    std::string refusal;
-    if (m_id.DeviceTypeCode() == DEV_R7) {
+namespace {
+
+// The selections, the mapping words and the group sizes of an R7, read on a
+// thread of the pool under the COM-port lock.
+MON_PAGE_READ ReadPage(const DeviceID& id, const R7MonConfig& config, bool pollFailing) {
+    MON_PAGE_READ r;
+    r.config = config;
+    if (!LockCom(COMLOCK_MONITOR)) {
+        r.step = 1;
+        r.error = gLastError.get();
+        r.portGone = LinkLossSaid();
+        // The polling holds the lock while it waits for a drive that does not answer.
+        r.silent = pollFailing && !r.portGone;
+        return r;
+    }
+    r.ok = true;
+    if (id.DeviceTypeCode() == DEV_R7) {
         std::uint16_t w = 0;
+        const auto comm = GetComm();
         if (!ReadDriveAccessWord(kUnlockWord1Key, w) || !ReadDriveAccessWord(kUnlockWord2Key, w)) {
-            refusal = gLastError.get();  // nothing is written while the pair is unset
-            ok = false;
-        } else {
-            const auto comm = GetComm();
-            ok = comm && ReadR7MonConfig(*comm, Config);
+            r.step = 2;  // nothing is written while the pair is unset
+            r.error = gLastError.get();
+            r.ok = false;
+        } else if (!comm || !ReadR7MonConfig(*comm, r.config)) {
+            r.ok = false;
+            r.error = gLastError.get();
+            r.silent = comm && LinkNoAnswer(*comm);
+            r.portGone = comm && LinkPortGone(*comm);
         }
     }
     UnlockCom();
-    if (!refusal.empty()) throw PageChangeError(2, refusal);
-    return ok;
+    return r;
 }
+
+}  // namespace
 
 void TMonState_F::pcMonSetChange() {
     try {
         BuildGrid();
-        const bool r7 = m_id.DeviceTypeCode() == DEV_R7;
-        bool readFailed = false;
-        if (pcMonSet->currentWidget() == tsSelItem) {
-            if (gOnLine.load()) readFailed = !FullRead();
-            if (r7)
-                for (int k = 0; k < 5; ++k) {
-                    TDropCombo* box = cbP0[static_cast<std::size_t>(k)];
-                    if (!box) continue;
-                    for (int i = 0; i < box->count(); ++i) {
-                        int n = 0;
-                        if (BracketNumber(S(box->itemText(i)), n) && n == Config.sel[static_cast<std::size_t>(k)]) {
-                            box->setCurrentIndex(i);
-                            break;
-                        }
-                    }
-                }
-        }
-        if (!r7 || !MapRow[0].box) return;
-        const int groups = static_cast<int>(Config.groupSizes.size());
-        for (TMapRow& m : MapRow) {
-            for (TDropCombo* c : {m.cbMapG, m.cbMapP, m.cbMapLG, m.cbMapLP}) c->clear();
-            FillNumbers(m.cbMapG, groups);
-            FillNumbers(m.cbMapLG, groups);
-        }
-        if (!gOnLine.load() || readFailed) return;
-        for (int r = 0; r < 8; ++r) {
-            TMapRow& m = MapRow[static_cast<std::size_t>(r)];
-            const std::uint32_t word = Config.map[static_cast<std::size_t>(r)];
-            SetPosition(m.cbMapG, static_cast<int>(word >> 24));
-            cbMapPDropDown(r, true);
-            SetPosition(m.cbMapP, static_cast<int>((word >> 16) & 0xFF));
-            SetPosition(m.cbMapLG, static_cast<int>((word >> 8) & 0xFF));
-            cbMapPDropDown(r, false);
-            SetPosition(m.cbMapLP, static_cast<int>(word & 0xFF));
-            const bool one = m.cbMapG->currentIndex() == m.cbMapLG->currentIndex() &&
-                             m.cbMapP->currentIndex() == m.cbMapLP->currentIndex();
-            m.cbM32->setChecked(one);
-            m.cbMapG->setEnabled(!one);
-            m.cbMapP->setEnabled(!one);
-        }
-    } catch (const PageChangeError& e) {
-        ShowMsg("pcMonSetChange() Error!" + std::to_string(e.step) + " :" + e.what());
+        const bool selection = pcMonSet->currentWidget() == tsSelItem;
+        if (!selection || !gOnLine.load()) return ShowPage(selection, false);
+        // The page answers at once; the drive's values follow from a thread
+        // of the pool, however long the drive or the lock takes.
+        const unsigned generation = ++m_pageGeneration;
+        ++m_pageReads;
+        stMonInf->setText(Q(std::string("Reading the selections from the drive ...")));
+        RunOffThread(
+            this, [id = m_id, config = Config, failing = m_pollFailing] { return ReadPage(id, config, failing); },
+            [this, generation](const MON_PAGE_READ& r) { PageReadDone(generation, r); });
     } catch (const std::exception& e) {
         ShowMsg(std::string("pcMonSetChange() Error!0 :") + e.what());
+    }
+}
+
+void TMonState_F::PageReadDone(unsigned generation, const MON_PAGE_READ& r) {
+    --m_pageReads;
+    if (generation != m_pageGeneration || m_closed) return;
+    stMonInf->clear();
+    if (r.portGone) {
+        // The main window has said it and gone off-line.
+        stMonInf->setText(Q("pcMonSetChange() Error! :\n" + r.error));
+        return;
+    }
+    if (r.silent) {
+        ShowMsg("pcMonSetChange() Error! :\nThe drive does not answer! The selections and the mapping were not read.");
+        if (r.step != 0) return;
+    } else if (r.step != 0) {
+        ShowMsg("pcMonSetChange() Error!" + std::to_string(r.step) + " :" + r.error);
+        return;
+    }
+    Config = r.config;
+    try {
+        ShowPage(pcMonSet->currentWidget() == tsSelItem, !r.ok);
+    } catch (const std::exception& e) {
+        ShowMsg(std::string("pcMonSetChange() Error!0 :") + e.what());
+    }
+}
+
+void TMonState_F::ShowPage(bool selectionPage, bool readFailed) {
+    const bool r7 = m_id.DeviceTypeCode() == DEV_R7;
+    if (selectionPage && r7)
+        for (int k = 0; k < 5; ++k) {
+            TDropCombo* box = cbP0[static_cast<std::size_t>(k)];
+            if (!box) continue;
+            for (int i = 0; i < box->count(); ++i) {
+                int n = 0;
+                if (BracketNumber(S(box->itemText(i)), n) && n == Config.sel[static_cast<std::size_t>(k)]) {
+                    box->setCurrentIndex(i);
+                    break;
+                }
+            }
+        }
+    if (!r7 || !MapRow[0].box) return;
+    const int groups = static_cast<int>(Config.groupSizes.size());
+    for (TMapRow& m : MapRow) {
+        for (TDropCombo* c : {m.cbMapG, m.cbMapP, m.cbMapLG, m.cbMapLP}) c->clear();
+        FillNumbers(m.cbMapG, groups);
+        FillNumbers(m.cbMapLG, groups);
+    }
+    if (!gOnLine.load() || readFailed) return;
+    for (int r = 0; r < 8; ++r) {
+        TMapRow& m = MapRow[static_cast<std::size_t>(r)];
+        const std::uint32_t word = Config.map[static_cast<std::size_t>(r)];
+        SetPosition(m.cbMapG, static_cast<int>(word >> 24));
+        cbMapPDropDown(r, true);
+        SetPosition(m.cbMapP, static_cast<int>((word >> 16) & 0xFF));
+        SetPosition(m.cbMapLG, static_cast<int>((word >> 8) & 0xFF));
+        cbMapPDropDown(r, false);
+        SetPosition(m.cbMapLP, static_cast<int>(word & 0xFF));
+        const bool one = m.cbMapG->currentIndex() == m.cbMapLG->currentIndex() &&
+                         m.cbMapP->currentIndex() == m.cbMapLP->currentIndex();
+        m.cbM32->setChecked(one);
+        m.cbMapG->setEnabled(!one);
+        m.cbMapP->setEnabled(!one);
     }
 }
 

@@ -12,10 +12,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThreadPool>
+#include <QTimer>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "monitor/DioSim.h"
 #include "monitor/ui/DIO.h"
+#include "params/Datatype.h"
 #include "params_ui/ShippedTexts.h"
 #include "params/ParaJobTest.h"
 #include "shell/MainState.h"
@@ -35,6 +40,7 @@ protected:
         SetShowMsgHandler([this](const std::string& t) { shown.push_back(t); });
     }
     void TearDown() override {
+        QThreadPool::globalInstance()->waitForDone(30000);  // no poll left on the drive
         if (w) w->close();
         QApplication::processEvents();
         w.release();  // freed by its close
@@ -56,8 +62,29 @@ protected:
         };
         w->show();
         w->FormActivate();
-        w->tmr1Timer();
+        Poll();
         drive->ClearWriteLog();
+    }
+    // Edit ticked or not, with Edit's read of the functions waited for.
+    void Edit(bool on) {
+        w->cbEditDIO->setChecked(on);
+        w->cbEditDIOClick();
+        ASSERT_TRUE(WaitUntil([&] { return !w->EditReading; }));
+    }
+    // One poll of the window, waited for (it runs off the window's thread).
+    void Poll() {
+        w->tmr1Timer();
+        ASSERT_TRUE(WaitUntil([&] { return !w->PollRunning; }));
+    }
+    template <class Pred>
+    static bool WaitUntil(Pred done, int seconds = 30) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        QApplication::processEvents();
+        return done();
     }
     W Writes() const {
         W out;
@@ -76,8 +103,7 @@ TEST_F(DioWindowTest, AT7ShowsNineInputsAndSixOutputsAndWritesDo6AtP2_37) {
     EXPECT_FALSE(w->itDI[9]->isVisibleTo(w.get()));
     EXPECT_TRUE(w->itDO[5]->isVisibleTo(w.get()));
     EXPECT_EQ(w->stDI[0]->text().toStdString(), "Off");
-    w->cbEditDIO->setChecked(true);
-    w->cbEditDIOClick();
+    Edit(true);
     w->ItemClicked(1, 5);
     w->cbDIOItem->clear();
     w->cbDIOItem->addItem("[7] Test function");
@@ -104,8 +130,7 @@ TEST_F(DioWindowTest, ShippedTextsOfferTheBareCodes) {
     for (const Case& c : {Case{4, 70, 64, 0x0214, 0x0226, 256, ""}, Case{1, 48, 13, 0x020A, 0x0213, 100, "[2]"}}) {
         SCOPED_TRACE("series " + std::to_string(c.series));
         Open(c.series);
-        w->cbEditDIO->setChecked(true);
-        w->cbEditDIOClick();
+        Edit(true);
         ASSERT_TRUE(shown.empty()) << shown.front();
         // DI1 holds function 1 with contact B.
         ASSERT_EQ(w->cbDIOItem->count(), c.diEntries);
@@ -146,7 +171,7 @@ TEST_F(DioWindowTest, TheDiQuestionComesOnceTheFirstPollIsDone) {
     Open(2);
     const DIO_REGS r = DioRegisters(w->Device);
     drive->SetReg(r.p4_07, 0x4);
-    w->tmr1Timer();
+    Poll();
     EXPECT_EQ(w->stDI[2]->text().toStdString(), "ON");
     drive->ClearWriteLog();
     w->ckDI[2]->setChecked(true);
@@ -160,10 +185,10 @@ TEST_F(DioWindowTest, OutputsOfA16BitDriveFollowP4_06WhenItIsSet) {
     Open(2);
     const DIO_REGS r = DioRegisters(w->Device);
     drive->SetReg(r.p4_09, 0x1);
-    w->tmr1Timer();
+    Poll();
     EXPECT_EQ(w->stDO[0]->text().toStdString(), "ON");
     drive->SetReg(r.p4_06, 0x2);
-    w->tmr1Timer();
+    Poll();
     EXPECT_EQ(w->stDO[0]->text().toStdString(), "Off");
     EXPECT_EQ(w->stDO[1]->text().toStdString(), "ON");
 }
@@ -218,6 +243,88 @@ TEST_F(DioWindowTest, ForcedServoOnIsEndedByUntickingAndByTheClose) {
     EXPECT_EQ(drive->Reg(r.p2_30), 3);  // the close ended the forced servo on
 }
 
+// A refused forced servo on leaves the box as the drive is: not ticked.
+TEST_F(DioWindowTest, ARefusedForcedServoOnShowsTheDrivesState) {
+    Open(4);
+    const DIO_REGS r = DioRegisters(w->Device);
+    drive->SetRegFault(r.p2_30, 4);
+    w->ckForceSvOn->setChecked(true);
+    w->ckForceSvOnClick();
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(w->ckForceSvOn->isChecked());
+    EXPECT_FALSE(w->ServoForced);
+}
+
+// Leaving Edit gives the software-control boxes back at once.
+TEST_F(DioWindowTest, LeavingEditGivesTheInputBoxesBack) {
+    Open(4);
+    ASSERT_TRUE(w->ckDI[0]->isEnabled());
+    Edit(true);
+    EXPECT_FALSE(w->ckDI[0]->isEnabled());
+    Edit(false);
+    for (int i = 0; i < kDioMaxDI; ++i) EXPECT_EQ(w->ckDI[i]->isEnabled(), i < w->DICount) << i;
+}
+
+// The drive falls silent while the window polls: the window's own events
+// go on meanwhile, the window names the silent drive and asks it again, and
+// once it answers the states come back.
+TEST_F(DioWindowTest, ASilentDriveIsNamedAndAskedAgainWhileTheWindowIsServed) {
+    Open(4);
+    ASSERT_TRUE(w->FirstPollDone);
+    int ticks = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
+    probe.start(5);
+    drive->SetFault(sim::Fault::NoReply);
+    w->tmr1Timer();
+    ASSERT_TRUE(w->PollRunning);
+    // The window's thread runs its timers while the poll waits for the drive.
+    EXPECT_TRUE(WaitUntil([&] { return ticks >= 3 || !w->PollRunning; }));
+    EXPECT_GE(ticks, 3);
+    ASSERT_TRUE(WaitUntil([&] { return w->lbMode->text().contains("does not answer"); }));
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    EXPECT_EQ(w->stDI[0]->text().toStdString(), "-=====-");
+    drive->SetFault(sim::Fault::None);
+    drive->SetReg(DioRegisters(w->Device).p4_07, 1);
+    ASSERT_TRUE(WaitUntil([&] { return w->stDI[0]->text() == "ON"; }));
+    EXPECT_EQ(w->bbStart->text().toStdString(), "Stop");
+    EXPECT_TRUE(shown.empty()) << shown.front();
+}
+
+// Edit with the drive silent: the window is served while the functions are
+// asked for, and the silent drive is named once; Edit is left.
+TEST_F(DioWindowTest, EditWithTheDriveSilentNamesItAndLeavesEdit) {
+    Open(4);
+    int ticks = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
+    probe.start(5);
+    drive->SetFault(sim::Fault::NoReply);
+    w->cbEditDIO->setChecked(true);
+    w->cbEditDIOClick();
+    EXPECT_TRUE(WaitUntil([&] { return ticks >= 3 || !shown.empty(); }));
+    EXPECT_GE(ticks, 3);
+    ASSERT_TRUE(WaitUntil([&] { return !shown.empty(); }, 60));
+    drive->SetFault(sim::Fault::None);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("The drive does not answer!", 0), 0u) << shown[0];
+    EXPECT_FALSE(w->cbEditDIO->isChecked());
+    EXPECT_FALSE(w->bbWrite->isVisibleTo(w.get()));
+}
+
+// The port vanishes while the window polls: polling ends, said in the
+// window; the box is the main window's (the link posts the loss to it).
+TEST_F(DioWindowTest, AVanishedPortEndsThePollingWithoutABoxOfItsOwn) {
+    Open(4);
+    drive->SetFault(sim::Fault::Vanish);
+    ASSERT_TRUE(WaitUntil([&] { return w->bbStart->text() == "Start"; }));
+    EXPECT_TRUE(LinkLossSaid());
+    EXPECT_EQ(w->lbMode->text().toStdString(), "Polling stopped: the port is gone.");
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    QApplication::processEvents();
+    EXPECT_FALSE(w->PollRunning);
+}
+
 TEST_F(DioWindowTest, CloseGivesTheInputsBackUnlessKept) {
     struct Case {
         int series;
@@ -243,16 +350,28 @@ TEST_F(DioWindowTest, CloseGivesTheInputsBackUnlessKept) {
     }
 }
 
-// A drive without the software inputs (no P4-07 to read) gets no write of
-// them on close, and so no refusal to report.
+// A drive without the software inputs (no P4-07 to read): the poll that
+// gives up says so once, and the caption names the drive, also after Start;
+// the close writes nothing of them, and so has no refusal to report.
 TEST_F(DioWindowTest, CloseWritesNothingToADriveWithoutSoftwareInputs) {
     StartDrive(2);
+    gDevice = DeviceID{3, 2, 0, 1003, 0, 0};
     w.reset(new TDIO_F);
     w->show();
     w->FormActivate();
-    w->tmr1Timer();
+    Poll();
     ASSERT_TRUE(w->ListsBuilt);
     EXPECT_FALSE(w->FirstPollDone);
+    const std::string caption = "DIO : " + GetDeviceName(gDevice);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("DIO Timer() Error !", 0), 0u) << shown[0];
+    EXPECT_EQ(w->bbStart->text().toStdString(), "Start");
+    EXPECT_EQ(w->windowTitle().toStdString(), caption);
+    w->bbStartClick();
+    Poll();
+    EXPECT_EQ(w->windowTitle().toStdString(), caption);
+    EXPECT_EQ(shown.size(), 2u);
+    shown.clear();
     drive->ClearWriteLog();
     w->close();
     QApplication::processEvents();
@@ -296,8 +415,7 @@ TEST_F(DioWindowTest, CategoriesFoldAwayTheirRows) {
     EXPECT_TRUE(shown(w->itDI[0]));
     EXPECT_TRUE(shown(w->stDI[0]));
     EXPECT_TRUE(shown(w->cbEnableDO));
-    w->cbEditDIO->setChecked(true);
-    w->cbEditDIOClick();
+    Edit(true);
     EXPECT_TRUE(shown(w->itDI[0]));  // the items stay to be edited
     EXPECT_FALSE(shown(w->stDI[0]));
     EXPECT_FALSE(shown(w->sbDO[0]));
@@ -315,8 +433,7 @@ TEST_F(DioWindowTest, FitsALaptopScreenWithEveryFamilysRows) {
         w->resize(hint.boundedTo(QSize(1366, 695)));
         QApplication::processEvents();
         for (const std::string& p : test::CheckWindowFit(w.get())) ADD_FAILURE() << p;
-        w->cbEditDIO->setChecked(true);  // the function editor's row too
-        w->cbEditDIOClick();
+        Edit(true);  // the function editor's row too
         w->ItemClicked(0, 0);
         QApplication::processEvents();
         for (const std::string& p : test::CheckWindowFit(w.get())) ADD_FAILURE() << "editing: " << p;

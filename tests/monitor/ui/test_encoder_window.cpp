@@ -212,6 +212,26 @@ TEST_F(EncoderWindowTest, FlashDumpSixteenWordsPerRow) {
     EXPECT_EQ(Cell(w->sgFlash, 256, 5), "1279[0x04FF]");
 }
 
+// The port vanishes while the table is read: the read ends, and its failure
+// goes to the error pane; the box is the main window's.
+TEST_F(EncoderWindowTest, AVanishedPortEndsTheTableReadWithoutASecondBox) {
+    std::vector<std::string> errors;
+    SetPaneHandler(ShellPane::AppendErr, [&](const std::string& t) { return errors.push_back(t), true; });
+    SetEncoderWaitPercent(100);
+    w->bbShowEncErrClick();
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (drive->EncoderCommands().size() < 3 && Clock::now() < end) QApplication::processEvents();
+    drive->SetFault(sim::Fault::Vanish);
+    const auto stop = Clock::now() + std::chrono::seconds(30);
+    while (w->EncReading() && Clock::now() < stop) QApplication::processEvents();
+    SetPaneHandler(ShellPane::AppendErr, nullptr);
+    EXPECT_FALSE(w->EncReading());
+    EXPECT_TRUE(LinkLossSaid());
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Read Failed! : \n", 0), 0u) << errors[0];
+}
+
 TEST_F(EncoderWindowTest, UnsetMailboxWordsWriteNothing) {
     IniSettings()->DeleteKey("DriveAccess", kMailboxWordKeys[1]);
     w->bbShowEncErrClick();

@@ -12,8 +12,11 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
+#include <QThreadPool>
+#include <QTimer>
 #include <QTreeWidget>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -42,6 +45,7 @@ protected:
         TMonState_F::AutoStart = false;
     }
     void TearDown() override {
+        QThreadPool::globalInstance()->waitForDone(30000);  // no page read left on the drive
         delete w.data();
         thread.reset();
         // The built-in tables start with their own flags in every test.
@@ -76,6 +80,27 @@ protected:
             QApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+    }
+    // Starts `act` with the drive silent: the window's events go on while
+    // the window waits for the drive, and the silent drive is named, once.
+    void ExpectServedAndNamedSilent(const std::function<void()>& act) {
+        int ticks = 0;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
+        probe.start(5);
+        act();
+        EXPECT_TRUE(WaitUntil([&] { return ticks >= 3 || !shown.empty(); }));
+        EXPECT_GE(ticks, 3);
+        ASSERT_TRUE(WaitUntil([&] { return !shown.empty(); }, 60));
+        Spin(100);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("The drive does not answer!"), std::string::npos) << shown[0];
+        EXPECT_EQ(shown[0].find("Can't get com port control"), std::string::npos) << shown[0];
+    }
+    // Run (or Stop), with Run's read of the drive waited for.
+    void RunClick() {
+        w->bbStopClick();
+        ASSERT_TRUE(WaitUntil([&] { return !w->RunReading(); }));
     }
     // The check box of table row `row` in the item list.
     QTreeWidgetItem* RowBox(int row) const {
@@ -273,7 +298,7 @@ TEST_F(MonStateTest, RunPollsTheDriveAndClosingWaitsForTheSuspension) {
     for (int i = 0; i < w->Table().count; ++i) w->Table().items[i].selected = i == 3;
     drive->SetReg(72, 0x0102);  // mapping word 1 and selection 3 as Run finds them
     drive->SetReg(40, 7);
-    w->bbStopClick();
+    RunClick();
     EXPECT_EQ(w->Config.map[1], 0x0102u);
     EXPECT_EQ(w->Config.sel[3], 7);
     EXPECT_EQ(w->bbStop->text(), "Stop");
@@ -292,7 +317,7 @@ TEST_F(MonStateTest, StopComesFromTheThread) {
     w = new TMonState_F(thread.get());
     w->show();
     ASSERT_FALSE(w->Failed());
-    w->bbStopClick();
+    RunClick();
     Spin(50);
     w->bbStopClick();  // running: asks for the stop
     WaitUntil([&] { return w->bbStop->text() == "Run"; });
@@ -309,7 +334,7 @@ TEST_F(MonStateTest, RunOnAnRDriveWithoutTheUnlockWordsIsRefused) {
     w->show();
     ASSERT_FALSE(w->Failed()) << (shown.empty() ? "" : shown[0]);
     drive->ClearWriteLog();
-    w->bbStopClick();
+    RunClick();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find(kUnlockWord2Key), std::string::npos) << shown[0];
     EXPECT_TRUE(thread->Suspended());
@@ -385,6 +410,7 @@ TEST_F(MonStateTest, MappingEditorReadsAtThePageChangeAndWritesOnlyRowsInRange) 
     EXPECT_TRUE(drive->WriteLog().empty());
 
     w->pcMonSet->setCurrentWidget(w->tsSelItem);
+    ASSERT_TRUE(WaitUntil([&] { return !w->PageReadRunning(); }));
     const int groups = drive->VisibleGroups();
     ASSERT_EQ(static_cast<int>(w->Config.groupSizes.size()), groups);
     const int p1 = w->Config.groupSizes[1];
@@ -437,7 +463,7 @@ TEST_F(MonStateTest, MappingEditorReadsAtThePageChangeAndWritesOnlyRowsInRange) 
     for (int i = 0; i < w->Table().count; ++i) w->Table().items[i].selected = w->Table().items[i].code == 200;
     w->pcMonSet->setCurrentWidget(w->tsItemShow);
     EXPECT_TRUE(Cell(1, 1).endsWith(QString(" [P1-%1:P1-%1]").arg(p1 - 1))) << Cell(1, 1).toStdString();
-    w->bbStopClick();
+    RunClick();
     WaitUntil([&] { return !Cell(1, 4).isEmpty(); });
     EXPECT_EQ(Cell(1, 4), "[3],[-2]");
     w->close();
@@ -459,6 +485,7 @@ TEST_F(MonStateTest, SelectionListsComeFromTheCaptionKeysAndWriteTheirCodes) {
     w->show();
     ASSERT_FALSE(w->Failed()) << (shown.empty() ? "" : shown[0]);
     w->pcMonSet->setCurrentWidget(w->tsSelItem);
+    ASSERT_TRUE(WaitUntil([&] { return !w->PageReadRunning(); }));
     ASSERT_TRUE(shown.empty()) << shown[0];
     QComboBox* list0 = w->cbP0[0];
     ASSERT_EQ(list0->count(), 3);  // 200 is above the lists' limit
@@ -479,6 +506,60 @@ TEST_F(MonStateTest, SelectionListsComeFromTheCaptionKeysAndWriteTheirCodes) {
     w->bbWriteP017sClick();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(w->Config.sel[0], 7);  // the drive kept 7
+}
+
+// The drive falls silent while the monitor polls it: a change to the
+// selection page answers at once and names the silent drive.
+TEST_F(MonStateTest, APageChangeWithTheDriveSilentKeepsTheWindowServed) {
+    StartDrive(4);
+    gOnLine = true;
+    w = new TMonState_F(thread.get());
+    w->show();
+    ASSERT_FALSE(w->Failed()) << (shown.empty() ? "" : shown[0]);
+    for (int i = 0; i < w->Table().count; ++i) w->Table().items[i].selected = i == 3;
+    RunClick();
+    ASSERT_TRUE(WaitUntil([&] { return w->sgMon->item(1, 2) != nullptr; }));
+    drive->SetFault(sim::Fault::NoReply);
+    ASSERT_TRUE(WaitUntil([&] { return w->LampColour() == 0x0000FFu; }));  // the polling failed
+    ExpectServedAndNamedSilent([&] {
+        w->pcMonSet->setCurrentWidget(w->tsSelItem);
+        EXPECT_EQ(w->pcMonSet->currentWidget(), w->tsSelItem);
+    });
+    drive->SetFault(sim::Fault::None);
+    RunClick();
+    ASSERT_TRUE(WaitUntil([&] { return w->bbStop->text() == "Run"; }));
+}
+
+// Run with the drive silent names it and polls nothing.
+TEST_F(MonStateTest, RunWithTheDriveSilentKeepsTheWindowServed) {
+    StartDrive(4);
+    gOnLine = true;
+    w = new TMonState_F(thread.get());
+    w->show();
+    ASSERT_FALSE(w->Failed()) << (shown.empty() ? "" : shown[0]);
+    drive->SetFault(sim::Fault::NoReply);
+    ExpectServedAndNamedSilent([&] { w->bbStopClick(); });
+    EXPECT_TRUE(thread->Suspended());
+    EXPECT_EQ(w->bbStop->text(), "Run");
+    drive->SetFault(sim::Fault::None);
+}
+
+// The drive's port vanishes while the window polls: the polling ends, and
+// the window adds no box to the main window's.
+TEST_F(MonStateTest, AVanishedPortEndsThePollingWithoutABoxOfTheWindows) {
+    StartDrive(4);
+    gOnLine = true;
+    w = new TMonState_F(thread.get());
+    w->show();
+    ASSERT_FALSE(w->Failed()) << (shown.empty() ? "" : shown[0]);
+    for (int i = 0; i < w->Table().count; ++i) w->Table().items[i].selected = i == 3;
+    RunClick();
+    ASSERT_TRUE(WaitUntil([&] { return w->sgMon->item(1, 2) != nullptr; }));
+    drive->SetFault(sim::Fault::Vanish);
+    ASSERT_TRUE(WaitUntil([&] { return w->bbStop->text() == "Run"; }));
+    EXPECT_TRUE(LinkLossSaid());
+    EXPECT_TRUE(thread->Suspended());
+    EXPECT_TRUE(shown.empty()) << shown.front();
 }
 
 }  // namespace
