@@ -565,6 +565,7 @@ TEST_F(MotorDataWizard, AReadWithUnreadParametersNamesThemAndWritesNone) {
     Open();
     ASSERT_FALSE(HasFatalFailure());
     drive->SetReg(0x0244, 0x0123);
+    drive->SetReadFault(0x023C, 2);  // P2-30, behind the unlock
     drive->SetReadFault(0x0244, 2);  // P2-34
     Read();
     ASSERT_FALSE(HasFatalFailure());
@@ -625,8 +626,10 @@ TEST_F(MotorDataWizard, ADriveSilentMidReadKeepsItsValues) {
     ASSERT_EQ(shown.size(), 1u);
     // Each value missed ("P2 - 20Read Failed!") is named ("P2-20").
     for (const std::string& t : notes) {
-        const std::string n = t.substr(0, t.find("Read"));
-        const std::string name = n.substr(0, n.find(' ')) + "-" + n.substr(n.rfind(' ') + 1);
+        // "P2 - 20Read Failed!…" or "P2-20 Read Failed!": the name without blanks.
+        std::string name;
+        for (const char c : t.substr(0, t.find("Read")))
+            if (c != ' ') name += c;
         EXPECT_NE(shown[0].find(name), std::string::npos) << name << " in " << shown[0];
     }
     EXPECT_EQ(shown[0].find("OK"), std::string::npos) << shown[0];
