@@ -1,6 +1,7 @@
 #include "DriveSim.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
@@ -284,6 +285,24 @@ int HoldFreedPty(const std::string& path) {
     return kept;
 }
 
+// The line is taken away from every holder of the slave while the pty keeps
+// its number: the pty is locked (its slave cannot be opened again) and hung
+// up (a holder's reads see the line's end, its writes fail, as on a device
+// that went away), and the master stays open until the simulated drive is
+// destroyed. A master that closed the slave and frees the number would
+// otherwise let the next pty opened anywhere take it. False where the
+// hang-up is refused (it needs root): the caller closes the pty instead.
+bool HangUpAndHold(int master, int slave) {
+    int lock = 1;
+    if (master < 0 || slave < 0 || ioctl(master, TIOCSPTLCK, &lock) != 0) return false;
+    if (ioctl(slave, TIOCVHANGUP) != 0) {
+        lock = 0;
+        ioctl(master, TIOCSPTLCK, &lock);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool CDriveSim::Impl::Open() {
@@ -316,11 +335,13 @@ bool CDriveSim::Impl::Open() {
 
 void CDriveSim::Impl::CloseAll() {
     const bool wasOpen = master >= 0;
-    if (master >= 0) close(master);
+    const bool kept = HangUpAndHold(master, slave);
+    if (master >= 0 && !kept) close(master);
     if (slave >= 0) close(slave);
+    const int held = kept ? master : -1;
     master = slave = -1;
     std::lock_guard<std::mutex> lock(m);
-    if (wasOpen) heldPty.push_back(HoldFreedPty(path));
+    if (wasOpen) heldPty.push_back(kept ? held : HoldFreedPty(path));
     if (wakeR >= 0) close(wakeR);
     if (wakeW >= 0) close(wakeW);
     wakeR = wakeW = -1;
@@ -874,12 +895,14 @@ void CDriveSim::Impl::Vanish() {
     vanished = true;  // first: a master that sees the port go may call Start at once
     std::lock_guard<std::mutex> writeLock(wm);
     const bool wasOpen = master >= 0;
-    if (master >= 0) close(master);
+    const bool kept = HangUpAndHold(master, slave);
+    if (master >= 0 && !kept) close(master);
     if (slave >= 0) close(slave);
+    const int held = kept ? master : -1;
     master = slave = -1;
     if (!wasOpen) return;
     std::lock_guard<std::mutex> lock(m);
-    heldPty.push_back(HoldFreedPty(path));
+    heldPty.push_back(kept ? held : HoldFreedPty(path));
 }
 
 // Sends one packet per slot at the stream's rate; a waiting Modbus answer takes

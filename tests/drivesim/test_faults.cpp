@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <vector>
 #include <functional>
 
 #include "DriveSim.h"
@@ -195,6 +199,33 @@ TEST_F(DriveSimFaults, VanishedPortFailsTheMaster) {
     ASSERT_TRUE(sim_.Start());
     TestPort again(sim_.PtyPath());
     EXPECT_EQ(again.Ask(kRequest, kAnswer.size()), kAnswer);
+}
+
+// A master that holds the vanished drive's pty, closes it and opens its path
+// again meets no drive, not another pty that took the number meanwhile: the
+// vanished pty keeps its number locked while the simulated drive lives.
+TEST_F(DriveSimFaults, AVanishedPtysNumberGoesToNoOtherPty) {
+    const std::string path = sim_.PtyPath();
+    sim_.SetFault(Fault::Vanish, 1);
+    port_->Send(kRequest);
+    EXPECT_TRUE(port_->Receive(1, 300).empty());
+    port_.reset();  // the master lets go of the slave: on a plain close the number would be free now
+    // The kernel gives each new pty the lowest free number: 64 of them take
+    // every free number up to a freed one.
+    std::vector<int> others;
+    for (int i = 0; i < 64; ++i) {
+        const int m = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m < 0) break;
+        others.push_back(m);
+        char name[128] = {};
+        ASSERT_EQ(ptsname_r(m, name, sizeof name), 0);
+        EXPECT_NE(path, name) << "another pty took the vanished drive's number";
+    }
+    for (int m : others) close(m);
+    errno = 0;
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    EXPECT_LT(fd, 0) << path << " opened again";
+    if (fd >= 0) close(fd);
 }
 
 TEST(DriveSimAsciiFaults, ChecksumAndShortReply) {
