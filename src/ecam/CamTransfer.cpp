@@ -508,22 +508,11 @@ std::string CamLinkFailure(const std::string& text) {
 
 std::uint64_t CamLinkFailures() { return gLinkFailures.load(); }
 
-bool CamAwaitLossVerdict(int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (LinkLossSaid()) return true;
-        const auto comm = GetComm();
-        // Only a running reader gives a port up on its own.
-        if (!comm || comm->GetThreadCmd() == 0 || std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 CamDriveCall::CamDriveCall() : lossSaid(LinkLossSaid()), linkFailures(CamLinkFailures()) {}
 
 void CamSayFailure(const std::string& text, const CamDriveCall& start) {
     const bool lostNow = !start.lossSaid && (LinkLossSaid() || (CamLinkFailures() != start.linkFailures &&
-                                                                CamAwaitLossVerdict(kCamLossVerdictMs)));
+                                                                AwaitLinkLossSaid(kCamLossVerdictMs)));
     if (!lostNow) {
         ShowMsg(text);
         return;

@@ -113,12 +113,9 @@ std::string CamLinkFailure(const std::string& text);
 // Failed exchanges with the drive so far: a command that raised the count
 // failed on the link.
 std::uint64_t CamLinkFailures();
-// After a command failed on the link: a streaming link's reader may still be
-// finding that the port vanished, which it says to the main window. Waits for
-// its verdict, at most `ms` and only while a reader runs; true when the loss
-// was said.
-bool CamAwaitLossVerdict(int ms);
-// Longest wait for that verdict, well above the reader's pause after a failed read.
+// After a command failed on the link, the longest wait for the link to say
+// its port vanished (AwaitLinkLossSaid), well above the reader's pause after
+// a failed read.
 inline constexpr int kCamLossVerdictMs = 2000;
 
 // The link's state when a drive command starts.

@@ -2,10 +2,12 @@
 
 #include "shell/IniSettings.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "link/Comm_zrw.h"
 #include "platform/sync/Tick.h"
+#include "platform/sync/TimeOut.h"
 #include "shell/Globals.h"
 #include "shell/Texts.h"
 
@@ -331,6 +333,17 @@ bool BASE_COMM::RetryWrite_N(std::uint8_t station, std::uint16_t address, std::u
                            : Write_N_ASCII(station, address, count, values);
         },
         false);
+}
+
+bool AwaitLinkLossSaid(int ms) {
+    CTimeOut t;
+    t.Start(static_cast<std::uint32_t>(std::max(ms, 0)));
+    for (;;) {
+        if (LinkLossSaid()) return true;
+        const auto comm = GetComm();
+        if (!comm || comm->GetThreadCmd() == 0 || t.Expired()) return false;
+        Sleep(10);
+    }
 }
 
 }  // namespace kivo

@@ -325,6 +325,10 @@ inline bool LinkLossSaid() {
     const auto c = gComm.load();
     return c && c->PortLossSaid();
 }
+// After a failed request: whether the link says, within `ms`, that its port
+// went away. The streaming link's reader finds that out on its own thread a
+// little after the request failed; only while it runs is it waited for.
+bool AwaitLinkLossSaid(int ms);
 
 // The on-line flag of the program (set by the main window and the settings dialog).
 extern std::atomic<bool> gOnLine;

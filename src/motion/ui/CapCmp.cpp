@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
-#include <QThread>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -451,20 +450,9 @@ std::string TCapCmp_F::InfoText() const { return S(stInfo->text()); }
 void TCapCmp_F::Failed(const std::string& text) { ShowInfo(2, false, text); }
 
 void TCapCmp_F::DriveFailed(const std::string& text, bool lossSaidBefore) {
-    bool said = false;
-    if (!lossSaidBefore) {
-        // A streaming link's reader may still be finding that the port went
-        // away: its verdict is waited for while it runs.
-        CTimeOut t;
-        t.Start(1500);
-        for (;;) {
-            if ((said = LinkLossSaid())) break;
-            const auto comm = GetComm();
-            if (!comm || comm->GetThreadCmd() == 0 || t.Expired()) break;
-            QThread::msleep(10);
-        }
-    }
-    if (said)
+    // A streaming link's reader may still be finding that the port went
+    // away: its verdict is waited for while it runs.
+    if (!lossSaidBefore && AwaitLinkLossSaid(1500))
         Failed(text);
     else
         ShowMsg(text);
