@@ -1395,6 +1395,7 @@ void TParaWizard_F::ParaRead_OK() {
     LoadState = 1;
     SetOpened = true;
     EnableToolBar(true);
+    const bool fromDrive = m_driveRead;
     NoteDriveRead();
     FillControlModes();
     cbCtlModeChange();
@@ -1409,7 +1410,8 @@ void TParaWizard_F::ParaRead_OK() {
         ShowMsg(names);
     } else if (OpKind == 11) {
         setWindowTitle(Q(base + OpenedName));
-        lbInfo1->setText(Q(GetMsg("ParaList_F", 25, "Read from Para File OK !")));
+        lbInfo1->setText(Q(fromDrive ? GetMsg("ParaList_F", 235, "Read from Drive OK !")
+                                     : GetMsg("ParaList_F", 25, "Read from Para File OK !")));
         // Values of the file that its parameters may not hold were not taken: say which.
         if (const std::string note = m_worker ? m_worker->RefusedNote() : std::string(); !note.empty())
             ShowMsg(GetMsg("ParaList_F", 25, "Read from Para File OK !") + note);

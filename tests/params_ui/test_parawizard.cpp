@@ -284,6 +284,7 @@ TEST_F(WizardTest, AnOpenedFilesValueBeyondItsParameterIsReported) {
     EXPECT_NE(shown[0].find("1 value of the file was refused"), std::string::npos) << shown[0];
     EXPECT_NE(shown[0].find("P1 - 34: \"" + beyond + "\""), std::string::npos) << shown[0];
     EXPECT_NE(E("edP134")->text().toStdString(), beyond);
+    EXPECT_EQ(wiz->lbInfo1->text().toStdString(), "Read from Para File OK !");
 }
 
 TEST_F(WizardTest, ReadShowsScaledFieldsThatWriteBackUnchanged) {
@@ -293,6 +294,9 @@ TEST_F(WizardTest, ReadShowsScaledFieldsThatWriteBackUnchanged) {
     wiz->tbReadClick();
     ASSERT_TRUE(Pump([&] { return wiz->LoadState == 1 && wiz->OpKind == 11 && thread->Suspended(); }));
     QApplication::processEvents();
+    // A read from the drive is no read of a file.
+    EXPECT_EQ(wiz->lbInfo1->text().toStdString().find("Para File"), std::string::npos)
+        << wiz->lbInfo1->text().toStdString();
     EXPECT_EQ(E("edP140")->text().toStdString(), "1.50");
     Mode(2);
     drive->ClearWriteLog();
